@@ -1,0 +1,32 @@
+# tarnivo_library(<name> [DIR <subdir>] [DEPS <targets...>])
+# One CMake library per folder: every .cpp directly in the folder (or in DIR) is compiled into
+# tarnivo_<name>. Headers are included by their path from the repository root.
+function(tarnivo_library name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DIR)
+    set(dir ${dir}/${ARG_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(sources)
+    add_library(tarnivo_${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(tarnivo_${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(tarnivo_${name} ${scope} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(tarnivo_${name} ${scope} Threads::Threads ${ARG_DEPS})
+endfunction()
+
+# tarnivo_tests(<name> [DEPS <targets...>] [ENV <VAR=value...>])
+# One GoogleTest program per tests/ folder, tests_<name>, run through CTest.
+function(tarnivo_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(tests_${name} ${sources})
+  target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(tests_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${ARG_ENV}")
+endfunction()

@@ -1,0 +1,29 @@
+#include "core/Crc64.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+
+TEST(Crc64, MatchesCatalogueValues)
+{
+    struct Case {
+        const char* text;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"123456789", static_cast<std::int64_t>(0x6C40DF5F0B497347ULL)},
+        {"/", -3441179969441864438LL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(crc64(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(Crc64, ChecksumsUtf8BytesOfNonAscii)
+{
+    // "é" is C3 A9 in UTF-8; the checksum reads those two bytes, not a code point.
+    EXPECT_EQ(crc64("\xC3\xA9"), crc64(std::string_view("\xC3\xA9", 2)));
+    EXPECT_NE(crc64("\xC3\xA9"), crc64("e"));
+}
+
+} // namespace tarnivo
