@@ -1,0 +1,118 @@
+#include "platform/fs/DirectoryIterator.h"
+
+#include "platform/fs/FSErrors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnivo {
+
+namespace {
+
+constexpr unsigned statxWanted =
+    STATX_TYPE | STATX_SIZE | STATX_INO | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+} // namespace
+
+DirectoryIterator::DirectoryIterator() : attrBuffer(new std::byte[attrBufferSize]) {}
+
+DirectoryListing DirectoryIterator::contentsOfDirectoryAtPath(const std::string& path,
+                                                              const std::function<bool()>& hasCanceled)
+{
+    return contentsOfDirectoryAtPath_galb(path, hasCanceled);
+}
+
+DirectoryListing DirectoryIterator::contentsOfDirectoryAtPath_galb(const std::string& path,
+                                                                   const std::function<bool()>&)
+{
+    return list(path, false);
+}
+
+DirectoryIterator::FilesAndDirectories DirectoryIterator::urlContentsOfDirectory(const std::string& folderPath)
+{
+    FilesAndDirectories result;
+    DirectoryIterator iterator;
+    for (auto& item : iterator.list(folderPath, true).items)
+        (item.isDirectory ? result.directories : result.files).push_back(std::move(item.fullPath));
+    return result;
+}
+
+DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpecialFiles)
+{
+    DirectoryListing result;
+    // "/" stays the root; every other folder loses its trailing slashes so names join with one "/".
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+
+    int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        result.errorNumber = folder.empty() ? ENOENT : errno;
+        logFSError("open error: " + folder, result.errorNumber);
+        return result;
+    }
+    result.items.reserve(128);
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+
+    for (;;) {
+        ssize_t count = ::getdents64(fd, attrBuffer.get(), attrBufferSize);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            result.errorNumber = errno;
+            break;
+        }
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(attrBuffer.get() + offset);
+            offset += entry->d_reclen;
+            if (isDotOrDotDot(entry->d_name))
+                continue;
+
+            unsigned char type = entry->d_type;
+            bool special = type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+            if (special && !keepSpecialFiles)
+                continue;
+
+            FSItemAndAttrs item;
+            struct statx sx {};
+            if (::statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxWanted, &sx) == 0) {
+                if (type == DT_UNKNOWN && (sx.stx_mask & STATX_TYPE)) {
+                    type = IFTODT(sx.stx_mode);
+                    special = type != DT_REG && type != DT_DIR && type != DT_LNK;
+                    if (special && !keepSpecialFiles)
+                        continue;
+                }
+                item.fileSystem = FSID{{sx.stx_dev_major, sx.stx_dev_minor}};
+                if (sx.stx_mask & STATX_INO)
+                    item.object = sx.stx_ino;
+                item.modifyTime = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+                item.accessTime = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+                if (sx.stx_mask & STATX_BTIME)
+                    item.createTime = {sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+                if (type != DT_DIR)
+                    item.fileSize = sx.stx_size;
+            } else if (errno == ENOENT) {
+                continue; // removed since the folder was read
+            }
+            item.isDirectory = type == DT_DIR;
+            item.name = entry->d_name;
+            item.fullPath = prefix + item.name;
+            result.items.push_back(std::move(item));
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace tarnivo

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tarnivo::testing {
+
+// A fresh folder in the temporary folder, removed with everything in it at the end of the test.
+class TempTree {
+public:
+    TempTree()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-fs-XXXXXX").string();
+        char* made = ::mkdtemp(pattern.data());
+        if (!made)
+            throw std::runtime_error("mkdtemp failed");
+        root = std::filesystem::canonical(made).string();
+    }
+    ~TempTree()
+    {
+        std::error_code ignored;
+        // Folders made unreadable by a test must become removable again.
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 root, std::filesystem::directory_options::skip_permission_denied, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                ::chmod(it->path().c_str(), 0755);
+        ::chmod(root.c_str(), 0755);
+        std::filesystem::remove_all(root, ignored);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    std::string path(const std::string& relative) const { return root + "/" + relative; }
+
+    std::string file(const std::string& relative, const std::string& content = "")
+    {
+        std::filesystem::create_directories(std::filesystem::path(path(relative)).parent_path());
+        std::ofstream(path(relative)) << content;
+        return path(relative);
+    }
+    std::string folder(const std::string& relative)
+    {
+        std::filesystem::create_directories(path(relative));
+        return path(relative);
+    }
+    std::string symlink(const std::string& relative, const std::string& target)
+    {
+        std::filesystem::create_symlink(target, path(relative));
+        return path(relative);
+    }
+    std::string fifo(const std::string& relative)
+    {
+        if (::mkfifo(path(relative).c_str(), 0644) != 0)
+            throw std::runtime_error("mkfifo failed");
+        return path(relative);
+    }
+    std::string socket(const std::string& relative)
+    {
+        std::string p = path(relative);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (p.size() >= sizeof(address.sun_path))
+            throw std::runtime_error("socket path too long");
+        p.copy(address.sun_path, p.size());
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::close(fd);
+        if (rc != 0)
+            throw std::runtime_error("bind failed");
+        return p;
+    }
+
+    std::string root;
+};
+
+} // namespace tarnivo::testing
+
+#include <functional>
+#include <optional>
+#include <sys/wait.h>
+
+namespace tarnivo::testing {
+
+// Runs `body` in a forked child as the unprivileged user 65534 and gives its exit status, so that
+// permission bits take effect even when the tests run as root. None when privileges can't be dropped.
+inline std::optional<int> runUnprivileged(const std::function<int()>& body)
+{
+    constexpr int cannotDrop = 254;
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(cannotDrop);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == cannotDrop)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+} // namespace tarnivo::testing
