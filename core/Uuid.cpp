@@ -1,0 +1,44 @@
+#include "core/Uuid.h"
+
+#include <mutex>
+#include <random>
+
+namespace tarnivo {
+
+Uuid Uuid::random()
+{
+    // One generator seeded from the system's entropy source; guarded because identifiers are made on any thread.
+    static std::mutex mutex;
+    static std::mt19937_64 generator = [] {
+        std::random_device rd;
+        std::seed_seq seed{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
+        return std::mt19937_64(seed);
+    }();
+    Uuid u;
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < u.bytes_.size(); i += 8) {
+            const std::uint64_t v = generator();
+            for (std::size_t j = 0; j < 8; ++j)
+                u.bytes_[i + j] = static_cast<std::uint8_t>(v >> (8 * j));
+        }
+    }
+    u.bytes_[6] = static_cast<std::uint8_t>((u.bytes_[6] & 0x0F) | 0x40);
+    u.bytes_[8] = static_cast<std::uint8_t>((u.bytes_[8] & 0x3F) | 0x80);
+    return u;
+}
+
+std::string Uuid::toString() const
+{
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::size_t i = 0; i < bytes_.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            s += '-';
+        s += digits[bytes_[i] >> 4];
+        s += digits[bytes_[i] & 0x0F];
+    }
+    return s;
+}
+
+} // namespace tarnivo

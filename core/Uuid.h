@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tarnivo {
+
+// A random (version 4) universally unique identifier.
+class Uuid {
+public:
+    // A new random identifier.
+    static Uuid random();
+
+    // Lower-case 8-4-4-4-12 hex form.
+    std::string toString() const;
+
+    const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
+    bool operator==(const Uuid&) const = default;
+    auto operator<=>(const Uuid&) const = default;
+
+private:
+    std::array<std::uint8_t, 16> bytes_{};
+};
+
+} // namespace tarnivo
+
+template <> struct std::hash<tarnivo::Uuid> {
+    std::size_t operator()(const tarnivo::Uuid& u) const noexcept
+    {
+        std::size_t h = 0;
+        for (auto b : u.bytes())
+            h = h * 131 + b;
+        return h;
+    }
+};

@@ -1,0 +1,13 @@
+#include "query/CommandFactory.h"
+
+#include <algorithm>
+
+namespace tarnivo {
+
+bool CommandFactory::implementsCommand(std::string_view name) const
+{
+    const auto names = commandNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace tarnivo

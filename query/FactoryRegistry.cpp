@@ -1,0 +1,55 @@
+#include "query/FactoryRegistry.h"
+
+#include "query/PendingCommandFactory.h"
+
+namespace tarnivo {
+
+namespace {
+
+std::shared_ptr<const CommandFactory> pending(std::string name, std::vector<std::string> commandNames)
+{
+    return std::make_shared<PendingCommandFactory>(std::move(name), std::move(commandNames));
+}
+
+} // namespace
+
+// A factory that is built replaces its pending() line here, in place, keeping the order.
+// Factories of libraries that build on tarnivo_query replace theirs with LanguageParse::registerFactory.
+FactoryList builtInFactories()
+{
+    return {
+        pending("CaseSensitiveFactory", {"caseSensitive"}),
+        pending("ContentSearchFactory", {"textContent"}),
+        pending("DateCommandCreator",
+                {"specificDateRange", "thisTimeUnit", "lastTimeUnit", "lastNDateUnit", "month", "monthYear",
+                 "monthToMonth", "monthYearToMonth", "monthToMonthYear", "monthYearToMonthYear", "monthYearToYear",
+                 "yearMonthToMonth", "monthDayToMonth", "yearToYear", "year", "afterDate", "afterYear", "afterMonth",
+                 "beforeDate", "beforeYear", "beforeMonth", "dayMonth"}),
+        pending("ExcludeFolderFactory", {"excludingFolder"}),
+        pending("ExtensionCommandFactory", {"extension", "extensionNot"}),
+        pending("ExactNameCommandFactory", {"exact"}),
+        pending("FileOrFolderCommandFactry", {"isFile", "isFolder"}),
+        pending("ImageVisionFactory", {"ImageVision", "ImageVisionAllItems"}),
+        pending("InsideCommandFactory", {"inside"}),
+        pending("KnownDirectoriesFactory", {"remembered", "rememberedShallow"}),
+        pending("LabelCommandFactory", {"label", "labelExcluding"}),
+        pending("LockedCommandFactory", {"locked", "lockedExcluding"}),
+        pending("NameLengthCommandFactory", {"nameMaxLength", "nameMinLength"}),
+        pending("MailSearchCommandFactory", {"mailSearch"}),
+        pending("PathLengthCommandFactory", {"pathMaxLength", "pathMinLength"}),
+        pending("MaxDepthFactory", {"maxDepth"}),
+        pending("RegexCommandFactory", {"regex", "regexNot"}),
+        pending("ScriptCommandFactory", {"scriptCommand"}),
+        pending("SizeCommandFactory", {"filesBiggerThan", "filesSmallerThan", "filesEqualTo", "filesExactlyEqualTo"}),
+        pending("ShowAppsCommandFactory", {"listGames", "listApps"}),
+        pending("ShowAllFilesFactory", {"showAllFiles"}),
+        pending("ShowInvisibleItemsFactory", {"showInvisibleItems"}),
+        pending("SpotlightMetadataSearchCommandFactory", {"spotlightMetadata"}),
+        pending("SpotlightAuthorSearchFactory", {"author"}),
+        pending("SpotlightUserQueryCommandFactory", {"spotlightUserQuery"}),
+        pending("UTICommandFactory", {"uti"}),
+        pending("WholeWordsFactory", {"wholeWords"}),
+    };
+}
+
+} // namespace tarnivo

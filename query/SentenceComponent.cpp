@@ -1,0 +1,239 @@
+#include "query/SentenceComponent.h"
+
+#include "query/TextSupport.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace tarnivo {
+
+SentenceComponent::SentenceComponent(std::string textLowered_, std::string textOriginalCase_,
+                                     CharacterRange position_, bool isAfterAColon_, bool wasInQuotes_,
+                                     const std::optional<SentenceComponent>& parent_, Wildcard wildcard_)
+    : textLowered(std::move(textLowered_)), textOriginalCase(std::move(textOriginalCase_)), position(position_),
+      isAfterAColon(isAfterAColon_), wasInQuotes(wasInQuotes_), wildcard(wildcard_)
+{
+    if (parent_)
+        parent.push_back(*parent_);
+}
+
+bool SentenceComponent::isBooleanOperator() const
+{
+    if (wasInQuotes)
+        return false;
+    return textLowered == "and" || textLowered == "or" || textOriginalCase == "NOT";
+}
+
+bool SentenceComponent::isOR() const
+{
+    return textLowered == "or" && !wasInQuotes && !isAfterAColon;
+}
+
+bool SentenceComponent::isStructuralParen() const
+{
+    return (textOriginalCase == "(" || textOriginalCase == ")") && !wasInQuotes;
+}
+
+SentenceComponent SentenceComponent::copy(std::string_view newText) const
+{
+    SentenceComponent result = *this;
+    result.textOriginalCase = std::string(newText);
+    result.textLowered = lowercased(newText);
+    return result;
+}
+
+namespace {
+
+struct Tokenizer {
+    explicit Tokenizer(const std::optional<SentenceComponent>& p) : parent(p) {}
+
+    const std::optional<SentenceComponent>& parent;
+    std::string word;
+    std::optional<int> start;
+    bool inQuotes = false;
+    bool afterColon = false;
+    SentenceComponent::Wildcard pending = SentenceComponent::Wildcard::none;
+    SentenceComponents result;
+
+    void finishWord(int end, SentenceComponent::Wildcard wildcard)
+    {
+        if (start && !word.empty())
+            result.emplace_back(lowercased(word), word, CharacterRange{*start, end}, afterColon, inQuotes, parent,
+                                wildcard);
+        word.clear();
+        start.reset();
+        pending = SentenceComponent::Wildcard::none;
+    }
+};
+
+} // namespace
+
+SentenceComponents SentenceComponent::parseWords(std::string_view text, const std::optional<SentenceComponent>& parent,
+                                                 bool splitParens)
+{
+    const std::vector<std::string> chars = graphemeClusters(text);
+    const int count = static_cast<int>(chars.size());
+    Tokenizer t(parent);
+    for (int i = 0; i < count; ++i) {
+        const std::string& c = chars[i];
+        if (startsWithWhitespace(c)) {
+            if (t.inQuotes)
+                t.word += c;
+            else
+                t.finishWord(i, t.pending);
+        } else if (c == "\\" && i + 1 < count && chars[i + 1] == "\"") {
+            t.word += '"';
+            ++i;
+        } else if (c == "\"") {
+            if (!t.inQuotes) {
+                t.inQuotes = true;
+            } else {
+                t.finishWord(i, t.pending);
+                t.inQuotes = false;
+            }
+        } else if (c == "*" && !t.inQuotes) {
+            if (t.word.empty())
+                t.pending = Wildcard::suffix;
+            else
+                t.finishWord(i, Wildcard::prefix);
+        } else if ((c == "(" || c == ")") && splitParens && !t.inQuotes) {
+            t.finishWord(i, t.pending);
+            t.result.emplace_back(c, c, CharacterRange{i, i + 1}, t.afterColon, false, parent, Wildcard::none);
+        } else {
+            if (c == ":") {
+                t.afterColon = true;
+                if (!t.inQuotes)
+                    continue;
+            }
+            if (!t.start)
+                t.start = i;
+            t.word += c;
+        }
+    }
+    t.finishWord(count, t.pending);
+    return std::move(t.result);
+}
+
+SentenceComponents SentenceComponent::expandWord(const SentenceComponent& token)
+{
+    return parseWords(token.textLowered, token, false);
+}
+
+SentenceComponents SentenceWords(std::string_view text)
+{
+    return SentenceComponent::parseWords(text, std::nullopt, false);
+}
+
+SentenceComponents expandedQuotedItems(const SentenceComponents& tokens)
+{
+    SentenceComponents result;
+    for (const auto& token : tokens) {
+        auto expanded = SentenceComponent::expandWord(token);
+        result.insert(result.end(), std::make_move_iterator(expanded.begin()),
+                      std::make_move_iterator(expanded.end()));
+    }
+    return result;
+}
+
+SentenceCompareResult compare(const SentenceComponents& tokens, const SentenceComponents& phrase)
+{
+    const SentenceComponents a = expandedQuotedItems(tokens);
+    const SentenceComponents b = expandedQuotedItems(phrase);
+    if (a.empty())
+        return b.empty() ? SentenceCompareResult::match(0) : SentenceCompareResult::noMatch();
+    std::size_t equal = 0;
+    while (equal < a.size() && equal < b.size() && a[equal].textLowered == b[equal].textLowered)
+        ++equal;
+    if (equal != b.size())
+        return SentenceCompareResult::noMatch();
+    std::vector<SentenceComponent> parents;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i].parent.empty())
+            continue;
+        const SentenceComponent& p = a[i].parent.front();
+        if (std::find(parents.begin(), parents.end(), p) == parents.end())
+            parents.push_back(p);
+    }
+    return SentenceCompareResult::match(static_cast<int>(parents.size()));
+}
+
+std::string toString(const SentenceComponents& tokens)
+{
+    std::string text;
+    bool colonWritten = false;
+    for (const auto& token : tokens) {
+        if (token.isAfterAColon && !colonWritten) {
+            text += ": ";
+            colonWritten = true;
+        } else if (!text.empty()) {
+            text += ' ';
+        }
+        if (token.wasInQuotes)
+            text += '"' + token.textOriginalCase + '"';
+        else
+            text += token.textOriginalCase;
+    }
+    return text;
+}
+
+std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, std::string_view)
+{
+    std::vector<TextRange> ranges;
+    ranges.reserve(tokens.size());
+    for (const auto& token : tokens)
+        ranges.push_back({token.position.lowerBound, token.position.length()});
+    return ranges;
+}
+
+std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, std::string_view withinString,
+                                             TextUnit unit)
+{
+    std::vector<TextRange> ranges = partLocationsToRanges(tokens, withinString);
+    if (unit == TextUnit::graphemes)
+        return ranges;
+    const GraphemeOffsets offsets(withinString);
+    for (auto& range : ranges) {
+        const int start = offsets.offset(range.location, unit);
+        const int end = offsets.offset(range.location + range.length, unit);
+        range = {start, end - start};
+    }
+    return ranges;
+}
+
+namespace {
+
+std::optional<CharacterRange> rangeForParts(const SentenceComponents& tokens)
+{
+    std::optional<CharacterRange> span;
+    for (const auto& token : tokens) {
+        CharacterRange r = token.position;
+        if (token.wasInQuotes)
+            r = {r.lowerBound - 1, r.upperBound + 1};
+        if (!span)
+            span = r;
+        else
+            span = CharacterRange{std::min(span->lowerBound, r.lowerBound), std::max(span->upperBound, r.upperBound)};
+    }
+    return span;
+}
+
+} // namespace
+
+std::optional<TextRange> NSRangeForAllParts(const SentenceComponents& tokens)
+{
+    const auto span = rangeForParts(tokens);
+    if (!span)
+        return std::nullopt;
+    return TextRange{span->lowerBound, span->length()};
+}
+
+} // namespace tarnivo
+
+std::size_t std::hash<tarnivo::SentenceComponent>::operator()(const tarnivo::SentenceComponent& c) const noexcept
+{
+    std::size_t h = std::hash<std::string>{}(c.textOriginalCase);
+    auto combine = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    combine(std::hash<int>{}(c.position.lowerBound));
+    combine(std::hash<int>{}(c.position.upperBound));
+    return h;
+}

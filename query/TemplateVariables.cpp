@@ -1,0 +1,161 @@
+#include "query/TemplateVariables.h"
+
+#include "query/DateCommandWhat.h"
+#include "query/DateHelper.h"
+#include "query/UserRegex.h"
+
+#include <unicode/locid.h>
+#include <unicode/rbnf.h>
+
+#include <charconv>
+#include <memory>
+
+namespace tarnivo {
+
+std::optional<VariableParserResult> stringVariable(const SentenceComponents& words)
+{
+    if (words.empty())
+        return std::nullopt;
+    return VariableParserResult{words.front(), 1};
+}
+
+namespace {
+
+std::optional<std::int64_t> decimalInteger(std::string_view t)
+{
+    std::string_view digits = t;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    // from_chars takes a minus sign but not a plus sign.
+    if (t.front() == '+')
+        t.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (ec != std::errc() || end != t.data() + t.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<std::int64_t> spelledOutInteger(const std::string& text, const char* localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    // Formatters are not safe to share between threads; one per thread and locale.
+    thread_local std::string cachedLocale;
+    thread_local std::unique_ptr<icu::RuleBasedNumberFormat> formatter;
+    if (!formatter || cachedLocale != localeName) {
+        formatter = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, icu::Locale(localeName), status);
+        if (U_FAILURE(status)) {
+            formatter.reset();
+            return std::nullopt;
+        }
+        cachedLocale = localeName;
+    }
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    icu::Formattable result;
+    icu::ParsePosition position(0);
+    formatter->parse(u, result, position);
+    if (position.getIndex() != u.length() || position.getErrorIndex() >= 0 || u.isEmpty())
+        return std::nullopt;
+    status = U_ZERO_ERROR;
+    const std::int64_t value = result.getInt64(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<VariableParserResult> integerVariable(const SentenceComponents& words)
+{
+    if (words.empty())
+        return std::nullopt;
+    const std::string& t = words.front().textLowered;
+    if (auto value = decimalInteger(t))
+        return VariableParserResult{*value, 1};
+    if (auto value = spelledOutInteger(t, icu::Locale::getDefault().getName()))
+        return VariableParserResult{*value, 1};
+    return std::nullopt;
+}
+
+std::optional<VariableParserResult> varArg(const SentenceComponents& words)
+{
+    if (words.empty())
+        return std::nullopt;
+    return VariableParserResult{words, static_cast<int>(words.size())};
+}
+
+std::optional<VariableParserResult> regexVariable(const SentenceComponents& words)
+{
+    if (words.empty() || !UserRegex::compile(words.front().textOriginalCase, true))
+        return std::nullopt;
+    return VariableParserResult{words.front(), 1};
+}
+
+std::optional<VariableParserResult> monthVariable(const SentenceComponents& words)
+{
+    if (words.empty())
+        return std::nullopt;
+    const auto index = DateHelper::shared().monthIndexFromWord(words.front().textLowered);
+    if (!index)
+        return std::nullopt;
+    return VariableParserResult{static_cast<std::int64_t>(*index + 1), 1};
+}
+
+std::optional<VariableParserResult> dateTypeVariable(const SentenceComponents& words)
+{
+    if (words.empty())
+        return std::nullopt;
+    if (const auto what = DateCommandWhatFrom(words.front()))
+        return VariableParserResult{*what, 1};
+    return VariableParserResult{DateCommandWhat::modificationDate, 0};
+}
+
+namespace {
+
+// Stands in for a parser or completor whose command is not built yet: accepts nothing.
+std::optional<VariableParserResult> pendingParser(const SentenceComponents&)
+{
+    return std::nullopt;
+}
+
+std::optional<std::string> pendingCompletor(const SentenceComponents&)
+{
+    return std::nullopt;
+}
+
+} // namespace
+
+VariableParsers builtInVariableParsers()
+{
+    return {
+        {"~string", stringVariable},
+        {"~uti", pendingParser},
+        {"~remembered", pendingParser},
+        {"~month", monthVariable},
+        {"~year", pendingParser},
+        {"~day", pendingParser},
+        {"~timeUnit", pendingParser},
+        {"~formattedDate", pendingParser},
+        {"~fixedNamedTimeRange", pendingParser},
+        {"~file size", pendingParser},
+        {"~extension", pendingParser},
+        {"~dateType", dateTypeVariable},
+        {"~integer", integerVariable},
+        {"~regexVariable", regexVariable},
+        {"~scriptName", pendingParser},
+        {"~contentSearchFlags", pendingParser},
+        {"~varArg", varArg},
+    };
+}
+
+VariableCompletors builtInVariableCompletors()
+{
+    return {
+        {"~utiCompletor", pendingCompletor}, {"~remembered", pendingCompletor}, {"~month", pendingCompletor},
+        {"~dateType", pendingCompletor},     {"~scriptName", pendingCompletor}, {"~tagCompletor", pendingCompletor},
+    };
+}
+
+} // namespace tarnivo

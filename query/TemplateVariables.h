@@ -1,0 +1,35 @@
+#pragma once
+
+#include "query/VariableParserResult.h"
+
+#include <optional>
+
+namespace tarnivo {
+
+// The general-purpose template variable parsers. Each gives nothing when offered no tokens.
+
+// ~string: the first token itself (a SentenceComponent), taking 1.
+std::optional<VariableParserResult> stringVariable(const SentenceComponents& words);
+// ~integer: a decimal integer (optional sign, ASCII digits, 64-bit) or a number spelled out in the user's
+// language; the value is a std::int64_t, taking 1.
+std::optional<VariableParserResult> integerVariable(const SentenceComponents& words);
+// ~varArg: all offered tokens as one SentenceComponents value.
+std::optional<VariableParserResult> varArg(const SentenceComponents& words);
+// ~regexVariable: the first token when its text as typed compiles as a case-insensitive expression.
+std::optional<VariableParserResult> regexVariable(const SentenceComponents& words);
+// ~month: the month named by the first token, 1 for January, as a std::int64_t.
+std::optional<VariableParserResult> monthVariable(const SentenceComponents& words);
+// ~dateType: the DateCommandWhat named by the first token, taking it; any other token gives the modification
+// date and takes nothing.
+std::optional<VariableParserResult> dateTypeVariable(const SentenceComponents& words);
+
+// The number a spelled-out word stands for in the given ICU locale ("seven" -> 7 in English).
+std::optional<std::int64_t> spelledOutInteger(const std::string& text, const char* localeName);
+
+// The 17-entry parser table and the 6-entry completor table. Entries whose parser or completor belongs to a
+// command that has not been built yet accept nothing until that code registers its own
+// (LanguageParse::registerVariableParser / registerVariableCompletor).
+VariableParsers builtInVariableParsers();
+VariableCompletors builtInVariableCompletors();
+
+} // namespace tarnivo

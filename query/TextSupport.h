@@ -1,0 +1,34 @@
+#pragma once
+
+#include "query/SentenceComponent.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnivo {
+
+// The text's user-perceived characters (grapheme clusters), each as UTF-8.
+std::vector<std::string> graphemeClusters(std::string_view text);
+
+// Locale-independent Unicode lower-casing.
+std::string lowercased(std::string_view text);
+
+// Whether the bytes are well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
+// Whether the character's first scalar is whitespace or a newline.
+bool startsWithWhitespace(std::string_view character);
+
+// Converts grapheme positions of one text into UTF-8 or UTF-16 offsets; positions past the end clamp to it.
+class GraphemeOffsets {
+public:
+    explicit GraphemeOffsets(std::string_view text);
+    int offset(int graphemeIndex, TextUnit unit) const;
+
+private:
+    std::vector<int> utf8_;  // offset of every grapheme boundary, including the end
+    std::vector<int> utf16_;
+};
+
+} // namespace tarnivo
