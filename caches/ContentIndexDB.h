@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarnivo {
+
+// One cache file in the current format: an SQLite database with the item table `fsitem`, the
+// full-text table `content_fts` (one row of distinct words per document, rowid = item id), its
+// vocabulary `content_fts_vocab` and the key/value table `meta`. The journal is WAL while open and
+// DELETE after close; a file only read keeps its modification date. Every operation holds one
+// recursive lock. The file is opened with defensive mode on and trusted_schema off.
+class ContentIndexDB final {
+public:
+    enum class ItemType : std::int32_t { directory = 0, file = 1 };
+
+    struct FSItemRow {
+        std::uint32_t id = 0;
+        std::uint32_t parent = 0;
+        ItemType type = ItemType::file;
+        std::string name;
+        std::int32_t ctime = 0;
+        std::int32_t mtime = 0;
+        std::int64_t size = -1;
+    };
+
+    class IndexError : public std::runtime_error {
+    public:
+        enum class Kind { open, sql };
+        IndexError(Kind kind, const std::string& message);
+        Kind kind() const { return kind_; }
+        const std::string& message() const { return message_; }
+
+    private:
+        Kind kind_;
+        std::string message_;
+    };
+
+    static constexpr int schemaVersion = 1;
+
+    explicit ContentIndexDB(const std::filesystem::path& url);
+    ~ContentIndexDB();
+    ContentIndexDB(const ContentIndexDB&) = delete;
+    ContentIndexDB& operator=(const ContentIndexDB&) = delete;
+
+    void close();
+
+    void upsertFSItem(const FSItemRow& row);
+    std::optional<FSItemRow> fsItem(std::uint32_t id);
+    std::vector<FSItemRow> children(std::uint32_t ofParent);
+    void iterateFSItems(const std::function<void(const FSItemRow&)>& visitor);
+    // Removes the item, everything below it and their word rows.
+    void deleteSubtree(std::uint32_t id);
+    std::uint32_t nextFSItemID();
+    // Replaces the document's word row by its distinct words.
+    void indexDocument(std::uint32_t id, const std::unordered_map<std::string, std::int64_t>& words);
+    // Runs a full-text match with the expression bound as a parameter.
+    std::vector<std::uint32_t> matchIDsOnly(const std::string& expression);
+    std::vector<std::string> allWords();
+    // Vocabulary terms containing the fragment literally (LIKE with escaped, bound pattern).
+    std::vector<std::string> words(const std::string& containing);
+    std::optional<std::string> meta(const std::string& key);
+    void setMeta(const std::string& key, const std::string& value);
+    void deleteAll();
+    void incrementalVacuum();
+
+    // True when the file starts with the 16-byte SQLite header.
+    static bool looksLikeSQLiteFile(const std::filesystem::path& url);
+
+private:
+    void configure();
+    void exec(const std::string& sql);
+    int readPragmaInt(const char* sql, int fallback);
+    [[noreturn]] void fail(int rc, const std::string& statement = {});
+    std::string errorText();
+    bool rowFromStatement(sqlite3_stmt* stmt, FSItemRow& row);
+    void finalizeStatements();
+
+    std::recursive_mutex lock_;
+    sqlite3* db_ = nullptr;
+    std::filesystem::path dbURL_;
+    sqlite3_stmt* fsitemUpsertStmt_ = nullptr;
+    sqlite3_stmt* fsitemSelectStmt_ = nullptr;
+    sqlite3_stmt* fsitemChildrenStmt_ = nullptr;
+    sqlite3_stmt* fsitemDeleteStmt_ = nullptr;
+    sqlite3_stmt* fsitemMaxIDStmt_ = nullptr;
+    sqlite3_stmt* ftsDeleteStmt_ = nullptr;
+    sqlite3_stmt* metaGetStmt_ = nullptr;
+    sqlite3_stmt* metaSetStmt_ = nullptr;
+    sqlite3_stmt* fsitemCountStmt_ = nullptr;
+    std::optional<struct timespec> modificationDateAtOpen_;
+    std::int32_t totalChangesAtOpen_ = 0;
+    std::int32_t schemaVersionAtOpen_ = 0;
+};
+
+} // namespace tarnivo

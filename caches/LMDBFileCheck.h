@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+namespace tarnivo {
+
+// Checks the structure of an LMDB data file before LMDB maps it: both meta pages, the file's length
+// against the used pages, and every page reachable from the free list, the main database and its
+// named databases (page bounds, node bounds, overflow runs, no page reached twice). LMDB trusts its
+// file completely, so a damaged cache file must be refused here instead of crashing the reader.
+// An empty file is a new store and passes. Throws LMDBError (invalid or corrupted) naming the fault.
+class LMDBFileCheck {
+public:
+    static void verify(const std::filesystem::path& file);
+    // The same for a file already open for reading.
+    static void verify(int fd);
+};
+
+} // namespace tarnivo
