@@ -1,6 +1,11 @@
 #include "query/FactoryRegistry.h"
 
+#include "query/CaseSensitive.h"
+#include "query/ExactNameCommand.h"
+#include "query/MaxDepth.h"
 #include "query/PendingCommandFactory.h"
+#include "query/ShowAllFiles.h"
+#include "query/WholeWords.h"
 
 namespace tarnivo {
 
@@ -18,7 +23,7 @@ std::shared_ptr<const CommandFactory> pending(std::string name, std::vector<std:
 FactoryList builtInFactories()
 {
     return {
-        pending("CaseSensitiveFactory", {"caseSensitive"}),
+        std::make_shared<CaseSensitiveFactory>(),
         pending("ContentSearchFactory", {"textContent"}),
         pending("DateCommandCreator",
                 {"specificDateRange", "thisTimeUnit", "lastTimeUnit", "lastNDateUnit", "month", "monthYear",
@@ -27,7 +32,7 @@ FactoryList builtInFactories()
                  "beforeDate", "beforeYear", "beforeMonth", "dayMonth"}),
         pending("ExcludeFolderFactory", {"excludingFolder"}),
         pending("ExtensionCommandFactory", {"extension", "extensionNot"}),
-        pending("ExactNameCommandFactory", {"exact"}),
+        std::make_shared<ExactNameCommandFactory>(),
         pending("FileOrFolderCommandFactry", {"isFile", "isFolder"}),
         pending("ImageVisionFactory", {"ImageVision", "ImageVisionAllItems"}),
         pending("InsideCommandFactory", {"inside"}),
@@ -37,18 +42,18 @@ FactoryList builtInFactories()
         pending("NameLengthCommandFactory", {"nameMaxLength", "nameMinLength"}),
         pending("MailSearchCommandFactory", {"mailSearch"}),
         pending("PathLengthCommandFactory", {"pathMaxLength", "pathMinLength"}),
-        pending("MaxDepthFactory", {"maxDepth"}),
+        std::make_shared<MaxDepthFactory>(),
         pending("RegexCommandFactory", {"regex", "regexNot"}),
         pending("ScriptCommandFactory", {"scriptCommand"}),
         pending("SizeCommandFactory", {"filesBiggerThan", "filesSmallerThan", "filesEqualTo", "filesExactlyEqualTo"}),
         pending("ShowAppsCommandFactory", {"listGames", "listApps"}),
-        pending("ShowAllFilesFactory", {"showAllFiles"}),
+        std::make_shared<ShowAllFilesFactory>(),
         pending("ShowInvisibleItemsFactory", {"showInvisibleItems"}),
         pending("SpotlightMetadataSearchCommandFactory", {"spotlightMetadata"}),
         pending("SpotlightAuthorSearchFactory", {"author"}),
         pending("SpotlightUserQueryCommandFactory", {"spotlightUserQuery"}),
         pending("UTICommandFactory", {"uti"}),
-        pending("WholeWordsFactory", {"wholeWords"}),
+        std::make_shared<WholeWordsFactory>(),
     };
 }
 
