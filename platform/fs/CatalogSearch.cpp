@@ -232,6 +232,7 @@ void CatalogSearch::work()
                 break;
             readyBytes += entryBytes(match);
             ready.push_back(std::move(match));
+            changed.notify_all();
         }
         --busyWorkers;
         changed.notify_all();

@@ -109,3 +109,32 @@ inline std::optional<int> runUnprivileged(const std::function<int()>& body)
 }
 
 } // namespace tarnivo::testing
+
+#include <sys/mount.h>
+
+namespace tarnivo::testing {
+
+// A small tmpfs mounted on a folder for the length of a test; `mounted` is false where mounting is not
+// permitted (not root, or a container without the right), and the test then skips.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(std::string where, const char* options = "size=1m")
+        : point(std::move(where)), mounted(::mount("tarnivo-test", point.c_str(), "tmpfs", 0, options) == 0)
+    {
+    }
+    ~TmpfsMount() { unmount(); }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool unmount()
+    {
+        if (mounted && ::umount2(point.c_str(), MNT_DETACH) == 0)
+            mounted = false;
+        return !mounted;
+    }
+
+    std::string point;
+    bool mounted;
+};
+
+} // namespace tarnivo::testing
