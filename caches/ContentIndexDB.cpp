@@ -230,7 +230,10 @@ void ContentIndexDB::configure()
             fail(rc);
     }
     exec("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");
-    if (dropped)
+    // Switching to WAL first makes a new file skip the incremental auto-vacuum request, which then
+    // waits for a vacuum; without it free pages would never be returned.
+    const bool pendingAutoVacuum = userVersion == 0 && readPragmaInt("PRAGMA auto_vacuum;", 2) != 2;
+    if (dropped || pendingAutoVacuum)
         exec("VACUUM;");
 }
 

@@ -1,0 +1,189 @@
+#include "caches/SQLiteContentIndexStorage.h"
+
+namespace tarnivo {
+
+namespace {
+
+const std::string documentInfoKey = "documentInfo";
+
+ContentIndexDB::FSItemRow rowFrom(const ContentIndexFSItem& item)
+{
+    return {item.fsid,
+            item.parentID,
+            item.isDirectory() ? ContentIndexDB::ItemType::directory : ContentIndexDB::ItemType::file,
+            item.name,
+            item.creationDate,
+            item.modificationDate,
+            item.size};
+}
+
+// Rows whose name is not a single path component are refused, so no stored name leads a built path
+// out of the cache's target.
+std::optional<ContentIndexFSItem> fsItem(const ContentIndexDB::FSItemRow& row)
+{
+    if (!ContentIndexFSItem::isAcceptableName(row.name))
+        return std::nullopt;
+    ContentIndexFSItem item;
+    item.fsid = row.id;
+    item.parentID = row.parent;
+    item.type = row.type == ContentIndexDB::ItemType::directory ? ContentIndexFSItem::Types::directory
+                                                                : ContentIndexFSItem::Types::file;
+    item.name = row.name;
+    item.creationDate = row.ctime;
+    item.modificationDate = row.mtime;
+    item.version = 1;
+    item.size = row.size;
+    return item;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator)
+{
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty())
+            out += separator;
+        out += part;
+    }
+    return out;
+}
+
+} // namespace
+
+SQLiteContentIndexStorage::SQLiteContentIndexStorage(const std::filesystem::path& url) : contentIndexDB_(url) {}
+
+void SQLiteContentIndexStorage::close() { contentIndexDB_.close(); }
+
+void SQLiteContentIndexStorage::saveDocumentInfo(const std::string& json) { contentIndexDB_.setMeta(documentInfoKey, json); }
+
+std::optional<std::vector<std::uint8_t>> SQLiteContentIndexStorage::loadDocumentInfoJSON()
+{
+    const std::optional<std::string> text = contentIndexDB_.meta(documentInfoKey);
+    if (!text)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+}
+
+void SQLiteContentIndexStorage::writeFSItem(const ContentIndexFSItem& item) { contentIndexDB_.upsertFSItem(rowFrom(item)); }
+
+std::optional<ContentIndexFSItem> SQLiteContentIndexStorage::loadFSItem(std::uint32_t id)
+{
+    const std::optional<ContentIndexDB::FSItemRow> row = contentIndexDB_.fsItem(id);
+    return row ? fsItem(*row) : std::nullopt;
+}
+
+void SQLiteContentIndexStorage::removeFSItem(std::uint32_t withID) { contentIndexDB_.deleteSubtree(withID); }
+
+std::vector<std::uint32_t> SQLiteContentIndexStorage::childIDs(std::uint32_t ofParent)
+{
+    std::vector<std::uint32_t> ids;
+    for (const ContentIndexDB::FSItemRow& row : contentIndexDB_.children(ofParent))
+        if (ContentIndexFSItem::isAcceptableName(row.name))
+            ids.push_back(row.id);
+    return ids;
+}
+
+std::uint32_t SQLiteContentIndexStorage::newFSItemID() { return contentIndexDB_.nextFSItemID(); }
+
+void SQLiteContentIndexStorage::iterateFSItems(const std::function<void(const ContentIndexFSItem&)>& visitor)
+{
+    contentIndexDB_.iterateFSItems([&](const ContentIndexDB::FSItemRow& row) {
+        if (const std::optional<ContentIndexFSItem> item = fsItem(row))
+            visitor(*item);
+    });
+}
+
+void SQLiteContentIndexStorage::deleteAllFSItemsAndWords() { contentIndexDB_.deleteAll(); }
+
+void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID, const std::unordered_map<std::string, std::size_t>& words)
+{
+    std::unordered_map<std::string, std::int64_t> counts;
+    counts.reserve(words.size());
+    for (const auto& [word, count] : words)
+        counts.emplace(word, static_cast<std::int64_t>(count));
+    contentIndexDB_.indexDocument(fileID, counts);
+}
+
+void SQLiteContentIndexStorage::finishIndexing() {}
+
+void SQLiteContentIndexStorage::purgeAndCompact() { contentIndexDB_.incrementalVacuum(); }
+
+std::vector<std::string> SQLiteContentIndexStorage::allWords() { return contentIndexDB_.allWords(); }
+
+std::vector<std::uint32_t> SQLiteContentIndexStorage::documentIDs(const std::string& forExactWord)
+{
+    try {
+        return contentIndexDB_.matchIDsOnly(quoted(forExactWord));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string SQLiteContentIndexStorage::quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::optional<std::string> SQLiteContentIndexStorage::substringGroup(const std::string& word)
+{
+    std::vector<std::string> terms;
+    try {
+        terms = contentIndexDB_.words(word);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (terms.empty())
+        return std::nullopt;
+    std::vector<std::string> quotedTerms;
+    quotedTerms.reserve(terms.size());
+    for (const std::string& term : terms)
+        quotedTerms.push_back(quoted(term));
+    return "(" + joined(quotedTerms, " OR ") + ")";
+}
+
+std::optional<std::string> SQLiteContentIndexStorage::group(const std::string& word, bool wholeWords)
+{
+    return wholeWords ? std::optional<std::string>(quoted(word)) : substringGroup(word);
+}
+
+std::unordered_map<std::uint32_t, std::int64_t>
+SQLiteContentIndexStorage::searchContent(const std::vector<std::string>& forWords,
+                                         const std::vector<std::string>& excludingWords, bool wholeWords,
+                                         bool allWords)
+{
+    if (forWords.empty())
+        return {};
+    std::vector<std::string> groups;
+    for (const std::string& word : forWords) {
+        std::optional<std::string> g = group(word, wholeWords);
+        if (g)
+            groups.push_back(std::move(*g));
+        else if (allWords)
+            return {};
+    }
+    if (groups.empty())
+        return {};
+    std::string expression = joined(groups, allWords ? " AND " : " OR ");
+    std::vector<std::string> excluded;
+    for (const std::string& word : excludingWords)
+        if (std::optional<std::string> g = group(word, wholeWords))
+            excluded.push_back(std::move(*g));
+    if (!excluded.empty())
+        expression = "(" + expression + ") NOT (" + joined(excluded, " OR ") + ")";
+    std::unordered_map<std::uint32_t, std::int64_t> result;
+    try {
+        for (std::uint32_t id : contentIndexDB_.matchIDsOnly(expression))
+            result[id] = 0;
+    } catch (const std::exception&) {
+        return {};
+    }
+    return result;
+}
+
+} // namespace tarnivo

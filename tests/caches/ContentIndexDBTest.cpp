@@ -1,0 +1,223 @@
+#include "caches/ContentIndexDB.h"
+
+#include "tests/caches/CacheTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tarnivo {
+namespace {
+
+using Row = ContentIndexDB::FSItemRow;
+using Error = ContentIndexDB::IndexError;
+
+Row row(std::uint32_t id, std::uint32_t parent, const std::string& name)
+{
+    return Row{id, parent, ContentIndexDB::ItemType::file, name, -5, 7, 42};
+}
+
+// A second, plain connection for looking at a file from outside.
+struct Peek {
+    explicit Peek(const std::filesystem::path& file)
+    {
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Peek() { sqlite3_close(db); }
+    std::string text(const std::string& sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+            sqlite3_column_text(s, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return out;
+    }
+    void exec(const std::string& sql)
+    {
+        char* err = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    }
+    std::set<std::string> objects()
+    {
+        std::set<std::string> out;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'content_fts_%' "
+                               "OR name = 'content_fts_vocab'", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return out;
+    }
+    sqlite3* db = nullptr;
+};
+
+void setOldModificationDate(const std::filesystem::path& file)
+{
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 123}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+struct timespec modificationDate(const std::filesystem::path& file)
+{
+    struct stat st;
+    stat(file.c_str(), &st);
+    return st.st_mtim;
+}
+
+class ContentIndexDBTest : public ::testing::Test {
+protected:
+    tarnivo::testing::TemporaryFolder folder;
+    std::filesystem::path file = folder / "sub" / "folder" / "cache.tncachedb";
+};
+
+TEST_F(ContentIndexDBTest, NewFileHasTheSchemaAndIsWALOnlyWhileOpen)
+{
+    {
+        ContentIndexDB db(file);
+        EXPECT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+        EXPECT_TRUE(std::filesystem::exists(file.string() + "-shm"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
+    const auto header = tarnivo::testing::readBytes(file);
+    EXPECT_EQ(header.at(18), 1) << "journal left in WAL mode";
+    Peek peek(file);
+    EXPECT_EQ(peek.objects(), (std::set<std::string>{"table fsitem", "index fsitem_lookup", "table content_fts",
+                                                     "table content_fts_vocab", "table meta"}));
+    EXPECT_EQ(peek.text("PRAGMA user_version;"), "1");
+    EXPECT_EQ(peek.text("PRAGMA auto_vacuum;"), "2");
+    EXPECT_NE(peek.text("SELECT sql FROM sqlite_master WHERE name = 'content_fts'").find("detail = column"),
+              std::string::npos);
+    EXPECT_TRUE(ContentIndexDB::looksLikeSQLiteFile(file));
+}
+
+TEST_F(ContentIndexDBTest, ReadingLeavesTheModificationDate)
+{
+    { ContentIndexDB(file).upsertFSItem(row(1, 0, "a")); }
+    setOldModificationDate(file);
+    {
+        ContentIndexDB db(file);
+        EXPECT_TRUE(db.fsItem(1));
+        EXPECT_EQ(db.children(0).size(), 1u);
+    }
+    EXPECT_EQ(modificationDate(file).tv_sec, 1000000000);
+    EXPECT_EQ(modificationDate(file).tv_nsec, 123);
+    { ContentIndexDB(file).upsertFSItem(row(2, 0, "b")); }
+    EXPECT_NE(modificationDate(file).tv_sec, 1000000000);
+}
+
+TEST_F(ContentIndexDBTest, OtherSchemaVersionsAreRebuilt)
+{
+    {
+        ContentIndexDB db(file);
+        db.upsertFSItem(row(1, 0, "a"));
+    }
+    { Peek(file).exec("PRAGMA user_version = 2;"); }
+    {
+        ContentIndexDB db(file);
+        EXPECT_FALSE(db.fsItem(1));
+        db.upsertFSItem(row(1, 0, "kept"));
+    }
+    EXPECT_EQ(Peek(file).text("PRAGMA user_version;"), "1");
+    ContentIndexDB db(file);
+    EXPECT_EQ(db.fsItem(1)->name, "kept");
+}
+
+TEST_F(ContentIndexDBTest, ItemsUpsertByIDAndStayUniqueByParentAndName)
+{
+    ContentIndexDB db(file);
+    EXPECT_EQ(db.nextFSItemID(), 1u);
+    db.upsertFSItem(row(1, 0, "a"));
+    db.upsertFSItem(row(2, 0, "b"));
+    db.upsertFSItem(row(7, 2, "c"));
+    EXPECT_EQ(db.nextFSItemID(), 8u);
+    try {
+        db.upsertFSItem(row(9, 0, "a"));
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), Error::Kind::sql);
+        EXPECT_NE(std::string(e.what()).find("ContentIndex DB SQL failed: "), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(" in: INSERT INTO fsitem"), std::string::npos);
+    }
+    db.upsertFSItem(row(1, 0, "renamed"));
+    const auto read = db.fsItem(1);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "renamed");
+    EXPECT_EQ(read->ctime, -5);
+    EXPECT_EQ(read->size, 42);
+    db.deleteSubtree(2);
+    EXPECT_FALSE(db.fsItem(7));
+    EXPECT_FALSE(db.fsItem(2));
+    EXPECT_TRUE(db.fsItem(1));
+}
+
+TEST_F(ContentIndexDBTest, DocumentRowsAndFragments)
+{
+    ContentIndexDB db(file);
+    db.indexDocument(1, {{"abc", 1}, {"abxc", 0}, {"zzz", 3}});
+    db.indexDocument(2, {{"other", 1}});
+    EXPECT_EQ(db.matchIDsOnly("\"zzz\""), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(db.matchIDsOnly("\"abxc\""), std::vector<std::uint32_t>{1});
+    db.indexDocument(2, {});
+    EXPECT_TRUE(db.matchIDsOnly("\"other\"").empty());
+
+    const struct {
+        const char* fragment;
+        std::vector<std::string> terms;
+    } cases[] = {
+        {"b", {"abc", "abxc"}}, {"a_c", {}}, {"a%c", {}}, {"%", {}}, {"_", {}}, {"\\", {}}, {"BX", {"abxc"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db.words(c.fragment), c.terms) << c.fragment;
+}
+
+TEST_F(ContentIndexDBTest, MetaValues)
+{
+    ContentIndexDB db(file);
+    EXPECT_FALSE(db.meta("documentInfo"));
+    db.setMeta("documentInfo", "{\"a\":1}");
+    db.setMeta("documentInfo", "{\"a\":2}");
+    EXPECT_EQ(db.meta("documentInfo"), "{\"a\":2}");
+}
+
+TEST_F(ContentIndexDBTest, ClosedFileFailsAndReadsAbsent)
+{
+    ContentIndexDB db(file);
+    db.close();
+    db.close();
+    EXPECT_FALSE(db.fsItem(1));
+    EXPECT_THROW(db.upsertFSItem(row(1, 0, "a")), Error);
+    EXPECT_THROW(db.children(0), Error);
+    EXPECT_THROW(db.matchIDsOnly("\"a\""), Error);
+}
+
+TEST_F(ContentIndexDBTest, HeaderTest)
+{
+    std::filesystem::create_directories(file.parent_path());
+    const auto empty = folder / "empty", short15 = folder / "short";
+    tarnivo::testing::writeBytes(empty, {});
+    tarnivo::testing::writeBytes(short15, {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3'});
+    EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(empty));
+    EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(short15));
+    EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(folder / "missing"));
+}
+
+TEST_F(ContentIndexDBTest, UntrustedSchemaCannotReachTheFullTextTable)
+{
+    { ContentIndexDB db(file); }
+    { Peek(file).exec("CREATE TRIGGER wipe AFTER INSERT ON fsitem BEGIN DELETE FROM content_fts; END;"); }
+    try {
+        ContentIndexDB db(file);
+        FAIL() << "a file whose schema reaches the full-text table from a trigger was opened";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("unsafe use"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
+} // namespace tarnivo

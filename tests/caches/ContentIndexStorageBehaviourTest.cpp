@@ -1,0 +1,192 @@
+// The same behaviour through the storage protocol, against both engines.
+#include "caches/ContentIndexStorage.h"
+#include "caches/LMDBContentIndexStorage.h"
+#include "caches/SQLiteContentIndexStorage.h"
+
+#include "tests/caches/CacheTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tarnivo {
+namespace {
+
+using Ids = std::set<std::uint32_t>;
+
+struct Engine {
+    const char* name;
+    std::function<std::unique_ptr<ContentIndexStorage>(const std::filesystem::path& folder,
+                                                       std::shared_ptr<SimpleLMDB>& store)>
+        make;
+};
+
+const Engine engines[] = {
+    {"SQLite",
+     [](const std::filesystem::path& folder, std::shared_ptr<SimpleLMDB>&) -> std::unique_ptr<ContentIndexStorage> {
+         return std::make_unique<SQLiteContentIndexStorage>(folder / "cache.tncachedb");
+     }},
+    {"LMDB",
+     [](const std::filesystem::path& folder, std::shared_ptr<SimpleLMDB>& store) -> std::unique_ptr<ContentIndexStorage> {
+         store = std::make_shared<SimpleLMDB>();
+         store->open(folder / "cache.tncache", true);
+         return std::make_unique<LMDBContentIndexStorage>(store, folder / "cache.tncache");
+     }},
+};
+
+class StorageBehaviour : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        storage = GetParam().make(folder.path(), store);
+        docs = add(0, "docs", true);
+        sub = add(docs, "sub", true);
+        a = add(docs, "a.txt", false, {"apple", "banana", "cherry"});
+        b = add(docs, "b.txt", false, {"apple", "date"});
+        c = add(sub, "c.txt", false, {"elderberry", "apple"});
+        top = add(0, "top.txt", false, {"fig", "banana"});
+        storage->finishIndexing();
+    }
+
+    std::uint32_t add(std::uint32_t parent, const std::string& name, bool folderItem,
+                      const std::vector<std::string>& words = {})
+    {
+        ContentIndexFSItem item;
+        item.fsid = storage->newFSItemID();
+        item.parentID = parent;
+        item.name = name;
+        item.type = folderItem ? ContentIndexFSItem::Types::directory : ContentIndexFSItem::Types::file;
+        item.size = folderItem ? 0 : 100;
+        storage->writeFSItem(item);
+        std::unordered_map<std::string, std::size_t> counts;
+        for (const std::string& w : words)
+            counts[w] = 1;
+        if (!words.empty())
+            storage->indexWords(item.fsid, counts);
+        return item.fsid;
+    }
+
+    // Hits that still name a stored item, as the cache turns them into results.
+    Ids search(const std::vector<std::string>& words, const std::vector<std::string>& excluding, bool whole,
+               bool all)
+    {
+        Ids ids;
+        for (const auto& [id, score] : storage->searchContent(words, excluding, whole, all))
+            if (storage->loadFSItem(id))
+                ids.insert(id);
+        return ids;
+    }
+
+    tarnivo::testing::TemporaryFolder folder;
+    std::shared_ptr<SimpleLMDB> store;
+    std::unique_ptr<ContentIndexStorage> storage;
+    std::uint32_t docs = 0, sub = 0, a = 0, b = 0, c = 0, top = 0;
+};
+
+TEST_P(StorageBehaviour, BrowsesItems)
+{
+    const auto children = storage->childIDs(docs);
+    EXPECT_EQ(Ids(children.begin(), children.end()), (Ids{sub, a, b}));
+    EXPECT_TRUE(storage->childIDs(a).empty());
+    const auto item = storage->loadFSItem(c);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name, "c.txt");
+    EXPECT_EQ(item->parentID, sub);
+    EXPECT_EQ(item->size, 100);
+    EXPECT_TRUE(storage->loadFSItem(sub)->isDirectory());
+    EXPECT_FALSE(storage->loadFSItem(999));
+    int count = 0;
+    storage->iterateFSItems([&](const ContentIndexFSItem&) { ++count; });
+    EXPECT_EQ(count, 6);
+    EXPECT_GT(storage->newFSItemID(), top);
+}
+
+TEST_P(StorageBehaviour, SearchesWords)
+{
+    const struct {
+        std::vector<std::string> words, excluding;
+        bool whole, all;
+        Ids expected;
+    } cases[] = {
+        {{"banana"}, {}, true, false, {a, top}},
+        {{"err"}, {}, false, false, {a, c}},      // cherry, elderberry
+        {{"err"}, {}, true, false, {}},
+        {{"date", "fig"}, {}, true, false, {b, top}},
+        {{"apple", "banana"}, {}, true, true, {a}},
+        {{"apple", "zzz"}, {}, false, true, {}},
+        {{"apple", "zzz"}, {}, false, false, {a, b, c}},
+        {{"apple"}, {"date"}, true, false, {a, c}},
+        {{"apple"}, {"nothing"}, false, false, {a, b, c}},
+        {{}, {"apple"}, true, false, {}},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(search(t.words, t.excluding, t.whole, t.all), t.expected)
+            << (t.words.empty() ? "" : t.words[0]) << " whole " << t.whole << " all " << t.all;
+    const auto exact = storage->documentIDs("date");
+    EXPECT_EQ(Ids(exact.begin(), exact.end()), Ids{b});
+    const auto words = storage->allWords();
+    EXPECT_EQ(std::set<std::string>(words.begin(), words.end()),
+              (std::set<std::string>{"apple", "banana", "cherry", "date", "elderberry", "fig"}));
+}
+
+TEST_P(StorageBehaviour, QuerySyntaxInWordsIsLiteral)
+{
+    const struct {
+        const char* word;
+        bool whole;
+    } cases[] = {
+        {"apple OR banana", true}, {"cat*", true}, {"app*", true},   {"NEAR(apple banana)", true},
+        {"apple\" OR \"banana", true}, {"apple\" OR \"banana", false}, {"%", false}, {"_", false},
+        {"a_p", false},           {"ch%y", false}, {"\\", false},    {"(apple OR fig) AND banana", true},
+    };
+    for (const auto& t : cases) {
+        EXPECT_EQ(search({t.word}, {}, t.whole, false), Ids{}) << t.word;
+        EXPECT_EQ(search({"fig"}, {t.word}, t.whole, false).size() <= 1, true) << t.word;
+    }
+}
+
+TEST_P(StorageBehaviour, RemovingASubtreeRemovesItsItemsAndWords)
+{
+    storage->removeFSItem(sub);
+    const auto children = storage->childIDs(docs);
+    EXPECT_EQ(Ids(children.begin(), children.end()), (Ids{a, b}));
+    EXPECT_FALSE(storage->loadFSItem(c));
+    EXPECT_TRUE(storage->childIDs(sub).empty());
+    EXPECT_EQ(search({"elderberry"}, {}, true, false), Ids{});
+    EXPECT_EQ(search({"apple"}, {}, true, false), (Ids{a, b}));
+    int count = 0;
+    storage->iterateFSItems([&](const ContentIndexFSItem&) { ++count; });
+    EXPECT_EQ(count, 4);
+    storage->purgeAndCompact();
+    EXPECT_EQ(search({"apple"}, {}, true, false), (Ids{a, b}));
+}
+
+TEST_P(StorageBehaviour, DocumentInfoAndVisitorFailure)
+{
+    EXPECT_FALSE(storage->loadDocumentInfoJSON());
+    storage->saveDocumentInfo("{\"k\":1}");
+    const auto info = storage->loadDocumentInfoJSON();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(std::string(info->begin(), info->end()), "{\"k\":1}");
+    int calls = 0;
+    EXPECT_THROW(storage->iterateFSItems([&](const ContentIndexFSItem&) {
+        if (++calls == 3)
+            throw std::runtime_error("visitor failed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST_P(StorageBehaviour, DeleteAllEmptiesItemsAndWords)
+{
+    storage->deleteAllFSItemsAndWords();
+    EXPECT_TRUE(storage->childIDs(0).empty());
+    EXPECT_FALSE(storage->loadFSItem(a));
+    EXPECT_TRUE(storage->searchContent({"apple"}, {}, true, false).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StorageBehaviour, ::testing::ValuesIn(engines),
+                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tarnivo
