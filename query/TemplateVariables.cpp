@@ -21,13 +21,16 @@ std::optional<VariableParserResult> stringVariable(const SentenceComponents& wor
 
 namespace {
 
+bool isDecimalForm(std::string_view t)
+{
+    if (!t.empty() && (t.front() == '+' || t.front() == '-'))
+        t.remove_prefix(1);
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The value of a decimal-form token, absent when it does not fit 64 bits.
 std::optional<std::int64_t> decimalInteger(std::string_view t)
 {
-    std::string_view digits = t;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
-        digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
     // from_chars takes a minus sign but not a plus sign.
     if (t.front() == '+')
         t.remove_prefix(1);
@@ -72,8 +75,12 @@ std::optional<VariableParserResult> integerVariable(const SentenceComponents& wo
     if (words.empty())
         return std::nullopt;
     const std::string& t = words.front().textLowered;
-    if (auto value = decimalInteger(t))
-        return VariableParserResult{*value, 1};
+    // Digits that overflow are no number at all, rather than whatever the spell-out reader makes of them.
+    if (isDecimalForm(t)) {
+        if (auto value = decimalInteger(t))
+            return VariableParserResult{*value, 1};
+        return std::nullopt;
+    }
     if (auto value = spelledOutInteger(t, icu::Locale::getDefault().getName()))
         return VariableParserResult{*value, 1};
     return std::nullopt;

@@ -1,0 +1,101 @@
+#include "query/WildcardWords.h"
+
+#include "query/TextSupport.h"
+#include "search/SearchResult.h"
+
+namespace tarnivo {
+
+namespace {
+
+std::vector<std::string> wordsWith(const SentenceComponents& words, SentenceComponent::Wildcard wildcard)
+{
+    std::vector<std::string> texts;
+    for (const auto& w : words)
+        if (w.wildcard == wildcard)
+            texts.push_back(w.textLowered);
+    return texts;
+}
+
+// The name's words at every U+0020, empty pieces left out.
+std::vector<std::string> nameWords(std::string_view name)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find(' ', start), name.size());
+        if (end > start)
+            words.push_back(lowercased(name.substr(start, end - start)));
+        start = end + 1;
+    }
+    return words;
+}
+
+// The wildcards help document; its case comes last in the list of help documents.
+constexpr int wildcardsHelpDocument = 22;
+
+} // namespace
+
+WildcardWords::WildcardWords(SentenceComponents words_)
+    : words(std::move(words_)), prefixes(wordsWith(words, SentenceComponent::Wildcard::prefix)),
+      suffixes(wordsWith(words, SentenceComponent::Wildcard::suffix))
+{
+}
+
+CommandApplyResult WildcardWords::checkWildCardsFor(std::string_view name) const
+{
+    if (prefixes.size() == 1 && !name.starts_with(prefixes.front()))
+        return CommandApplyResult::exclude;
+    if (suffixes.size() == 1 && !name.ends_with(suffixes.front()))
+        return CommandApplyResult::exclude;
+    const auto parts = nameWords(name);
+    for (const auto& word : parts) {
+        for (const auto& p : prefixes)
+            if (word.find(p) != std::string::npos && !word.starts_with(p))
+                return CommandApplyResult::exclude;
+        for (const auto& s : suffixes)
+            if (word.find(s) != std::string::npos && !word.ends_with(s))
+                return CommandApplyResult::exclude;
+    }
+    return CommandApplyResult::accept;
+}
+
+CommandApplyResult WildcardWords::commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&)
+{
+    const std::string& path = to.path;
+    const std::size_t slash = path.find_last_of('/');
+    std::string_view last = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    // A folder's path may end in "/": its name is the component before it.
+    if (last.empty() && slash != std::string::npos && slash > 0) {
+        const std::size_t before = path.find_last_of('/', slash - 1);
+        last = std::string_view(path).substr(before == std::string::npos ? 0 : before + 1,
+                                             slash - (before == std::string::npos ? 0 : before + 1));
+    }
+    return checkWildCardsFor(lowercased(last));
+}
+
+std::shared_ptr<Command> WildcardWords::copy() const
+{
+    return std::make_shared<WildcardWords>(words);
+}
+
+std::optional<AvailableHelpFileNames> WildcardWords::helpFileName() const
+{
+    return static_cast<AvailableHelpFileNames>(wildcardsHelpDocument);
+}
+
+std::string WildcardWords::debugDescription() const
+{
+    std::string text = "WildcardWords(";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            text += ' ';
+        if (words[i].wildcard == SentenceComponent::Wildcard::suffix)
+            text += '*';
+        text += words[i].textLowered;
+        if (words[i].wildcard == SentenceComponent::Wildcard::prefix)
+            text += '*';
+    }
+    return text + ")";
+}
+
+} // namespace tarnivo

@@ -1,0 +1,220 @@
+#include "query/LanguageParse.h"
+#include "query/LanguageParseCache.h"
+#include "query/PendingCommandFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tarnivo {
+
+namespace {
+
+// The example queries the query window offers.
+const std::vector<std::string> exampleQueries = {
+    ": today is audio",
+    "summer : is video",
+    ": content \"yearly total\"",
+    "reports : modified in 2016",
+    "chili : inside recipies",
+    ".m4v : bigger than 10mb",
+    ".jpg : tag red",
+    "cat : is image inside animals",
+    "invoice OR receipt : after 2023",
+    "cat OR dog : is image",
+    "holiday -work : is video",
+    "report : modified this month AND bigger than 5mb",
+    "screenshot OR : tag red",
+    ".key OR .pptx : modified this year",
+    "code -backup : .swift AND smaller than 1mb",
+    "budget : content \"Q4 forecast\" all words",
+    "manual : is pdf inside Documents",
+    "vacation : image is \"beach,palm tree\"",
+    "receipts : content \"total\" without \"draft\"",
+    "invoice (2023 OR 2024) : is pdf",
+    "photos : image includes \"dog,cat\" smaller than 2mb",
+};
+
+// Command words that stay unrecognised until the factory named (with its variable parsers) is built.
+// Remove a factory's rows when it lands.
+struct Waiting {
+    std::string query;
+    std::vector<std::string> words;
+    std::string factory;
+};
+const std::vector<Waiting> waitingForFactories = {
+    {": today is audio", {"today"}, "DateCommandCreator"},
+    {": today is audio", {"is", "audio"}, "UTICommandFactory"},
+    {"summer : is video", {"is", "video"}, "UTICommandFactory"},
+    {": content \"yearly total\"", {"content", "yearly total"}, "ContentSearchFactory"},
+    {"reports : modified in 2016", {"modified", "in", "2016"}, "DateCommandCreator"},
+    {"chili : inside recipies", {"inside", "recipies"}, "InsideCommandFactory"},
+    {".m4v : bigger than 10mb", {"bigger", "than", "10mb"}, "SizeCommandFactory"},
+    {".jpg : tag red", {"tag", "red"}, "LabelCommandFactory"},
+    {"cat : is image inside animals", {"is", "image"}, "UTICommandFactory"},
+    {"cat : is image inside animals", {"inside", "animals"}, "InsideCommandFactory"},
+    {"invoice OR receipt : after 2023", {"after", "2023"}, "DateCommandCreator"},
+    {"cat OR dog : is image", {"is", "image"}, "UTICommandFactory"},
+    {"holiday -work : is video", {"is", "video"}, "UTICommandFactory"},
+    {"report : modified this month AND bigger than 5mb", {"modified", "this", "month"}, "DateCommandCreator"},
+    {"report : modified this month AND bigger than 5mb", {"bigger", "than", "5mb"}, "SizeCommandFactory"},
+    {"screenshot OR : tag red", {"tag", "red"}, "LabelCommandFactory"},
+    {".key OR .pptx : modified this year", {"modified", "this", "year"}, "DateCommandCreator"},
+    {"code -backup : .swift AND smaller than 1mb", {".swift"}, "ExtensionCommandFactory"},
+    {"code -backup : .swift AND smaller than 1mb", {"smaller", "than", "1mb"}, "SizeCommandFactory"},
+    {"budget : content \"Q4 forecast\" all words", {"content", "Q4 forecast", "all", "words"}, "ContentSearchFactory"},
+    {"manual : is pdf inside Documents", {"is", "pdf"}, "UTICommandFactory"},
+    {"manual : is pdf inside Documents", {"inside", "Documents"}, "InsideCommandFactory"},
+    {"vacation : image is \"beach,palm tree\"", {"image", "is", "beach,palm tree"}, "ImageVisionFactory"},
+    {"receipts : content \"total\" without \"draft\"", {"content", "total", "without", "draft"}, "ContentSearchFactory"},
+    {"invoice (2023 OR 2024) : is pdf", {"is", "pdf"}, "UTICommandFactory"},
+    {"photos : image includes \"dog,cat\" smaller than 2mb", {"image", "includes", "dog,cat"}, "ImageVisionFactory"},
+    {"photos : image includes \"dog,cat\" smaller than 2mb", {"smaller", "than", "2mb"}, "SizeCommandFactory"},
+};
+
+// The command-area words no command consumed, leaving out structural parentheses and boolean operators.
+std::vector<std::string> unrecognisedWords(const std::string& query, const LanguageTables* tables)
+{
+    const auto all = SentenceComponent::parseWords(query, std::nullopt, true);
+    SentenceComponents commandArea;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(commandArea),
+                 [](const SentenceComponent& t) { return t.isAfterAColon; });
+    const auto made = tables ? LanguageParse::makeCommands(commandArea, *tables) : LanguageParse::makeCommands(commandArea);
+    SentenceComponents consumed;
+    for (const auto& command : made.commands)
+        for (const auto& part : command->commandConsumedParts())
+            consumed.push_back(part);
+    std::vector<std::string> words;
+    for (const auto& t : commandArea)
+        if (std::find(consumed.begin(), consumed.end(), t) == consumed.end() && !t.isStructuralParen() &&
+            !t.isBooleanOperator())
+            words.push_back(t.textOriginalCase);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+std::string strip(std::string query)
+{
+    // The examples card drops a closing quotation mark from both ends.
+    const std::string mark = "\xE2\x80\x9D";
+    if (query.starts_with(mark))
+        query.erase(0, mark.size());
+    if (query.ends_with(mark))
+        query.erase(query.size() - mark.size());
+    return query;
+}
+
+// A command that answers with its name; stands in for every real command below.
+class NamedCommand : public CommandBase {
+public:
+    explicit NamedCommand(std::string name) : name(std::move(name)) {}
+    std::string name;
+    std::string commandToString() const override { return name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+    std::string commandExample() const override { return {}; }
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    {
+        return CommandApplyResult::accept;
+    }
+    bool isReplaceableWith(const Command&) const override { return false; }
+    std::shared_ptr<Command> copy() const override { return std::make_shared<NamedCommand>(name); }
+    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::string debugDescription() const override { return name; }
+};
+
+class AnyCommandFactory : public CommandFactory {
+public:
+    explicit AnyCommandFactory(std::vector<std::string> names) : names_(std::move(names)) {}
+    std::vector<std::string> commandNames() const override { return names_; }
+    std::shared_ptr<Command> create(const std::string& name, const CommandArgs&, const CommandFlags&) const override
+    {
+        return std::make_shared<NamedCommand>(name);
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
+std::optional<VariableParserResult> takeOne(const SentenceComponents& words, bool accept)
+{
+    if (words.empty() || !accept)
+        return std::nullopt;
+    return VariableParserResult{words.front().textLowered, 1};
+}
+
+// Rough stand-ins for the parsers other subsystems supply, enough to read the examples.
+VariableParsers standInParsers()
+{
+    VariableParsers parsers = *LanguageParse::variableParsers();
+    auto first = [](const SentenceComponents& w) { return w.empty() ? std::string() : w.front().textLowered; };
+    parsers["~uti"] = [first](const SentenceComponents& w) {
+        return takeOne(w, first(w) != "folder" && first(w) != "content");
+    };
+    parsers["~year"] = [first](const SentenceComponents& w) {
+        const std::string t = first(w);
+        return takeOne(w, t.size() == 4 && std::all_of(t.begin(), t.end(), ::isdigit));
+    };
+    parsers["~timeUnit"] = [first](const SentenceComponents& w) {
+        const std::string t = first(w);
+        return takeOne(w, t == "day" || t == "week" || t == "month" || t == "year");
+    };
+    parsers["~fixedNamedTimeRange"] = [first](const SentenceComponents& w) {
+        const std::string t = first(w);
+        return takeOne(w, t == "today" || t == "yesterday" || t == "tomorrow" || t == "recent");
+    };
+    parsers["~file size"] = [first](const SentenceComponents& w) {
+        const std::string t = first(w);
+        return takeOne(w, t.ends_with("mb") && !t.empty() && ::isdigit(static_cast<unsigned char>(t.front())));
+    };
+    parsers["~extension"] = [first](const SentenceComponents& w) { return takeOne(w, first(w).starts_with(".")); };
+    parsers["~contentSearchFlags"] = [](const SentenceComponents& w) {
+        int taken = 0;
+        for (const std::string phrase : {"whole words", "all words", "all files", "use ocr", "case sensitive"}) {
+            const SentenceComponents rest(w.begin() + taken, w.end());
+            const auto result = compare(rest, SentenceWords(phrase));
+            if (result.isMatch() && result.coveredTokens > 0)
+                taken += result.coveredTokens;
+        }
+        return std::optional<VariableParserResult>(VariableParserResult{std::vector<std::string>{}, taken});
+    };
+    return parsers;
+}
+
+} // namespace
+
+TEST(ExampleQueries, CommandWordsAreRecognisedOnceTheirFactoriesExist)
+{
+    ASSERT_FALSE(LanguageParseCache::shared().allTemplates().empty());
+    const auto factories = LanguageParse::factories();
+    for (const auto& row : waitingForFactories) {
+        const auto it = std::find_if(factories->begin(), factories->end(), [&](const auto& f) {
+            const auto* pending = dynamic_cast<const PendingCommandFactory*>(f.get());
+            return pending && pending->factoryName == row.factory;
+        });
+        EXPECT_NE(it, factories->end()) << row.factory << " is built: remove its rows from waitingForFactories";
+    }
+    for (const auto& raw : exampleQueries) {
+        const std::string query = strip(raw);
+        std::vector<std::string> expected;
+        for (const auto& row : waitingForFactories)
+            if (row.query == query)
+                expected.insert(expected.end(), row.words.begin(), row.words.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(unrecognisedWords(query, nullptr), expected) << query;
+    }
+}
+
+TEST(ExampleQueries, TemplatesReadEveryExample)
+{
+    // With every factory and rough parsers in place, no command word of an example is left over.
+    const auto& templates = LanguageParseCache::shared().allTemplates();
+    FactoryList factories;
+    for (const auto& f : *LanguageParse::factories())
+        factories.push_back(std::make_shared<AnyCommandFactory>(f->commandNames()));
+    const VariableParsers parsers = standInParsers();
+    const VariableCompletors completors;
+    const LanguageTables tables{templates, factories, parsers, completors};
+    for (const auto& query : exampleQueries)
+        EXPECT_EQ(unrecognisedWords(query, &tables), std::vector<std::string>{}) << query;
+}
+
+} // namespace tarnivo

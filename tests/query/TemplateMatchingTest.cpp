@@ -1,0 +1,244 @@
+#include "query/LanguageParse.h"
+#include "query/TemplateVariables.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+
+namespace {
+
+// A command that only remembers what its factory was given.
+class RecordingCommand : public CommandBase {
+public:
+    RecordingCommand(std::string name, CommandArgs args, CommandFlags flags)
+        : name(std::move(name)), args(std::move(args)), flags(std::move(flags))
+    {
+    }
+    std::string name;
+    CommandArgs args;
+    CommandFlags flags;
+    std::string text; // commandToString; the name unless set
+
+    std::string commandToString() const override { return text.empty() ? name : text; }
+    std::string commandExample() const override { return {}; }
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    {
+        return CommandApplyResult::accept;
+    }
+    bool isReplaceableWith(const Command&) const override { return false; }
+    std::shared_ptr<Command> copy() const override { return std::make_shared<RecordingCommand>(*this); }
+    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::string debugDescription() const override { return name; }
+};
+
+class RecordingFactory : public CommandFactory {
+public:
+    explicit RecordingFactory(std::vector<std::string> names, bool sameText = false)
+        : names_(std::move(names)), sameText_(sameText)
+    {
+    }
+    std::vector<std::string> commandNames() const override { return names_; }
+    std::shared_ptr<Command> create(const std::string& name, const CommandArgs& args,
+                                    const CommandFlags& flags) const override
+    {
+        auto command = std::make_shared<RecordingCommand>(name, args, flags);
+        if (sameText_)
+            command->text = "same";
+        return command;
+    }
+
+private:
+    std::vector<std::string> names_;
+    bool sameText_;
+};
+
+std::vector<SentenceTemplate> templatesOf(const std::vector<std::string>& lines)
+{
+    std::vector<SentenceTemplate> templates;
+    for (const auto& line : lines)
+        templates.push_back(*SentenceTemplate::fromLine(line));
+    return templates;
+}
+
+std::vector<std::string> texts(const SentenceComponents& parts)
+{
+    std::vector<std::string> result;
+    for (const auto& p : parts)
+        result.push_back(p.textOriginalCase);
+    return result;
+}
+
+struct Fixture {
+    Fixture(std::vector<SentenceTemplate> t, FactoryList f) : templates(std::move(t)), factories(std::move(f)) {}
+
+    std::vector<SentenceTemplate> templates;
+    FactoryList factories;
+    VariableParsers parsers = builtInVariableParsers();
+    VariableCompletors completors;
+
+    LanguageTables tables() const { return {templates, factories, parsers, completors}; }
+};
+
+const RecordingCommand& recorded(const std::shared_ptr<Command>& c)
+{
+    return dynamic_cast<const RecordingCommand&>(*c);
+}
+
+} // namespace
+
+TEST(TemplateMatching, MaxDepthIsOneFullMatch)
+{
+    Fixture f{templatesOf({"max depth ~integer maxDepth"}), {std::make_shared<RecordingFactory>(std::vector<std::string>{"maxDepth"})}};
+    const auto input = SentenceWords("max depth 3");
+    const auto matches = LanguageParse::matchesFor(input, f.tables());
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].numberOfKeywordsMatched, 3);
+    EXPECT_EQ(matches[0].position, (ClosedRange{0, 12}));
+    EXPECT_EQ(texts(matches[0].consumedParts()), (std::vector<std::string>{"max", "depth", "3"}));
+
+    const auto made = LanguageParse::makeCommands(input, f.tables());
+    ASSERT_EQ(made.commands.size(), 1u);
+    const auto& command = recorded(made.commands[0]);
+    EXPECT_EQ(command.name, "maxDepth");
+    ASSERT_EQ(command.args.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::int64_t>(command.args[0]), 3);
+    EXPECT_TRUE(command.flags.empty());
+    EXPECT_EQ(texts(command.commandConsumedParts()), (std::vector<std::string>{"max", "depth", "3"}));
+    EXPECT_EQ(texts(made.usedParts), (std::vector<std::string>{"max", "depth", "3"}));
+}
+
+TEST(TemplateMatching, TwoCommandsKeepTheirOwnTokens)
+{
+    Fixture f{templatesOf({"case sensitive caseSensitive", "max depth ~integer maxDepth"}),
+              {std::make_shared<RecordingFactory>(std::vector<std::string>{"caseSensitive", "maxDepth"})}};
+    const auto input = SentenceWords("case sensitive max depth 2");
+    const auto matches = LanguageParse::matchesFor(input, f.tables());
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].position, (ClosedRange{0, 15}));
+    EXPECT_EQ(matches[1].position, (ClosedRange{15, 27}));
+
+    const auto made = LanguageParse::makeCommands(input, f.tables());
+    ASSERT_EQ(made.commands.size(), 2u);
+    EXPECT_EQ(texts(made.commands[0]->commandConsumedParts()), (std::vector<std::string>{"case", "sensitive"}));
+    EXPECT_EQ(texts(made.commands[1]->commandConsumedParts()), (std::vector<std::string>{"max", "depth", "2"}));
+    EXPECT_EQ(std::any_cast<std::int64_t>(recorded(made.commands[1]).args.at(0)), 2);
+}
+
+TEST(TemplateMatching, KeywordsRunOverTokenBoundariesAndWordStarts)
+{
+    struct Case {
+        std::string line;
+        std::string input;
+        bool matches;
+        std::vector<std::string> consumed;
+    };
+    const std::vector<Case> cases = {
+        {"bigger bigger", "big ger", true, {"ger"}},
+        {"bigger bigger", "bigg", false, {}},
+        // "is" matches the start of "isolated"; the rest is re-tokenized and offered to the slot.
+        {"is ~string uti", "isolated", true, {"isolated", "olated"}},
+        {"is ~integer x", "is seven", true, {"is", "seven"}},
+        {"is ~integer x", "is 4 2", true, {"is", "4"}},
+        {"~dateType after ~integer afterYear", "after 2023", true, {"after", "2023"}},
+        {"~dateType after ~integer afterYear", "created after 2023", true, {"created", "after", "2023"}},
+        {"x ~nosuchparser x", "x y", false, {}},
+        {"x ~varArg x", "x a b c", true, {"x", "a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        Fixture f{templatesOf({c.line}), {}};
+        const auto matches = LanguageParse::matchesFor(SentenceWords(c.input), f.tables());
+        ASSERT_EQ(matches.size(), c.matches ? 1u : 0u) << c.line << " / " << c.input;
+        if (c.matches) {
+            EXPECT_EQ(texts(matches[0].consumedParts()), c.consumed) << c.line << " / " << c.input;
+        }
+    }
+}
+
+TEST(TemplateMatching, SlotWithDefaultIsSatisfiedWithoutInput)
+{
+    // The date kind slot takes nothing from "2020" and offers it on; at the end of the text a slot that
+    // accepts no tokens still counts.
+    Fixture f{templatesOf({"~dateType in ~integer year", "content ~string ~options textContent"}), {}};
+    f.parsers["~options"] = [](const SentenceComponents&) {
+        return std::optional<VariableParserResult>(VariableParserResult{std::string("no options"), 0});
+    };
+    auto matches = LanguageParse::matchesFor(SentenceWords("in 2020"), f.tables());
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].numberOfKeywordsMatched, 3);
+    matches = LanguageParse::matchesFor(SentenceWords("content \"q4\""), f.tables());
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].sentenceTemplate.command, "textContent");
+    EXPECT_EQ(matches[0].args().size(), 2u);
+
+    // In completion mode a slot that took nothing is not satisfied.
+    const auto t = templatesOf({"~dateType in ~integer year"}).front();
+    const auto scan = t.processInput(0, false, SentenceWords("in 2020"), f.parsers, f.completors);
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->numberOfKeywordsMatched, 2);
+}
+
+TEST(TemplateMatching, ConsolidationKeepsTheLongerMatch)
+{
+    Fixture f{templatesOf({"tag ~string label", "not tag ~string labelExcluding", "x one", "x two"}),
+              {std::make_shared<RecordingFactory>(std::vector<std::string>{"label", "labelExcluding"}),
+               std::make_shared<RecordingFactory>(std::vector<std::string>{"one", "two"}, true)}};
+    auto made = LanguageParse::makeCommands(SentenceWords("not tag red"), f.tables());
+    ASSERT_EQ(made.commands.size(), 1u);
+    EXPECT_EQ(recorded(made.commands[0]).name, "labelExcluding");
+
+    // Equal matches both stay; commands with the same text keep the first, and both matches' tokens stay used.
+    const auto matches = LanguageParse::matchesFor(SentenceWords("x"), f.tables());
+    EXPECT_EQ(matches.size(), 2u);
+    made = LanguageParse::makeCommands(SentenceWords("x"), f.tables());
+    ASSERT_EQ(made.commands.size(), 1u);
+    EXPECT_EQ(recorded(made.commands[0]).name, "one");
+    EXPECT_EQ(made.usedParts.size(), 2u);
+}
+
+TEST(TemplateMatching, UnknownCommandsAndEmptyInputMakeNothing)
+{
+    Fixture f{templatesOf({"case sensitive caseSensitive", "max depth ~integer maxDepth"}),
+              {std::make_shared<RecordingFactory>(std::vector<std::string>{"maxDepth"})}};
+    auto made = LanguageParse::makeCommands(SentenceWords("case sensitive"), f.tables());
+    EXPECT_TRUE(made.commands.empty());
+    EXPECT_TRUE(made.usedParts.empty());
+    // The unimplemented template's match still takes part in consolidation.
+    EXPECT_EQ(LanguageParse::matchesFor(SentenceWords("case sensitive"), f.tables()).size(), 1u);
+    made = LanguageParse::makeCommands({}, f.tables());
+    EXPECT_TRUE(made.commands.empty());
+    EXPECT_TRUE(made.usedParts.empty());
+}
+
+TEST(TemplateMatching, FlagsReachTheFactory)
+{
+    Fixture f{templatesOf({"mailsearch ~string from ~string mailSearch/from=1"}),
+              {std::make_shared<RecordingFactory>(std::vector<std::string>{"mailSearch"})}};
+    const auto made = LanguageParse::makeCommands(SentenceWords("mailsearch \"invoice\" from bob"), f.tables());
+    ASSERT_EQ(made.commands.size(), 1u);
+    EXPECT_EQ(recorded(made.commands[0]).flags, (CommandFlags{{"from", "1"}}));
+    ASSERT_EQ(recorded(made.commands[0]).args.size(), 2u);
+    EXPECT_EQ(std::any_cast<SentenceComponent>(recorded(made.commands[0]).args[1]).textOriginalCase, "bob");
+}
+
+TEST(TemplateMatching, ExpandGivesEverySuffix)
+{
+    const auto suffixes = LanguageParse::expand(SentenceWords("a b c"));
+    ASSERT_EQ(suffixes.size(), 3u);
+    EXPECT_EQ(texts(suffixes[0]), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(texts(suffixes[2]), (std::vector<std::string>{"c"}));
+    EXPECT_TRUE(LanguageParse::expand({}).empty());
+}
+
+TEST(TemplateMatching, PredictionRunsToTheFirstUnmatchedWord)
+{
+    const auto t = templatesOf({"max depth ~integer maxDepth"}).front();
+    const VariableParsers parsers = builtInVariableParsers();
+    auto scan = t.processInput(0, false, SentenceWords("ma"), parsers, {});
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->prediction, "max depth");
+    scan = t.processInput(0, false, SentenceWords("max dep"), parsers, {});
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->prediction, "max depth ");
+}
+
+} // namespace tarnivo
