@@ -1,6 +1,6 @@
 #include "query/BooleanExpr.h"
 
-#include "query/TextFolding.h"
+#include "core/StringUtils.h"
 #include "query/PathText.h"
 #include "query/TextSupport.h"
 
@@ -26,6 +26,9 @@ bool endsWith(std::string_view s, std::string_view suffix)
 {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
+
+// Case, diacritics and width ignored.
+std::string foldCI(std::string_view text) { return foldCase(foldDiacriticsAndWidth(text)); }
 
 const BooleanExpr& emptyExpr()
 {

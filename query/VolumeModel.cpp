@@ -54,6 +54,11 @@ std::string VolumeModel::volumeRootOfPath(std::string_view path) const
 
 std::shared_ptr<const VolumeModel> VolumeModel::shared() { return std::atomic_load(&sharedSlot()); }
 
-void VolumeModel::setShared(std::shared_ptr<const VolumeModel> model) { std::atomic_store(&sharedSlot(), std::move(model)); }
+void VolumeModel::setShared(std::shared_ptr<const VolumeModel> model)
+{
+    if (!model)
+        model = std::make_shared<RootOnlyVolumeModel>();
+    std::atomic_store(&sharedSlot(), std::move(model));
+}
 
 } // namespace tarnivo

@@ -36,7 +36,8 @@ public:
     std::string volumeRootOfPath(std::string_view path) const;
 
     static std::shared_ptr<const VolumeModel> shared();
-    // Replaces the shared model; call at start-up before queries are parsed, or from a test fixture.
+    // Replaces the shared model (null: back to the root file system alone); call at start-up before
+    // queries are parsed, or from a test fixture.
     static void setShared(std::shared_ptr<const VolumeModel> model);
 };
 

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/Uuid.h"
+#include "query/BooleanExpr.h"
+#include "query/Command.h"
+#include "query/LanguageParse.h"
+#include "query/QuerySearchArguments.h"
+#include "query/SearchLocation.h"
+#include "query/SentenceComponent.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+namespace tarnivo {
+
+class DefaultsStore;
+
+// Where a parse reads its preferences and how it recognises commands; empty members take the
+// application's standard defaults and the shared templates and factories.
+struct QueryParseContext {
+    const DefaultsStore* defaults = nullptr;
+    std::function<CommandRecogniserResult(const SentenceComponents&)> makeCommands;
+};
+
+// A colour of the styled query text: calibrated RGB components in 0 ... 1, alpha 1.
+struct QueryTextColor {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    bool operator==(const QueryTextColor&) const = default;
+
+    static QueryTextColor fromComponents255(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
+};
+
+// One coloured span of the styled query text, in grapheme clusters. An absent colour is the platform's
+// standard text colour.
+struct QueryTextStyleRun {
+    TextRange range;
+    std::optional<QueryTextColor> color;
+    bool operator==(const QueryTextStyleRun&) const = default;
+};
+
+// The parsed form of one query. Built in one pass on the caller's thread, then read from any thread
+// without locks: nothing in it changes after the constructor. Its commands are shared objects, which is
+// why each search works on copyCommandsFoundInQuery().
+class QueryContainer {
+public:
+    // The empty query.
+    explicit QueryContainer(const QueryParseContext& context = {});
+    QueryContainer(std::string_view text, std::optional<SearchLocation> whereLocation, bool soundex,
+                   const QueryParseContext& context = {});
+
+    // A new identifier for every parse. Two parses of the same text are equal (==) but never the same
+    // parse: a search drops results that carry another parse's id.
+    const Uuid& id() const { return id_; }
+    bool isSameParse(const QueryContainer& other) const { return id_ == other.id_; }
+    // Equal when the texts are; nothing else is compared.
+    bool operator==(const QueryContainer& other) const { return baseString_ == other.baseString_; }
+
+    const std::optional<SearchLocation>& whereLocation() const { return whereLocation_; }
+    bool soundex() const { return soundex_; }
+    const SentenceComponents& allWords() const { return allWords_; }
+    const SentenceComponents& searchWordParts() const { return searchWordParts_; }
+    bool includesORStatement() const { return includesORStatement_; }
+    const SentenceComponents& wordsBeforeColon() const { return wordsBeforeColon_; }
+    const std::vector<std::string>& searchWords() const { return searchWords_; }
+    const std::vector<std::string>& searchWordsOriginalCase() const { return searchWordsOriginalCase_; }
+    const std::vector<std::vector<std::string>>& orStringGroups() const { return orStringGroups_; }
+    const std::vector<std::string>& searchWordsHighlightStrings() const { return searchWordsHighlightStrings_; }
+    const SentenceComponents& invalidCommandAreaWords() const { return invalidCommandAreaWords_; }
+    const SentenceComponents& booleanOperatorWords() const { return booleanOperatorWords_; }
+    const SentenceComponents& structuralParenWords() const { return structuralParenWords_; }
+    const std::optional<std::string>& shortcutKeywordName() const { return shortcutKeywordName_; }
+    const QuerySearchArguments& querySearchArguments() const { return querySearchArguments_; }
+    const SentenceComponents& searchWordsWithMinus() const { return searchWordsWithMinus_; }
+    const SentenceComponents& searchWordsWithoutMinus() const { return searchWordsWithoutMinus_; }
+    const std::vector<std::shared_ptr<Command>>& commandsFoundInQuery() const { return commandsFoundInQuery_; }
+    const BooleanExpr& booleanExpr() const { return booleanExpr_; }
+    const BooleanExpr& matchExpr() const { return matchExpr_; }
+    bool matchIsCaseSensitive() const { return matchIsCaseSensitive_; }
+    bool matchWholeWords() const { return matchWholeWords_; }
+    bool matchExactName() const { return matchExactName_; }
+    bool wantsDiacriticInsensitiveSearch() const { return wantsDiacriticInsensitiveSearch_; }
+    const std::string& baseString() const { return baseString_; }
+    const std::string& baseStringLowercase() const { return baseStringLowercase_; }
+
+    // MARK: Derived values
+
+    const std::string& rawString() const { return baseString_; }
+    const std::string& string() const { return baseStringLowercase_; }
+    bool isEmpty() const { return searchWords_.empty() && commandsFoundInQuery_.empty(); }
+    // The text begins with "/" after spaces and tabs: the window browses that path instead.
+    bool isLiveDirectoryPrompt() const;
+    bool isCaseSensitive() const { return matchIsCaseSensitive_; }
+    bool wantsInvisibleItems() const;
+    // The first command whose class is exactly T.
+    template <typename T> std::shared_ptr<T> findCommand() const
+    {
+        for (const auto& c : commandsFoundInQuery_)
+            if (c && typeid(*c) == typeid(T))
+                return std::static_pointer_cast<T>(c);
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const;
+    std::vector<std::shared_ptr<Command>> copyCommandsFoundInQuery() const;
+    // The minus words without their "-", joined by spaces.
+    std::string searchWordsWithMinusString() const;
+    std::string debugDescription() const;
+    void stop() const {}
+
+    // MARK: Name matching and the evaluation of a found item
+
+    // The name test of every engine.
+    bool fsItemNameStringIncludesWordsFromQuery(std::string_view name, bool diacriticInsensitive) const;
+    // The content caches' quick pre-test.
+    bool isPossibleMatch(std::string_view name, bool diacriticInsensitive) const;
+    EvalContext makeEvalContext(bool diacriticInsensitive, std::function<bool(int)> evaluateCommand) const;
+    bool booleanTreeMatches(std::string_view name, bool diacriticInsensitive,
+                            std::function<bool(int)> evaluateCommand) const;
+    // Whether a found item's path lies in the query's location.
+    bool pathIsInQueryLocation(std::string_view path) const;
+    bool isWordBasedSearch() const;
+    // Name words joined to the command area by an "or" written just before the colon.
+    bool isORCommandSearch() const;
+    bool hasWordFilter() const { return !booleanExpr_.isEmpty(); }
+    std::set<int> commandTreeLeafIndices() const { return booleanExpr_.commandLeafIndices(); }
+    std::set<int> dataSourceLeafIndices() const;
+    static bool commandIsDataSourceLeaf(const Command& command) { return !command.suppliedDataSources().empty(); }
+    bool commandIsHandledByBooleanTree(const Command& command, int index) const;
+    bool booleanExprUsesCommandOr() const { return booleanExpr_.hasCommandUnderOr(); }
+    bool booleanExprUsesDataSourceOr() const;
+    bool booleanTreeNeedsOpenUniverse() const { return booleanExpr_.needsOpenUniverse(dataSourceLeafIndices()); }
+    // Cuts a name at whitespace, punctuation and symbols, dropping empty pieces.
+    static std::vector<std::string> wholeWordsFromFileName(std::string_view name);
+
+    // MARK: Styling and display order
+
+    static QueryTextColor usedColor() { return QueryTextColor::fromComponents255(65, 104, 170); }
+    static QueryTextColor parenColor() { return QueryTextColor::fromComponents255(150, 85, 200); }
+    static QueryTextColor operatorColor() { return parenColor(); }
+    static QueryTextColor errorColor() { return QueryTextColor::fromComponents255(252, 75, 71); }
+
+    std::vector<TextRange> wordRangesRecognisedByCommands() const;
+    std::vector<TextRange> wordRangesBooleanOperators() const;
+    std::vector<TextRange> wordRangesStructuralParens() const;
+    std::vector<TextRange> wordRangesNotRecognisedByCommands() const;
+    std::vector<TextRange> wordRangesInvalidCommandAreaWords() const;
+    // The colour runs of the query text in the order they are applied (a later run wins where runs
+    // overlap); the first covers the whole text in the standard colour. The font is the caller's.
+    std::vector<QueryTextStyleRun> styleQueryString(bool showErrors) const;
+    // Without minus and wildcard words; case sensitivity first, exact name next, content last.
+    std::vector<std::shared_ptr<Command>> commandsFoundInQueryForDisplay() const;
+
+private:
+    void parse(const QueryParseContext& context);
+    void computeQuerySearchArguments();
+
+    Uuid id_ = Uuid::random();
+    std::optional<SearchLocation> whereLocation_;
+    bool soundex_ = false;
+    SentenceComponents allWords_;
+    SentenceComponents searchWordParts_;
+    bool includesORStatement_ = false;
+    SentenceComponents wordsBeforeColon_;
+    std::vector<std::string> searchWords_;
+    std::vector<std::string> searchWordsOriginalCase_;
+    std::vector<std::vector<std::string>> orStringGroups_;
+    std::vector<std::string> searchWordsHighlightStrings_;
+    SentenceComponents invalidCommandAreaWords_;
+    SentenceComponents booleanOperatorWords_;
+    SentenceComponents structuralParenWords_;
+    std::optional<std::string> shortcutKeywordName_;
+    QuerySearchArguments querySearchArguments_;
+    SentenceComponents searchWordsWithMinus_;
+    SentenceComponents searchWordsWithoutMinus_;
+    std::vector<std::shared_ptr<Command>> commandsFoundInQuery_;
+    BooleanExpr booleanExpr_;
+    BooleanExpr matchExpr_;
+    bool matchIsCaseSensitive_ = false;
+    bool matchWholeWords_ = false;
+    bool matchExactName_ = false;
+    bool wantsDiacriticInsensitiveSearch_ = false;
+    bool showAppsFromAnywhere_ = false;
+    std::string baseString_;
+    std::string baseStringLowercase_;
+    std::vector<std::string> searchWordStringsSoundexValues_;
+    SentenceComponents allRecoginsedParts_;
+    SentenceComponents unusedCommandAreaWords_;
+};
+
+} // namespace tarnivo

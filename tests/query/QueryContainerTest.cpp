@@ -1,0 +1,319 @@
+#include "query/QueryContainer.h"
+
+#include "query/NotIncludingWords.h"
+#include "query/WildcardWords.h"
+#include "tests/query/QueryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace tarnivo {
+namespace {
+
+using testing::QueryFixture;
+using testing::TestCommand;
+using Words = std::vector<std::string>;
+
+std::vector<std::string> texts(const SentenceComponents& tokens)
+{
+    std::vector<std::string> out;
+    for (const auto& t : tokens)
+        out.push_back(t.textOriginalCase);
+    return out;
+}
+
+TEST(QueryContainer, OrGroupsIgnoreParentheses)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("invoice (2023 OR 2024) : is pdf");
+    EXPECT_EQ(q.searchWords(), (Words{"invoice", "2023", "2024"}));
+    EXPECT_EQ(q.orStringGroups(), (std::vector<Words>{{"invoice", "2023"}, {"2024"}}));
+    EXPECT_EQ(texts(q.structuralParenWords()), (Words{"(", ")"}));
+    EXPECT_TRUE(q.includesORStatement());
+    EXPECT_EQ(q.booleanExpr().description(), "((invoice and (2023 or 2024)) and cmd0)");
+    EXPECT_FALSE(q.isORCommandSearch());
+}
+
+TEST(QueryContainer, OrCommandSearch)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("screenshot OR : tag red");
+    EXPECT_TRUE(q.isORCommandSearch());
+    EXPECT_EQ(q.orStringGroups(), (std::vector<Words>{{"screenshot"}}));
+    EXPECT_EQ(q.booleanExpr().description(), "(screenshot or cmd0)");
+    EXPECT_TRUE(q.booleanExprUsesCommandOr());
+    EXPECT_TRUE(q.isPossibleMatch("anything.png", false));
+    EXPECT_TRUE(q.commandIsHandledByBooleanTree(*q.commandsFoundInQuery()[0], 0));
+
+    const QueryContainer words = f.parse("cat OR dog : is image");
+    EXPECT_FALSE(words.isORCommandSearch());
+    EXPECT_FALSE(words.booleanExprUsesCommandOr());
+    EXPECT_FALSE(words.isPossibleMatch("bird.png", false));
+    EXPECT_TRUE(words.isPossibleMatch("dog.png", false));
+    // A word nothing recognised ends searchWordParts, so no OR-command search.
+    EXPECT_FALSE(f.parse("screenshot OR : junk").isORCommandSearch());
+}
+
+TEST(QueryContainer, MinusWordsBecomeTheLastCommand)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("holiday -work : is video");
+    ASSERT_EQ(q.commandsFoundInQuery().size(), 2u);
+    auto minus = std::dynamic_pointer_cast<NotIncludingWords>(q.commandsFoundInQuery().back());
+    ASSERT_TRUE(minus);
+    EXPECT_EQ(minus->rawWords(), (Words{"-work"}));
+    EXPECT_EQ(q.searchWords(), (Words{"holiday"}));
+    EXPECT_EQ(q.searchWordsWithMinusString(), "work");
+    EXPECT_EQ(q.booleanExpr().description(), "((holiday and (not work)) and cmd0)");
+    EXPECT_FALSE(q.fsItemNameStringIncludesWordsFromQuery("holiday work.mov", false));
+    EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("holiday 2024.mov", false));
+    EXPECT_EQ(minus->checkName("holiday work.mov"), CommandApplyResult::exclude);
+    EXPECT_TRUE(q.commandIsHandledByBooleanTree(*minus, 1));
+
+    // A quoted word beginning with "-" is an ordinary name word.
+    const QueryContainer quoted = f.parse("\"-work\" x");
+    EXPECT_TRUE(quoted.searchWordsWithMinus().empty());
+    EXPECT_EQ(quoted.searchWords(), (Words{"-work", "x"}));
+    // Only minus words: not empty, not word based.
+    const QueryContainer onlyMinus = f.parse("-draft");
+    EXPECT_FALSE(onlyMinus.isEmpty());
+    EXPECT_FALSE(onlyMinus.isWordBasedSearch());
+}
+
+TEST(QueryContainer, ExactNameFlag)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("annual report : exact");
+    EXPECT_TRUE(q.matchExactName());
+    EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
+    EXPECT_FALSE(q.fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
+    EXPECT_EQ(q.booleanExpr().description(), "(annual and report)");
+    EXPECT_FALSE(q.matchIsCaseSensitive());
+    EXPECT_TRUE(q.isWordBasedSearch());
+}
+
+TEST(QueryContainer, CaseSensitiveAndWholeWordsFlags)
+{
+    QueryFixture f;
+    const QueryContainer cs = f.parse("Report : case sensitive case sensitive");
+    EXPECT_TRUE(cs.matchIsCaseSensitive());
+    EXPECT_EQ(cs.searchWordsHighlightStrings(), (Words{"Report"}));
+    EXPECT_TRUE(cs.fsItemNameStringIncludesWordsFromQuery("Report 2023.pdf", false));
+    EXPECT_FALSE(cs.fsItemNameStringIncludesWordsFromQuery("report 2023.pdf", false));
+
+    const QueryContainer ww = f.parse("report : whole words");
+    for (const char* yes : {"annual report.pdf", "report-2023.txt"})
+        EXPECT_TRUE(ww.fsItemNameStringIncludesWordsFromQuery(yes, false)) << yes;
+    for (const char* no : {"reports.pdf", "myreport.doc"})
+        EXPECT_FALSE(ww.fsItemNameStringIncludesWordsFromQuery(no, false)) << no;
+    EXPECT_TRUE(f.parse("report").fsItemNameStringIncludesWordsFromQuery("myreport.doc", false));
+}
+
+TEST(QueryContainer, WildcardWords)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("report*");
+    ASSERT_EQ(q.commandsFoundInQuery().size(), 1u);
+    auto wildcard = std::dynamic_pointer_cast<WildcardWords>(q.commandsFoundInQuery().back());
+    ASSERT_TRUE(wildcard);
+    EXPECT_EQ(q.searchWords(), (Words{"report"}));
+    for (const char* yes : {"report 2024.pdf", "reports.txt"}) {
+        EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery(yes, false)) << yes;
+        EXPECT_EQ(wildcard->checkWildCardsFor(yes), CommandApplyResult::accept) << yes;
+    }
+    EXPECT_EQ(wildcard->checkWildCardsFor("annual report.pdf"), CommandApplyResult::exclude);
+    EXPECT_TRUE(q.commandIsHandledByBooleanTree(*wildcard, 0));
+    EXPECT_TRUE(q.commandsFoundInQueryForDisplay().empty());
+}
+
+TEST(QueryContainer, SoundAlike)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("smith -jones", std::nullopt, true);
+    EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("Smyth.txt", false));
+    EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("/docs/old/Smyth.txt", false));
+    EXPECT_FALSE(q.fsItemNameStringIncludesWordsFromQuery("Brown.txt", false));
+    // Minus words do not exclude in this mode.
+    EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("smith jones.txt", false));
+    // A one-letter piece has no code and matches nothing, not even a one-letter word.
+    EXPECT_FALSE(f.parse("a", std::nullopt, true).fsItemNameStringIncludesWordsFromQuery("b.c", false));
+    EXPECT_FALSE(f.parse("", std::nullopt, true).fsItemNameStringIncludesWordsFromQuery("smith", false));
+}
+
+TEST(QueryContainer, PossibleMatchWithoutCommandsOrWords)
+{
+    QueryFixture f;
+    const QueryContainer empty = f.parse("");
+    EXPECT_FALSE(empty.isPossibleMatch("a.txt", false));
+    EXPECT_TRUE(empty.fsItemNameStringIncludesWordsFromQuery("a.txt", false));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.hasWordFilter());
+    EXPECT_TRUE(f.parse(": junk words").isEmpty());
+}
+
+TEST(QueryContainer, SearchArguments)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("report : modified this month AND bigger than 5mb");
+    EXPECT_EQ(q.querySearchArguments().word, "report");
+    EXPECT_EQ(q.querySearchArguments().modificationDate, (DateRange{1000, 2000}));
+    ASSERT_TRUE(q.querySearchArguments().fileSize);
+    EXPECT_TRUE(q.querySearchArguments().checkPathForResults);
+    EXPECT_EQ(texts(q.booleanOperatorWords()), (Words{"AND"}));
+    EXPECT_TRUE(q.invalidCommandAreaWords().empty());
+
+    // Under an "or" no command contributes; only the word is set.
+    const QueryContainer underOr = f.parse("report OR : modified this month");
+    EXPECT_TRUE(underOr.booleanExprUsesCommandOr());
+    EXPECT_EQ(underOr.querySearchArguments().word, "report");
+    EXPECT_FALSE(underOr.querySearchArguments().modificationDate);
+
+    const QueryContainer none = f.parse("plain words");
+    EXPECT_EQ(none.querySearchArguments().word, "plain");
+    EXPECT_FALSE(none.querySearchArguments().fileSize);
+}
+
+TEST(QueryContainer, ExtraSearchStringsOfAlternativesStayOut)
+{
+    QueryFixture f;
+    f.recogniser.extra.push_back({{".pdf"}, [] {
+                                      auto c = std::make_shared<TestCommand>(".pdf");
+                                      c->extraSearchStrings = {".pdf"};
+                                      return c;
+                                  }});
+    EXPECT_EQ(f.parse("report : .pdf").searchWords(), (Words{"report", ".pdf"}));
+    EXPECT_EQ(f.parse("report OR : .pdf").searchWords(), (Words{"report"}));
+}
+
+TEST(QueryContainer, CommandOrderAndDisplayOrder)
+{
+    QueryFixture f;
+    f.recogniser.extra.push_back({{"content"}, [] {
+                                      return std::make_shared<testing::RoleCommand>("content", CommandRole::contentSearch);
+                                  }});
+    f.recogniser.extra.push_back({{"ext"}, [] {
+                                      return std::make_shared<testing::RoleCommand>("ext", CommandRole::extension);
+                                  }});
+    const QueryContainer q = f.parse("a -b : content is x exact ext case sensitive");
+    std::vector<std::string> order;
+    for (const auto& c : q.commandsFoundInQuery())
+        order.push_back(c->commandToString());
+    EXPECT_EQ(order, (Words{"ext", "is x", "exact", "case sensitive", "content", "-b"}));
+    std::vector<std::string> display;
+    for (const auto& c : q.commandsFoundInQueryForDisplay())
+        display.push_back(c->commandToString());
+    EXPECT_EQ(display, (Words{"case sensitive", "exact", "ext", "is x", "content"}));
+}
+
+TEST(QueryContainer, InsideFolderBecomesTheLocation)
+{
+    QueryFixture f;
+    const std::string folder = (f.folder.path() / "Recipes").string();
+    std::filesystem::create_directories(folder);
+    f.recogniser.extra.push_back({{"inside"}, [folder] {
+                                      return std::make_shared<testing::RoleCommand>("inside", std::nullopt, folder);
+                                  }});
+    f.recogniser.extra.push_back({{"nowhere"}, [folder] {
+                                      return std::make_shared<testing::RoleCommand>("nowhere", std::nullopt,
+                                                                                    folder + "/missing");
+                                  }});
+    const SearchLocation passed = SearchLocation::fromURLs({"/srv"}, std::nullopt);
+    const QueryContainer q = f.parse("chili : nowhere inside", passed);
+    ASSERT_TRUE(q.whereLocation());
+    EXPECT_EQ(q.whereLocation()->locationURLs(), (Words{folder}));
+    EXPECT_EQ(q.whereLocation()->locationName(), "Recipes");
+    EXPECT_TRUE(q.pathIsInQueryLocation(folder + "/soup.txt"));
+    EXPECT_FALSE(q.pathIsInQueryLocation("/srv/soup.txt"));
+    EXPECT_EQ(f.parse("chili : nowhere", passed).whereLocation(), passed);
+}
+
+TEST(QueryContainer, TextFormsAndDerivedValues)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("big\nreport : shortcut Make Notes");
+    EXPECT_EQ(q.rawString(), "big report : shortcut Make Notes");
+    EXPECT_EQ(q.shortcutKeywordName(), "Make Notes");
+    EXPECT_FALSE(f.parse("x : shortcut").shortcutKeywordName());
+    EXPECT_TRUE(f.parse(" \t/home/u").isLiveDirectoryPrompt());
+    EXPECT_FALSE(f.parse("a /home").isLiveDirectoryPrompt());
+
+    const QueryContainer a = f.parse("same text");
+    const QueryContainer b = f.parse("same text", SearchLocation::fromURLs({"/x"}, std::nullopt), true);
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a.isSameParse(b));
+    EXPECT_TRUE(a.isSameParse(a));
+    EXPECT_NE(a.id(), b.id());
+}
+
+TEST(QueryContainer, StylingRuns)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("a (b) : is pdf junk");
+    const auto plain = q.styleQueryString(false);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(plain.front().range, (TextRange{0, 19}));
+    EXPECT_FALSE(plain.front().color);
+    for (const auto& run : plain)
+        EXPECT_NE(run.color, QueryContainer::errorColor());
+    const auto errors = q.styleQueryString(true);
+    EXPECT_EQ(errors.back().color, QueryContainer::errorColor());
+    EXPECT_EQ(errors.back().range, (TextRange{15, 4}));
+    EXPECT_EQ(q.wordRangesRecognisedByCommands(), (std::vector<TextRange>{{8, 2}, {11, 3}}));
+    EXPECT_EQ(q.wordRangesStructuralParens(), (std::vector<TextRange>{{2, 1}, {4, 1}}));
+    EXPECT_EQ(QueryContainer::usedColor(), QueryTextColor::fromComponents255(65, 104, 170));
+}
+
+TEST(QueryContainer, LocationTest)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("notes", SearchLocation::fromURLs({"/home/u"}, std::nullopt));
+    EXPECT_TRUE(q.pathIsInQueryLocation("/home/u/notes.txt"));
+    EXPECT_FALSE(q.pathIsInQueryLocation("/home/uv/notes.txt"));
+    EXPECT_TRUE(f.parse("notes").pathIsInQueryLocation("/anywhere/notes.txt"));
+
+    f.defaults.set("showAppsFoundAnywhere", true);
+    const QueryContainer app = f.parse("Calculator", SearchLocation::fromURLs({"/home/u"}, std::nullopt));
+    EXPECT_TRUE(app.pathIsInQueryLocation("/opt/apps/Calculator.app"));
+    EXPECT_FALSE(app.pathIsInQueryLocation("/opt/apps/Other.app"));
+}
+
+TEST(QueryContainer, WordBasedSearch)
+{
+    QueryFixture f;
+    EXPECT_FALSE(f.parse("-draft : case sensitive").isWordBasedSearch());
+    EXPECT_FALSE(f.parse(": max depth 2").isWordBasedSearch());
+    EXPECT_TRUE(f.parse("report : max depth 2").isWordBasedSearch());
+    EXPECT_TRUE(f.parse(": is pdf").isWordBasedSearch());
+}
+
+TEST(QueryContainer, ConcurrentReaders)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("holiday (2023 OR 2024) -work* : whole words is video",
+                                     SearchLocation::fromURLs({"/home/u"}, std::nullopt));
+    const std::vector<std::string> names = {"holiday 2023.mov", "holiday work.mov", "Holiday 2024 trip.mp4",
+                                            "other.txt", "holiday-2023-worker.mov"};
+    std::vector<bool> expected;
+    for (const auto& n : names)
+        expected.push_back(q.fsItemNameStringIncludesWordsFromQuery(n, false));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    if (q.fsItemNameStringIncludesWordsFromQuery(names[i], round % 2 == 0) != expected[i] ||
+                        !q.pathIsInQueryLocation("/home/u/" + names[i]) || q.isPossibleMatch(names[i], false) != expected[i])
+                        ++mismatches;
+                    (void)q.booleanTreeMatches(names[i], false, [](int) { return true; });
+                }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+} // namespace
+} // namespace tarnivo

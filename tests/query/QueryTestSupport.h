@@ -1,0 +1,184 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "query/CaseSensitive.h"
+#include "query/CommandRoles.h"
+#include "query/ExactNameCommand.h"
+#include "query/MaxDepth.h"
+#include "query/QueryContainer.h"
+#include "query/QuerySearchArguments.h"
+#include "query/WholeWords.h"
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace tarnivo::testing {
+
+// A folder of its own under the temporary folder, removed at the end.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("tarnivo-query-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A command standing for "is <kind>", "tag <name>" and the like: an operand of the boolean expression that
+// accepts or excludes by a fixed answer, and may write search arguments.
+class TestCommand final : public CommandBase {
+public:
+    TestCommand(std::string text, bool booleanCombination = true) : text(std::move(text)), combination(booleanCombination) {}
+
+    std::string text;
+    bool combination;
+    std::optional<CommandRole> role;
+    std::optional<DateRange> modificationDate;
+    std::optional<ByteCountRange> fileSize;
+    std::optional<std::string> scopePath;
+    std::vector<std::string> extraSearchStrings;
+
+    std::string commandToString() const override { return text; }
+    std::string commandExample() const override { return text; }
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    {
+        return CommandApplyResult::accept;
+    }
+    bool commandSupportsBooleanCombination() const override { return combination; }
+    std::vector<std::string> commandImpExtraSearchStrings() const override { return extraSearchStrings; }
+    void commandImpQuerySearchArguments(QuerySearchArguments& to) const override
+    {
+        if (modificationDate)
+            to.modificationDate = modificationDate;
+        if (fileSize)
+            to.fileSize = fileSize;
+    }
+    bool isReplaceableWith(const Command& other) const override { return dynamic_cast<const TestCommand*>(&other); }
+    std::shared_ptr<Command> copy() const override { return std::make_shared<TestCommand>(*this); }
+    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::string debugDescription() const override { return text; }
+};
+
+class RoleCommand final : public CommandBase, public CommandWithRole, public ScopedCommand {
+public:
+    RoleCommand(std::string text, std::optional<CommandRole> role, std::optional<std::string> scope = std::nullopt)
+        : text(std::move(text)), role(role), scope(std::move(scope))
+    {
+    }
+    std::string text;
+    std::optional<CommandRole> role;
+    std::optional<std::string> scope;
+
+    CommandRole commandRole() const override { return role.value_or(CommandRole::showInvisibleItems); }
+    std::optional<std::string> absoluteScopePath() const override { return scope; }
+    std::string commandToString() const override { return text; }
+    std::string commandExample() const override { return text; }
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    {
+        return CommandApplyResult::accept;
+    }
+    bool commandSupportsBooleanCombination() const override { return true; }
+    bool isReplaceableWith(const Command&) const override { return false; }
+    std::shared_ptr<Command> copy() const override { return std::make_shared<RoleCommand>(text, role, scope); }
+    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::string debugDescription() const override { return text; }
+};
+
+// Recognises a few phrases of the command area without the template resource: "is X", "tag X",
+// "modified this month", "bigger than N", "case sensitive", "exact", "whole words", "max depth N",
+// and the phrases registered in `extra` (phrase -> maker).
+class TestRecogniser {
+public:
+    using Maker = std::function<std::shared_ptr<Command>()>;
+    std::vector<std::pair<std::vector<std::string>, Maker>> extra;
+
+    CommandRecogniserResult operator()(const SentenceComponents& input) const
+    {
+        CommandRecogniserResult result;
+        std::size_t i = 0;
+        const auto take = [&](std::size_t n, std::shared_ptr<Command> cmd) {
+            SentenceComponents parts(input.begin() + i, input.begin() + i + n);
+            cmd->setCommandConsumedParts(parts);
+            result.commands.push_back(cmd);
+            result.usedParts.insert(result.usedParts.end(), parts.begin(), parts.end());
+            i += n;
+        };
+        const auto word = [&](std::size_t k) { return i + k < input.size() ? input[i + k].textLowered : std::string(); };
+        while (i < input.size()) {
+            bool matched = false;
+            for (const auto& [phrase, maker] : extra) {
+                bool all = true;
+                for (std::size_t k = 0; k < phrase.size(); ++k)
+                    all = all && word(k) == phrase[k];
+                if (all) {
+                    take(phrase.size(), maker());
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched)
+                continue;
+            if ((word(0) == "is" || word(0) == "tag") && i + 1 < input.size()) {
+                take(2, std::make_shared<TestCommand>(word(0) + " " + word(1)));
+            } else if (word(0) == "modified" && word(1) == "this" && word(2) == "month") {
+                auto c = std::make_shared<TestCommand>("modified this month");
+                c->modificationDate = DateRange{1000, 2000};
+                take(3, c);
+            } else if (word(0) == "bigger" && word(1) == "than" && !word(2).empty()) {
+                auto c = std::make_shared<TestCommand>("bigger than " + word(2));
+                c->fileSize = ByteCountRange{5000000, INT64_MAX};
+                take(3, c);
+            } else if (word(0) == "case" && word(1) == "sensitive") {
+                take(2, std::make_shared<CaseSensitive>());
+            } else if (word(0) == "whole" && word(1) == "words") {
+                take(2, std::make_shared<WholeWords>());
+            } else if (word(0) == "exact") {
+                take(1, std::make_shared<ExactNameCommand>());
+            } else if (word(0) == "max" && word(1) == "depth" && !word(2).empty()) {
+                take(3, std::make_shared<MaxDepth>(std::stoll(word(2))));
+            } else {
+                ++i;
+            }
+        }
+        return result;
+    }
+};
+
+// Parses with fresh, empty preferences and the test recogniser.
+class QueryFixture {
+public:
+    QueryFixture() : defaults(folder.path() / "defaults.json") {}
+
+    QueryParseContext context() const
+    {
+        QueryParseContext c;
+        c.defaults = &defaults;
+        c.makeCommands = recogniser;
+        return c;
+    }
+    QueryContainer parse(std::string_view text, std::optional<SearchLocation> location = std::nullopt,
+                         bool soundex = false) const
+    {
+        return QueryContainer(text, std::move(location), soundex, context());
+    }
+
+    TempFolder folder;
+    DefaultsStore defaults;
+    TestRecogniser recogniser;
+};
+
+} // namespace tarnivo::testing
