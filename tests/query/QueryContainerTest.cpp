@@ -317,3 +317,33 @@ TEST(QueryContainer, ConcurrentReaders)
 
 } // namespace
 } // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+// The shipped templates and registry recognise the flag commands built here.
+TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
+{
+    testing::TempFolder folder;
+    DefaultsStore defaults(folder.path() / "defaults.json");
+    QueryParseContext context;
+    context.defaults = &defaults;
+    const QueryContainer cs("Report : case sensitive", std::nullopt, false, context);
+    EXPECT_TRUE(cs.findCommand<CaseSensitive>());
+    EXPECT_TRUE(cs.matchIsCaseSensitive());
+    const QueryContainer exact("annual report : exact", std::nullopt, false, context);
+    EXPECT_TRUE(exact.matchExactName());
+    EXPECT_TRUE(exact.fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
+    EXPECT_FALSE(exact.fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
+    const QueryContainer whole("port : whole words", std::nullopt, false, context);
+    EXPECT_TRUE(whole.matchWholeWords());
+    const QueryContainer depth("x : max depth 3", std::nullopt, false, context);
+    auto maxDepth = depth.findCommand<MaxDepth>();
+    ASSERT_TRUE(maxDepth);
+    EXPECT_EQ(maxDepth->maxDepth, 3);
+    EXPECT_FALSE(maxDepth->commandConsumedParts().empty());
+    EXPECT_TRUE(QueryContainer(": show all files", std::nullopt, false, context).isWordBasedSearch());
+}
+
+} // namespace
+} // namespace tarnivo
