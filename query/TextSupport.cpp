@@ -32,8 +32,30 @@ std::vector<int> clusterBoundaries(const icu::UnicodeString& u)
 
 } // namespace
 
+namespace {
+
+// ASCII without a CR LF pair: every byte is a character of its own.
+bool isSimpleAscii(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<std::string> graphemeClusters(std::string_view text)
 {
+    if (isSimpleAscii(text)) {
+        std::vector<std::string> result;
+        result.reserve(text.size());
+        for (char c : text)
+            result.emplace_back(1, c);
+        return result;
+    }
     const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     const std::vector<int> bounds = clusterBoundaries(u);
     std::vector<std::string> result;

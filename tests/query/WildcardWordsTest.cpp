@@ -1,5 +1,8 @@
 #include "query/WildcardWords.h"
 
+#include "tests/query/QueryTestSupport.h"
+#include "search/SearchResult.h"
+
 #include <gtest/gtest.h>
 
 namespace tarnivo {
@@ -66,6 +69,25 @@ TEST(WildcardWords, IsAFilterThatWritesNothing)
     EXPECT_NE(same.id(), command.id());
     EXPECT_EQ(same.words, command.words);
     EXPECT_TRUE(same.commandConsumedParts().empty());
+}
+
+TEST(WildcardWords, JudgesTheLastPathComponentLowerCased)
+{
+    auto command = wildcardsOf("report*");
+    const testing::QueryFixture fixture;
+    const QueryContainer query = fixture.parse("");
+    struct Case {
+        std::string path;
+        CommandApplyResult expected;
+    };
+    for (const auto& c : std::vector<Case>{{"/home/u/Report 2024.pdf", CommandApplyResult::accept},
+                                           {"/home/report/annual report.pdf", CommandApplyResult::exclude},
+                                           {"/home/u/Reports/", CommandApplyResult::accept}}) {
+        SearchResult item;
+        item.path = c.path;
+        EXPECT_EQ(command.commandImpApply(item, nullptr, query), c.expected) << c.path;
+        EXPECT_EQ(item.path, c.path);
+    }
 }
 
 } // namespace tarnivo
