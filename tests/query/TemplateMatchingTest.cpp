@@ -177,6 +177,20 @@ TEST(TemplateMatching, SlotWithDefaultIsSatisfiedWithoutInput)
     EXPECT_EQ(scan->numberOfKeywordsMatched, 2);
 }
 
+TEST(TemplateMatching, MatchingGoesOnAfterAVariableThatTookSeveralTokens)
+{
+    Fixture f{templatesOf({"between ~three and ~integer x"}), {}};
+    f.parsers["~three"] = [](const SentenceComponents& w) {
+        return w.size() < 3 ? std::nullopt : std::optional<VariableParserResult>(VariableParserResult{w[2], 3});
+    };
+    const auto matches = LanguageParse::matchesFor(SentenceWords("between 1 may 2020 and 5"), f.tables());
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(texts(matches[0].consumedParts()),
+              (std::vector<std::string>{"between", "1", "may", "2020", "and", "5"}));
+    EXPECT_EQ(matches[0].args().size(), 2u);
+    EXPECT_TRUE(LanguageParse::matchesFor(SentenceWords("between 1 may and 5"), f.tables()).empty());
+}
+
 TEST(TemplateMatching, ConsolidationKeepsTheLongerMatch)
 {
     Fixture f{templatesOf({"tag ~string label", "not tag ~string labelExcluding", "x one", "x two"}),
