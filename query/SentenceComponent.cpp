@@ -168,10 +168,18 @@ std::string toString(const SentenceComponents& tokens)
         } else if (!text.empty()) {
             text += ' ';
         }
-        if (token.wasInQuotes)
-            text += '"' + token.textOriginalCase + '"';
-        else
+        if (!token.wasInQuotes) {
             text += token.textOriginalCase;
+            continue;
+        }
+        // A double quote inside a quoted phrase is written escaped, so the phrase reads back whole.
+        text += '"';
+        for (char c : token.textOriginalCase) {
+            if (c == '"')
+                text += '\\';
+            text += c;
+        }
+        text += '"';
     }
     return text;
 }

@@ -153,11 +153,12 @@ TEST(SentenceComponentToString, WritesTokensBack)
         {": is video", ": is video"},
         {"say \\\"hi\\\"", "say \"hi\""},
         {"a b", "a b"},
+        {"x \"say \\\"hi\\\" now\"", "x \"say \\\"hi\\\" now\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toString(SentenceWords(c.input)), c.expected) << c.input;
     // Round trip: the written text tokenizes to the same texts and flags.
-    for (const std::string input : {"photos : date \"last week\"", "x \"a b\" : y", "a: b c"}) {
+    for (const std::string input : {"photos : date \"last week\"", "x \"a b\" : y", "a: b c", "\"a \\\"b\\\"\" : c"}) {
         const auto tokens = SentenceWords(input);
         const auto again = SentenceWords(toString(tokens));
         ASSERT_EQ(again.size(), tokens.size()) << input;
