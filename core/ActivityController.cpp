@@ -1,0 +1,131 @@
+#include "core/ActivityController.h"
+
+#include <algorithm>
+
+#include "core/MainQueue.h"
+#include "core/NotificationCenter.h"
+
+namespace tarnivo {
+
+namespace {
+
+constexpr auto updateInterval = std::chrono::milliseconds(250);
+constexpr auto autoShowDelay = std::chrono::seconds(2);
+
+} // namespace
+
+ActivityController& ActivityController::shared()
+{
+    static auto* instance = new std::shared_ptr<ActivityController>(make()); // kept for the process
+    return **instance;
+}
+
+std::shared_ptr<ActivityController> ActivityController::make()
+{
+    return std::shared_ptr<ActivityController>(new ActivityController);
+}
+
+bool ActivityController::holds(const Uuid& id) const
+{
+    return std::any_of(items_.begin(), items_.end(), [&](const auto& item) { return item->id == id; });
+}
+
+void ActivityController::save(std::shared_ptr<ActivityItem> item)
+{
+    MainQueue::post([weak = weak_from_this(), item = std::move(item)] {
+        if (auto self = weak.lock())
+            self->registerItem(item);
+    });
+}
+
+void ActivityController::remove(std::shared_ptr<ActivityItem> item)
+{
+    MainQueue::post([weak = weak_from_this(), item = std::move(item)] {
+        if (auto self = weak.lock())
+            self->unregisterItem(item);
+    });
+}
+
+void ActivityController::registerItem(const std::shared_ptr<ActivityItem>& item)
+{
+    if (item->isRemoved_)
+        return;
+    if (holds(item->id)) {
+        scheduleUpdate();
+        return;
+    }
+    items_.push_back(item);
+    observers.notify();
+    if (item->autoShowWindow) {
+        MainQueue::postAfter(autoShowDelay, [weak = weak_from_this(), item] {
+            if (auto self = weak.lock())
+                self->autoShow(item);
+        });
+    }
+    scheduleUpdate();
+    windowClosedManually_ = false;
+}
+
+void ActivityController::autoShow(const std::shared_ptr<ActivityItem>& item)
+{
+    if (windowClosedManually_ || !holds(item->id) || !windowHooks.show)
+        return;
+    if (windowHooks.show(false))
+        item->didAutoShowController_ = true;
+}
+
+void ActivityController::unregisterItem(const std::shared_ptr<ActivityItem>& item)
+{
+    item->isRemoved_ = true;
+    auto removed = std::erase_if(items_, [&](const auto& registered) { return registered->id == item->id; });
+    if (removed)
+        observers.notify();
+    if (item->didAutoShowController_ && items_.empty() && windowHooks.close)
+        windowHooks.close();
+    postStatusChangedNotification();
+    scheduleUpdate();
+}
+
+std::shared_ptr<ActivityItem> ActivityController::isActivityForID(const Uuid& parent) const
+{
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item->parent == parent; });
+    return it == items_.end() ? nullptr : *it;
+}
+
+void ActivityController::scheduleUpdate()
+{
+    if (items_.empty()) {
+        // Nothing left to coalesce for: the pending update posts at once instead of waiting.
+        if (auto task = std::exchange(updateTask, nullptr)) {
+            MainQueue::post([weak = weak_from_this(), task] {
+                if (auto self = weak.lock())
+                    self->runUpdate(task);
+            });
+        }
+        return;
+    }
+    if (updateTask)
+        return; // the pending update covers this change
+    updateTask = std::make_shared<UpdateTask>();
+    MainQueue::postAfter(updateInterval, [weak = weak_from_this(), task = updateTask] {
+        if (auto self = weak.lock())
+            self->runUpdate(task);
+    });
+}
+
+void ActivityController::runUpdate(const std::shared_ptr<UpdateTask>& task)
+{
+    if (task->done)
+        return;
+    task->done = true;
+    if (updateTask == task)
+        updateTask.reset();
+    postStatusChangedNotification();
+}
+
+void ActivityController::postStatusChangedNotification()
+{
+    MainQueue::post([] { NotificationCenter::defaultCenter().post(StatusChangedNotification); });
+}
+
+} // namespace tarnivo

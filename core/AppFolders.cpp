@@ -1,0 +1,133 @@
+#include "core/AppFolders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnivo::AppFolders {
+
+namespace {
+
+constexpr const char* appFolderName = "tarnivo";
+
+Result<std::filesystem::path> home()
+{
+    if (const char* h = std::getenv("HOME"); h && *h == '/')
+        return std::filesystem::path(h);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+        return std::filesystem::path(pw->pw_dir);
+    return Error{"POSIX", ENOENT, "no home folder"};
+}
+
+// XDG says relative values are to be ignored.
+Result<std::filesystem::path> base(const char* variable, const char* fallbackUnderHome)
+{
+    if (const char* v = std::getenv(variable); v && *v == '/')
+        return std::filesystem::path(v);
+    auto h = home();
+    if (!h)
+        return h.error();
+    return *h / fallbackUnderHome;
+}
+
+std::optional<Error> makeFolders(const std::filesystem::path& folder)
+{
+    std::string partial;
+    for (const auto& part : folder) {
+        if (part == "/") {
+            partial = "/";
+            continue;
+        }
+        if (!partial.empty() && partial.back() != '/')
+            partial += '/';
+        partial += part.string();
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return Error::posix(errno, "mkdir " + partial);
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0)
+        return Error::posix(errno, "stat " + folder.string());
+    if (!S_ISDIR(st.st_mode))
+        return Error::posix(ENOTDIR, folder.string());
+    return std::nullopt;
+}
+
+Result<std::filesystem::path> appFolder(const char* variable, const char* fallbackUnderHome)
+{
+    auto b = base(variable, fallbackUnderHome);
+    if (!b)
+        return b.error();
+    auto folder = *b / appFolderName;
+    if (auto error = makeFolders(folder))
+        return *error;
+    return folder;
+}
+
+// A private folder: ours, a real folder, no access for others.
+std::optional<Error> checkPrivate(const std::filesystem::path& folder)
+{
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0)
+        return Error::posix(errno, "lstat " + folder.string());
+    if (!S_ISDIR(st.st_mode))
+        return Error::posix(ENOTDIR, folder.string());
+    if (st.st_uid != getuid())
+        return Error::posix(EPERM, folder.string() + " belongs to another user");
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
+        return Error::posix(errno, "chmod " + folder.string());
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::filesystem::path> applicationSupportDirectory()
+{
+    return appFolder("XDG_DATA_HOME", ".local/share");
+}
+
+Result<std::filesystem::path> appCachesDirectory()
+{
+    return appFolder("XDG_CACHE_HOME", ".cache");
+}
+
+Result<std::filesystem::path> configDirectory()
+{
+    return appFolder("XDG_CONFIG_HOME", ".config");
+}
+
+Result<std::filesystem::path> runtimeDirectory()
+{
+    std::filesystem::path folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        folder = std::filesystem::path(runtime) / appFolderName;
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::filesystem::path(tmp && *tmp == '/' ? tmp : "/tmp") /
+                 (std::string(appFolderName) + "-" + std::to_string(getuid()));
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return Error::posix(errno, "mkdir " + folder.string());
+    if (auto error = checkPrivate(folder))
+        return *error;
+    return folder;
+}
+
+std::optional<std::filesystem::path> applicationScriptsDirectory()
+{
+    static const std::optional<std::filesystem::path> cached = []() -> std::optional<std::filesystem::path> {
+        auto support = applicationSupportDirectory();
+        if (!support)
+            return std::nullopt;
+        auto scripts = *support / "Scripts";
+        if (makeFolders(scripts))
+            return std::nullopt;
+        return scripts;
+    }();
+    return cached;
+}
+
+} // namespace tarnivo::AppFolders

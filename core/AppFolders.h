@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "core/Result.h"
+
+namespace tarnivo::AppFolders {
+
+// The application's folders on the XDG base directories, each created 0700 (with missing parents)
+// on every call. An XDG variable that is unset, empty or relative falls back to its default under
+// $HOME (or the user database's home when HOME is unset).
+
+// $XDG_DATA_HOME/tarnivo: cache files, scripts, statistics.
+Result<std::filesystem::path> applicationSupportDirectory();
+// $XDG_CACHE_HOME/tarnivo: logs and window state.
+Result<std::filesystem::path> appCachesDirectory();
+// $XDG_CONFIG_HOME/tarnivo: settings.
+Result<std::filesystem::path> configDirectory();
+// $XDG_RUNTIME_DIR/tarnivo; without XDG_RUNTIME_DIR a folder "tarnivo-<uid>" in the temporary
+// folder. Either must be a real folder (no symbolic link) of this user with no access for others
+// (a folder of ours with wider access is narrowed to 0700), else an error.
+Result<std::filesystem::path> runtimeDirectory();
+// The user scripts folder, applicationSupportDirectory()/"Scripts", looked up once per process
+// (absent for the rest of the process when that failed).
+std::optional<std::filesystem::path> applicationScriptsDirectory();
+
+} // namespace tarnivo::AppFolders

@@ -1,0 +1,105 @@
+#include "core/AtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnivo::AtomicFile {
+
+std::optional<Error> makeFolders(const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return std::nullopt;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::nullopt : std::optional(Error::posix(ENOTDIR, folder.string()));
+    if (auto error = makeFolders(folder.parent_path()))
+        return error;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return Error::posix(errno, "mkdir " + folder.string());
+    return std::nullopt;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> read(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+{
+    auto folder = path.parent_path();
+    if (auto error = makeFolders(folder))
+        return error;
+    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Error::posix(errno, "create " + temp);
+    auto fail = [&](const std::string& what) {
+        int code = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Error::posix(code, what);
+    };
+    if (::fchmod(fd, mode) != 0)
+        return fail("chmod " + temp);
+    if (!writeAll(fd, bytes))
+        return fail("write " + temp);
+    if (::fsync(fd) != 0)
+        return fail("fsync " + temp);
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return Error::posix(code, "close " + temp);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return Error::posix(code, "rename " + path.string());
+    }
+    // Make the rename itself durable.
+    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return std::nullopt;
+}
+
+} // namespace tarnivo::AtomicFile

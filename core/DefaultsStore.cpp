@@ -1,0 +1,482 @@
+#include "core/DefaultsStore.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/AppFolders.h"
+#include "core/AtomicFile.h"
+#include "core/Logger.h"
+
+namespace tarnivo {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Data values are written as {"$data": "<base64>"} since JSON text has no binary type.
+constexpr const char* dataTag = "$data";
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const std::vector<std::uint8_t>& bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t n = std::uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            n |= std::uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            n |= bytes[i + 2];
+        out += base64Alphabet[(n >> 18) & 63];
+        out += base64Alphabet[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? base64Alphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? base64Alphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> base64Decode(const std::string& text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t n = 0;
+        int padding = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            int v;
+            if (c == '=' && i + 4 == text.size() && j >= 2) {
+                v = 0;
+                ++padding;
+            } else if (padding > 0) {
+                return std::nullopt; // data after padding
+            } else if (const char* p = std::strchr(base64Alphabet, c); p && c != '\0') {
+                v = int(p - base64Alphabet);
+            } else {
+                return std::nullopt;
+            }
+            n = (n << 6) | std::uint32_t(v);
+        }
+        out.push_back(std::uint8_t(n >> 16));
+        if (padding < 2)
+            out.push_back(std::uint8_t(n >> 8));
+        if (padding < 1)
+            out.push_back(std::uint8_t(n));
+    }
+    return out;
+}
+
+// In-memory form to stored form: binary values become tagged objects.
+json toStored(const json& value)
+{
+    if (value.is_binary())
+        return json{{dataTag, base64Encode(value.get_binary())}};
+    if (value.is_object()) {
+        json out = json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = toStored(it.value());
+        return out;
+    }
+    if (value.is_array()) {
+        json out = json::array();
+        for (const auto& element : value)
+            out.push_back(toStored(element));
+        return out;
+    }
+    return value;
+}
+
+json fromStored(json value)
+{
+    if (value.is_object()) {
+        if (value.size() == 1 && value.contains(dataTag) && value[dataTag].is_string()) {
+            if (auto bytes = base64Decode(value[dataTag].get_ref<const std::string&>()))
+                return json::binary(std::move(*bytes));
+        }
+        for (auto& element : value)
+            element = fromStored(std::move(element));
+    } else if (value.is_array()) {
+        for (auto& element : value)
+            element = fromStored(std::move(element));
+    }
+    return value;
+}
+
+// Builds the top-level object while parsing; on a parse error the members that were read whole
+// are still there, so a damaged file gives up only what it lost. Nesting deeper than any setting
+// needs counts as damage (the conversions after parsing recurse).
+class SalvagingBuilder : public nlohmann::json_sax<json> {
+public:
+    static constexpr int maxDepth = 200;
+
+    json top = json::object();
+    bool topIsObject = true;
+    bool failed = false;
+
+    bool null() override { return add(json()); }
+    bool boolean(bool v) override { return add(v); }
+    bool number_integer(number_integer_t v) override { return add(v); }
+    bool number_unsigned(number_unsigned_t v) override { return add(v); }
+    bool number_float(number_float_t v, const string_t&) override { return add(v); }
+    bool string(string_t& v) override { return add(std::move(v)); }
+    bool binary(binary_t& v) override { return add(json::binary(std::move(v))); }
+    bool start_object(std::size_t) override
+    {
+        if (depth >= maxDepth)
+            return fail();
+        if (depth++ == 0)
+            return true; // `top` is the top-level object
+        frames.push_back({json::object(), {}});
+        return true;
+    }
+    bool key(string_t& k) override
+    {
+        (frames.empty() ? topKey : frames.back().key) = std::move(k);
+        return true;
+    }
+    bool end_object() override { return endContainer(); }
+    bool start_array(std::size_t) override
+    {
+        if (depth >= maxDepth)
+            return fail();
+        if (depth++ == 0) {
+            topIsObject = false;
+            return false;
+        }
+        frames.push_back({json::array(), {}});
+        return true;
+    }
+    bool end_array() override { return endContainer(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return fail(); }
+
+private:
+    struct Frame {
+        json value;
+        std::string key;
+    };
+    std::vector<Frame> frames;
+    std::string topKey;
+    int depth = 0;
+
+    bool fail()
+    {
+        failed = true;
+        return false;
+    }
+    bool add(json v)
+    {
+        if (depth == 0) {
+            topIsObject = false; // a bare scalar
+            return false;
+        }
+        if (frames.empty()) {
+            top[topKey] = std::move(v);
+            return true;
+        }
+        Frame& f = frames.back();
+        if (f.value.is_object())
+            f.value[f.key] = std::move(v);
+        else
+            f.value.push_back(std::move(v));
+        return true;
+    }
+    bool endContainer()
+    {
+        if (--depth == 0)
+            return true;
+        json done = std::move(frames.back().value);
+        frames.pop_back();
+        return add(std::move(done));
+    }
+};
+
+struct ParsedFile {
+    json stored = json::object();
+    bool damaged = false;
+};
+
+ParsedFile parseDefaults(const std::string& text)
+{
+    SalvagingBuilder builder;
+    bool complete = json::sax_parse(text, &builder, json::input_format_t::json, true, true);
+    ParsedFile parsed;
+    parsed.damaged = !complete || builder.failed || !builder.topIsObject;
+    if (builder.topIsObject) {
+        for (auto it = builder.top.begin(); it != builder.top.end(); ++it)
+            if (!it.value().is_null())
+                parsed.stored[it.key()] = fromStored(std::move(it.value()));
+    }
+    return parsed;
+}
+
+std::int64_t nanos(const struct timespec& t)
+{
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+std::int64_t saturatedInteger(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (d <= -9.2233720368547758e18)
+        return INT64_MIN;
+    return std::int64_t(d);
+}
+
+// Holds an exclusive advisory lock on "<file>.lock" for the lifetime of the object, so that the
+// read-modify-write of one process never interleaves with another's.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& lockFile)
+    {
+        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock()
+    {
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd = -1;
+};
+
+} // namespace
+
+DefaultsStore::DefaultsStore(std::filesystem::path file) : file(std::move(file)), state(State{}) {}
+
+DefaultsStore& DefaultsStore::standard()
+{
+    static DefaultsStore* store = [] {
+        auto folder = AppFolders::configDirectory();
+        if (!folder) {
+            Logger::shared().log("No settings folder, settings last only for this run: " + folder.error().message);
+            return new DefaultsStore({});
+        }
+        return new DefaultsStore(*folder / "defaults.json");
+    }();
+    return *store;
+}
+
+std::filesystem::path DefaultsStore::badCopyURL() const
+{
+    auto copy = file;
+    copy += ".bad";
+    return copy;
+}
+
+DefaultsStore::FileIdentity DefaultsStore::identityOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
+}
+
+void DefaultsStore::reloadIfChanged(State& s) const
+{
+    if (file.empty())
+        return;
+    FileIdentity now = identityOf(file);
+    if (s.loaded && *s.loaded == now)
+        return;
+    s.loaded = now;
+    if (!now.exists) {
+        s.stored = json::object();
+        return;
+    }
+    auto text = AtomicFile::read(file);
+    if (!text) {
+        // Unreadable for now (permissions, a vanished file): keep what we have and try again later.
+        s.loaded.reset();
+        return;
+    }
+    ParsedFile parsed = parseDefaults(*text);
+    if (parsed.damaged) {
+        // Keys we knew and the damaged file no longer shows are kept; what it still shows wins.
+        for (auto it = s.stored.begin(); it != s.stored.end(); ++it)
+            if (!parsed.stored.contains(it.key()))
+                parsed.stored[it.key()] = it.value();
+        bool copied = !AtomicFile::write(badCopyURL(), *text).has_value();
+        Logger::shared().log("Damaged defaults file " + file.string() + ": read " + std::to_string(parsed.stored.size()) +
+                " keys" + (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
+    }
+    s.stored = std::move(parsed.stored);
+}
+
+bool DefaultsStore::writeLocked(State& s) const
+{
+    std::string text = toStored(s.stored).dump(2, ' ', false, json::error_handler_t::replace);
+    text += '\n';
+    if (auto error = AtomicFile::write(file, text)) {
+        // The value stays in memory for this process; the file is as it was.
+        Logger::shared().log("Could not write defaults file " + file.string() + ": " + error->message);
+        return false;
+    }
+    s.loaded = identityOf(file);
+    return true;
+}
+
+bool DefaultsStore::change(std::string_view key, DefaultsValue value)
+{
+    auto apply = [&](State& s) {
+        if (value.is_null())
+            s.stored.erase(std::string(key));
+        else
+            s.stored[std::string(key)] = std::move(value);
+    };
+    if (file.empty()) {
+        state.access(apply);
+        return false;
+    }
+    auto lockFile = file;
+    lockFile += ".lock";
+    AtomicFile::makeFolders(file.parent_path());
+    FileLock fileLock(lockFile);
+    return state.access([&](State& s) {
+        reloadIfChanged(s);
+        apply(s);
+        return writeLocked(s);
+    });
+}
+
+void DefaultsStore::registerDefaults(const DefaultsValue& defaults)
+{
+    if (!defaults.is_object())
+        return;
+    state.access([&](State& s) {
+        for (auto it = defaults.begin(); it != defaults.end(); ++it)
+            s.registered[it.key()] = it.value();
+    });
+}
+
+std::optional<DefaultsValue> DefaultsStore::storedObject(std::string_view key) const
+{
+    return state.access([&](State& s) -> std::optional<DefaultsValue> {
+        reloadIfChanged(s);
+        auto it = s.stored.find(key);
+        if (it == s.stored.end())
+            return std::nullopt;
+        return *it;
+    });
+}
+
+std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const
+{
+    return state.access([&](State& s) -> std::optional<DefaultsValue> {
+        reloadIfChanged(s);
+        if (auto it = s.stored.find(key); it != s.stored.end())
+            return *it;
+        if (auto it = s.registered.find(key); it != s.registered.end())
+            return *it;
+        return std::nullopt;
+    });
+}
+
+bool DefaultsStore::boolValue(std::string_view key) const
+{
+    auto v = object(key);
+    if (!v)
+        return false;
+    if (v->is_boolean())
+        return v->get<bool>();
+    if (v->is_number())
+        return v->get<double>() != 0;
+    return false;
+}
+
+std::int64_t DefaultsStore::integer(std::string_view key) const
+{
+    auto v = object(key);
+    if (!v)
+        return 0;
+    if (v->is_boolean())
+        return v->get<bool>() ? 1 : 0;
+    if (v->is_number_unsigned()) {
+        auto u = v->get<std::uint64_t>();
+        return u > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(u);
+    }
+    if (v->is_number_integer())
+        return v->get<std::int64_t>();
+    if (v->is_number_float())
+        return saturatedInteger(v->get<double>());
+    return 0;
+}
+
+double DefaultsStore::doubleValue(std::string_view key) const
+{
+    auto v = object(key);
+    if (!v)
+        return 0;
+    if (v->is_boolean())
+        return v->get<bool>() ? 1 : 0;
+    if (v->is_number())
+        return v->get<double>();
+    return 0;
+}
+
+std::optional<std::string> DefaultsStore::string(std::string_view key) const
+{
+    auto v = object(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<DefaultsData> DefaultsStore::data(std::string_view key) const
+{
+    auto v = object(key);
+    if (!v || !v->is_binary())
+        return std::nullopt;
+    const auto& bytes = v->get_binary();
+    return DefaultsData(bytes.begin(), bytes.end());
+}
+
+std::optional<DefaultsValue> DefaultsStore::array(std::string_view key) const
+{
+    auto v = object(key);
+    if (!v || !v->is_array())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<DefaultsValue> DefaultsStore::dictionary(std::string_view key) const
+{
+    auto v = object(key);
+    if (!v || !v->is_object())
+        return std::nullopt;
+    return v;
+}
+
+bool DefaultsStore::set(std::string_view key, DefaultsValue value)
+{
+    return change(key, std::move(value));
+}
+
+bool DefaultsStore::setData(std::string_view key, const DefaultsData& bytes)
+{
+    return change(key, json::binary(bytes));
+}
+
+bool DefaultsStore::removeObject(std::string_view key)
+{
+    return change(key, nullptr);
+}
+
+} // namespace tarnivo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Locked.h"
+
+namespace tarnivo {
+
+// A stored value: bool, integer, double, string, data (a binary value), array or dictionary
+// (an object keyed by text). Data is kept as nlohmann's binary type in memory.
+using DefaultsValue = nlohmann::json;
+using DefaultsData = std::vector<std::uint8_t>;
+
+// The user's defaults: one JSON object in a file, shared with other processes of the application.
+// Lookups see the stored value first and the registered default second; registered defaults live in
+// memory only and are never written. Every write replaces the file atomically under an advisory lock,
+// so concurrent writers in several processes neither tear the file nor lose each other's keys.
+// A change made by another process is picked up by the next read: each access compares the file's
+// identity (device, inode, size, modification and change times) with the one last read or written.
+class DefaultsStore {
+public:
+    // An empty path makes a store that lives in memory only (its writes answer false).
+    explicit DefaultsStore(std::filesystem::path file);
+    DefaultsStore(const DefaultsStore&) = delete;
+    DefaultsStore& operator=(const DefaultsStore&) = delete;
+
+    // The application's store: "defaults.json" in the application's settings folder (in memory only
+    // when that folder cannot be made).
+    static DefaultsStore& standard();
+
+    const std::filesystem::path& fileURL() const { return file; }
+
+    // Merges `defaults` (a JSON object) into the registration domain; nothing is written.
+    void registerDefaults(const DefaultsValue& defaults);
+
+    // The stored value, else the registered one.
+    std::optional<DefaultsValue> object(std::string_view key) const;
+    // Only what is stored in the file, ignoring registered defaults.
+    std::optional<DefaultsValue> storedObject(std::string_view key) const;
+
+    // Typed reads. Numbers and booleans convert into each other (a double is cut toward zero and
+    // saturated); every other mismatch reads as false, 0 or absent.
+    bool boolValue(std::string_view key) const;
+    std::int64_t integer(std::string_view key) const;
+    double doubleValue(std::string_view key) const;
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<DefaultsData> data(std::string_view key) const;
+    std::optional<DefaultsValue> array(std::string_view key) const;
+    std::optional<DefaultsValue> dictionary(std::string_view key) const;
+
+    // Store and write through. A null value removes the key. Answers false when the file could not
+    // be written (the value is kept in memory for this process and one line is logged).
+    bool set(std::string_view key, DefaultsValue value);
+    bool setData(std::string_view key, const DefaultsData& bytes);
+    bool removeObject(std::string_view key);
+
+    // The copy kept beside the file when it could not be read whole.
+    std::filesystem::path badCopyURL() const;
+
+private:
+    struct FileIdentity {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modifiedNanos = 0;
+        std::int64_t changedNanos = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    struct State {
+        DefaultsValue stored = DefaultsValue::object();
+        DefaultsValue registered = DefaultsValue::object();
+        std::optional<FileIdentity> loaded; // absent until the first load
+    };
+
+    static FileIdentity identityOf(const std::filesystem::path& path);
+    void reloadIfChanged(State& state) const;
+    bool writeLocked(State& state) const;
+    bool change(std::string_view key, DefaultsValue value);
+
+    std::filesystem::path file;
+    mutable Locked<State> state;
+};
+
+} // namespace tarnivo

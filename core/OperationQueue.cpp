@@ -1,0 +1,115 @@
+#include "core/OperationQueue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <pthread.h>
+
+#include "core/SourceFile.h"
+
+namespace tarnivo {
+
+struct OperationQueue::State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<std::shared_ptr<Operation>> waiting;
+    int running = 0; // operations being run
+    int threads = 0; // worker threads alive
+    std::string threadName;
+};
+
+namespace {
+
+// A worker holds the state by shared_ptr, so nothing it touches goes away before it ends.
+void work(std::shared_ptr<OperationQueue::State> s)
+{
+    pthread_setname_np(pthread_self(), s->threadName.c_str());
+    std::unique_lock guard(s->mutex);
+    while (!s->waiting.empty()) {
+        auto operation = std::move(s->waiting.front());
+        s->waiting.pop_front();
+        ++s->running;
+        guard.unlock();
+        operation->start();
+        operation.reset();
+        guard.lock();
+        --s->running;
+        if (s->waiting.empty() && s->running == 0)
+            s->idle.notify_all();
+    }
+    --s->threads;
+    s->idle.notify_all();
+}
+
+} // namespace
+
+std::string OperationQueue::queueName(std::string_view named, std::string_view filePath, unsigned line)
+{
+    if (!named.empty())
+        return std::string(named);
+    return sourceFileBaseName(filePath) + " #" + std::to_string(line);
+}
+
+OperationQueue::OperationQueue(int maxConcurrent, std::string named, std::source_location where)
+    : OperationQueue(maxConcurrent, std::string_view(named), where.file_name(), where.line())
+{
+}
+
+OperationQueue::OperationQueue(int maxConcurrent, std::string_view named, std::string_view filePath,
+                               unsigned line)
+    : state(std::make_shared<State>()), width(maxConcurrent), queueName_(queueName(named, filePath, line))
+{
+    if (maxConcurrent < 1)
+        throw std::invalid_argument("OperationQueue width must be at least 1");
+    state->threadName = queueName_.substr(0, 15);
+}
+
+OperationQueue::~OperationQueue()
+{
+    std::unique_lock guard(state->mutex);
+    state->idle.wait(guard,
+                     [&] { return state->waiting.empty() && state->running == 0 && state->threads == 0; });
+}
+
+void OperationQueue::addOperation(std::shared_ptr<Operation> operation)
+{
+    if (!operation)
+        return;
+    std::lock_guard guard(state->mutex);
+    state->waiting.push_back(std::move(operation));
+    if (state->threads < width && state->threads < state->running + static_cast<int>(state->waiting.size())) {
+        ++state->threads;
+        std::thread(work, state).detach();
+    }
+}
+
+std::shared_ptr<Operation> OperationQueue::addOperation(std::function<void()> block)
+{
+    auto operation = std::make_shared<Operation>(std::move(block));
+    addOperation(operation);
+    return operation;
+}
+
+void OperationQueue::cancelAllOperations()
+{
+    std::lock_guard guard(state->mutex);
+    for (auto& operation : state->waiting)
+        operation->cancel();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished()
+{
+    std::unique_lock guard(state->mutex);
+    state->idle.wait(guard, [&] { return state->waiting.empty() && state->running == 0; });
+}
+
+std::size_t OperationQueue::operationCount() const
+{
+    std::lock_guard guard(state->mutex);
+    return state->waiting.size() + state->running;
+}
+
+} // namespace tarnivo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "core/Operation.h"
+
+namespace tarnivo {
+
+// A queue of operations run on its own threads, at most `maxConcurrent` at once, in the order in
+// which they were added. Threads are made when work arrives and end when the queue runs dry; each
+// carries the queue's name (cut to 15 bytes). The destructor waits for every added operation.
+class OperationQueue {
+  public:
+    // Named after the creating place unless a name is given (see queueName()).
+    explicit OperationQueue(int maxConcurrent, std::string named = {},
+                            std::source_location where = std::source_location::current());
+    OperationQueue(int maxConcurrent, std::string_view named, std::string_view filePath, unsigned line);
+    virtual ~OperationQueue();
+    OperationQueue(const OperationQueue&) = delete;
+    OperationQueue& operator=(const OperationQueue&) = delete;
+
+    const std::string& name() const { return queueName_; }
+    int maxConcurrentOperationCount() const { return width; }
+
+    void addOperation(std::shared_ptr<Operation> operation);
+    std::shared_ptr<Operation> addOperation(std::function<void()> block);
+    // Cancels every operation not yet started; they leave the queue without running.
+    void cancelAllOperations();
+    // Blocks until every operation added so far has finished. Never call it from the queue itself.
+    void waitUntilAllOperationsAreFinished();
+    std::size_t operationCount() const;
+
+    // The naming rule: a non-empty name is kept unchanged (even " "); otherwise the source file's
+    // name without its extension, " #", and the line: "UINodeModel #48".
+    static std::string queueName(std::string_view named, std::string_view filePath, unsigned line);
+
+    struct State; // shared with the worker threads
+
+  private:
+    std::shared_ptr<State> state;
+    int width;
+    std::string queueName_;
+};
+
+} // namespace tarnivo

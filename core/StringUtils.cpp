@@ -1,0 +1,316 @@
+#include "core/StringUtils.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/normalizer2.h>
+#include <unicode/numfmt.h>
+#include <unicode/uchar.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+namespace tarnivo {
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+const icu::Normalizer2& nfcNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return *icu::Normalizer2::getNFCInstance(status);
+}
+
+const icu::Normalizer2& nfdNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return *icu::Normalizer2::getNFDInstance(status);
+}
+
+// Character boundaries as UTF-16 offsets of `text`.
+std::vector<int32_t> boundaries(const icu::UnicodeString& text)
+{
+    std::vector<int32_t> result{0};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        // No break data: fall back to code points.
+        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+            if (i)
+                result.push_back(i);
+        if (text.length())
+            result.push_back(text.length());
+        return result;
+    }
+    it->setText(text);
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+        result.push_back(b);
+    return result;
+}
+
+const icu::UnicodeSet& setFor(CharacterSet set)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const icu::UnicodeSet punctuation(icu::UnicodeString(u"[:P:]"), status);
+    static const icu::UnicodeSet whitespace(icu::UnicodeString(u"[[:Z:][\\u0009-\\u000D\\u0085]]"), status);
+    return set == CharacterSet::punctuation ? punctuation : whitespace;
+}
+
+} // namespace
+
+bool hasContents(std::string_view text)
+{
+    return !text.empty();
+}
+
+std::string dropPrefix(std::string_view text, std::string_view prefix)
+{
+    if (prefix.empty())
+        return std::string(text);
+    const auto count = graphemeCount(prefix);
+    const auto bounds = graphemeBoundaries(text);
+    if (count >= bounds.size()) // the text has fewer characters than the prefix
+        return std::string(text);
+    if (!canonicallyEqual(text.substr(0, bounds[count]), prefix))
+        return std::string(text);
+    return std::string(text.substr(bounds[count]));
+}
+
+std::string dropSuffix(std::string_view text, std::string_view suffix)
+{
+    if (suffix.empty())
+        return std::string(text);
+    const auto count = graphemeCount(suffix);
+    const auto bounds = graphemeBoundaries(text);
+    if (count >= bounds.size())
+        return std::string(text);
+    const auto start = bounds[bounds.size() - 1 - count];
+    if (!canonicallyEqual(text.substr(start), suffix))
+        return std::string(text);
+    return std::string(text.substr(0, start));
+}
+
+std::optional<std::string> utf8Data(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return std::nullopt;
+    }
+    return std::string(text);
+}
+
+std::string strippingCharactersIn(std::string_view text, const std::vector<CharacterSet>& sets)
+{
+    if (sets.empty())
+        return std::string(text);
+    const auto u = unicode(text);
+    const auto bounds = boundaries(u);
+    icu::UnicodeString kept;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const auto character = u.tempSubStringBetween(bounds[i], bounds[i + 1]);
+        bool drop = false;
+        for (auto set : sets)
+            drop = drop || setFor(set).containsAll(character);
+        if (!drop)
+            kept += character;
+    }
+    return utf8(kept);
+}
+
+std::string simpleReplace(std::string_view text,
+                          const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string current(text);
+    for (const auto& [from, to] : pairs) {
+        if (from.empty())
+            continue;
+        std::string next;
+        std::size_t start = 0;
+        for (auto hit = current.find(from); hit != std::string::npos; hit = current.find(from, start)) {
+            next.append(current, start, hit - start);
+            next += to;
+            start = hit + from.size();
+        }
+        if (start == 0)
+            continue;
+        next.append(current, start);
+        current = std::move(next);
+    }
+    return current;
+}
+
+std::size_t graphemeCount(std::string_view text)
+{
+    return boundaries(unicode(text)).size() - 1;
+}
+
+std::vector<std::size_t> graphemeBoundaries(std::string_view text)
+{
+    const auto u = unicode(text);
+    std::vector<std::size_t> result;
+    for (auto b : boundaries(u))
+        result.push_back(utf8OffsetFromUtf16(text, static_cast<std::size_t>(b)));
+    if (text.empty())
+        return {0};
+    // Replacement characters may stand for several bad bytes: end on the true end.
+    result.back() = text.size();
+    return result;
+}
+
+std::u16string toUtf16(std::string_view text)
+{
+    const auto u = unicode(text);
+    return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
+
+std::string fromUtf16(std::u16string_view text)
+{
+    return utf8(icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::size_t utf16OffsetFromUtf8(std::string_view text, std::size_t utf8Offset)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::size_t units = 0;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (static_cast<std::size_t>(i) > utf8Offset)
+            break;
+        units += (c >= 0x10000) ? 2 : 1;
+    }
+    return units;
+}
+
+std::size_t utf8OffsetFromUtf16(std::string_view text, std::size_t utf16Offset)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::size_t units = 0;
+    int32_t i = 0;
+    while (i < length && units < utf16Offset) {
+        UChar32 c;
+        int32_t next = i;
+        U8_NEXT(bytes, next, length, c);
+        const std::size_t width = (c >= 0x10000) ? 2 : 1;
+        if (units + width > utf16Offset)
+            break;
+        units += width;
+        i = next;
+    }
+    return static_cast<std::size_t>(i);
+}
+
+std::string foldCase(std::string_view text)
+{
+    return utf8(unicode(text).foldCase(U_FOLD_CASE_DEFAULT));
+}
+
+std::string foldDiacriticsAndWidth(std::string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    const auto u = unicode(text);
+    // Width first: the half-width and full-width forms and the ideographic space take their
+    // compatibility forms; nothing else does (ligatures, superscripts stay as they are).
+    static const icu::UnicodeSet widthForms(icu::UnicodeString(u"[\\u3000\\uFF01-\\uFFEE]"), status);
+    icu::UnicodeString narrow;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+        const UChar32 c = u.char32At(i);
+        if (nfkc && widthForms.contains(c)) {
+            UErrorCode s = U_ZERO_ERROR;
+            narrow += nfkc->normalize(icu::UnicodeString(c), s);
+        } else {
+            narrow.append(c);
+        }
+    }
+    UErrorCode s = U_ZERO_ERROR;
+    const auto decomposed = nfdNormalizer().normalize(narrow, s);
+    icu::UnicodeString result;
+    for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            result.append(c);
+    }
+    return utf8(result);
+}
+
+std::string nfc(std::string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return utf8(nfcNormalizer().normalize(unicode(text), status));
+}
+
+std::string nfd(std::string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return utf8(nfdNormalizer().normalize(unicode(text), status));
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b)
+{
+    return a == b || nfc(a) == nfc(b);
+}
+
+int localizedCompare(std::string_view a, std::string_view b)
+{
+    // One collator per thread: a collator is not safe to share while it compares.
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        if (c) {
+            c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+            c->setStrength(icu::Collator::SECONDARY);
+        }
+        return c;
+    }();
+    if (!collator)
+        return a.compare(b);
+    UErrorCode status = U_ZERO_ERROR;
+    const auto order =
+        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
+}
+
+std::vector<std::string> localizedSort(std::vector<std::string> texts)
+{
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const std::string& a, const std::string& b) { return localizedCompare(a, b) < 0; });
+    return texts;
+}
+
+std::string decimal(std::int64_t value)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !format)
+        return std::to_string(value);
+    format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(value), text);
+    return utf8(text);
+}
+
+} // namespace tarnivo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnivo {
+
+// Text is UTF-8 everywhere. A "character" is a grapheme cluster. Invalid UTF-8 is read with
+// U+FFFD in place of each bad sequence unless said otherwise.
+
+bool hasContents(std::string_view text);
+
+// The text without the prefix (suffix) when it begins (ends) with it, compared by canonical
+// equivalence; as many characters as the prefix has are dropped. Otherwise the text unchanged.
+std::string dropPrefix(std::string_view text, std::string_view prefix);
+std::string dropSuffix(std::string_view text, std::string_view suffix);
+
+// The text when it is valid UTF-8, else absent.
+std::optional<std::string> utf8Data(std::string_view text);
+
+enum class CharacterSet {
+    punctuation,           // general category P*
+    whitespacesAndNewlines // Z*, U+0009-U+000D, U+0085
+};
+// Drops every character all of whose scalars belong to one of the sets: ".jpg " gives "jpg".
+std::string strippingCharactersIn(std::string_view text, const std::vector<CharacterSet>& sets);
+
+// Replaces, pair after pair, every occurrence of the first text by the second (literal, left to
+// right); later pairs see earlier replacements. An empty first text changes nothing.
+std::string simpleReplace(std::string_view text,
+                          const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Grapheme clusters.
+std::size_t graphemeCount(std::string_view text);
+// Byte offsets of every character boundary, from 0 to text.size() inclusive.
+std::vector<std::size_t> graphemeBoundaries(std::string_view text);
+
+// UTF-16 for the places that count in it (ICU, Qt).
+std::u16string toUtf16(std::string_view text);
+std::string fromUtf16(std::u16string_view text);
+// Offset conversions; an offset inside a sequence counts as the sequence's start, offsets past the
+// end are clamped to the end.
+std::size_t utf16OffsetFromUtf8(std::string_view text, std::size_t utf8Offset);
+std::size_t utf8OffsetFromUtf16(std::string_view text, std::size_t utf16Offset);
+
+// Full Unicode case folding.
+std::string foldCase(std::string_view text);
+// Diacritics and width ignored: full-width and half-width forms become their usual forms, then NFD
+// with the non-spacing marks (Mn) dropped: "Ｃafé" gives "Cafe".
+std::string foldDiacriticsAndWidth(std::string_view text);
+std::string nfc(std::string_view text);
+std::string nfd(std::string_view text);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// The localized order of the user's locale: numbers by value, letter case ignored.
+// Negative, zero or positive like strcmp.
+int localizedCompare(std::string_view a, std::string_view b);
+std::vector<std::string> localizedSort(std::vector<std::string> texts);
+
+// The integer in the localized decimal style with grouping: 1234567 gives "1,234,567" in English.
+std::string decimal(std::int64_t value);
+
+} // namespace tarnivo

@@ -1,0 +1,142 @@
+#include "core/DelayTimer.h"
+#include "core/OperationQueue.h"
+#include "core/SerialQueue.h"
+#include "core/TrackableOperationQueue.h"
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+
+TEST(QueueNaming, FollowsTheNamingRule)
+{
+    struct Case {
+        const char* named;
+        const char* file;
+        unsigned line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "/home/dev/src/window/UINodeModel.cpp", 48, "UINodeModel #48"},
+        {"", "/home/dev/src/window/UINodeModel.h", 7, "UINodeModel #7"},
+        {"", "/home/dev/src/tools/Makefile.inc", 3, "Makefile.inc #3"},
+        {"", "Relative.cpp", 1, "Relative #1"},
+        {" ", "/x/UINodeModel.cpp", 48, " "},
+        {"SpotlightQuery", "/x/UINodeModel.cpp", 48, "SpotlightQuery"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OperationQueue::queueName(c.named, c.file, c.line), c.expected) << c.file;
+
+    SerialQueue serial("", "/home/dev/src/window/UINodeModel.cpp", 48);
+    EXPECT_EQ(serial.name(), "UINodeModel #48");
+    EXPECT_EQ(serial.maxConcurrentOperationCount(), 1);
+}
+
+TEST(QueueNaming, DefaultsToTheCreatingPlace)
+{
+    const unsigned line = __LINE__ + 1;
+    SerialQueue here;
+    EXPECT_EQ(here.name(), "QueuesTest #" + std::to_string(line));
+    OperationQueue wide(4);
+    EXPECT_EQ(wide.maxConcurrentOperationCount(), 4);
+    EXPECT_TRUE(wide.name().starts_with("QueuesTest #"));
+}
+
+TEST(SerialQueue, RunsOneAtATimeInOrder)
+{
+    SerialQueue queue("serial");
+    std::vector<int> order;
+    std::atomic<int> concurrent{0}, maxConcurrent{0};
+    for (int i = 0; i < 50; ++i)
+        queue.addOperation([&, i] {
+            const int now = ++concurrent;
+            maxConcurrent = std::max(maxConcurrent.load(), now);
+            order.push_back(i);
+            --concurrent;
+        });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(maxConcurrent.load(), 1);
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(OperationQueue, CancelledOperationsNeverRun)
+{
+    SerialQueue queue("gate");
+    std::promise<void> open;
+    auto gate = open.get_future().share();
+    std::atomic<int> ran{0};
+    queue.addOperation([gate] { gate.wait(); });
+    auto single = queue.addOperation([&] { ++ran; });
+    queue.addOperation([&] { ++ran; });
+    single->cancel();
+    queue.cancelAllOperations();
+    open.set_value();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_TRUE(single->isFinished());
+    EXPECT_TRUE(single->isCancelled());
+}
+
+TEST(TrackableOperationQueue, CountsOnlyTrackedOperationsUntilTheyFinish)
+{
+    TrackableOperationQueue queue(2, "tracked");
+    std::promise<void> open;
+    auto gate = open.get_future().share();
+    queue.addOperation([gate] { gate.wait(); }); // plain: never counted
+    queue.addTrackedOperation([gate] { gate.wait(); });
+    EXPECT_EQ(queue.trackedOperationsCount(), 1);
+    queue.addTrackedOperation([] {});
+    EXPECT_GE(queue.trackedOperationsCount(), 1);
+    EXPECT_LE(queue.trackedOperationsCount(), 2);
+    open.set_value();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue.trackedOperationsCount(), 0);
+}
+
+TEST(TrackableOperationQueue, CancelledTrackedOperationsStopCounting)
+{
+    TrackableOperationQueue queue(1, "tracked");
+    std::promise<void> open;
+    auto gate = open.get_future().share();
+    queue.addOperation([gate] { gate.wait(); });
+    bool ran = false;
+    queue.addTrackedOperation([&] { ran = true; });
+    EXPECT_EQ(queue.trackedOperationsCount(), 1);
+    queue.cancelAllOperations();
+    open.set_value();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(queue.trackedOperationsCount(), 0);
+}
+
+TEST(DelayTimer, AnswersTrueAtMostOncePerDelay)
+{
+    auto clock = std::make_shared<ManualClock>();
+    DelayTimer timer(0.25, true, clock);
+    EXPECT_TRUE(timer.hasElapsed());
+    EXPECT_FALSE(timer.hasElapsed());
+    clock->advance(0.25);
+    EXPECT_FALSE(timer.hasElapsed()); // exactly the delay is not enough
+    clock->advance(std::chrono::nanoseconds(1));
+    EXPECT_TRUE(timer.hasElapsed());
+    EXPECT_FALSE(timer.hasElapsed());
+    clock->setNow(clock->now() - std::chrono::seconds(1)); // set back by more than the delay
+    EXPECT_TRUE(timer.hasElapsed());
+}
+
+TEST(DelayTimer, WithoutFireFirstTimeWaitsOneDelay)
+{
+    auto clock = std::make_shared<ManualClock>();
+    DelayTimer timer(1.0, false, clock);
+    EXPECT_FALSE(timer.hasElapsed());
+    clock->advance(1.5);
+    EXPECT_TRUE(timer.hasElapsed());
+}
+
+} // namespace tarnivo

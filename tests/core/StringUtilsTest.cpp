@@ -1,0 +1,113 @@
+#include "core/StringUtils.h"
+#include "core/CollectionUtils.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+namespace tarnivo {
+
+TEST(StringUtils, DropPrefixAndSuffix)
+{
+    struct Case {
+        const char* text;
+        const char* affix;
+        const char* withoutPrefix;
+        const char* withoutSuffix;
+    };
+    const Case cases[] = {
+        {"Preferences.cpp", "", "Preferences.cpp", "Preferences.cpp"},
+        {"Preferences.cpp", ".cpp", "Preferences.cpp", "Preferences"},
+        {"ab", "abc", "ab", "ab"},
+        {".cpp", ".cpp", "", ""},
+        // canonical equivalence: precomposed é in the text, e + combining acute in the affix
+        {"\xC3\xA9t\xC3\xA9", "e\xCC\x81", "t\xC3\xA9", "\xC3\xA9t"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dropPrefix(c.text, c.affix), c.withoutPrefix) << c.text << " / " << c.affix;
+        EXPECT_EQ(dropSuffix(c.text, c.affix), c.withoutSuffix) << c.text << " / " << c.affix;
+    }
+}
+
+TEST(StringUtils, GraphemesAndOffsets)
+{
+    // "e" + combining acute, a flag (two regional indicators), "x"
+    const std::string text = "e\xCC\x81\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"
+                             "x";
+    EXPECT_EQ(graphemeCount(text), 3u);
+    EXPECT_EQ(graphemeBoundaries(text), (std::vector<std::size_t>{0, 3, 11, 12}));
+    EXPECT_EQ(graphemeCount(""), 0u);
+    EXPECT_EQ(graphemeBoundaries(""), (std::vector<std::size_t>{0}));
+
+    EXPECT_EQ(utf16OffsetFromUtf8(text, 3), 2u);  // e + U+0301
+    EXPECT_EQ(utf16OffsetFromUtf8(text, 7), 4u);  // after the first indicator (a surrogate pair)
+    EXPECT_EQ(utf16OffsetFromUtf8(text, 5), 2u);  // inside a sequence: its start
+    EXPECT_EQ(utf16OffsetFromUtf8(text, 99), 7u); // clamped
+    EXPECT_EQ(utf8OffsetFromUtf16(text, 4), 7u);
+    EXPECT_EQ(utf8OffsetFromUtf16(text, 3), 3u); // inside a surrogate pair: its start
+    EXPECT_EQ(utf8OffsetFromUtf16(text, 99), text.size());
+    EXPECT_EQ(fromUtf16(toUtf16(text)), text);
+}
+
+TEST(StringUtils, Folding)
+{
+    EXPECT_EQ(foldCase("Stra\xC3\x9F"
+                       "E"),
+              "strasse");
+    EXPECT_EQ(foldDiacriticsAndWidth("\xEF\xBC\xA3"
+                                     "af\xC3\xA9"),
+              "Cafe");                                                 // full-width C, é
+    EXPECT_EQ(foldDiacriticsAndWidth("\xEF\xAC\x81"), "\xEF\xAC\x81"); // the ligature fi stays
+    EXPECT_EQ(foldDiacriticsAndWidth("\xC3\x85ngstr\xC3\xB6m"), "Angstrom");
+    EXPECT_TRUE(canonicallyEqual("\xC3\xA9", "e\xCC\x81"));
+    EXPECT_FALSE(canonicallyEqual("\xC3\xA9", "e"));
+    EXPECT_EQ(nfd("\xC3\xA9"), "e\xCC\x81");
+    EXPECT_EQ(nfc("e\xCC\x81"), "\xC3\xA9");
+}
+
+TEST(StringUtils, StripSimpleReplaceAndUtf8)
+{
+    const std::vector<CharacterSet> sets{CharacterSet::punctuation, CharacterSet::whitespacesAndNewlines};
+    EXPECT_EQ(strippingCharactersIn(".jpg ", sets), "jpg");
+    EXPECT_EQ(strippingCharactersIn("", sets), "");
+    EXPECT_EQ(strippingCharactersIn(".jpg ", {}), ".jpg ");
+    EXPECT_EQ(strippingCharactersIn("a\xC2\xA0-\nb", sets), "ab"); // no-break space, newline
+
+    EXPECT_EQ(simpleReplace("a<b&c", {{"&", "&amp;"}, {"<", "&lt;"}}), "a&lt;b&amp;c");
+    EXPECT_EQ(simpleReplace("aaa", {{"aa", "b"}}), "ba");
+    EXPECT_EQ(simpleReplace("abc", {{"", "x"}}), "abc");
+    EXPECT_EQ(simpleReplace("abc", {}), "abc");
+
+    EXPECT_EQ(utf8Data("ok \xC3\xA9"), "ok \xC3\xA9");
+    EXPECT_EQ(utf8Data("bad \xFF"), std::nullopt);
+    EXPECT_EQ(utf8Data("\xED\xA0\x80"), std::nullopt); // an encoded surrogate
+}
+
+TEST(StringUtils, LocalizedSortAndDecimal)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    EXPECT_EQ(localizedSort({"file10", "File2", "file1", "\xC3\xA9t\xC3\xA9", "ete"}),
+              (std::vector<std::string>{"ete", "\xC3\xA9t\xC3\xA9", "file1", "File2", "file10"}));
+    EXPECT_EQ(localizedCompare("ABC", "abc"), 0);
+    EXPECT_EQ(decimal(1234567), "1,234,567");
+    EXPECT_EQ(decimal(-12), "-12");
+}
+
+TEST(CollectionUtils, SafeSubscriptRemoveAndContents)
+{
+    const std::vector<int> v{1, 2, 1, 3};
+    EXPECT_EQ(subscriptSafe(v, -1), std::nullopt);
+    EXPECT_EQ(subscriptSafe(v, 4), std::nullopt);
+    EXPECT_EQ(subscriptSafe(v, 3), 3);
+    auto w = v;
+    remove(w, 1);
+    EXPECT_EQ(w, (std::vector<int>{2, 3}));
+    remove(w, 9);
+    EXPECT_EQ(w, (std::vector<int>{2, 3}));
+    EXPECT_TRUE(hasContents(w));
+    EXPECT_FALSE(hasContents(std::vector<int>{}));
+    EXPECT_FALSE(hasContents(""));
+    EXPECT_TRUE(hasContents(std::string("a")));
+}
+
+} // namespace tarnivo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+
+namespace tarnivo::test {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempFolder {
+  public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
+// Points every XDG folder of this process into a temporary folder, so no test touches the real ones.
+class ScopedXdg {
+  public:
+    ScopedXdg()
+    {
+        for (auto [name, sub] :
+             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
+              std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_RUNTIME_DIR", "run"}}) {
+            std::filesystem::create_directories(root.path / sub);
+            setenv(name, (root.path / sub).c_str(), 1);
+        }
+    }
+    ~ScopedXdg()
+    {
+        for (auto name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            unsetenv(name);
+    }
+    std::filesystem::path dir(const char* sub) const { return root.path / sub; }
+
+    TempFolder root;
+};
+
+// Binds a RunLoop on a manual clock as the main queue for the life of the object.
+struct ScopedRunLoop {
+    ScopedRunLoop() { MainQueue::bind(loop); }
+    ~ScopedRunLoop() { MainQueue::unbind(); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
+};
+
+} // namespace tarnivo::test
