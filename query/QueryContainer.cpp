@@ -136,19 +136,14 @@ void QueryContainer::parse(const QueryParseContext& context)
     for (const SentenceComponent& t : recognised.usedParts)
         if (recognisedSet.insert(t).second)
             allRecoginsedParts_.push_back(t);
-    for (const CommandRole group : {CommandRole::extension, CommandRole::showInvisibleItems, CommandRole::contentSearch}) {
-        for (const auto& c : recognised.commands) {
-            if (!c)
-                continue;
-            const bool isExtension = hasRole(*c, CommandRole::extension);
-            const bool isContent = hasRole(*c, CommandRole::contentSearch);
-            const bool inGroup = group == CommandRole::extension       ? isExtension
-                                 : group == CommandRole::contentSearch ? isContent
-                                                                       : !isExtension && !isContent;
-            if (inGroup)
+    // 0: extension commands, 1: all others, 2: content commands; each group in the matcher's order.
+    const auto orderGroup = [](const Command& c) {
+        return hasRole(c, CommandRole::extension) ? 0 : hasRole(c, CommandRole::contentSearch) ? 2 : 1;
+    };
+    for (int group = 0; group < 3; ++group)
+        for (const auto& c : recognised.commands)
+            if (c && orderGroup(*c) == group)
                 commandsFoundInQuery_.push_back(c);
-        }
-    }
 
     // An "inside" command naming an existing folder decides the location.
     for (const auto& c : commandsFoundInQuery_) {

@@ -347,3 +347,78 @@ TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
 
 } // namespace
 } // namespace tarnivo
+
+#include "search/SearchDataSource.h"
+
+namespace tarnivo {
+namespace {
+
+class NullDataSource : public SearchDataSource {
+public:
+    std::string debugDescription() const override { return "null"; }
+    SearchResultSupplier type() const override { return SearchResultSupplier::MailSearchDataSource; }
+    void search(const QueryContainer&, SearchDataSourceDelegate&) override {}
+    void searchShouldStop() override {}
+};
+
+// A command that brings its own engine and stops word-based searches, like the mail search.
+class SourceCommand final : public CommandBase {
+public:
+    std::string commandToString() const override { return "mail x"; }
+    std::string commandExample() const override { return "mail x"; }
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    {
+        return CommandApplyResult::accept;
+    }
+    bool commandStopsWordBasedSearches() const override { return true; }
+    std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override
+    {
+        return {std::make_shared<NullDataSource>()};
+    }
+    bool isReplaceableWith(const Command&) const override { return false; }
+    std::shared_ptr<Command> copy() const override { return std::make_shared<SourceCommand>(); }
+    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::string debugDescription() const override { return "mail"; }
+};
+
+TEST(QueryContainer, DataSourceLeaves)
+{
+    QueryFixture f;
+    f.recogniser.extra.push_back({{"mail", "x"}, [] { return std::make_shared<SourceCommand>(); }});
+
+    const QueryContainer alone = f.parse(": mail x");
+    EXPECT_EQ(alone.dataSourceLeafIndices(), std::set<int>{0});
+    EXPECT_FALSE(alone.booleanTreeNeedsOpenUniverse());
+    EXPECT_FALSE(alone.booleanExprUsesDataSourceOr());
+    EXPECT_FALSE(alone.isWordBasedSearch());
+    EXPECT_EQ(alone.suppliedDataSources().size(), 1u);
+
+    const QueryContainer alternative = f.parse("report OR : mail x");
+    EXPECT_TRUE(alternative.booleanExprUsesDataSourceOr());
+    EXPECT_TRUE(alternative.booleanTreeNeedsOpenUniverse());
+    EXPECT_FALSE(alternative.isWordBasedSearch());
+    // The data-source leaf answers whether its engine found the item.
+    EXPECT_TRUE(alternative.booleanTreeMatches("report.txt", false, [](int) { return false; }));
+    EXPECT_TRUE(alternative.booleanTreeMatches("mail.eml", false, [](int) { return true; }));
+    EXPECT_FALSE(alternative.booleanTreeMatches("mail.eml", false, [](int) { return false; }));
+
+    const auto copies = alternative.copyCommandsFoundInQuery();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0]->id(), alternative.commandsFoundInQuery()[0]->id());
+    EXPECT_EQ(alternative.debugDescription(), "report OR : mail x: mail");
+}
+
+TEST(QueryContainer, CommandAreaWords)
+{
+    QueryFixture f;
+    const QueryContainer q = f.parse("invoice OR receipt : is pdf junk AND (x)");
+    EXPECT_EQ(q.searchWords(), (Words{"invoice", "receipt"}));
+    EXPECT_EQ(q.orStringGroups(), (std::vector<Words>{{"invoice"}, {"receipt"}}));
+    EXPECT_EQ(texts(q.invalidCommandAreaWords()), (Words{"junk", "x"}));
+    EXPECT_EQ(q.wordRangesNotRecognisedByCommands().size(), 4u); // junk ( x )
+    EXPECT_EQ(texts(q.wordsBeforeColon()), (Words{"invoice", "OR", "receipt"}));
+    EXPECT_EQ(texts(q.booleanOperatorWords()), (Words{"OR", "AND"}));
+}
+
+} // namespace
+} // namespace tarnivo
