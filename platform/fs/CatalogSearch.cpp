@@ -1,7 +1,8 @@
 #include "platform/fs/CatalogSearch.h"
 
 #include "platform/fs/DirectoryIterator.h"
-#include "platform/fs/NameFolding.h"
+
+#include "core/StringUtils.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -36,6 +37,19 @@ RootIdentity identify(const std::string& path)
     return identity;
 }
 
+// Folded for "contains, letter case ignored"; ASCII names, the common case, skip ICU.
+std::string folded(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return foldCase(text);
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
 bool inRange(int64_t value, const CatalogSearchCriteria::SecondsRange& range)
 {
     return value >= range.lower && value <= range.upper;
@@ -47,7 +61,7 @@ CatalogSearch::CatalogSearch(std::string volumePath, CatalogSearchCriteria crite
     : volumePath(std::move(volumePath)), criteria(std::move(criteria)), limits(limits)
 {
     if (this->criteria.partialName)
-        foldedName = foldForNameSearch(*this->criteria.partialName);
+        foldedName = folded(*this->criteria.partialName);
 }
 
 CatalogSearch::~CatalogSearch()
@@ -163,7 +177,7 @@ bool CatalogSearch::matchesCriteria(const FSItemAndAttrs& item) const
 {
     if (item.isDirectory ? !criteria.matchDirectories : !criteria.matchFiles)
         return false;
-    if (criteria.partialName && foldForNameSearch(item.name).find(foldedName) == std::string::npos)
+    if (criteria.partialName && folded(item.name).find(foldedName) == std::string::npos)
         return false;
     if (criteria.modificationDate && !inRange(item.modifyTime.tv_sec, *criteria.modificationDate))
         return false;

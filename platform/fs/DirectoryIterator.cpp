@@ -2,6 +2,8 @@
 
 #include "platform/fs/FSErrors.h"
 
+#include "core/LogFunc.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -57,7 +59,7 @@ DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpeci
     int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         result.errorNumber = folder.empty() ? ENOENT : errno;
-        logFSError("open error: " + folder, result.errorNumber);
+        LogFunc("open error: " + folder + " " + errnoName(result.errorNumber));
         return result;
     }
     result.items.reserve(128);

@@ -1,0 +1,53 @@
+#include "platform/fs/PathText.h"
+
+namespace tarnivo {
+
+namespace {
+
+std::string_view trimmed(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+} // namespace
+
+bool pathIsInside(std::string_view folder, std::string_view path)
+{
+    folder = trimmed(folder);
+    if (folder == "/")
+        return !path.empty() && path.front() == '/';
+    if (folder.empty() || path.substr(0, folder.size()) != folder)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+std::string lastPathComponent(std::string_view path)
+{
+    path = trimmed(path);
+    if (path == "/")
+        return "/";
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string deletingLastPathComponent(std::string_view path)
+{
+    path = trimmed(path);
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return "";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string pathExtension(std::string_view path)
+{
+    std::string name = lastPathComponent(path);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name == "/")
+        return "";
+    return name.substr(dot + 1);
+}
+
+} // namespace tarnivo
