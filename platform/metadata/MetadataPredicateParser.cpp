@@ -84,11 +84,16 @@ struct OperatorSymbol {
 };
 
 constexpr OperatorSymbol operatorSymbols[] = {
-    {"==", MetadataComparisonOperator::equal},       {"=", MetadataComparisonOperator::equal},
-    {"!=", MetadataComparisonOperator::notEqual},    {"<>", MetadataComparisonOperator::notEqual},
-    {"<", MetadataComparisonOperator::less},         {"<=", MetadataComparisonOperator::lessOrEqual},
-    {"=<", MetadataComparisonOperator::lessOrEqual}, {">", MetadataComparisonOperator::greater},
-    {">=", MetadataComparisonOperator::greaterOrEqual}, {"=>", MetadataComparisonOperator::greaterOrEqual},
+    {"==", MetadataComparisonOperator::equal},
+    {"=", MetadataComparisonOperator::equal},
+    {"!=", MetadataComparisonOperator::notEqual},
+    {"<>", MetadataComparisonOperator::notEqual},
+    {"<", MetadataComparisonOperator::less},
+    {"<=", MetadataComparisonOperator::lessOrEqual},
+    {"=<", MetadataComparisonOperator::lessOrEqual},
+    {">", MetadataComparisonOperator::greater},
+    {">=", MetadataComparisonOperator::greaterOrEqual},
+    {"=>", MetadataComparisonOperator::greaterOrEqual},
 };
 
 } // namespace
@@ -213,8 +218,8 @@ MetadataPredicate MetadataPredicateParser::parseComparison()
         }
         [[fallthrough]];
     default:
-        fail(value.type == TokenType::end ? int(Code::unexpectedEnd) : int(Code::unexpectedToken), value.offset,
-             "expected a constant after the operator");
+        fail(value.type == TokenType::end ? int(Code::unexpectedEnd) : int(Code::unexpectedToken),
+             value.offset, "expected a constant after the operator");
     }
     return MetadataPredicate::makeComparison(std::move(comparison));
 }
@@ -233,7 +238,8 @@ MetadataComparisonOptions MetadataPredicateParser::parseOptions()
         else if (c == 'd' || c == 'D')
             options.diacriticInsensitive = true;
         else
-            fail(int(Code::invalidOptions), letters.offset, "unknown comparison option '" + letters.text + "'");
+            fail(int(Code::invalidOptions), letters.offset,
+                 "unknown comparison option '" + letters.text + "'");
     }
     return options;
 }
@@ -333,7 +339,7 @@ MetadataPredicateParser::Token MetadataPredicateParser::lexString(char quote)
             if (position_ >= text_.size())
                 fail(int(Code::invalidEscape), position_, "incomplete \\u escape");
             char h = text_[position_++];
-            int digit = isDigit(h) ? h - '0'
+            int digit = isDigit(h)               ? h - '0'
                         : (h >= 'a' && h <= 'f') ? h - 'a' + 10
                         : (h >= 'A' && h <= 'F') ? h - 'A' + 10
                                                  : -1;

@@ -22,7 +22,17 @@ class MetadataPredicateParser {
     MetadataPredicate parse();
 
   private:
-    enum class TokenType { end, identifier, string, number, op, leftParen, rightParen, leftBracket, rightBracket };
+    enum class TokenType {
+        end,
+        identifier,
+        string,
+        number,
+        op,
+        leftParen,
+        rightParen,
+        leftBracket,
+        rightBracket
+    };
     struct Token {
         TokenType type = TokenType::end;
         std::string text; // identifier, operator symbol, or the unescaped string

@@ -7,8 +7,8 @@
 
 namespace tarnivo {
 
-// The text a string comparison works on: canonical composition always, then case folding for [c] and
-// diacritic folding for [d].
+// The text a string comparison works on: diacritic (and width) folding for [d], case folding for [c],
+// then canonical composition.
 std::string foldMetadataText(std::string_view text, MetadataComparisonOptions options);
 
 } // namespace tarnivo

@@ -22,7 +22,8 @@ struct MetadataDate {
 
 // The typed value of one attribute of an index item. Multi-valued attributes (authors, keywords, tags)
 // are lists of texts.
-using MetadataValue = std::variant<bool, std::int64_t, double, std::string, MetadataDate, std::vector<std::string>>;
+using MetadataValue =
+    std::variant<bool, std::int64_t, double, std::string, MetadataDate, std::vector<std::string>>;
 
 // Where a predicate reads the attributes of one item.
 class MetadataAttributeSource {

@@ -141,7 +141,8 @@ TEST(MetadataPredicateParse, MalformedTextIsAnError)
 
 TEST(MetadataPredicateEvaluate, TextComparisons)
 {
-    MapItem cafe({{"name", std::string("Caf\xC3\xA9.txt")}, {"authors", std::vector<std::string>{"Ann", "Bob"}}});
+    MapItem cafe(
+        {{"name", std::string("Caf\xC3\xA9.txt")}, {"authors", std::vector<std::string>{"Ann", "Bob"}}});
     // The same name with a combining accent, as some file systems store it.
     MapItem cafeDecomposed({{"name", std::string("Cafe\xCC\x81.txt")}});
     MapItem cafes({{"name", std::string("cafes.txt")}});
@@ -204,12 +205,16 @@ TEST(MetadataPredicateEvaluate, LikeWildcardsAndLiterals)
         {"?*?", "ab", true},
         {"?*?", "a", false},
         {"a\\\\b", "a\\b", true},
-        {"\xE2\x82\xAC?", "\xE2\x82\xAC" "x", true},
+        {"\xE2\x82\xAC?",
+         "\xE2\x82\xAC"
+         "x",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);
         MapItem item({{"n", std::string(c.text)}});
-        EXPECT_EQ(MetadataPredicate::parse(std::string("n like \"") + c.pattern + "\"").evaluate(item), c.matches);
+        EXPECT_EQ(MetadataPredicate::parse(std::string("n like \"") + c.pattern + "\"").evaluate(item),
+                  c.matches);
     }
 
     // Many stars against a long text that fails only at its end: no backtracking blow-up.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/metadata/MetadataQuery.h"
+
+#include <memory>
+
+namespace tarnivo {
+
+// The desktop's metadata index, which metadata queries ask.
+class MetadataIndex {
+  public:
+    virtual ~MetadataIndex() = default;
+
+    // The index queries use: on first use the session's file indexer when it is running, else an index
+    // that finds nothing.
+    static std::shared_ptr<MetadataIndex> shared();
+    // Replaces the shared index (tests give a private store; nullptr goes back to the session's).
+    static void setShared(std::shared_ptr<MetadataIndex> index);
+
+    // False for the stand-in of a session without an index.
+    virtual bool hasIndex() const = 0;
+    virtual std::shared_ptr<MetadataQuery> makeQuery() = 0;
+};
+
+} // namespace tarnivo
