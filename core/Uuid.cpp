@@ -7,7 +7,8 @@ namespace tarnivo {
 
 Uuid Uuid::random()
 {
-    // One generator seeded from the system's entropy source; guarded because identifiers are made on any thread.
+    // One generator seeded from the system's entropy source; guarded because identifiers are made on any
+    // thread.
     static std::mutex mutex;
     static std::mt19937_64 generator = [] {
         std::random_device rd;

@@ -9,7 +9,7 @@ namespace tarnivo {
 
 // A random (version 4) universally unique identifier.
 class Uuid {
-public:
+  public:
     // A new random identifier.
     static Uuid random();
 
@@ -20,7 +20,7 @@ public:
     bool operator==(const Uuid&) const = default;
     auto operator<=>(const Uuid&) const = default;
 
-private:
+  private:
     std::array<std::uint8_t, 16> bytes_{};
 };
 

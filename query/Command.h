@@ -22,7 +22,7 @@ enum class AvailableHelpFileNames : int;
 
 // One query command. Commands are reference objects: the search manager judges items with its own copy().
 class Command {
-public:
+  public:
     virtual ~Command() = default;
 
     // A new random identifier for every command object, copies included.
@@ -67,12 +67,12 @@ public:
 
 // Holds the identity and the consumed parts that every command stores the same way.
 class CommandBase : public Command {
-public:
+  public:
     const Uuid& id() const override { return id_; }
     const SentenceComponents& commandConsumedParts() const override { return consumedParts_; }
     void setCommandConsumedParts(SentenceComponents parts) override { consumedParts_ = std::move(parts); }
 
-private:
+  private:
     Uuid id_ = Uuid::random();
     SentenceComponents consumedParts_;
 };

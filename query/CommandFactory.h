@@ -20,7 +20,7 @@ using CommandFlags = std::map<std::string, std::string>;
 
 // Makes the commands of one family from matched templates.
 class CommandFactory {
-public:
+  public:
     virtual ~CommandFactory() = default;
 
     // The command names (the last word of a sentence template) this factory creates.

@@ -26,7 +26,8 @@ std::vector<std::string> lowered(const icu::UnicodeString* names, int32_t count)
 
 DateHelper::DateHelper(const std::string& localeName)
 {
-    const icu::Locale locale = localeName.empty() ? icu::Locale::getDefault() : icu::Locale(localeName.c_str());
+    const icu::Locale locale =
+        localeName.empty() ? icu::Locale::getDefault() : icu::Locale(localeName.c_str());
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbols(locale, status);
     if (U_FAILURE(status))

@@ -9,7 +9,7 @@ namespace tarnivo {
 
 // Calendar vocabulary of the date phrases: the month names of the user's language.
 class DateHelper {
-public:
+  public:
     // Built once, on first use, from the locale in force then.
     static const DateHelper& shared();
 

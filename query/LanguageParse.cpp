@@ -14,7 +14,7 @@ namespace {
 
 // Read-mostly tables: readers take the current immutable snapshot; a registration publishes a new one.
 template <typename T> class Snapshot {
-public:
+  public:
     explicit Snapshot(T initial) : current_(std::make_shared<const T>(std::move(initial))) {}
 
     std::shared_ptr<const T> get() const
@@ -33,7 +33,7 @@ public:
         return true;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::shared_ptr<const T> current_;
 };
@@ -149,8 +149,8 @@ std::vector<SentenceComponents> LanguageParse::expand(const SentenceComponents& 
     return suffixes;
 }
 
-std::vector<TemplateWordStatsResult> LanguageParse::consolidateOverlappingResults(
-    const std::vector<TemplateWordStatsResult>& input)
+std::vector<TemplateWordStatsResult>
+LanguageParse::consolidateOverlappingResults(const std::vector<TemplateWordStatsResult>& input)
 {
     std::vector<bool> kept(input.size(), true);
     for (const auto& x : input) {
@@ -205,14 +205,16 @@ CommandRecogniserResult LanguageParse::makeCommands(const SentenceComponents& in
     return makeCommands(input, {LanguageParseCache::shared().allTemplates(), *list, *parsers, *completors});
 }
 
-CommandRecogniserResult LanguageParse::makeCommands(const SentenceComponents& input, const LanguageTables& tables)
+CommandRecogniserResult LanguageParse::makeCommands(const SentenceComponents& input,
+                                                    const LanguageTables& tables)
 {
     CommandRecogniserResult made;
     for (const auto& match : matchesFor(input, tables)) {
         const auto factory = findFactory(match.sentenceTemplate.command, tables.factories);
         if (!factory)
             continue;
-        auto command = factory->create(match.sentenceTemplate.command, match.args(), match.sentenceTemplate.flags);
+        auto command =
+            factory->create(match.sentenceTemplate.command, match.args(), match.sentenceTemplate.flags);
         if (!command)
             continue;
         const SentenceComponents parts = match.consumedParts();

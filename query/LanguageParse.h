@@ -31,10 +31,11 @@ struct LanguageTables {
 
 // Template matching and the static tables of the query language.
 class LanguageParse {
-public:
+  public:
     // Commands recognised in the command-area tokens, using the shared templates and registry.
     static CommandRecogniserResult makeCommands(const SentenceComponents& input);
-    static CommandRecogniserResult makeCommands(const SentenceComponents& input, const LanguageTables& tables);
+    static CommandRecogniserResult makeCommands(const SentenceComponents& input,
+                                                const LanguageTables& tables);
 
     // The consolidated full matches of all templates.
     static std::vector<TemplateWordStatsResult> matchesFor(const SentenceComponents& input);
@@ -45,8 +46,8 @@ public:
     static std::vector<SentenceComponents> expand(const SentenceComponents& input);
 
     // Drops matches whose interior overlaps that of a match with more matched characters.
-    static std::vector<TemplateWordStatsResult> consolidateOverlappingResults(
-        const std::vector<TemplateWordStatsResult>& input);
+    static std::vector<TemplateWordStatsResult>
+    consolidateOverlappingResults(const std::vector<TemplateWordStatsResult>& input);
 
     // The ordered factory registry (27 entries). Entries whose command has not been built yet hold its names
     // and make no command.

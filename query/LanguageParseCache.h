@@ -10,7 +10,7 @@ namespace tarnivo {
 
 // The sentence templates of the resource "Script" beside the program, loaded once per process.
 class LanguageParseCache {
-public:
+  public:
     // The process-wide instance; the first caller loads the resource, concurrent first callers wait.
     static const LanguageParseCache& shared();
 
@@ -19,13 +19,14 @@ public:
 
     const std::vector<SentenceTemplate>& allTemplates() const { return allTemplates_; }
 
-    // The templates of unscrambled resource text, in line order (comments, empty and pencil-marked lines skipped).
+    // The templates of unscrambled resource text, in line order (comments, empty and pencil-marked lines
+    // skipped).
     static std::vector<SentenceTemplate> parseTemplates(std::string_view text);
 
     // Where the program's resource lives: "Script" in the folder of the running executable.
     static std::filesystem::path resourcePath();
 
-private:
+  private:
     std::vector<SentenceTemplate> allTemplates_;
 };
 

@@ -13,7 +13,8 @@ struct Munge {
     static constexpr std::uint64_t templateMultiplier = 0x2545F4914F6CDD1DULL;
 
     // maxBytes limits the bytes processed (whole words only); absent processes all.
-    static std::string munge(const std::string& data, std::optional<std::size_t> maxBytes, std::uint64_t multiplier);
+    static std::string munge(const std::string& data, std::optional<std::size_t> maxBytes,
+                             std::uint64_t multiplier);
 };
 
 } // namespace tarnivo

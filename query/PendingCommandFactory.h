@@ -10,7 +10,7 @@ namespace tarnivo {
 // A registry entry whose command is not built yet: it answers for its command names and makes no command,
 // so the words of its templates stay unrecognised.
 class PendingCommandFactory : public CommandFactory {
-public:
+  public:
     PendingCommandFactory(std::string factoryName, std::vector<std::string> names)
         : factoryName(std::move(factoryName)), names_(std::move(names))
     {
@@ -19,12 +19,13 @@ public:
     const std::string factoryName;
 
     std::vector<std::string> commandNames() const override { return names_; }
-    std::shared_ptr<Command> create(const std::string&, const CommandArgs&, const CommandFlags&) const override
+    std::shared_ptr<Command> create(const std::string&, const CommandArgs&,
+                                    const CommandFlags&) const override
     {
         return nullptr;
     }
 
-private:
+  private:
     std::vector<std::string> names_;
 };
 

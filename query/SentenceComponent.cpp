@@ -10,8 +10,8 @@ namespace tarnivo {
 SentenceComponent::SentenceComponent(std::string textLowered_, std::string textOriginalCase_,
                                      CharacterRange position_, bool isAfterAColon_, bool wasInQuotes_,
                                      const std::optional<SentenceComponent>& parent_, Wildcard wildcard_)
-    : textLowered(std::move(textLowered_)), textOriginalCase(std::move(textOriginalCase_)), position(position_),
-      isAfterAColon(isAfterAColon_), wasInQuotes(wasInQuotes_), wildcard(wildcard_)
+    : textLowered(std::move(textLowered_)), textOriginalCase(std::move(textOriginalCase_)),
+      position(position_), isAfterAColon(isAfterAColon_), wasInQuotes(wasInQuotes_), wildcard(wildcard_)
 {
     if (parent_)
         parent.push_back(*parent_);
@@ -58,8 +58,8 @@ struct Tokenizer {
     void finishWord(int end, SentenceComponent::Wildcard wildcard)
     {
         if (start && !word.empty())
-            result.emplace_back(lowercased(word), word, CharacterRange{*start, end}, afterColon, inQuotes, parent,
-                                wildcard);
+            result.emplace_back(lowercased(word), word, CharacterRange{*start, end}, afterColon, inQuotes,
+                                parent, wildcard);
         word.clear();
         start.reset();
         pending = SentenceComponent::Wildcard::none;
@@ -68,7 +68,8 @@ struct Tokenizer {
 
 } // namespace
 
-SentenceComponents SentenceComponent::parseWords(std::string_view text, const std::optional<SentenceComponent>& parent,
+SentenceComponents SentenceComponent::parseWords(std::string_view text,
+                                                 const std::optional<SentenceComponent>& parent,
                                                  bool splitParens)
 {
     const std::vector<std::string> chars = graphemeClusters(text);
@@ -98,7 +99,8 @@ SentenceComponents SentenceComponent::parseWords(std::string_view text, const st
                 t.finishWord(i, Wildcard::prefix);
         } else if ((c == "(" || c == ")") && splitParens && !t.inQuotes) {
             t.finishWord(i, t.pending);
-            t.result.emplace_back(c, c, CharacterRange{i, i + 1}, t.afterColon, false, parent, Wildcard::none);
+            t.result.emplace_back(c, c, CharacterRange{i, i + 1}, t.afterColon, false, parent,
+                                  Wildcard::none);
         } else {
             if (c == ":") {
                 t.afterColon = true;
@@ -220,7 +222,8 @@ std::optional<CharacterRange> rangeForParts(const SentenceComponents& tokens)
         if (!span)
             span = r;
         else
-            span = CharacterRange{std::min(span->lowerBound, r.lowerBound), std::max(span->upperBound, r.upperBound)};
+            span = CharacterRange{std::min(span->lowerBound, r.lowerBound),
+                                  std::max(span->upperBound, r.upperBound)};
     }
     return span;
 }
@@ -237,7 +240,8 @@ std::optional<TextRange> NSRangeForAllParts(const SentenceComponents& tokens)
 
 } // namespace tarnivo
 
-std::size_t std::hash<tarnivo::SentenceComponent>::operator()(const tarnivo::SentenceComponent& c) const noexcept
+std::size_t
+std::hash<tarnivo::SentenceComponent>::operator()(const tarnivo::SentenceComponent& c) const noexcept
 {
     std::size_t h = std::hash<std::string>{}(c.textOriginalCase);
     auto combine = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };

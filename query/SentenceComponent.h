@@ -60,9 +60,8 @@ struct SentenceComponent {
 
     // The tokenizer: whitespace separates words, double quotes keep phrases, \" escapes a quote, '*' marks
     // wildcards, parentheses optionally become tokens, and from the first colon on tokens are command-area.
-    static std::vector<SentenceComponent> parseWords(std::string_view text,
-                                                     const std::optional<SentenceComponent>& parent,
-                                                     bool splitParens);
+    static std::vector<SentenceComponent>
+    parseWords(std::string_view text, const std::optional<SentenceComponent>& parent, bool splitParens);
 
     // Re-tokenizes one token (a quoted phrase becomes its words, each with the phrase as parent).
     static std::vector<SentenceComponent> expandWord(const SentenceComponent& token);
@@ -101,7 +100,8 @@ std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, s
 std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, std::string_view withinString,
                                              TextUnit unit);
 
-// The span of all tokens (quoted tokens widened by their quote marks), in grapheme clusters; absent when empty.
+// The span of all tokens (quoted tokens widened by their quote marks), in grapheme clusters; absent when
+// empty.
 std::optional<TextRange> NSRangeForAllParts(const SentenceComponents& tokens);
 
 } // namespace tarnivo

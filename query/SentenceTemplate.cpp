@@ -76,7 +76,8 @@ FindCharInResult TemplateWordStatistics::findCharIn(const std::string& character
             0, 0};
 }
 
-FindCharInResult TemplateWordStatistics::add(const SentenceComponents& tokens, const VariableParsers& variableParsers,
+FindCharInResult TemplateWordStatistics::add(const SentenceComponents& tokens,
+                                             const VariableParsers& variableParsers,
                                              const VariableCompletors& completors)
 {
     const auto parser = variableParsers.find(variableKey(word.textOriginalCase));
@@ -133,10 +134,10 @@ std::optional<SentenceTemplate> SentenceTemplate::fromLine(std::string_view line
     return t;
 }
 
-std::optional<TemplateWordStatsResult> SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly,
-                                                                      const SentenceComponents& input,
-                                                                      const VariableParsers& variableParsers,
-                                                                      const VariableCompletors& variableCompletors) const
+std::optional<TemplateWordStatsResult>
+SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly, const SentenceComponents& input,
+                               const VariableParsers& variableParsers,
+                               const VariableCompletors& variableCompletors) const
 {
     // The input written with single spaces, as characters, and where each token starts in it.
     std::vector<std::string> text;
@@ -185,7 +186,8 @@ std::optional<TemplateWordStatsResult> SentenceTemplate::processInput(int startP
                     rest += text[j];
                 offered = SentenceWords(rest);
             }
-            outcome = word.add(offered, variableParsers, fullkeywordsOnly ? noCompletors : variableCompletors);
+            outcome =
+                word.add(offered, variableParsers, fullkeywordsOnly ? noCompletors : variableCompletors);
         }
         switch (outcome.kind) {
         case FindCharInResult::Kind::failed:
@@ -230,8 +232,8 @@ std::optional<TemplateWordStatsResult> SentenceTemplate::processInput(int startP
 
     TemplateWordStatsResult result;
     result.numberOfKeywordsMatched = matched;
-    result.numberOfCharactersMatched =
-        std::accumulate(stats.begin(), stats.end(), 0, [](int sum, const auto& s) { return sum + s.charactersMatched; });
+    result.numberOfCharactersMatched = std::accumulate(
+        stats.begin(), stats.end(), 0, [](int sum, const auto& s) { return sum + s.charactersMatched; });
     result.position = {startPosition, startPosition + i};
     result.prediction = predict(stats);
     if (fullkeywordsOnly ? matched < 1 : result.numberOfCharactersMatched < 1)

@@ -42,7 +42,7 @@ struct TemplateWordStatistics {
     FindCharInResult add(const SentenceComponents& tokens, const VariableParsers& variableParsers,
                          const VariableCompletors& completors);
 
-private:
+  private:
     std::vector<std::string> characters_; // grapheme clusters of word.textLowered
 };
 
@@ -67,7 +67,8 @@ struct SentenceTemplate {
     // Absent for a line that cannot be a template: no tokens, or a last token that names no command.
     static std::optional<SentenceTemplate> fromLine(std::string_view line);
 
-    // Scans the template against the tokens. fullkeywordsOnly: command-making mode; otherwise completion mode.
+    // Scans the template against the tokens. fullkeywordsOnly: command-making mode; otherwise completion
+    // mode.
     std::optional<TemplateWordStatsResult> processInput(int startPosition, bool fullkeywordsOnly,
                                                         const SentenceComponents& input,
                                                         const VariableParsers& variableParsers,

@@ -50,7 +50,8 @@ std::optional<std::int64_t> spelledOutInteger(const std::string& text, const cha
     thread_local std::string cachedLocale;
     thread_local std::unique_ptr<icu::RuleBasedNumberFormat> formatter;
     if (!formatter || cachedLocale != localeName) {
-        formatter = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, icu::Locale(localeName), status);
+        formatter = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, icu::Locale(localeName),
+                                                                 status);
         if (U_FAILURE(status)) {
             formatter.reset();
             return std::nullopt;
@@ -160,8 +161,9 @@ VariableParsers builtInVariableParsers()
 VariableCompletors builtInVariableCompletors()
 {
     return {
-        {"~utiCompletor", pendingCompletor}, {"~remembered", pendingCompletor}, {"~month", pendingCompletor},
-        {"~dateType", pendingCompletor},     {"~scriptName", pendingCompletor}, {"~tagCompletor", pendingCompletor},
+        {"~utiCompletor", pendingCompletor}, {"~remembered", pendingCompletor},
+        {"~month", pendingCompletor},        {"~dateType", pendingCompletor},
+        {"~scriptName", pendingCompletor},   {"~tagCompletor", pendingCompletor},
     };
 }
 

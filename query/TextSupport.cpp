@@ -18,7 +18,8 @@ std::vector<int> clusterBoundaries(const icu::UnicodeString& u)
 {
     std::vector<int> bounds{0};
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !it) {
         for (int i = u.moveIndex32(0, 1); i <= u.length() && i > bounds.back(); i = u.moveIndex32(i, 1))
             bounds.push_back(i);
@@ -56,7 +57,8 @@ std::vector<std::string> graphemeClusters(std::string_view text)
             result.emplace_back(1, c);
         return result;
     }
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     const std::vector<int> bounds = clusterBoundaries(u);
     std::vector<std::string> result;
     result.reserve(bounds.size());
@@ -70,7 +72,8 @@ std::vector<std::string> graphemeClusters(std::string_view text)
 
 std::string lowercased(std::string_view text)
 {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     u.toLower(icu::Locale::getRoot());
     std::string out;
     u.toUTF8String(out);
@@ -102,7 +105,8 @@ bool startsWithWhitespace(std::string_view character)
 
 GraphemeOffsets::GraphemeOffsets(std::string_view text)
 {
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     utf16_ = clusterBoundaries(u);
     utf8_.reserve(utf16_.size());
     int bytes = 0;

@@ -22,12 +22,12 @@ bool startsWithWhitespace(std::string_view character);
 
 // Converts grapheme positions of one text into UTF-8 or UTF-16 offsets; positions past the end clamp to it.
 class GraphemeOffsets {
-public:
+  public:
     explicit GraphemeOffsets(std::string_view text);
     int offset(int graphemeIndex, TextUnit unit) const;
 
-private:
-    std::vector<int> utf8_;  // offset of every grapheme boundary, including the end
+  private:
+    std::vector<int> utf8_; // offset of every grapheme boundary, including the end
     std::vector<int> utf16_;
 };
 

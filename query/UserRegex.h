@@ -7,13 +7,12 @@
 
 #include <unicode/regex.h>
 
-
 namespace tarnivo {
 
 // A regular expression typed by a user or sent by a peer. Matching runs under a time limit so that a
 // pathological pattern cannot stall a search; running out of time counts as no match.
 class UserRegex {
-public:
+  public:
     // Match-engine steps ICU may spend on one match (a step is in the order of a millisecond).
     static constexpr int timeLimitSteps = 200;
 
@@ -27,7 +26,7 @@ public:
 
     const std::string& pattern() const { return pattern_; }
 
-private:
+  private:
     UserRegex(std::string pattern, std::shared_ptr<const icu::RegexPattern> compiled);
 
     std::string pattern_;

@@ -59,11 +59,13 @@ CommandApplyResult WildcardWords::checkWildCardsFor(std::string_view name) const
     return CommandApplyResult::accept;
 }
 
-CommandApplyResult WildcardWords::commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&)
+CommandApplyResult WildcardWords::commandImpApply(SearchResult& to, SearchDataSourceDelegate*,
+                                                  const QueryContainer&)
 {
     const std::string& path = to.path;
     const std::size_t slash = path.find_last_of('/');
-    std::string_view last = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    std::string_view last =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
     // A folder's path may end in "/": its name is the component before it.
     if (last.empty() && slash != std::string::npos && slash > 0) {
         const std::size_t before = path.find_last_of('/', slash - 1);

@@ -11,7 +11,7 @@ namespace tarnivo {
 // The name words typed with an asterisk (report*, *memo): keeps the items whose names have those words at the
 // beginning or end of the name or of a word of it. Made by the parsed query, never written after the colon.
 class WildcardWords : public CommandBase {
-public:
+  public:
     explicit WildcardWords(SentenceComponents words);
 
     const SentenceComponents words;

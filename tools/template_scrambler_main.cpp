@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string scrambled = tarnivo::Munge::munge(text, std::nullopt, tarnivo::Munge::templateMultiplier);
+    const std::string scrambled =
+        tarnivo::Munge::munge(text, std::nullopt, tarnivo::Munge::templateMultiplier);
 
     // Write beside the target and rename, so a failed run never leaves a truncated resource.
     const std::filesystem::path output(argv[2]);

@@ -12,10 +12,11 @@ namespace {
 
 // Implements only what every command must.
 class PlainCommand : public CommandBase {
-public:
+  public:
     std::string commandToString() const override { return "plain 1"; }
     std::string commandExample() const override { return "plain **1**"; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                       const QueryContainer&) override
     {
         return CommandApplyResult::skip;
     }
@@ -72,7 +73,8 @@ TEST(Command, SharedTablesServeSeveralThreads)
     std::vector<std::vector<std::string>> texts(4);
     for (std::size_t t = 0; t < texts.size(); ++t)
         threads.emplace_back([&texts, t] {
-            for (const auto& command : LanguageParse::makeCommands(SentenceWords("case sensitive max depth 2")).commands)
+            for (const auto& command :
+                 LanguageParse::makeCommands(SentenceWords("case sensitive max depth 2")).commands)
                 texts[t].push_back(command->commandToString());
         });
     for (auto& thread : threads)

@@ -62,14 +62,22 @@ const std::vector<Waiting> waitingForFactories = {
     {".key OR .pptx : modified this year", {"modified", "this", "year"}, "DateCommandCreator"},
     {"code -backup : .swift AND smaller than 1mb", {".swift"}, "ExtensionCommandFactory"},
     {"code -backup : .swift AND smaller than 1mb", {"smaller", "than", "1mb"}, "SizeCommandFactory"},
-    {"budget : content \"Q4 forecast\" all words", {"content", "Q4 forecast", "all", "words"}, "ContentSearchFactory"},
+    {"budget : content \"Q4 forecast\" all words",
+     {"content", "Q4 forecast", "all", "words"},
+     "ContentSearchFactory"},
     {"manual : is pdf inside Documents", {"is", "pdf"}, "UTICommandFactory"},
     {"manual : is pdf inside Documents", {"inside", "Documents"}, "InsideCommandFactory"},
     {"vacation : image is \"beach,palm tree\"", {"image", "is", "beach,palm tree"}, "ImageVisionFactory"},
-    {"receipts : content \"total\" without \"draft\"", {"content", "total", "without", "draft"}, "ContentSearchFactory"},
+    {"receipts : content \"total\" without \"draft\"",
+     {"content", "total", "without", "draft"},
+     "ContentSearchFactory"},
     {"invoice (2023 OR 2024) : is pdf", {"is", "pdf"}, "UTICommandFactory"},
-    {"photos : image includes \"dog,cat\" smaller than 2mb", {"image", "includes", "dog,cat"}, "ImageVisionFactory"},
-    {"photos : image includes \"dog,cat\" smaller than 2mb", {"smaller", "than", "2mb"}, "SizeCommandFactory"},
+    {"photos : image includes \"dog,cat\" smaller than 2mb",
+     {"image", "includes", "dog,cat"},
+     "ImageVisionFactory"},
+    {"photos : image includes \"dog,cat\" smaller than 2mb",
+     {"smaller", "than", "2mb"},
+     "SizeCommandFactory"},
 };
 
 // The command-area words no command consumed, leaving out structural parentheses and boolean operators.
@@ -79,7 +87,8 @@ std::vector<std::string> unrecognisedWords(const std::string& query, const Langu
     SentenceComponents commandArea;
     std::copy_if(all.begin(), all.end(), std::back_inserter(commandArea),
                  [](const SentenceComponent& t) { return t.isAfterAColon; });
-    const auto made = tables ? LanguageParse::makeCommands(commandArea, *tables) : LanguageParse::makeCommands(commandArea);
+    const auto made =
+        tables ? LanguageParse::makeCommands(commandArea, *tables) : LanguageParse::makeCommands(commandArea);
     SentenceComponents consumed;
     for (const auto& command : made.commands)
         for (const auto& part : command->commandConsumedParts())
@@ -106,12 +115,16 @@ std::string strip(std::string query)
 
 // A command that answers with its name; stands in for every real command below.
 class NamedCommand : public CommandBase {
-public:
+  public:
     explicit NamedCommand(std::string name) : name(std::move(name)) {}
     std::string name;
-    std::string commandToString() const override { return name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+    std::string commandToString() const override
+    {
+        return name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    }
     std::string commandExample() const override { return {}; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                       const QueryContainer&) override
     {
         return CommandApplyResult::accept;
     }
@@ -122,15 +135,16 @@ public:
 };
 
 class AnyCommandFactory : public CommandFactory {
-public:
+  public:
     explicit AnyCommandFactory(std::vector<std::string> names) : names_(std::move(names)) {}
     std::vector<std::string> commandNames() const override { return names_; }
-    std::shared_ptr<Command> create(const std::string& name, const CommandArgs&, const CommandFlags&) const override
+    std::shared_ptr<Command> create(const std::string& name, const CommandArgs&,
+                                    const CommandFlags&) const override
     {
         return std::make_shared<NamedCommand>(name);
     }
 
-private:
+  private:
     std::vector<std::string> names_;
 };
 
@@ -145,7 +159,9 @@ std::optional<VariableParserResult> takeOne(const SentenceComponents& words, boo
 VariableParsers standInParsers()
 {
     VariableParsers parsers = *LanguageParse::variableParsers();
-    auto first = [](const SentenceComponents& w) { return w.empty() ? std::string() : w.front().textLowered; };
+    auto first = [](const SentenceComponents& w) {
+        return w.empty() ? std::string() : w.front().textLowered;
+    };
     parsers["~uti"] = [first](const SentenceComponents& w) {
         return takeOne(w, first(w) != "folder" && first(w) != "content");
     };
@@ -163,12 +179,16 @@ VariableParsers standInParsers()
     };
     parsers["~file size"] = [first](const SentenceComponents& w) {
         const std::string t = first(w);
-        return takeOne(w, t.ends_with("mb") && !t.empty() && ::isdigit(static_cast<unsigned char>(t.front())));
+        return takeOne(w,
+                       t.ends_with("mb") && !t.empty() && ::isdigit(static_cast<unsigned char>(t.front())));
     };
-    parsers["~extension"] = [first](const SentenceComponents& w) { return takeOne(w, first(w).starts_with(".")); };
+    parsers["~extension"] = [first](const SentenceComponents& w) {
+        return takeOne(w, first(w).starts_with("."));
+    };
     parsers["~contentSearchFlags"] = [](const SentenceComponents& w) {
         int taken = 0;
-        for (const std::string phrase : {"whole words", "all words", "all files", "use ocr", "case sensitive"}) {
+        for (const std::string phrase :
+             {"whole words", "all words", "all files", "use ocr", "case sensitive"}) {
             const SentenceComponents rest(w.begin() + taken, w.end());
             const auto result = compare(rest, SentenceWords(phrase));
             if (result.isMatch() && result.coveredTokens > 0)
@@ -190,7 +210,8 @@ TEST(ExampleQueries, CommandWordsAreRecognisedOnceTheirFactoriesExist)
             const auto* pending = dynamic_cast<const PendingCommandFactory*>(f.get());
             return pending && pending->factoryName == row.factory;
         });
-        EXPECT_NE(it, factories->end()) << row.factory << " is built: remove its rows from waitingForFactories";
+        EXPECT_NE(it, factories->end())
+            << row.factory << " is built: remove its rows from waitingForFactories";
     }
     for (const auto& raw : exampleQueries) {
         const std::string query = strip(raw);

@@ -13,12 +13,32 @@ TEST(FactoryRegistry, HoldsTheCommandNamesInOrder)
     const auto factories = LanguageParse::factories();
     ASSERT_EQ(factories->size(), 27u);
     const std::vector<std::vector<std::string>> firstNames = {
-        {"caseSensitive"}, {"textContent"}, {}, {"excludingFolder"}, {"extension", "extensionNot"}, {"exact"},
-        {"isFile", "isFolder"}, {"ImageVision", "ImageVisionAllItems"}, {"inside"}, {"remembered", "rememberedShallow"},
-        {"label", "labelExcluding"}, {"locked", "lockedExcluding"}, {"nameMaxLength", "nameMinLength"},
-        {"mailSearch"}, {"pathMaxLength", "pathMinLength"}, {"maxDepth"}, {"regex", "regexNot"}, {"scriptCommand"},
-        {"filesBiggerThan", "filesSmallerThan", "filesEqualTo", "filesExactlyEqualTo"}, {"listGames", "listApps"},
-        {"showAllFiles"}, {"showInvisibleItems"}, {"spotlightMetadata"}, {"author"}, {"spotlightUserQuery"}, {"uti"},
+        {"caseSensitive"},
+        {"textContent"},
+        {},
+        {"excludingFolder"},
+        {"extension", "extensionNot"},
+        {"exact"},
+        {"isFile", "isFolder"},
+        {"ImageVision", "ImageVisionAllItems"},
+        {"inside"},
+        {"remembered", "rememberedShallow"},
+        {"label", "labelExcluding"},
+        {"locked", "lockedExcluding"},
+        {"nameMaxLength", "nameMinLength"},
+        {"mailSearch"},
+        {"pathMaxLength", "pathMinLength"},
+        {"maxDepth"},
+        {"regex", "regexNot"},
+        {"scriptCommand"},
+        {"filesBiggerThan", "filesSmallerThan", "filesEqualTo", "filesExactlyEqualTo"},
+        {"listGames", "listApps"},
+        {"showAllFiles"},
+        {"showInvisibleItems"},
+        {"spotlightMetadata"},
+        {"author"},
+        {"spotlightUserQuery"},
+        {"uti"},
         {"wholeWords"}};
     for (std::size_t i = 0; i < firstNames.size(); ++i) {
         if (i == 2) {
@@ -61,7 +81,8 @@ TEST(FactoryRegistry, RegistrationReplacesTheEntryWithTheSameNames)
     EXPECT_EQ((*LanguageParse::factories())[2], replacement);
     EXPECT_EQ(LanguageParse::findFactory("dayMonth"), replacement);
     EXPECT_EQ(LanguageParse::factories()->size(), 27u);
-    EXPECT_FALSE(LanguageParse::registerFactory(std::make_shared<PendingCommandFactory>("X", std::vector<std::string>{"uti", "x"})));
+    EXPECT_FALSE(LanguageParse::registerFactory(
+        std::make_shared<PendingCommandFactory>("X", std::vector<std::string>{"uti", "x"})));
     EXPECT_FALSE(LanguageParse::registerFactory(nullptr));
 }
 

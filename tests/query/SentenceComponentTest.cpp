@@ -70,9 +70,13 @@ TEST(SentenceComponentTokenizer, CutsTextIntoTokens)
          {{"photos", 0, 7, false, true}, {"date", 8, 12, false, true}, {"today", 13, 18, false, true}}},
         {"name:date", false, {{"namedate", 0, 9, false, true}}},
         {"\"10:30\" x", false, {{"10:30", 1, 6, true, true}, {"x", 8, 9, false, true}}},
-        {"a : (b)", true, {{"a", 0, 1}, {"(", 4, 5, false, true}, {"b", 5, 6, false, true}, {")", 6, 7, false, true}}},
+        {"a : (b)",
+         true,
+         {{"a", 0, 1}, {"(", 4, 5, false, true}, {"b", 5, 6, false, true}, {")", 6, 7, false, true}}},
         // Positions count grapheme clusters: "é" as e + combining acute and a flag are one character each.
-        {"e\xCC\x81t\xC3\xA9 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", false, {{"e\xCC\x81t\xC3\xA9", 0, 3}, {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", 4, 6}}},
+        {"e\xCC\x81t\xC3\xA9 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x",
+         false,
+         {{"e\xCC\x81t\xC3\xA9", 0, 3}, {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", 4, 6}}},
     };
     for (const auto& c : cases)
         expectTokens(c.input, c.splitParens, c.tokens);
@@ -99,8 +103,8 @@ TEST(SentenceComponentPredicates, RecogniseOperatorsAndParens)
         bool paren;
     };
     const std::vector<Case> cases = {
-        {"AND", true, false, false}, {"and", true, false, false}, {"Or", true, true, false},
-        {"NOT", true, false, false}, {"Not", false, false, false}, {"not", false, false, false},
+        {"AND", true, false, false},     {"and", true, false, false},  {"Or", true, true, false},
+        {"NOT", true, false, false},     {"Not", false, false, false}, {"not", false, false, false},
         {"\"or\"", false, false, false}, {": or", true, false, false}, {"(", false, false, true},
     };
     for (const auto& c : cases) {
@@ -158,7 +162,8 @@ TEST(SentenceComponentToString, WritesTokensBack)
     for (const auto& c : cases)
         EXPECT_EQ(toString(SentenceWords(c.input)), c.expected) << c.input;
     // Round trip: the written text tokenizes to the same texts and flags.
-    for (const std::string input : {"photos : date \"last week\"", "x \"a b\" : y", "a: b c", "\"a \\\"b\\\"\" : c"}) {
+    for (const std::string input :
+         {"photos : date \"last week\"", "x \"a b\" : y", "a: b c", "\"a \\\"b\\\"\" : c"}) {
         const auto tokens = SentenceWords(input);
         const auto again = SentenceWords(toString(tokens));
         ASSERT_EQ(again.size(), tokens.size()) << input;

@@ -1,7 +1,7 @@
+#include "query/SentenceTemplate.h"
 #include "query/LanguageParse.h"
 #include "query/LanguageParseCache.h"
 #include "query/Munge.h"
-#include "query/SentenceTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 // A private folder for one test, removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-query-XXXXXX").string();
@@ -32,7 +32,7 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -134,7 +134,8 @@ TEST(Munge, IsItsOwnInverseAndLeavesTheTail)
 TEST(LanguageParseCache, LoadsAScrambledResource)
 {
     TempFolder folder;
-    const auto file = folder.write("Script", scrambled("// c\nmax depth ~integer maxDepth\ncase sensitive caseSensitive\n"));
+    const auto file = folder.write(
+        "Script", scrambled("// c\nmax depth ~integer maxDepth\ncase sensitive caseSensitive\n"));
     const LanguageParseCache cache(file);
     ASSERT_EQ(cache.allTemplates().size(), 2u);
     EXPECT_EQ(cache.allTemplates()[0].command, "maxDepth");
@@ -144,10 +145,12 @@ TEST(LanguageParseCache, LoadsAScrambledResource)
 TEST(LanguageParseCache, MissingOrCorruptResourceGivesNoTemplates)
 {
     TempFolder folder;
-    const auto plain = folder.write("plain", "max depth ~integer maxDepth\n"); // not scrambled: not UTF-8 once unscrambled
+    const auto plain =
+        folder.write("plain", "max depth ~integer maxDepth\n"); // not scrambled: not UTF-8 once unscrambled
     const auto corrupt = folder.write("corrupt", scrambled("case sensitive caseSensitive\n\xFF\xFE bad\n"));
-    for (const auto& path : {folder.write("empty", ""), plain, corrupt, std::filesystem::path(folder.write("x", "")).parent_path() / "missing",
-                             std::filesystem::path()}) {
+    for (const auto& path :
+         {folder.write("empty", ""), plain, corrupt,
+          std::filesystem::path(folder.write("x", "")).parent_path() / "missing", std::filesystem::path()}) {
         const LanguageParseCache cache(path);
         EXPECT_TRUE(cache.allTemplates().empty()) << path;
         // With no templates every command word stays unrecognised, and nothing is reported.

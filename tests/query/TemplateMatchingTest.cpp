@@ -9,7 +9,7 @@ namespace {
 
 // A command that only remembers what its factory was given.
 class RecordingCommand : public CommandBase {
-public:
+  public:
     RecordingCommand(std::string name, CommandArgs args, CommandFlags flags)
         : name(std::move(name)), args(std::move(args)), flags(std::move(flags))
     {
@@ -21,7 +21,8 @@ public:
 
     std::string commandToString() const override { return text.empty() ? name : text; }
     std::string commandExample() const override { return {}; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                       const QueryContainer&) override
     {
         return CommandApplyResult::accept;
     }
@@ -32,7 +33,7 @@ public:
 };
 
 class RecordingFactory : public CommandFactory {
-public:
+  public:
     explicit RecordingFactory(std::vector<std::string> names, bool sameText = false)
         : names_(std::move(names)), sameText_(sameText)
     {
@@ -47,7 +48,7 @@ public:
         return command;
     }
 
-private:
+  private:
     std::vector<std::string> names_;
     bool sameText_;
 };
@@ -69,7 +70,9 @@ std::vector<std::string> texts(const SentenceComponents& parts)
 }
 
 struct Fixture {
-    Fixture(std::vector<SentenceTemplate> t, FactoryList f) : templates(std::move(t)), factories(std::move(f)) {}
+    Fixture(std::vector<SentenceTemplate> t, FactoryList f) : templates(std::move(t)), factories(std::move(f))
+    {
+    }
 
     std::vector<SentenceTemplate> templates;
     FactoryList factories;
@@ -88,7 +91,8 @@ const RecordingCommand& recorded(const std::shared_ptr<Command>& c)
 
 TEST(TemplateMatching, MaxDepthIsOneFullMatch)
 {
-    Fixture f{templatesOf({"max depth ~integer maxDepth"}), {std::make_shared<RecordingFactory>(std::vector<std::string>{"maxDepth"})}};
+    Fixture f{templatesOf({"max depth ~integer maxDepth"}),
+              {std::make_shared<RecordingFactory>(std::vector<std::string>{"maxDepth"})}};
     const auto input = SentenceWords("max depth 3");
     const auto matches = LanguageParse::matchesFor(input, f.tables());
     ASSERT_EQ(matches.size(), 1u);
@@ -119,8 +123,10 @@ TEST(TemplateMatching, TwoCommandsKeepTheirOwnTokens)
 
     const auto made = LanguageParse::makeCommands(input, f.tables());
     ASSERT_EQ(made.commands.size(), 2u);
-    EXPECT_EQ(texts(made.commands[0]->commandConsumedParts()), (std::vector<std::string>{"case", "sensitive"}));
-    EXPECT_EQ(texts(made.commands[1]->commandConsumedParts()), (std::vector<std::string>{"max", "depth", "2"}));
+    EXPECT_EQ(texts(made.commands[0]->commandConsumedParts()),
+              (std::vector<std::string>{"case", "sensitive"}));
+    EXPECT_EQ(texts(made.commands[1]->commandConsumedParts()),
+              (std::vector<std::string>{"max", "depth", "2"}));
     EXPECT_EQ(std::any_cast<std::int64_t>(recorded(made.commands[1]).args.at(0)), 2);
 }
 
@@ -181,7 +187,8 @@ TEST(TemplateMatching, MatchingGoesOnAfterAVariableThatTookSeveralTokens)
 {
     Fixture f{templatesOf({"between ~three and ~integer x"}), {}};
     f.parsers["~three"] = [](const SentenceComponents& w) {
-        return w.size() < 3 ? std::nullopt : std::optional<VariableParserResult>(VariableParserResult{w[2], 3});
+        return w.size() < 3 ? std::nullopt
+                            : std::optional<VariableParserResult>(VariableParserResult{w[2], 3});
     };
     const auto matches = LanguageParse::matchesFor(SentenceWords("between 1 may 2020 and 5"), f.tables());
     ASSERT_EQ(matches.size(), 1u);
@@ -200,7 +207,8 @@ TEST(TemplateMatching, ConsolidationKeepsTheLongerMatch)
     ASSERT_EQ(made.commands.size(), 1u);
     EXPECT_EQ(recorded(made.commands[0]).name, "labelExcluding");
 
-    // Equal matches both stay; commands with the same text keep the first, and both matches' tokens stay used.
+    // Equal matches both stay; commands with the same text keep the first, and both matches' tokens stay
+    // used.
     const auto matches = LanguageParse::matchesFor(SentenceWords("x"), f.tables());
     EXPECT_EQ(matches.size(), 2u);
     made = LanguageParse::makeCommands(SentenceWords("x"), f.tables());
@@ -227,7 +235,8 @@ TEST(TemplateMatching, FlagsReachTheFactory)
 {
     Fixture f{templatesOf({"mailsearch ~string from ~string mailSearch/from=1"}),
               {std::make_shared<RecordingFactory>(std::vector<std::string>{"mailSearch"})}};
-    const auto made = LanguageParse::makeCommands(SentenceWords("mailsearch \"invoice\" from bob"), f.tables());
+    const auto made =
+        LanguageParse::makeCommands(SentenceWords("mailsearch \"invoice\" from bob"), f.tables());
     ASSERT_EQ(made.commands.size(), 1u);
     EXPECT_EQ(recorded(made.commands[0]).flags, (CommandFlags{{"from", "1"}}));
     ASSERT_EQ(recorded(made.commands[0]).args.size(), 2u);

@@ -1,7 +1,7 @@
+#include "query/TemplateVariables.h"
 #include "query/DateCommandWhat.h"
 #include "query/DateHelper.h"
 #include "query/LanguageParse.h"
-#include "query/TemplateVariables.h"
 #include "query/UserRegex.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 
 // Runs a test body with ICU's default locale set to English, as the user's language.
 class EnglishLocale {
-public:
+  public:
     EnglishLocale() : saved_(icu::Locale::getDefault())
     {
         UErrorCode status = U_ZERO_ERROR;
@@ -26,7 +26,7 @@ public:
         icu::Locale::setDefault(saved_, status);
     }
 
-private:
+  private:
     icu::Locale saved_;
 };
 
@@ -102,7 +102,8 @@ TEST(TemplateVariables, DateKindIsOptional)
     EXPECT_EQ(result->numberOfConsumedWords, 0);
     EXPECT_FALSE(dateTypeVariable({}));
     for (const std::string word : {"modified", "Changed", "edited"})
-        EXPECT_EQ(DateCommandWhatFrom(SentenceWords(word).front()), DateCommandWhat::modificationDate) << word;
+        EXPECT_EQ(DateCommandWhatFrom(SentenceWords(word).front()), DateCommandWhat::modificationDate)
+            << word;
     EXPECT_EQ(DateCommandWhatFrom(SentenceWords("made").front()), DateCommandWhat::creationDate);
 }
 
@@ -120,21 +121,20 @@ TEST(TemplateVariables, TablesHoldEveryName)
 {
     const auto parsers = LanguageParse::variableParsers();
     EXPECT_EQ(parsers->size(), 17u);
-    for (const std::string name : {"~string", "~uti", "~remembered", "~month", "~year", "~day", "~timeUnit",
-                                   "~formattedDate", "~fixedNamedTimeRange", "~file size", "~extension",
-                                   "~dateType", "~integer", "~regexVariable", "~scriptName",
-                                   "~contentSearchFlags", "~varArg"})
+    for (const std::string name :
+         {"~string", "~uti", "~remembered", "~month", "~year", "~day", "~timeUnit", "~formattedDate",
+          "~fixedNamedTimeRange", "~file size", "~extension", "~dateType", "~integer", "~regexVariable",
+          "~scriptName", "~contentSearchFlags", "~varArg"})
         EXPECT_TRUE(parsers->count(name)) << name;
     const auto completors = LanguageParse::variableCompletors();
     EXPECT_EQ(completors->size(), 6u);
-    for (const std::string name : {"~utiCompletor", "~remembered", "~month", "~dateType", "~scriptName",
-                                   "~tagCompletor"})
+    for (const std::string name :
+         {"~utiCompletor", "~remembered", "~month", "~dateType", "~scriptName", "~tagCompletor"})
         EXPECT_TRUE(completors->count(name)) << name;
     // Only existing names can be replaced.
     EXPECT_FALSE(LanguageParse::registerVariableParser("~nosuch", stringVariable));
-    EXPECT_FALSE(LanguageParse::registerVariableCompletor("~nosuch", [](const SentenceComponents&) {
-        return std::optional<std::string>();
-    }));
+    EXPECT_FALSE(LanguageParse::registerVariableCompletor(
+        "~nosuch", [](const SentenceComponents&) { return std::optional<std::string>(); }));
 }
 
 TEST(UserRegex, CompilesAndMatchesUnderATimeLimit)

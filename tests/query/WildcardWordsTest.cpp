@@ -1,7 +1,7 @@
 #include "query/WildcardWords.h"
 
-#include "tests/query/QueryTestSupport.h"
 #include "search/SearchResult.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 
