@@ -88,7 +88,8 @@ void ActivityController::unregisterItem(const std::shared_ptr<ActivityItem>& ite
 
 std::shared_ptr<ActivityItem> ActivityController::isActivityForID(const Uuid& parent) const
 {
-    auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item->parent == parent; });
+    auto it =
+        std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item->parent == parent; });
     return it == items_.end() ? nullptr : *it;
 }
 

@@ -17,7 +17,7 @@ namespace tarnivo {
 // per 250 ms plus one at each removal. Items that ask for it open the Activity window when still
 // running 2 s after they arrived; the window closes again when the item that opened it ends last.
 class ActivityController : public std::enable_shared_from_this<ActivityController> {
-public:
+  public:
     static constexpr const char* StatusChangedNotification = "ActivityItem.StatusChangedNotification";
 
     static ActivityController& shared();
@@ -50,10 +50,13 @@ public:
     void postStatusChangedNotification();
 
     // Told after `items` changed.
-    ChangeObservers::ID addItemsObserver(std::function<void()> callback) { return observers.add(std::move(callback)); }
+    ChangeObservers::ID addItemsObserver(std::function<void()> callback)
+    {
+        return observers.add(std::move(callback));
+    }
     void removeItemsObserver(ChangeObservers::ID id) { observers.remove(id); }
 
-private:
+  private:
     ActivityController() = default;
     struct UpdateTask {
         bool done = false;

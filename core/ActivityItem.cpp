@@ -41,16 +41,18 @@ std::string_view ActivityItem::symbolName(Image image)
     return "magnifyingglass";
 }
 
-ActivityItem::ActivityItem(Private, std::optional<Uuid> parent, Image image, bool autoShowWindow, std::string verb,
-                           std::string activeVerb, std::shared_ptr<ActivityController> controller)
+ActivityItem::ActivityItem(Private, std::optional<Uuid> parent, Image image, bool autoShowWindow,
+                           std::string verb, std::string activeVerb,
+                           std::shared_ptr<ActivityController> controller)
     : id(Uuid::random()), parent(parent), createdAt(Clock::shared()->now()), image(image),
       autoShowWindow(autoShowWindow), verb(std::move(verb)), activeVerb(std::move(activeVerb)),
       controller(controller ? std::optional(std::weak_ptr(controller)) : std::nullopt)
 {
 }
 
-std::shared_ptr<ActivityItem> ActivityItem::create(std::optional<Uuid> parent, std::string title, std::string verb,
-                                                   std::string activeVerb, Image image, bool autoShowWindow,
+std::shared_ptr<ActivityItem> ActivityItem::create(std::optional<Uuid> parent, std::string title,
+                                                   std::string verb, std::string activeVerb, Image image,
+                                                   bool autoShowWindow,
                                                    std::weak_ptr<ActivityItemCancelProtocol> cancelTarget,
                                                    std::shared_ptr<ActivityController> controller)
 {

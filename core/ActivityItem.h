@@ -25,7 +25,7 @@ class ActivityController;
 class ActivityItem : public std::enable_shared_from_this<ActivityItem> {
     struct Private {};
 
-public:
+  public:
     enum class Image { cache, search, document, trash, clipboard };
     // The symbol image shown for `image`.
     static std::string_view symbolName(Image image);
@@ -41,8 +41,9 @@ public:
 
     // Returns at once; the title, the cancel target and the first save() follow on the main queue.
     // `controller` is the registry to use (the shared one when absent).
-    static std::shared_ptr<ActivityItem> create(std::optional<Uuid> parent, std::string title, std::string verb,
-                                                std::string activeVerb, Image image, bool autoShowWindow,
+    static std::shared_ptr<ActivityItem> create(std::optional<Uuid> parent, std::string title,
+                                                std::string verb, std::string activeVerb, Image image,
+                                                bool autoShowWindow,
                                                 std::weak_ptr<ActivityItemCancelProtocol> cancelTarget = {},
                                                 std::shared_ptr<ActivityController> controller = nullptr);
     ActivityItem(Private, std::optional<Uuid> parent, Image image, bool autoShowWindow, std::string verb,
@@ -73,7 +74,10 @@ public:
     void setCompletedUnitCount(std::optional<std::int64_t> count) { working_.completedUnitCount = count; }
     std::optional<std::int64_t> totalUnitCount() const { return working_.totalUnitCount; }
     void setTotalUnitCount(std::optional<std::int64_t> count) { working_.totalUnitCount = count; }
-    const std::optional<std::filesystem::path>& currentItemTarget() const { return working_.currentItemTarget; }
+    const std::optional<std::filesystem::path>& currentItemTarget() const
+    {
+        return working_.currentItemTarget;
+    }
     void setCurrentItemTarget(std::optional<std::filesystem::path> target)
     {
         working_.currentItemTarget = std::move(target);
@@ -101,10 +105,13 @@ public:
     // "12 of 100 items. 12.0%", "5 items", or empty without a completed count.
     std::string rightText() const;
 
-    ChangeObservers::ID addChangeObserver(std::function<void()> callback) { return observers.add(std::move(callback)); }
+    ChangeObservers::ID addChangeObserver(std::function<void()> callback)
+    {
+        return observers.add(std::move(callback));
+    }
     void removeChangeObserver(ChangeObservers::ID id) { observers.remove(id); }
 
-private:
+  private:
     friend class ActivityController;
 
     void commitProgress();

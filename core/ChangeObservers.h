@@ -11,7 +11,7 @@ namespace tarnivo {
 // The callbacks of an observable model, told after one of its published properties changed.
 // Main thread only, like the models that embed it.
 class ChangeObservers {
-public:
+  public:
     using ID = std::uint64_t;
 
     ID add(std::function<void()> callback)
@@ -38,7 +38,7 @@ public:
                 entry->callback();
     }
 
-private:
+  private:
     struct Entry {
         ID id;
         std::function<void()> callback;

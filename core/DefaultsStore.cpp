@@ -114,7 +114,7 @@ json fromStored(json value)
 // are still there, so a damaged file gives up only what it lost. Nesting deeper than any setting
 // needs counts as damage (the conversions after parsing recurse).
 class SalvagingBuilder : public nlohmann::json_sax<json> {
-public:
+  public:
     static constexpr int maxDepth = 200;
 
     json top = json::object();
@@ -155,9 +155,12 @@ public:
         return true;
     }
     bool end_array() override { return endContainer(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return fail(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return fail();
+    }
 
-private:
+  private:
     struct Frame {
         json value;
         std::string key;
@@ -236,7 +239,7 @@ std::int64_t saturatedInteger(double d)
 // Holds an exclusive advisory lock on "<file>.lock" for the lifetime of the object, so that the
 // read-modify-write of one process never interleaves with another's.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::filesystem::path& lockFile)
     {
         fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -253,7 +256,7 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-private:
+  private:
     int fd = -1;
 };
 
@@ -266,7 +269,8 @@ DefaultsStore& DefaultsStore::standard()
     static DefaultsStore* store = [] {
         auto folder = AppFolders::configDirectory();
         if (!folder) {
-            Logger::shared().log("No settings folder, settings last only for this run: " + folder.error().message);
+            Logger::shared().log("No settings folder, settings last only for this run: " +
+                                 folder.error().message);
             return new DefaultsStore({});
         }
         return new DefaultsStore(*folder / "defaults.json");
@@ -314,8 +318,9 @@ void DefaultsStore::reloadIfChanged(State& s) const
             if (!parsed.stored.contains(it.key()))
                 parsed.stored[it.key()] = it.value();
         bool copied = !AtomicFile::write(badCopyURL(), *text).has_value();
-        Logger::shared().log("Damaged defaults file " + file.string() + ": read " + std::to_string(parsed.stored.size()) +
-                " keys" + (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
+        Logger::shared().log(
+            "Damaged defaults file " + file.string() + ": read " + std::to_string(parsed.stored.size()) +
+            " keys" + (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
     }
     s.stored = std::move(parsed.stored);
 }

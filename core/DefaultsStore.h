@@ -25,7 +25,7 @@ using DefaultsData = std::vector<std::uint8_t>;
 // A change made by another process is picked up by the next read: each access compares the file's
 // identity (device, inode, size, modification and change times) with the one last read or written.
 class DefaultsStore {
-public:
+  public:
     // An empty path makes a store that lives in memory only (its writes answer false).
     explicit DefaultsStore(std::filesystem::path file);
     DefaultsStore(const DefaultsStore&) = delete;
@@ -64,7 +64,7 @@ public:
     // The copy kept beside the file when it could not be read whole.
     std::filesystem::path badCopyURL() const;
 
-private:
+  private:
     struct FileIdentity {
         bool exists = false;
         dev_t device = 0;

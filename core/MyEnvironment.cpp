@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cxxabi.h>
 
-#include "core/LogFunc.h"
-
 namespace tarnivo {
 
 MyEnvironment& MyEnvironment::shared()
@@ -23,24 +21,6 @@ std::string MyEnvironment::describeObject(const std::type_info& type, const void
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", address);
     return "<" + name + ": " + pointer + ">";
-}
-
-const MyEnvironment::Target* MyEnvironment::lookup(const void* window, const AnyKeyPath& key)
-{
-    auto entry = contents.find(window);
-    if (entry == contents.end())
-        return nullptr;
-    auto target = entry->second.find(key);
-    if (target == entry->second.end()) {
-        LogFunc("•• MyEnvironment missing key. " + key.description);
-        return nullptr;
-    }
-    return &target->second;
-}
-
-void MyEnvironment::logWrongType(const Target& target, const AnyKeyPath& key)
-{
-    LogFunc("•• MyEnvironment wrong type. " + target.description + " " + key.description);
 }
 
 void MyEnvironment::clear(const void* root)

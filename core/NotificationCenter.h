@@ -22,7 +22,7 @@ struct Notification {
 // In-process notifications by name. Observers are called either on the posting thread, before
 // post() returns, or later on the main queue. Any thread may add, remove and post.
 class NotificationCenter {
-public:
+  public:
     enum class Delivery {
         postingThread, // synchronously, inside post()
         mainQueue,     // asynchronously through MainQueue::post
@@ -46,7 +46,7 @@ public:
     void post(const Notification& notification);
     void post(std::string name, const void* object = nullptr);
 
-private:
+  private:
     struct Entry;
     Lock lock;
     ObserverID nextID = 1;

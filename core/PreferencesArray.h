@@ -15,7 +15,7 @@ namespace tarnivo {
 // A bounded list kept in the defaults under one key, newest first. Subclasses set `defaultsKey` and
 // `maxElements` and convert elements to and from their stored form.
 template <class T> class PreferencesArray {
-public:
+  public:
     explicit PreferencesArray(DefaultsStore& store = DefaultsStore::standard()) : store(store) {}
     virtual ~PreferencesArray() = default;
 
@@ -73,7 +73,7 @@ public:
     // The base class converts nothing, so a subclass that does not override this loads an empty list.
     virtual std::optional<T> toRuntimeType(const DefaultsValue&) const { return std::nullopt; }
 
-protected:
+  protected:
     DefaultsStore& store;
 };
 

@@ -14,8 +14,8 @@ namespace {
 
 std::string iso8601(Clock::Date date)
 {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::floor<std::chrono::seconds>(date));
+    std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[32];
@@ -49,7 +49,8 @@ std::string QueryStatisticsController::json() const
         for (const auto& set : statistic.results) {
             nlohmann::ordered_json durations = nlohmann::ordered_json::array();
             for (const auto& d : set.durations)
-                durations.push_back({{"id", d.id}, {"supplier", d.supplier}, {"durationInSeconds", d.durationInSeconds}});
+                durations.push_back(
+                    {{"id", d.id}, {"supplier", d.supplier}, {"durationInSeconds", d.durationInSeconds}});
             results.push_back({{"id", set.id}, {"date", iso8601(set.date)}, {"durations", durations}});
         }
         records.push_back({{"id", statistic.id}, {"rawQuery", statistic.rawQuery}, {"results", results}});

@@ -32,13 +32,14 @@ struct QueryStatistic {
 
 // The store of query statistics. Reports are accepted and kept nowhere; nothing is read from disk.
 class QueryStatisticsController {
-public:
+  public:
     static QueryStatisticsController& shared();
 
     std::vector<QueryStatistic> all;
 
     // Called by the search manager once per finished engine; records nothing.
-    void add(Clock::Date startTime, const std::string& rawQuery, int supplier, std::int64_t durationInSeconds);
+    void add(Clock::Date startTime, const std::string& rawQuery, int supplier,
+             std::int64_t durationInSeconds);
 
     // "QueryStatistics.json" in the application's data folder.
     static std::optional<std::filesystem::path> storeURL();

@@ -1,0 +1,257 @@
+#include "core/DefaultsStore.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/core/UtilsTestSupport.h"
+
+namespace tarnivo {
+
+namespace {
+
+std::filesystem::path defaultsFile(const test::TempFolder& folder)
+{
+    return folder.path / "tarnivo" / "defaults.json";
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+nlohmann::json fileJSON(const std::filesystem::path& path)
+{
+    return nlohmann::json::parse(readText(path));
+}
+
+} // namespace
+
+class DefaultsStoreTest : public ::testing::Test {
+  protected:
+    int logLinesContaining(const std::string& text) const
+    {
+        std::ifstream in(xdg.dir("cache") / "tarnivo" / "Today's Log.txt");
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
+    test::ScopedXdg xdg; // the log goes here, never to the user's folders
+    test::TempFolder folder;
+};
+
+TEST_F(DefaultsStoreTest, TypedValuesSurviveTheFileAndKeepTheirTypes)
+{
+    const DefaultsData bytes = {0, 1, 2, 0xfe, 0xff};
+    {
+        DefaultsStore writer(defaultsFile(folder));
+        EXPECT_TRUE(writer.set("flag", true));
+        EXPECT_TRUE(writer.set("count", 42));
+        EXPECT_TRUE(writer.set("negative", -7));
+        EXPECT_TRUE(writer.set("size", 290.0));
+        EXPECT_TRUE(writer.set("name", "in home"));
+        EXPECT_TRUE(writer.setData("blob", bytes));
+        EXPECT_TRUE(writer.set("list", DefaultsValue::array({"a", 2, false})));
+        EXPECT_TRUE(writer.set("map", DefaultsValue{{"x", true}, {"y", DefaultsValue::binary({9, 8})}}));
+    }
+    DefaultsStore reader(defaultsFile(folder));
+    EXPECT_TRUE(reader.boolValue("flag"));
+    EXPECT_EQ(reader.integer("count"), 42);
+    EXPECT_EQ(reader.integer("negative"), -7);
+    EXPECT_TRUE(reader.object("count")->is_number_integer());
+    EXPECT_TRUE(reader.object("size")->is_number_float()); // 290.0 does not come back as an integer
+    EXPECT_DOUBLE_EQ(reader.doubleValue("size"), 290.0);
+    EXPECT_EQ(reader.string("name"), "in home");
+    EXPECT_EQ(reader.data("blob"), bytes);
+    EXPECT_EQ(*reader.array("list"), DefaultsValue::array({"a", 2, false}));
+    auto map = reader.dictionary("map");
+    ASSERT_TRUE(map);
+    EXPECT_EQ((*map)["y"], DefaultsValue::binary({9, 8}));
+
+    // Mismatched reads answer false, 0 or absent.
+    EXPECT_FALSE(reader.string("count"));
+    EXPECT_FALSE(reader.data("name"));
+    EXPECT_FALSE(reader.array("map"));
+    EXPECT_FALSE(reader.dictionary("list"));
+    EXPECT_EQ(reader.integer("name"), 0);
+    EXPECT_EQ(reader.integer("size"), 290);
+    EXPECT_EQ(reader.integer("flag"), 1);
+    EXPECT_FALSE(reader.boolValue("missing"));
+}
+
+TEST_F(DefaultsStoreTest, RegisteredDefaultsAreReadButNeverWritten)
+{
+    DefaultsStore store(defaultsFile(folder));
+    store.registerDefaults({{"registered", 5}, {"both", "registered"}});
+    EXPECT_EQ(store.integer("registered"), 5);
+    EXPECT_FALSE(store.storedObject("registered"));
+
+    store.set("both", "stored");
+    EXPECT_EQ(store.string("both"), "stored");
+    EXPECT_EQ(fileJSON(defaultsFile(folder)), (nlohmann::json{{"both", "stored"}}));
+
+    store.removeObject("both");
+    EXPECT_EQ(store.string("both"), "registered"); // the registered value shows again
+    EXPECT_EQ(fileJSON(defaultsFile(folder)), nlohmann::json::object());
+}
+
+TEST_F(DefaultsStoreTest, SeesChangesMadeThroughAnotherStoreOfTheSameFile)
+{
+    DefaultsStore application(defaultsFile(folder));
+    DefaultsStore companion(defaultsFile(folder));
+    EXPECT_FALSE(companion.object("showInMenuBar"));
+
+    application.set("showInMenuBar", true);
+    EXPECT_TRUE(companion.boolValue("showInMenuBar"));
+
+    companion.set("bringToFrontHotKey", false);
+    application.set("showInMenuBar", false);
+    EXPECT_FALSE(companion.boolValue("showInMenuBar"));
+    // Each write merges what the other wrote before.
+    EXPECT_EQ(fileJSON(defaultsFile(folder)),
+              (nlohmann::json{{"showInMenuBar", false}, {"bringToFrontHotKey", false}}));
+
+    std::filesystem::remove(defaultsFile(folder));
+    EXPECT_FALSE(application.object("showInMenuBar"));
+}
+
+TEST_F(DefaultsStoreTest, AnotherProcessReadsWhatWasWritten)
+{
+    DefaultsStore store(defaultsFile(folder));
+    store.set("showInMenuBar", true);
+    store.set("listTextSize", 14);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DefaultsStore other(defaultsFile(folder));
+        bool ok = other.boolValue("showInMenuBar") && other.integer("listTextSize") == 14;
+        ok = ok && other.set("fromChild", "yes");
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(store.string("fromChild"), "yes");
+}
+
+TEST_F(DefaultsStoreTest, ConcurrentWritersKeepEveryKeyAndAWholeFile)
+{
+    constexpr int writers = 4;
+    constexpr int keysEach = 25;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            DefaultsStore store(defaultsFile(folder)); // one store per writer, as separate processes have
+            for (int k = 0; k < keysEach; ++k)
+                store.set("w" + std::to_string(w) + "k" + std::to_string(k), k);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    auto stored = fileJSON(defaultsFile(folder)); // throws if torn
+    EXPECT_EQ(stored.size(), std::size_t(writers * keysEach));
+    for (const auto& entry : std::filesystem::directory_iterator(defaultsFile(folder).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".defaults.json."), std::string::npos)
+            << "temporary file left behind: " << entry.path();
+}
+
+TEST_F(DefaultsStoreTest, DamagedFilesGiveUpOnlyWhatTheyLost)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        nlohmann::json readable;
+    };
+    const std::string deep =
+        R"({"keep": 1, "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const Case cases[] = {
+        {"nested far too deep", deep.c_str(), {{"keep", 1}}},
+        {"cut inside a string",
+         R"({"keep": true, "size": 5, "nested": {"a": [1, 2]}, "broken": "hal)",
+         {{"keep", true}, {"size", 5}, {"nested", {{"a", {1, 2}}}}}},
+        {"cut inside a nested value", R"({"keep": 1, "nested": {"a": [1, 2)", {{"keep", 1}}},
+        {"trailing garbage", R"({"keep": 1} xyz)", {{"keep", 1}}},
+        {"not an object", R"([1, 2, 3])", nlohmann::json::object()},
+        {"a bare scalar", R"(17)", nlohmann::json::object()},
+        {"empty", "", nlohmann::json::object()},
+        {"binary noise", "\x01\x02\xff{", nlohmann::json::object()},
+    };
+    int damagedFiles = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder caseFolder;
+        writeText(defaultsFile(caseFolder), c.text);
+        DefaultsStore store(defaultsFile(caseFolder));
+        for (auto it = c.readable.begin(); it != c.readable.end(); ++it)
+            EXPECT_EQ(store.object(it.key()), it.value()) << it.key();
+        EXPECT_FALSE(store.object("broken"));
+        EXPECT_EQ(readText(store.badCopyURL()), c.text);
+        EXPECT_EQ(logLinesContaining("Damaged defaults file"), ++damagedFiles); // one line per damaged file
+
+        // The next write repairs the file and keeps what could be read.
+        ASSERT_TRUE(store.set("added", true));
+        auto repaired = c.readable;
+        repaired["added"] = true;
+        EXPECT_EQ(fileJSON(defaultsFile(caseFolder)), repaired);
+    }
+}
+
+TEST_F(DefaultsStoreTest, KeysKnownBeforeTheFileWasDamagedAreKept)
+{
+    DefaultsStore store(defaultsFile(folder));
+    store.set("first", 1);
+    store.set("second", 2);
+    writeText(defaultsFile(folder), R"({"second": 20, "thi)");
+    EXPECT_EQ(store.integer("second"), 20); // what the damaged file still shows wins
+    EXPECT_EQ(store.integer("first"), 1);
+    store.set("third", 3);
+    EXPECT_EQ(fileJSON(defaultsFile(folder)), (nlohmann::json{{"first", 1}, {"second", 20}, {"third", 3}}));
+}
+
+TEST_F(DefaultsStoreTest, DataLooksLikeTaggedTextInTheFile)
+{
+    DefaultsStore store(defaultsFile(folder));
+    store.setData("empty", {});
+    store.setData("three", {'a', 'b', 'c'});
+    store.setData("four", {'a', 'b', 'c', 'd'});
+    auto stored = fileJSON(defaultsFile(folder));
+    EXPECT_EQ(stored["three"], (nlohmann::json{{"$data", "YWJj"}}));
+    EXPECT_EQ(stored["four"], (nlohmann::json{{"$data", "YWJjZA=="}}));
+    DefaultsStore reader(defaultsFile(folder));
+    EXPECT_EQ(reader.data("empty"), DefaultsData{});
+    EXPECT_EQ(reader.data("four"), (DefaultsData{'a', 'b', 'c', 'd'}));
+
+    // A tag that is not valid base64 stays a dictionary.
+    writeText(defaultsFile(folder), R"({"odd": {"$data": "abc"}})");
+    EXPECT_FALSE(reader.data("odd"));
+    EXPECT_TRUE(reader.dictionary("odd"));
+}
+
+TEST_F(DefaultsStoreTest, AFailedWriteKeepsTheValueInMemoryAndSaysSo)
+{
+    writeText(folder.path / "plain", "a file where the settings folder should be");
+    DefaultsStore store(folder.path / "plain" / "defaults.json");
+    EXPECT_FALSE(store.set("after", 2));
+    EXPECT_EQ(store.integer("after"), 2);
+}
+
+} // namespace tarnivo
