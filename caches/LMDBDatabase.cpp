@@ -4,6 +4,7 @@
 #include "caches/LMDBEnvironment.h"
 #include "caches/LMDBTransaction.h"
 
+#include <algorithm>
 #include <cstring>
 #include <lmdb.h>
 
@@ -181,9 +182,14 @@ std::optional<KeyValueBatch> Database::nextKeyValueBatch(LMDBData& lastKey, cons
                     continue;
                 }
             }
+            // Keys of a sound file only grow; a damaged file whose keys are out of order would
+            // otherwise make the scan revisit them forever.
+            const std::span<const std::uint8_t> keySpan(keyBytes, k.mv_size);
+            if (!lastKey.empty() && !std::lexicographical_compare(lastKey.begin(), lastKey.end(), keySpan.begin(),
+                                                                  keySpan.end()))
+                break;
             lastKey.assign(keyBytes, keyBytes + k.mv_size);
             if (k.mv_size >= prefix.size() && std::memcmp(keyBytes, prefix.data(), prefix.size()) == 0) {
-                std::span<const std::uint8_t> keySpan(keyBytes, k.mv_size);
                 if (isValidUTF8(keySpan))
                     batch.emplace_back(std::string(keySpan.begin(), keySpan.end()), copy(v));
             }
