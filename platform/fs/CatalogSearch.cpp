@@ -57,7 +57,8 @@ bool inRange(int64_t value, const CatalogSearchCriteria::SecondsRange& range)
 
 } // namespace
 
-CatalogSearch::CatalogSearch(std::string volumePath, CatalogSearchCriteria criteria, CatalogSearchLimits limits)
+CatalogSearch::CatalogSearch(std::string volumePath, CatalogSearchCriteria criteria,
+                             CatalogSearchLimits limits)
     : volumePath(std::move(volumePath)), criteria(std::move(criteria)), limits(limits)
 {
     if (this->criteria.partialName)
@@ -149,7 +150,8 @@ int CatalogSearch::search(bool start, std::vector<CatalogMatch>& matches)
         return rootError;
     auto deadline = std::chrono::steady_clock::now() + limits.timeLimit;
     changed.wait_until(lock, deadline, [&] {
-        return canceled || walkDone || ready.size() >= limits.maxMatches || readyBytes >= limits.returnBufferSize;
+        return canceled || walkDone || ready.size() >= limits.maxMatches ||
+               readyBytes >= limits.returnBufferSize;
     });
     if (canceled)
         return ECANCELED;

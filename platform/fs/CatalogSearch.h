@@ -62,7 +62,7 @@ struct CatalogMatch {
 // itself not reported. The walk runs ahead of the caller on its worker threads, holding back once a
 // full batch is waiting, and keeps its place between calls.
 class CatalogSearch {
-public:
+  public:
     CatalogSearch(std::string volumePath, CatalogSearchCriteria criteria, CatalogSearchLimits limits = {});
     ~CatalogSearch();
     CatalogSearch(const CatalogSearch&) = delete;
@@ -79,7 +79,7 @@ public:
     // Stops the walk from any thread; a running or later search() returns ECANCELED.
     void cancel();
 
-private:
+  private:
     bool matchesCriteria(const FSItemAndAttrs& item) const;
     void begin();
     void stopWorkers();
@@ -98,7 +98,7 @@ private:
     size_t readyBytes = 0;
     unsigned busyWorkers = 0;
     bool started = false;
-    bool stopping = false;  // workers are asked to end (restart, destruction)
+    bool stopping = false; // workers are asked to end (restart, destruction)
     bool canceled = false;
     bool walkDone = false;
     int rootError = 0;

@@ -39,7 +39,8 @@ DirectoryListing DirectoryIterator::contentsOfDirectoryAtPath_galb(const std::st
     return list(path, false);
 }
 
-DirectoryIterator::FilesAndDirectories DirectoryIterator::urlContentsOfDirectory(const std::string& folderPath)
+DirectoryIterator::FilesAndDirectories
+DirectoryIterator::urlContentsOfDirectory(const std::string& folderPath)
 {
     FilesAndDirectories result;
     DirectoryIterator iterator;

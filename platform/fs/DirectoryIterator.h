@@ -16,7 +16,7 @@ namespace tarnivo {
 // Create one iterator per folder (or per worker thread) and drop it afterwards; an iterator is not
 // shared between threads.
 class DirectoryIterator {
-public:
+  public:
     static constexpr size_t attrBufferSize = 65536;
 
     DirectoryIterator();
@@ -31,14 +31,14 @@ public:
                                                     const std::function<bool()>& hasCanceled = {});
 
     struct FilesAndDirectories {
-        std::vector<std::string> files;        // everything that is not a real folder, links to folders too
-        std::vector<std::string> directories;  // folders that are not symbolic links
+        std::vector<std::string> files;       // everything that is not a real folder, links to folders too
+        std::vector<std::string> directories; // folders that are not symbolic links
     };
     // The paths of a folder's entries split into files and subfolders, hidden entries included;
     // a folder that cannot be read gives two empty lists.
     static FilesAndDirectories urlContentsOfDirectory(const std::string& folderPath);
 
-private:
+  private:
     DirectoryListing list(const std::string& path, bool keepSpecialFiles);
 
     std::unique_ptr<std::byte[]> attrBuffer;

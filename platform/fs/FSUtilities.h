@@ -16,7 +16,7 @@ namespace tarnivo {
 // The file-system tests and path rules that engines, filters, the volume model and the views share.
 // Paths are text, compared with letter case counting. Every operation may be called from any thread.
 class FSUtilities {
-public:
+  public:
     // Whether the folder at a path is a package; asked at most once per extension met.
     using PackageQuestion = std::function<bool(const std::string& folderPath)>;
 
@@ -73,7 +73,7 @@ public:
     static std::vector<std::string> namedBootVolumeURLsToSlashRoot(std::vector<std::string> paths);
     static std::vector<std::string> fixBootVolumeURLs(std::vector<std::string> paths);
 
-private:
+  private:
     const PathProfile pathProfile;
     const PackageQuestion isPackage;
     Locked<std::map<std::string, bool>> packageExtensionCache;

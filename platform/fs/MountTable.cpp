@@ -80,7 +80,8 @@ const MountEntry* MountTable::containing(const Entries& entries, std::string_vie
 {
     const MountEntry* best = nullptr;
     for (const auto& entry : entries)
-        if (pathIsInside(entry.mountPoint, path) && (!best || entry.mountPoint.size() >= best->mountPoint.size()))
+        if (pathIsInside(entry.mountPoint, path) &&
+            (!best || entry.mountPoint.size() >= best->mountPoint.size()))
             best = &entry;
     return best;
 }

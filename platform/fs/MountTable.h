@@ -12,16 +12,16 @@ namespace tarnivo {
 struct MountEntry {
     int id = 0;
     std::string mountPoint;
-    std::string fsType;       // "ext4", "tmpfs", "nfs4", ...
-    std::string source;       // "/dev/sda1", "tmpfs", "server:/export", ...
-    dev_t device = 0;         // the file system's device number (st_dev of its files)
-    bool isPseudo = false;    // proc, sysfs, cgroup, tmpfs, ... (libmount's list)
-    bool isNetwork = false;   // nfs, cifs, sshfs, ...
+    std::string fsType;     // "ext4", "tmpfs", "nfs4", ...
+    std::string source;     // "/dev/sda1", "tmpfs", "server:/export", ...
+    dev_t device = 0;       // the file system's device number (st_dev of its files)
+    bool isPseudo = false;  // proc, sysfs, cgroup, tmpfs, ... (libmount's list)
+    bool isNetwork = false; // nfs, cifs, sshfs, ...
 };
 
 // The mount table, read through libmount.
 class MountTable {
-public:
+  public:
     using Entries = std::vector<MountEntry>;
 
     // The mounts in mountinfo order: of two mounts on one point the later one is the visible one.

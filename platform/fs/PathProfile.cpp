@@ -48,8 +48,8 @@ bool linuxSystemPath(std::string_view path)
 bool macOSSystemPath(std::string_view path, std::string_view homeLibraryFolder)
 {
     static constexpr std::array<std::string_view, 16> prefixes = {
-        "/bin", "/cores", "/dev", "/etc", "/home", "/Library", "/net", "/Network",
-        "/nfs", "/opt", "/private", "/sbin", "/System", "/tmp", "/usr", "/var"};
+        "/bin", "/cores", "/dev",     "/etc",  "/home",   "/Library", "/net", "/Network",
+        "/nfs", "/opt",   "/private", "/sbin", "/System", "/tmp",     "/usr", "/var"};
     static constexpr std::array<std::string_view, 3> folders = {"/Volumes", "/User", "/"};
 
     for (;;) {
@@ -143,7 +143,8 @@ bool PathProfile::isDiskURL(std::string_view path) const
     if (mounts)
         return fixedVolume(path) == path;
     auto table = MountTable::current();
-    return std::any_of(table->begin(), table->end(), [&](const MountEntry& e) { return e.mountPoint == path; });
+    return std::any_of(table->begin(), table->end(),
+                       [&](const MountEntry& e) { return e.mountPoint == path; });
 }
 
 std::string PathProfile::correctRootBasedPath(std::string_view path) const

@@ -14,7 +14,7 @@ namespace tarnivo {
 // there for replaying paths written in those conventions.
 // Every "inside" test here goes by whole path components.
 class PathProfile {
-public:
+  public:
     static constexpr std::string_view sysDataVolume = "/System/Volumes/Data";
 
     // Volumes are the mounts of the live mount table.
@@ -41,7 +41,7 @@ public:
     // The volume name that the path alone tells, when the file system can't name the volume.
     std::optional<std::string> volumeNameFromPath(std::string_view path) const;
 
-private:
+  private:
     PathProfile() = default;
     std::optional<std::string> fixedVolume(std::string_view path) const;
 

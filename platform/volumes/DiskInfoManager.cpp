@@ -66,7 +66,8 @@ DeviceFacts deviceFacts(const MountEntry& entry)
 {
     DeviceFacts facts;
     struct stat st {};
-    if (!entry.source.starts_with("/dev/") || ::stat(entry.source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) {
+    if (!entry.source.starts_with("/dev/") || ::stat(entry.source.c_str(), &st) != 0 ||
+        !S_ISBLK(st.st_mode)) {
         facts.isInternal = !entry.isNetwork;
         return facts;
     }
@@ -146,7 +147,8 @@ void DiskInfoManager::add(DiskInfo disk)
 
 void DiskInfoManager::remove(const std::string& volumePath)
 {
-    disks.access([&](auto& list) { std::erase_if(list, [&](const DiskInfo& d) { return d.url == volumePath; }); });
+    disks.access(
+        [&](auto& list) { std::erase_if(list, [&](const DiskInfo& d) { return d.url == volumePath; }); });
 }
 
 void DiskInfoManager::watchForDiskMountOrUnmount()
@@ -188,13 +190,15 @@ void DiskInfoManager::followMountTable()
     std::vector<MountEntry> mounted = visibleMounts();
     std::vector<DiskInfo> known = disks.value();
     for (const auto& disk : known) {
-        if (std::none_of(mounted.begin(), mounted.end(), [&](const MountEntry& e) { return e.mountPoint == disk.url; })) {
+        if (std::none_of(mounted.begin(), mounted.end(),
+                         [&](const MountEntry& e) { return e.mountPoint == disk.url; })) {
             remove(disk.url);
             postRebuildLocationPopupNotification();
         }
     }
     for (const auto& entry : mounted) {
-        if (std::none_of(known.begin(), known.end(), [&](const DiskInfo& d) { return d.url == entry.mountPoint; })) {
+        if (std::none_of(known.begin(), known.end(),
+                         [&](const DiskInfo& d) { return d.url == entry.mountPoint; })) {
             add(diskInfoFor(entry));
             postRebuildLocationPopupNotification();
         }
@@ -204,10 +208,12 @@ void DiskInfoManager::followMountTable()
 std::vector<DiskInfo> DiskInfoManager::volumes() const
 {
     std::vector<DiskInfo> sorted = disks.value();
-    std::stable_sort(sorted.begin(), sorted.end(), [](const DiskInfo& a, const DiskInfo& b) { return a.url < b.url; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const DiskInfo& a, const DiskInfo& b) { return a.url < b.url; });
     const auto& boot = FSUtilities::bootVolumeURL();
     if (boot)
-        std::stable_partition(sorted.begin(), sorted.end(), [&](const DiskInfo& d) { return d.url == *boot; });
+        std::stable_partition(sorted.begin(), sorted.end(),
+                              [&](const DiskInfo& d) { return d.url == *boot; });
     return sorted;
 }
 
@@ -239,13 +245,14 @@ bool DiskInfoManager::isAppOnNonRootButBootableDisk(const std::string& path) con
 void DiskInfoManager::didChange(std::function<void()> call)
 {
     NotificationCenter::defaultCenter().addObserver(
-        std::string(RebuildLocationPopupNotification), [call = std::move(call)](const Notification&) { call(); },
-        NotificationCenter::Delivery::mainQueue);
+        std::string(RebuildLocationPopupNotification),
+        [call = std::move(call)](const Notification&) { call(); }, NotificationCenter::Delivery::mainQueue);
 }
 
 void DiskInfoManager::postRebuildLocationPopupNotification()
 {
-    MainQueue::post([] { NotificationCenter::defaultCenter().post(std::string(RebuildLocationPopupNotification)); });
+    MainQueue::post(
+        [] { NotificationCenter::defaultCenter().post(std::string(RebuildLocationPopupNotification)); });
 }
 
 bool DiskInfoManager::isDiskImage(const std::string& volumePath)

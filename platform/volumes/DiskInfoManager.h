@@ -20,7 +20,7 @@ namespace tarnivo {
 // own; every volume that comes or goes posts "RebuildLocationPopup" once, on the main queue.
 // All reads are safe from any thread.
 class DiskInfoManager {
-public:
+  public:
     static constexpr std::string_view RebuildLocationPopupNotification = "RebuildLocationPopup";
 
     // The process's manager over the system's volumes, made on first use.
@@ -51,7 +51,7 @@ public:
     // The volume mounted at `volumePath` lies on a loop device.
     static bool isDiskImage(const std::string& volumePath);
 
-private:
+  private:
     void buildAll();
     void add(DiskInfo disk);
     void remove(const std::string& volumePath);

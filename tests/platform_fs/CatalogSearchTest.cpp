@@ -47,7 +47,7 @@ std::multiset<std::string> paths(const TempTree& tree, std::initializer_list<con
 }
 
 class CatalogSearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         tree.file("Alpha.txt", "12345");
@@ -69,8 +69,9 @@ TEST_F(CatalogSearchTest, PartialNameIgnoresCaseAndNeverFollowsLinks)
     CatalogSearch search(tree.root, criteria);
     WalkResult run = runToEnd(search);
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.paths, paths(tree, {"Alpha.txt", "alphabet", "alphabet/inner-alpha", "alphabet/deep/er/ALPHA.md",
-                                      "alpha-link", "outside/alpha-behind-link"}));
+    EXPECT_EQ(run.paths,
+              paths(tree, {"Alpha.txt", "alphabet", "alphabet/inner-alpha", "alphabet/deep/er/ALPHA.md",
+                           "alpha-link", "outside/alpha-behind-link"}));
 
     criteria.partialName = "ÅLPHÅ";
     CatalogSearch unicode(tree.root, criteria);
@@ -136,10 +137,12 @@ TEST_F(CatalogSearchTest, StartBeginsAgainAndCancelEnds)
 
 TEST_F(CatalogSearchTest, RootThatCannotBeSearched)
 {
-    EXPECT_EQ(runToEnd(*std::make_unique<CatalogSearch>(tree.path("missing"), CatalogSearchCriteria{})).result,
-              ENOENT);
-    EXPECT_EQ(runToEnd(*std::make_unique<CatalogSearch>(tree.path("beta.txt"), CatalogSearchCriteria{})).result,
-              ENOTDIR);
+    EXPECT_EQ(
+        runToEnd(*std::make_unique<CatalogSearch>(tree.path("missing"), CatalogSearchCriteria{})).result,
+        ENOENT);
+    EXPECT_EQ(
+        runToEnd(*std::make_unique<CatalogSearch>(tree.path("beta.txt"), CatalogSearchCriteria{})).result,
+        ENOTDIR);
 }
 
 TEST_F(CatalogSearchTest, StaysOnOneFileSystemAndNoticesAReplacedVolume)
@@ -154,7 +157,7 @@ TEST_F(CatalogSearchTest, StaysOnOneFileSystemAndNoticesAReplacedVolume)
     criteria.partialName = "alpha";
     CatalogSearch search(tree.root, criteria);
     WalkResult run = runToEnd(search);
-    EXPECT_EQ(run.paths.count(tree.path("mnt-alpha")), 1u); // the mount point is reported
+    EXPECT_EQ(run.paths.count(tree.path("mnt-alpha")), 1u);                // the mount point is reported
     EXPECT_EQ(run.paths.count(tree.path("mnt-alpha/alpha-on-tmpfs")), 0u); // but not entered
 
     CatalogSearchLimits limits;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -137,8 +137,8 @@ TEST(DirectoryIterator, UrlContentsSplitsRealFoldersFromEverythingElse)
     auto contents = DirectoryIterator::urlContentsOfDirectory(tree.path("d"));
     std::sort(contents.files.begin(), contents.files.end());
     EXPECT_EQ(contents.directories, std::vector<std::string>{tree.path("d/sub")});
-    EXPECT_EQ(contents.files,
-              (std::vector<std::string>{tree.path("d/fifo"), tree.path("d/file.txt"), tree.path("d/linkToSub")}));
+    EXPECT_EQ(contents.files, (std::vector<std::string>{tree.path("d/fifo"), tree.path("d/file.txt"),
+                                                        tree.path("d/linkToSub")}));
 
     auto missing = DirectoryIterator::urlContentsOfDirectory(tree.path("nothing"));
     EXPECT_TRUE(missing.files.empty() && missing.directories.empty());

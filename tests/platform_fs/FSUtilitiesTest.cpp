@@ -1,5 +1,5 @@
-#include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
+#include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilitiesDiskKeyCache.h"
 
 #include "TempTree.h"

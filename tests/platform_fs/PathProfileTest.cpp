@@ -1,5 +1,5 @@
-#include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathProfile.h"
+#include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@ TEST(PathText, ContainmentGoesByWholeComponents)
         const char* path;
         bool inside;
     };
-    for (const Case& c : {Case{"/a/b", "/a/b", true}, Case{"/a/b", "/a/b/c", true}, Case{"/a/b", "/a/bc", false},
-                          Case{"/a/b/", "/a/b/c", true}, Case{"/a/b", "/a", false}, Case{"/", "/x", true},
-                          Case{"/", "x", false}, Case{"", "/x", false},
-                          Case{"/home/u/Pro", "/home/u/Projects", false}}) {
+    for (const Case& c :
+         {Case{"/a/b", "/a/b", true}, Case{"/a/b", "/a/b/c", true}, Case{"/a/b", "/a/bc", false},
+          Case{"/a/b/", "/a/b/c", true}, Case{"/a/b", "/a", false}, Case{"/", "/x", true},
+          Case{"/", "x", false}, Case{"", "/x", false}, Case{"/home/u/Pro", "/home/u/Projects", false}}) {
         EXPECT_EQ(pathIsInside(c.folder, c.path), c.inside) << c.folder << " holds " << c.path;
     }
 }
@@ -166,8 +166,10 @@ TEST(PathProfile, BootVolumeForms)
     EXPECT_EQ(mac.namedBootVolumeURLsToSlashRoot({"/Volumes/A", "/Volumes/Main", "/Volumes/B"}),
               (std::vector<std::string>{"/", "/Volumes/A", "/Volumes/B"}));
     EXPECT_EQ(mac.namedBootVolumeURLsToSlashRoot({"/Volumes/A"}), std::vector<std::string>{"/Volumes/A"});
-    EXPECT_EQ(mac.fixBootVolumeURLs({"/Volumes/A"}), (std::vector<std::string>{"/Volumes/Main", "/Volumes/A"}));
-    EXPECT_EQ(mac.fixBootVolumeURLs({"/", "/Volumes/A"}), (std::vector<std::string>{"/Volumes/Main", "/Volumes/A"}));
+    EXPECT_EQ(mac.fixBootVolumeURLs({"/Volumes/A"}),
+              (std::vector<std::string>{"/Volumes/Main", "/Volumes/A"}));
+    EXPECT_EQ(mac.fixBootVolumeURLs({"/", "/Volumes/A"}),
+              (std::vector<std::string>{"/Volumes/Main", "/Volumes/A"}));
 
     PathProfile unnamed = PathProfile::macOSProfile(std::nullopt, "/Users/x");
     EXPECT_EQ(unnamed.correctRootBasedPath("/Users/x"), "/Users/x");

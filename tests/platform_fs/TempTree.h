@@ -15,7 +15,7 @@ namespace tarnivo::testing {
 
 // A fresh folder in the temporary folder, removed with everything in it at the end of the test.
 class TempTree {
-public:
+  public:
     TempTree()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-fs-XXXXXX").string();
@@ -117,7 +117,7 @@ namespace tarnivo::testing {
 // A small tmpfs mounted on a folder for the length of a test; `mounted` is false where mounting is not
 // permitted (not root, or a container without the right), and the test then skips.
 class TmpfsMount {
-public:
+  public:
     explicit TmpfsMount(std::string where, const char* options = "size=1m")
         : point(std::move(where)), mounted(::mount("tarnivo-test", point.c_str(), "tmpfs", 0, options) == 0)
     {

@@ -44,9 +44,11 @@ TEST(DiskInfoManager, FixedVolumesInOrderAndExternalDisks)
         disk("/mnt/image", true, false, true),
         disk("/home", true, true, false),
     });
-    EXPECT_EQ(urls(manager.volumes()), (std::vector<std::string>{"/", "/home", "/media/u/Archive", "/media/u/Backup",
-                                                                 "/mnt/image", "/mnt/share"}));
-    EXPECT_EQ(urls(manager.externalDisks()), (std::vector<std::string>{"/media/u/Archive", "/media/u/Backup"}));
+    EXPECT_EQ(urls(manager.volumes()),
+              (std::vector<std::string>{"/", "/home", "/media/u/Archive", "/media/u/Backup", "/mnt/image",
+                                        "/mnt/share"}));
+    EXPECT_EQ(urls(manager.externalDisks()),
+              (std::vector<std::string>{"/media/u/Archive", "/media/u/Backup"}));
     ASSERT_TRUE(manager.info("/home").has_value());
     EXPECT_TRUE(manager.info("/home")->isInternal);
     EXPECT_FALSE(manager.info("/home/u").has_value());
