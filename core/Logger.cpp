@@ -19,12 +19,13 @@
 #include "core/MainQueue.h"
 #include "core/SourceFile.h"
 #include "core/StringUtils.h"
+#include "core/WeakObject.h"
 
 namespace tarnivo {
 
 struct Logger::Shared {
     Locked<std::vector<std::string>> pendingLogStrings;
-    Locked<std::vector<std::weak_ptr<LogDelegate>>> delegates;
+    Locked<std::vector<WeakObject<LogDelegate>>> delegates;
 };
 
 namespace {
@@ -180,7 +181,7 @@ void Logger::appendToFile(const std::string& entry, Clock::Date now)
 
 void Logger::addDelegate(const std::shared_ptr<LogDelegate>& delegate)
 {
-    shared_->delegates.access([&](auto& list) { list.push_back(delegate); });
+    shared_->delegates.access([&](auto& list) { list.emplace_back(delegate); });
 }
 
 void Logger::tellDelegatesAboutNewString(std::string entry)
@@ -197,13 +198,13 @@ void Logger::tellDelegatesAboutNewString(std::string entry)
         MainQueue::post([shared = shared_] {
             auto taken = shared->pendingLogStrings.access(
                 [](std::vector<std::string>& pending) { return std::exchange(pending, {}); });
-            auto live = shared->delegates.access([](std::vector<std::weak_ptr<LogDelegate>>& list) {
-                std::erase_if(list, [](const auto& weak) { return weak.expired(); });
+            auto live = shared->delegates.access([](std::vector<WeakObject<LogDelegate>>& list) {
+                std::erase_if(list, [](const auto& weak) { return weak.isGone(); });
                 return list;
             });
             for (const auto& entry : taken)
                 for (const auto& weak : live)
-                    if (auto delegate = weak.lock())
+                    if (auto delegate = weak.object())
                         delegate->logDidAppend(entry);
         });
 }
