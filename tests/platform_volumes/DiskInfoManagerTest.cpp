@@ -1,5 +1,7 @@
 #include "platform/volumes/DiskInfoManager.h"
 
+#include "platform/fs/FSUtilities.h"
+
 #include "tests/platform_fs/TempTree.h"
 
 #include "core/MainQueue.h"
@@ -72,7 +74,7 @@ TEST(DiskInfoManager, SystemVolumesLeaveOutPseudoAndSystemMounts)
     DiskInfoManager manager;
     auto volumes = urls(manager.volumes());
     ASSERT_FALSE(volumes.empty());
-    EXPECT_EQ(volumes.front(), "/");
+    ASSERT_EQ(volumes.front(), "/");
     for (const char* hidden : {"/proc", "/sys", "/dev", "/run"})
         EXPECT_EQ(std::count(volumes.begin(), volumes.end(), hidden), 0) << hidden;
     EXPECT_FALSE(manager.info("/")->isMacFS);
@@ -120,6 +122,8 @@ TEST(DiskInfoManager, MountingAndUnmountingATmpfsPostsOnceEach)
         GTEST_SKIP() << "mounting needs root";
     testing::TempTree tree;
     std::string point = tree.folder("volume");
+    if (FSUtilities::shared().isHidden(point))
+        GTEST_SKIP() << "the temporary folder " << tree.root << " lies in a hidden folder";
     pid_t child = ::fork();
     if (child == 0)
         ::_exit(mountAndUnmountInChild(point));
