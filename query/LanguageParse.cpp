@@ -1,11 +1,12 @@
 #include "query/LanguageParse.h"
 
+#include "core/Locked.h"
+
 #include "query/FactoryRegistry.h"
 #include "query/LanguageParseCache.h"
 #include "query/TemplateVariables.h"
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 
 namespace tarnivo {

@@ -1,7 +1,7 @@
 #include "query/LanguageParseCache.h"
 
+#include "core/StringUtils.h"
 #include "query/Munge.h"
-#include "query/TextSupport.h"
 
 #include <fstream>
 #include <iterator>
@@ -41,7 +41,7 @@ LanguageParseCache::LanguageParseCache(const std::filesystem::path& resource)
     if (in.bad())
         return;
     const std::string text = Munge::munge(scrambled, std::nullopt, Munge::templateMultiplier);
-    if (!isValidUTF8(text))
+    if (!utf8Data(text))
         return;
     allTemplates_ = parseTemplates(text);
 }

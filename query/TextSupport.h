@@ -8,14 +8,13 @@
 
 namespace tarnivo {
 
+// Text helpers of the query language on top of core/StringUtils.h.
+
 // The text's user-perceived characters (grapheme clusters), each as UTF-8.
 std::vector<std::string> graphemeClusters(std::string_view text);
 
-// Locale-independent Unicode lower-casing.
+// Locale-independent Unicode lower-casing (not case folding: "ß" stays "ß").
 std::string lowercased(std::string_view text);
-
-// Whether the bytes are well-formed UTF-8.
-bool isValidUTF8(std::string_view text);
 
 // Whether the character's first scalar is whitespace or a newline.
 bool startsWithWhitespace(std::string_view character);
