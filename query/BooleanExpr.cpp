@@ -1,7 +1,7 @@
 #include "query/BooleanExpr.h"
 
 #include "core/StringUtils.h"
-#include "query/PathText.h"
+#include "platform/fs/PathText.h"
 #include "query/TextSupport.h"
 
 #include <algorithm>
@@ -92,14 +92,14 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         }
         return haystack.find(*needle) != std::string_view::npos;
     case Wildcard::prefix: {
-        const std::string_view last = lastPathComponent(haystack);
+        const std::string last = lastPathComponent(haystack);
         if (startsWith(last, *needle))
             return true;
         const auto words = wholeWordsOf(last);
         return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return startsWith(w, *needle); });
     }
     case Wildcard::suffix: {
-        const std::string_view last = lastPathComponent(haystack);
+        const std::string last = lastPathComponent(haystack);
         if (endsWith(last, *needle))
             return true;
         const auto words = wholeWordsOf(last);

@@ -1,6 +1,6 @@
 #include "query/NotIncludingWords.h"
 
-#include "query/PathText.h"
+#include "platform/fs/PathText.h"
 #include "query/TextSupport.h"
 #include "search/SearchResult.h"
 
@@ -34,9 +34,9 @@ std::string NotIncludingWords::commandToString() const
     return out;
 }
 
-CommandApplyResult NotIncludingWords::checkName(std::string_view lastPathComponent) const
+CommandApplyResult NotIncludingWords::checkName(std::string_view itemName) const
 {
-    const std::string name = lowercased(lastPathComponent);
+    const std::string name = lowercased(itemName);
     const bool hit = std::any_of(words_.begin(), words_.end(),
                                  [&](const std::string& w) { return !w.empty() && name.find(w) != std::string::npos; });
     return hit ? CommandApplyResult::exclude : CommandApplyResult::accept;

@@ -21,7 +21,7 @@ public:
     // Excludes an item whose lower-cased name contains any of the words.
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    CommandApplyResult checkName(std::string_view lastPathComponent) const;
+    CommandApplyResult checkName(std::string_view itemName) const;
     bool commandIsOnlyAFilter() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;

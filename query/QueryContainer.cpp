@@ -5,7 +5,7 @@
 #include "query/CommandRoles.h"
 #include "query/ExactNameCommand.h"
 #include "query/NotIncludingWords.h"
-#include "query/PathText.h"
+#include "platform/fs/PathText.h"
 #include "query/Soundex.h"
 #include "query/TextSupport.h"
 #include "query/WholeWords.h"
@@ -151,7 +151,7 @@ void QueryContainer::parse(const QueryParseContext& context)
         const std::optional<std::string> path = scoped ? scoped->absoluteScopePath() : std::nullopt;
         std::error_code error;
         if (path && std::filesystem::is_directory(*path, error)) {
-            whereLocation_ = SearchLocation::fromURLs({*path}, std::string(lastPathComponent(*path)));
+            whereLocation_ = SearchLocation::fromURLs({*path}, lastPathComponent(*path));
             break;
         }
     }
@@ -388,7 +388,7 @@ bool QueryContainer::isPossibleMatch(std::string_view name, bool diacriticInsens
 
 bool QueryContainer::pathIsInQueryLocation(std::string_view path) const
 {
-    const std::string_view last = lastPathComponent(path);
+    const std::string last = lastPathComponent(path);
     const auto dot = last.rfind('.');
     if (showAppsFromAnywhere_ && dot != std::string_view::npos && last.substr(dot + 1) == "app" &&
         cutAtFirstFullStop(lowercased(last)) == cutAtFirstFullStop(baseStringLowercase_))

@@ -1,6 +1,6 @@
 #include "query/SearchLocation.h"
 
-#include "query/PathText.h"
+#include "platform/fs/PathText.h"
 
 #include <algorithm>
 #include <array>
@@ -99,7 +99,7 @@ SearchTarget SearchTarget::offline(std::shared_ptr<const CacheVC_IndexInterface>
 std::string SearchTarget::locationName() const
 {
     if (url_)
-        return std::string(lastPathComponent(*url_));
+        return lastPathComponent(*url_);
     return cache_ ? cache_->displayName() : std::string();
 }
 
@@ -168,7 +168,7 @@ std::vector<std::shared_ptr<const CacheVC_IndexInterface>> SearchLocation::cache
         const std::optional<std::string> target = cache ? cache->targetPath() : std::nullopt;
         if (!target)
             continue;
-        if (std::any_of(disks.begin(), disks.end(), [&](const std::string& d) { return pathIsInsideFolder(*target, d); }))
+        if (std::any_of(disks.begin(), disks.end(), [&](const std::string& d) { return pathIsInside(d, *target); }))
             out.push_back(cache);
     }
     return out;
@@ -179,7 +179,7 @@ bool SearchLocation::includesExplicitCache() const
     return std::any_of(allTargets_.begin(), allTargets_.end(), [](const SearchTarget& t) { return t.isExplicitCache(); });
 }
 
-bool SearchLocation::targetContains(const SearchTarget& target, std::string_view path, const VolumeModel& model) const
+bool SearchLocation::targetContains(const SearchTarget& target, std::string_view path, const VolumeModel* model) const
 {
     if (target.cache())
         return target.cache()->pathIsInLocation(path);
@@ -187,15 +187,23 @@ bool SearchLocation::targetContains(const SearchTarget& target, std::string_view
         return false;
     const std::string& folder = *target.locationURL();
     if (folder == "/")
-        return !path.empty() && path.front() == '/' && model.volumeRootOfPath(path) == "/";
-    return pathIsInsideFolder(path, folder);
+        return !path.empty() && path.front() == '/' &&
+               (model ? *model : *VolumeModel::shared()).volumeRootOfPath(path) == "/";
+    return pathIsInside(folder, path);
 }
+
+bool SearchLocation::pathIsInLocation(std::string_view path) const { return pathIsInLocation(path, nullptr); }
 
 bool SearchLocation::pathIsInLocation(std::string_view path, const VolumeModel& model) const
 {
+    return pathIsInLocation(path, &model);
+}
+
+bool SearchLocation::pathIsInLocation(std::string_view path, const VolumeModel* model) const
+{
     if (locationSet_ == SearchLocationURLSet::home) {
-        const std::string home = model.userHomeDirectory();
-        return !home.empty() && pathIsInsideFolder(path, home);
+        const std::string home = (model ? *model : *VolumeModel::shared()).userHomeDirectory();
+        return !home.empty() && pathIsInside(home, path);
     }
     std::vector<const SearchTarget*> relevant;
     for (const SearchTarget& t : allTargets_)
@@ -233,14 +241,15 @@ std::vector<SearchLocationMenuEntry> searchLocationPopupEntries(
     int keyCounter = 0;
     for (const std::string& disk : SearchLocation::fromPreset(SearchLocationURLSet::allDisks, std::nullopt, model).locationURLs()) {
         const auto info = std::find_if(volumes.begin(), volumes.end(), [&](const VolumeInfo& v) { return v.path == disk; });
-        if (info == volumes.end() || !info->localizedName)
+        const std::optional<std::string> name = info == volumes.end() ? std::nullopt : model.localizedName(*info);
+        if (!name)
             continue;
         std::optional<std::string> key;
         if (keyCounter < 10)
             key = std::to_string(keyCounter++);
         entries.push_back(SearchLocationMenuEntry{
-            *info->localizedName, key, isIndexingDisk && isIndexingDisk(disk) ? " (Caching)" : "",
-            SearchLocation::fromURLs({disk}, std::string(lastPathComponent(disk))), disk});
+            *name, key, isIndexingDisk && isIndexingDisk(disk) ? " (Caching)" : "",
+            SearchLocation::fromURLs({disk}, lastPathComponent(disk)), disk});
     }
     return entries;
 }

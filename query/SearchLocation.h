@@ -72,7 +72,8 @@ public:
     bool includesExplicitCache() const;
     // Component-boundary containment ("/home/u" admits "/home/u/x", not "/home/uv/x"); the target "/" admits
     // the paths of the root file system and not those of other mounted volumes.
-    bool pathIsInLocation(std::string_view path, const VolumeModel& model = *VolumeModel::shared()) const;
+    bool pathIsInLocation(std::string_view path) const;
+    bool pathIsInLocation(std::string_view path, const VolumeModel& model) const;
 
     // Equal when the target lists are equal element by element.
     bool operator==(const SearchLocation& other) const { return allTargets_ == other.allTargets_; }
@@ -82,7 +83,9 @@ public:
                                                      const std::vector<std::optional<SearchLocation>>& among);
 
 private:
-    bool targetContains(const SearchTarget& target, std::string_view path, const VolumeModel& model) const;
+    // The model is asked only for the volume of a path tested against the target "/".
+    bool targetContains(const SearchTarget& target, std::string_view path, const VolumeModel* model) const;
+    bool pathIsInLocation(std::string_view path, const VolumeModel* model) const;
 
     std::optional<SearchLocationURLSet> locationSet_;
     std::vector<SearchTarget> allTargets_;

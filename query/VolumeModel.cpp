@@ -1,34 +1,36 @@
 #include "query/VolumeModel.h"
 
-#include "query/PathText.h"
+#include "platform/fs/PathText.h"
+
+#include "platform/fs/FSUtilities.h"
+#include "platform/volumes/DiskInfoManager.h"
 
 #include <atomic>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace tarnivo {
 
 namespace {
 
-// Until the platform's model is installed: the root file system alone and the home folder of the
-// user database.
-class RootOnlyVolumeModel : public VolumeModel {
+// The system's mounted volumes as the platform's volume list follows them.
+class PlatformVolumeModel : public VolumeModel {
 public:
-    std::vector<VolumeInfo> volumes() const override { return {VolumeInfo{"/", std::nullopt, true}}; }
-    std::string userHomeDirectory() const override
+    std::vector<VolumeInfo> volumes() const override
     {
-        std::string buffer(16384, '\0');
-        passwd entry{};
-        passwd* result = nullptr;
-        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
-            return result->pw_dir;
-        return {};
+        std::vector<VolumeInfo> out;
+        for (const DiskInfo& d : DiskInfoManager::shared().volumes())
+            out.push_back(VolumeInfo{d.url, std::nullopt, d.isMacFS, d.isBackup, d.isLocal, d.isInternal, d.isDiskImage});
+        return out;
+    }
+    std::string userHomeDirectory() const override { return FSUtilities::userHomeDirectory().value_or(std::string()); }
+    std::optional<std::string> localizedName(const VolumeInfo& volume) const override
+    {
+        return volume.localizedName ? volume.localizedName : FSUtilities::volumeName(volume.path);
     }
 };
 
 std::shared_ptr<const VolumeModel>& sharedSlot()
 {
-    static std::shared_ptr<const VolumeModel> model = std::make_shared<RootOnlyVolumeModel>();
+    static std::shared_ptr<const VolumeModel> model = std::make_shared<PlatformVolumeModel>();
     return model;
 }
 
@@ -47,7 +49,7 @@ std::string VolumeModel::volumeRootOfPath(std::string_view path) const
 {
     std::string best = "/";
     for (const VolumeInfo& v : volumes())
-        if (v.path.size() > best.size() && pathIsInsideFolder(path, v.path))
+        if (v.path.size() > best.size() && pathIsInside(v.path, path))
             best = v.path;
     return best;
 }
@@ -57,7 +59,7 @@ std::shared_ptr<const VolumeModel> VolumeModel::shared() { return std::atomic_lo
 void VolumeModel::setShared(std::shared_ptr<const VolumeModel> model)
 {
     if (!model)
-        model = std::make_shared<RootOnlyVolumeModel>();
+        model = std::make_shared<PlatformVolumeModel>();
     std::atomic_store(&sharedSlot(), std::move(model));
 }
 

@@ -11,7 +11,7 @@ namespace tarnivo {
 // One mounted volume as the search locations see it.
 struct VolumeInfo {
     std::string path; // mount point; "/" for the root file system
-    std::optional<std::string> localizedName;
+    std::optional<std::string> localizedName; // when known without asking the system; see localizedName()
     bool isMacFS = false; // a native file system of this platform (the "Mac disks" preset)
     bool isBackup = false;
     bool isLocal = true;
@@ -19,8 +19,8 @@ struct VolumeInfo {
     bool isDiskImage = false;
 };
 
-// What the query language reads of the mounted volumes and the user. The application installs the one
-// backed by the platform's volume model; tests install a fixed one.
+// What the query language reads of the mounted volumes and the user. The shared one is backed by the
+// platform's volume list (DiskInfoManager) and the user database; tests install a fixed one.
 class VolumeModel {
 public:
     virtual ~VolumeModel() = default;
@@ -29,6 +29,8 @@ public:
     virtual std::vector<VolumeInfo> volumes() const = 0;
     // The current user's home folder as the user database gives it.
     virtual std::string userHomeDirectory() const = 0;
+    // The name the volume is shown under; none for a volume without one. May ask the system.
+    virtual std::optional<std::string> localizedName(const VolumeInfo& volume) const { return volume.localizedName; }
 
     // Local volumes that are neither internal nor disk images, in volume order.
     std::vector<VolumeInfo> externalDisks() const;

@@ -1,5 +1,7 @@
 #include "query/SearchLocation.h"
 
+#include "platform/fs/FSUtilities.h"
+
 #include <gtest/gtest.h>
 
 namespace tarnivo {
@@ -121,6 +123,14 @@ TEST(SearchLocation, EqualityAndBestMatch)
     auto cache = std::make_shared<FakeCache>("C", "/c");
     EXPECT_EQ(SearchTarget::offline(cache, true), SearchTarget::offline(cache, false));
     EXPECT_FALSE(SearchTarget::offline(cache, true) == SearchTarget::url("/c"));
+}
+
+TEST(SearchLocation, SharedModelIsThePlatformsOwn)
+{
+    VolumeModel::setShared(nullptr);
+    const SearchLocation home = SearchLocation::fromPreset(SearchLocationURLSet::home, std::nullopt);
+    EXPECT_EQ(home.locationURLs(), (std::vector<std::string>{FSUtilities::userHomeDirectory().value_or("")}));
+    EXPECT_EQ(VolumeModel::shared()->volumeRootOfPath("/"), "/");
 }
 
 TEST(SearchLocation, MenuEntries)
