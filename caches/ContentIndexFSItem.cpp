@@ -9,9 +9,7 @@ bool ContentIndexFSItem::isAcceptableName(const std::string& name)
 
 LMDBData ContentIndexFSItem::asData() const
 {
-    const std::string& text = isValidUTF8({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()})
-                                  ? name
-                                  : std::string("Unknown");
+    const std::string text = utf8Data(name) ? name : std::string("Unknown");
     LMDBData out;
     out.reserve(28 + text.size());
     auto append = [&out](const LMDBData& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
@@ -50,9 +48,12 @@ std::optional<ContentIndexFSItem> ContentIndexFSItem::fromData(std::span<const s
     item.creationDate = *detail::fromLittleEndianBytes<std::int32_t>(*ctime);
     item.modificationDate = *detail::fromLittleEndianBytes<std::int32_t>(*mtime);
     const auto nameBytes = take(*detail::fromLittleEndianBytes<std::uint16_t>(*length));
-    if (!nameBytes || nameBytes->empty() || !isValidUTF8(*nameBytes))
+    if (!nameBytes || nameBytes->empty())
         return std::nullopt;
-    item.name.assign(nameBytes->begin(), nameBytes->end());
+    std::optional<std::string> name = DataConvertible<std::string>::fromData(*nameBytes);
+    if (!name)
+        return std::nullopt;
+    item.name = std::move(*name);
     if (!isAcceptableName(item.name))
         return std::nullopt;
     const auto version = take(1);

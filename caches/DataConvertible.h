@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StringUtils.h"
+
 #include <bit>
 #include <chrono>
 #include <concepts>
@@ -19,9 +21,6 @@ using LMDBData = std::vector<std::uint8_t>;
 // Seconds between 1970-01-01 and 2001-01-01, the reference date of cache files.
 inline constexpr double referenceDateOffset = 978307200.0;
 
-// Valid UTF-8 test (no overlongs, no surrogates, nothing above U+10FFFF).
-bool isValidUTF8(std::span<const std::uint8_t> bytes);
-
 // The byte encoding of every key and value stored through the LMDB layer. These encodings are a
 // file format: integers and floating-point numbers little-endian at their exact width, texts as
 // plain UTF-8, booleans as one byte. fromData gives nothing for bytes that are not an encoding of T.
@@ -36,9 +35,7 @@ template <> struct DataConvertible<std::string> {
     static LMDBData asData(const std::string& v) { return LMDBData(v.begin(), v.end()); }
     static std::optional<std::string> fromData(std::span<const std::uint8_t> d)
     {
-        if (!isValidUTF8(d))
-            return std::nullopt;
-        return std::string(d.begin(), d.end());
+        return utf8Data(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
     }
 };
 

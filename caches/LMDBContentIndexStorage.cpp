@@ -2,9 +2,9 @@
 
 #include "caches/PackedNumberList.h"
 
+#include "core/StringUtils.h"
+
 #include <algorithm>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 
 namespace tarnivo {
 
@@ -16,18 +16,10 @@ const std::string deadKey = "dead", documentInfoKey = "documentInfo";
 // Canonically equivalent texts compare equal after composition.
 std::string composed(const std::string& text)
 {
+    // Plain ASCII is already composed; most stored words are.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return text;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
-        return text;
-    const icu::UnicodeString normalized = nfc->normalize(icu::UnicodeString::fromUTF8(text), status);
-    if (U_FAILURE(status))
-        return text;
-    std::string out;
-    normalized.toUTF8String(out);
-    return out;
+    return nfc(text);
 }
 
 struct SearchProgress {

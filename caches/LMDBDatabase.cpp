@@ -190,8 +190,8 @@ std::optional<KeyValueBatch> Database::nextKeyValueBatch(LMDBData& lastKey, cons
                 break;
             lastKey.assign(keyBytes, keyBytes + k.mv_size);
             if (k.mv_size >= prefix.size() && std::memcmp(keyBytes, prefix.data(), prefix.size()) == 0) {
-                if (isValidUTF8(keySpan))
-                    batch.emplace_back(std::string(keySpan.begin(), keySpan.end()), copy(v));
+                if (std::optional<std::string> text = DataConvertible<std::string>::fromData(keySpan))
+                    batch.emplace_back(std::move(*text), copy(v));
             }
             rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
         }

@@ -2,6 +2,7 @@
 
 #include "caches/LMDBError.h"
 #include "caches/LMDBFileCheck.h"
+#include "core/LogFunc.h"
 
 #include <cerrno>
 #include <cmath>
@@ -31,6 +32,13 @@ int openLocked(const std::filesystem::path& file)
         throw LMDBError(err);
     }
     return fd;
+}
+
+std::string sizeText(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? std::string() : std::to_string(size);
 }
 
 } // namespace
@@ -130,12 +138,14 @@ void SimpleLMDB::compact(const std::filesystem::path& db)
     const std::filesystem::path copy = compactionCopyPath(db);
     std::error_code ignored;
     std::filesystem::remove(copy, ignored);
+    LogFunc(sizeText(db));
     {
         std::lock_guard guard(lock_);
         if (!database_)
             return;
         database_->copyCompact(copy);
     }
+    LogFunc(sizeText(copy));
     int copyFD;
     try {
         // Lock the copy before it takes the file's name, so that the name is never unlocked.
