@@ -11,7 +11,7 @@ namespace tarnivo {
 // Keeps the results an engine reports, so that one engine can be run to completion and its results read
 // afterwards. Progress, file and invalid-query reports are ignored.
 class CollectingSearchDataSourceDelegate : public SearchDataSourceDelegate {
-public:
+  public:
     CollectingSearchDataSourceDelegate(bool showHiddenItems, std::function<bool()> stopProvider)
         : stopProvider(std::move(stopProvider)), showHidden(showHiddenItems)
     {
@@ -36,7 +36,7 @@ public:
     Locked<std::vector<SearchResult>> collected{std::vector<SearchResult>{}};
     std::function<bool()> stopProvider;
 
-private:
+  private:
     bool showHidden;
 };
 

@@ -1,6 +1,7 @@
 #include "search/IgnoreItems.h"
 
 #include "core/StringUtils.h"
+#include "platform/fs/PathText.h"
 
 #include <algorithm>
 
@@ -16,15 +17,6 @@ constexpr const char* firstIgnoreItemsLoadKey = "firstIgnoreItemsLoad";
 std::string canonicalText(std::string_view text)
 {
     return nfc(text);
-}
-
-// The text after the last "." of a name; a name whose only dot leads it (".profile") has none.
-std::string_view pathExtension(std::string_view name)
-{
-    auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return {};
-    return name.substr(dot + 1);
 }
 
 // A key that is missing, not an array, or holds anything but texts loads as an empty list.
@@ -119,7 +111,8 @@ bool IgnoreItems::contains(std::string_view path) const
 bool IgnoreItems::containsExtension(std::string_view extension) const
 {
     auto wanted = canonicalText(extension);
-    return std::find(canonicalExtensions.begin(), canonicalExtensions.end(), wanted) != canonicalExtensions.end();
+    return std::find(canonicalExtensions.begin(), canonicalExtensions.end(), wanted) !=
+           canonicalExtensions.end();
 }
 
 bool IgnoreItems::includesFolder(std::string_view path) const
@@ -178,12 +171,13 @@ void IgnoreItems::changeDisplayItemValue(std::size_t index, const std::string& n
         return;
     const auto& id = rows[index].id;
     auto byID = [&](const IgnoreItem& item) { return item.id == id; };
-    if (auto it = std::find_if(pathComponents_.begin(), pathComponents_.end(), byID); it != pathComponents_.end()) {
+    if (auto it = std::find_if(pathComponents_.begin(), pathComponents_.end(), byID);
+        it != pathComponents_.end()) {
         it->text = newValue;
     } else if (auto ext = std::find_if(pathExtensions_.begin(), pathExtensions_.end(), byID);
                ext != pathExtensions_.end()) {
-        auto stripped =
-            strippingCharactersIn(newValue, {CharacterSet::punctuation, CharacterSet::whitespacesAndNewlines});
+        auto stripped = strippingCharactersIn(
+            newValue, {CharacterSet::punctuation, CharacterSet::whitespacesAndNewlines});
         if (!stripped.empty())
             ext->text = std::move(stripped);
     }

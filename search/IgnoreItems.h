@@ -25,7 +25,7 @@ struct IgnoreItem {
 // copy from the defaults ("ignoreFolders", "ignoreExtensions") and writes the whole list back after each of
 // its own edits; loading never writes. No lock: an instance is used by one thread at a time, or only read.
 class IgnoreItems {
-public:
+  public:
     explicit IgnoreItems(DefaultsStore& defaults = DefaultsStore::standard());
 
     // Folder entries, in stored order; extension entries without a leading ".".
@@ -50,7 +50,7 @@ public:
     // At launch: marks "firstIgnoreItemsLoad"; stores no entries.
     static void startup(DefaultsStore& defaults = DefaultsStore::standard());
 
-private:
+  private:
     void deleteID(const Uuid& id);
 
     void rebuildMatchers();

@@ -6,7 +6,7 @@ namespace tarnivo {
 
 // Stands as the source of results collected earlier when they are handed to the filter; searches nothing.
 class MaterializedResultsSource : public SearchDataSource {
-public:
+  public:
     explicit MaterializedResultsSource(SearchResultSupplier type) : supplier(type) {}
 
     std::string debugDescription() const override
@@ -17,7 +17,7 @@ public:
     void search(const QueryContainer&, SearchDataSourceDelegate&) override {}
     void searchShouldStop() override {}
 
-private:
+  private:
     SearchResultSupplier supplier;
 };
 

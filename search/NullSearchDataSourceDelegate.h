@@ -8,7 +8,7 @@ namespace tarnivo {
 
 // Ignores every report; its two flags are set by its owner.
 class NullSearchDataSourceDelegate : public SearchDataSourceDelegate {
-public:
+  public:
     std::atomic<bool> stop{false};
     std::atomic<bool> showHidden{false};
 

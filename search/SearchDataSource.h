@@ -13,7 +13,7 @@ class SearchDataSourceDelegate;
 // One search engine. Shared by reference (std::shared_ptr); the search manager runs it on a thread of
 // its run queue and may ask it to stop from any other thread.
 class SearchDataSource {
-public:
+  public:
     virtual ~SearchDataSource() = default;
 
     virtual std::string debugDescription() const = 0;

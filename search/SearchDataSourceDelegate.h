@@ -11,7 +11,7 @@ class SearchDataSource;
 
 // What an engine reports to. Implementations accept calls from any thread, several at once.
 class SearchDataSourceDelegate {
-public:
+  public:
     virtual ~SearchDataSourceDelegate() = default;
 
     // True once the search has been stopped; engines poll it in their loops.
@@ -19,7 +19,8 @@ public:
     virtual bool showHiddenItems() const = 0;
 
     // Hands over a batch; returns without waiting for it to be processed. An empty batch is ignored.
-    virtual void supplySearchResults(std::vector<SearchResult> results, const SearchDataSource& fromDataSource) = 0;
+    virtual void supplySearchResults(std::vector<SearchResult> results,
+                                     const SearchDataSource& fromDataSource) = 0;
     virtual void supplyIncreaseNumberOfFilesContentSearched(std::int64_t increaseNumberOfFiles) = 0;
     // Adds (does not set) the number of folders searched.
     virtual void supplySearchedDirectoriesProgress(std::int64_t numberOfDirecories) = 0;

@@ -20,7 +20,7 @@ struct SearchEngines {
 // Where the engines of the application plug in. Each slot holds at most one maker; a slot without one is
 // left out of every search, so a manager runs whatever has been registered.
 class SearchEngineRegistry {
-public:
+  public:
     enum class Slot { showApps, spotlightContent, contentIndex, liveNameCache, fileSystem, spotlightFile };
     using Maker = std::function<std::shared_ptr<SearchDataSource>()>;
 

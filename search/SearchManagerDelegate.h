@@ -12,13 +12,14 @@ class SearchResult;
 
 // The owner of one search. The manager holds it weakly; every call but the first arrives on the main queue.
 class SearchManagerDelegate {
-public:
+  public:
     virtual ~SearchManagerDelegate() = default;
 
     // Once, synchronously on the thread that starts the search, before any engine runs.
     virtual void searchManagerIsBeginingSearches(const QueryContainer& query) = 0;
     // A non-empty list: one found result and the folders widened from it that passed, in that order.
-    virtual void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer& forQuery) = 0;
+    virtual void searchManagerFoundItems(const std::vector<SearchResult>& items,
+                                         const QueryContainer& forQuery) = 0;
     // When all engines and all filtering are done, and in addition at once after userCancel().
     virtual void searchManagerHasFinishedAllSearches(const QueryContainer& query) = 0;
     // At most one per 0.25 s per search.

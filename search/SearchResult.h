@@ -24,7 +24,7 @@ using ContentSearchRanges = std::vector<std::pair<std::int64_t, std::int64_t>>;
 // Raised when a result cannot be coded, or a coded result cannot be read back (no partial result is
 // produced); the message names the failing key.
 class SearchResultCodingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -32,7 +32,7 @@ public:
 // one item (hashPath); elsewhere results are told apart by uuid. Times are whole seconds since 1970 UTC,
 // 0 when the engine has none.
 class SearchResult {
-public:
+  public:
     // Fixed when made.
     Uuid uuid = Uuid::random();
     std::optional<std::string> diskKey;

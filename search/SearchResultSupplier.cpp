@@ -6,9 +6,19 @@ namespace tarnivo {
 
 namespace {
 constexpr std::array<std::string_view, 13> supplierNames = {
-    "none",        "fileSystem", "spotlight",           "spotlightContent",     "recentItem",
-    "FSCompactSearch", "KnownDirectoriesSearch", "sqlCache", "showAppsCmd", "sidebar",
-    "CompactContentIndex", "MailSearchDataSource", "FSCILiveSearch",
+    "none",
+    "fileSystem",
+    "spotlight",
+    "spotlightContent",
+    "recentItem",
+    "FSCompactSearch",
+    "KnownDirectoriesSearch",
+    "sqlCache",
+    "showAppsCmd",
+    "sidebar",
+    "CompactContentIndex",
+    "MailSearchDataSource",
+    "FSCILiveSearch",
 };
 } // namespace
 

@@ -13,7 +13,8 @@ SearchResultsBucket::SearchResultsBucket(std::shared_ptr<const Clock> clock)
 
 void SearchResultsBucket::add(std::vector<SearchResult> contentsOf)
 {
-    items.insert(items.end(), std::make_move_iterator(contentsOf.begin()), std::make_move_iterator(contentsOf.end()));
+    items.insert(items.end(), std::make_move_iterator(contentsOf.begin()),
+                 std::make_move_iterator(contentsOf.end()));
 }
 
 bool SearchResultsBucket::isTimeToEmpty() const

@@ -10,7 +10,7 @@ namespace tarnivo {
 
 // A receiver-side batch of results, shown at most every half second. No lock: one thread at a time.
 class SearchResultsBucket {
-public:
+  public:
     explicit SearchResultsBucket(std::shared_ptr<const Clock> clock = Clock::shared());
 
     std::vector<SearchResult> items;
@@ -24,7 +24,7 @@ public:
     // All items in arrival order; the bucket is left empty and lastFlush set to now.
     std::vector<SearchResult> empty();
 
-private:
+  private:
     std::shared_ptr<const Clock> clock;
 };
 

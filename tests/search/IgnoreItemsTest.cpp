@@ -167,7 +167,8 @@ TEST_F(IgnoreItemsTest, DisplayRowsAndEditing)
     list.add("A");
 
     auto rows = list.itemsForDisplay();
-    EXPECT_EQ(texts(rows), (std::vector<std::string>{"Extensions", ".Doc", ".zip", "Files & Folders", "A", "b"}));
+    EXPECT_EQ(texts(rows),
+              (std::vector<std::string>{"Extensions", ".Doc", ".zip", "Files & Folders", "A", "b"}));
     EXPECT_EQ(rows[0].type, IgnoreItemType::displayGroup);
     EXPECT_EQ(rows[2].type, IgnoreItemType::pathExtension);
     EXPECT_EQ(rows[4].type, IgnoreItemType::pathComponent);

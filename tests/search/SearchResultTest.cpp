@@ -12,8 +12,8 @@ namespace {
 
 SearchResult sampleResult()
 {
-    SearchResult r(SearchResultSupplier::FSCILiveSearch, std::string("Data 500107862016 ext4"), "/home/u/doc.txt",
-                   false, 1234, 1700000000, 1600000000, 1750000000, false, true);
+    SearchResult r(SearchResultSupplier::FSCILiveSearch, std::string("Data 500107862016 ext4"),
+                   "/home/u/doc.txt", false, 1234, 1700000000, 1600000000, 1750000000, false, true);
     r.checkToSeeIfItExists = true;
     r.contentSearchResultsRank = -7;
     return r;
@@ -33,10 +33,10 @@ TEST(SearchResultCoding, WritesTheKeysInOrder)
     auto coded = r.toJsonObject();
     for (const auto& [key, value] : coded.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"diskKey", "url", "isDirectory", "size", "creationDate", "modDate",
-                                              "lastAccessDate", "checkToSeeIfItExists", "uuid",
-                                              "searchResultSuppliedBy", "ignoreSearchLocation",
-                                              "contentSearchResultsRank", "strikeThroughDisplayNameIfMissing"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "diskKey", "url", "isDirectory", "size", "creationDate", "modDate", "lastAccessDate",
+                        "checkToSeeIfItExists", "uuid", "searchResultSuppliedBy", "ignoreSearchLocation",
+                        "contentSearchResultsRank", "strikeThroughDisplayNameIfMissing"}));
     auto object = r.toJsonObject();
     EXPECT_EQ(object["url"], "file:///home/u/doc.txt");
     EXPECT_EQ(object["searchResultSuppliedBy"], 12);
@@ -65,7 +65,8 @@ TEST(SearchResultCoding, LeavesOutAnAbsentDiskKey)
 TEST(SearchResultCoding, RoundTripsCodedFieldsAndDefaultsTheRest)
 {
     auto sent = sampleResult();
-    sent.foundItems = std::vector<FoundItem>{FoundItem{FoundItem::Category::row, "t", "e", "l", 0, 0, std::nullopt}};
+    sent.foundItems =
+        std::vector<FoundItem>{FoundItem{FoundItem::Category::row, "t", "e", "l", 0, 0, std::nullopt}};
     sent.tags = std::vector<std::string>{"red"};
     sent.tryCollectSummaryLines = true;
     sent.searchResultMatchUsingContent = true;
@@ -94,8 +95,8 @@ TEST(SearchResultCoding, RoundTripsCodedFieldsAndDefaultsTheRest)
 
 TEST(SearchResultCoding, EscapesPathsInTheURL)
 {
-    SearchResult folder(SearchResultSupplier::fileSystem, std::nullopt, "/home/u/My Files/50%/caf\xC3\xA9#1?", true,
-                        0, 0, 0, 0, false, false);
+    SearchResult folder(SearchResultSupplier::fileSystem, std::nullopt, "/home/u/My Files/50%/caf\xC3\xA9#1?",
+                        true, 0, 0, 0, 0, false, false);
     EXPECT_EQ(folder.url(), "file:///home/u/My%20Files/50%25/caf%C3%A9%231%3F/");
     auto back = SearchResult::fromJson(folder.toJson());
     EXPECT_EQ(back.path, folder.path);
@@ -183,7 +184,8 @@ TEST(SearchResult, HashPathIsTheChecksumOfThePath)
 
 TEST(SearchResult, DirectoryResultReadsTheFolderDates)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("tarnivo-search-result-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("tarnivo-search-result-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto r = SearchResult::directory(SearchResultSupplier::spotlight, dir.string(), true);
     EXPECT_TRUE(r.isDirectory);

@@ -7,7 +7,8 @@ using namespace tarnivo;
 namespace {
 SearchResult resultAt(const std::string& path)
 {
-    return SearchResult(SearchResultSupplier::fileSystem, std::nullopt, path, false, 0, 0, 0, 0, false, false);
+    return SearchResult(SearchResultSupplier::fileSystem, std::nullopt, path, false, 0, 0, 0, 0, false,
+                        false);
 }
 } // namespace
 

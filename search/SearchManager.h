@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/ActivityItemCancelProtocol.h"
+#include "core/Clock.h"
+#include "core/DelayTimer.h"
+#include "core/Locked.h"
+#include "core/OperationQueue.h"
+#include "core/SerialQueue.h"
+#include "platform/fs/FSUtilities.h"
+#include "query/QueryContainer.h"
+#include "search/IgnoreItems.h"
+#include "search/SearchDataSource.h"
+#include "search/SearchDataSourceDelegate.h"
+#include "search/SearchEngineRegistry.h"
+#include "search/SearchManagerDelegate.h"
+#include "search/SearchManagerProgress.h"
+#include "search/SearchResult.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+namespace tarnivo {
+
+// Runs one search for one owner: picks the engines for the query, runs them in parallel, filters and
+// de-duplicates what they report on two serial queues, and tells the owner about accepted results,
+// progress and completion on the main queue. Made with create(); the owner keeps it alive for as long as
+// it wants the search.
+class SearchManager final : public SearchDataSourceDelegate,
+                            public ActivityItemCancelProtocol,
+                            public std::enable_shared_from_this<SearchManager> {
+  public:
+    using Progress = SearchManagerProgress;
+
+    // What a manager is made with beyond the query; tests give their own engines, defaults and clock.
+    struct Environment {
+        SearchEngines engines = SearchEngineRegistry::makeEngines();
+        DefaultsStore* defaults = nullptr; // the ignore list's store; null: the standard one
+        std::shared_ptr<const Clock> clock = Clock::shared();
+        std::shared_ptr<FSUtilities> fsUtilities; // null: the running system's (FSUtilities::shared())
+    };
+
+    static std::shared_ptr<SearchManager> create(const QueryContainer& query, bool searchInsideSystemAndApps,
+                                                 std::weak_ptr<SearchManagerDelegate> delegate);
+    static std::shared_ptr<SearchManager> create(const QueryContainer& query, bool searchInsideSystemAndApps,
+                                                 std::weak_ptr<SearchManagerDelegate> delegate,
+                                                 Environment environment);
+    ~SearchManager() override;
+
+    // Starts the search; once, on the main thread; returns at once.
+    void search();
+    // Any thread, any number of times.
+    void stop();
+    // stop(), then tells the owner on the main queue that the search has finished.
+    void userCancel();
+    // The Activity window's cancel button.
+    void cancel(ActivityItem& item) override;
+
+    Progress currentProgress() const { return progress.value(); }
+    bool searchInProgress() const { return searchInProgress_.load(); }
+    // True when any live manager is searching.
+    static bool anySearchesInProgress();
+
+    const QueryContainer& query() const { return query_; }
+
+    // SearchDataSourceDelegate: called by the engines from their own threads.
+    bool shouldStop() const override { return shouldStop_.value(); }
+    bool showHiddenItems() const override { return showHiddenItems_; }
+    void supplySearchResults(std::vector<SearchResult> results,
+                             const SearchDataSource& fromDataSource) override;
+    void supplyIncreaseNumberOfFilesContentSearched(std::int64_t increaseNumberOfFiles) override;
+    void supplySearchedDirectoriesProgress(std::int64_t numberOfDirecories) override;
+    void searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress) override;
+    void searchInvalidQuery() override;
+    void waitWhileBacklogged() override;
+
+    // The filter's verdict on one result; commands may change it. Null commands: queryCommands.
+    bool searchResultPassesFiltering(SearchResult& searchResult, SearchDataSourceDelegate* feedback,
+                                     const std::vector<std::shared_ptr<Command>>* commands = nullptr);
+    // One result and the folders widened from it, filtered, in that order.
+    std::vector<SearchResult> expandAndFilter(const SearchResult& result,
+                                              const std::vector<std::shared_ptr<Command>>& commands);
+    // The folders of `path` (ending in "/") whose text holds one of the words, ignoring case.
+    static std::vector<std::string> splitPath(const std::string& path,
+                                              const std::vector<std::string>& usingWords);
+
+    // Back-pressure limits: engines wait at this many unfiltered results ...
+    static constexpr std::int64_t backlogHoldCount = 2000;
+    // ... until no more than this many remain.
+    static constexpr std::int64_t backlogReleaseCount = 1500;
+
+  private:
+    SearchManager(const QueryContainer& query, bool searchInsideSystemAndApps,
+                  std::weak_ptr<SearchManagerDelegate> delegate, Environment environment);
+
+    void runSearchBody(OperationQueue& runQueue);
+    void runDataSourceOrSearch(OperationQueue& runQueue);
+    void addEngineOperation(OperationQueue& runQueue, std::shared_ptr<SearchDataSource> engine);
+    void addFileEngines(OperationQueue& runQueue);
+    void searchDataSourceFinishedSearch(const std::shared_ptr<SearchDataSource>& forDataSource);
+    void cancelSpotlight();
+    void filterResults(const std::vector<SearchResult>& results,
+                       const std::vector<std::shared_ptr<Command>>& commands);
+    bool candidatePasses(SearchResult& candidate, const std::vector<std::shared_ptr<Command>>& commands);
+    void reportProgressIfDue();
+    void countDownQueue(std::int64_t by);
+    // Runs fn with the owner on the main queue, unless the owner is gone by then.
+    void toOwner(std::function<void(SearchManagerDelegate&)> fn);
+
+    std::weak_ptr<SearchManagerDelegate> delegate;
+    const QueryContainer query_;
+    std::vector<std::shared_ptr<Command>> queryCommands;
+    std::vector<std::shared_ptr<Command>> fastQueueCommands;
+    std::vector<std::shared_ptr<Command>> filterQueueCommands;
+    Clock::Date created;
+    std::shared_ptr<const Clock> clock;
+    SerialQueue filterQueue;
+    SerialQueue fastQueue;
+    std::vector<std::shared_ptr<SearchDataSource>> commandBasedDataSources;
+    std::vector<std::shared_ptr<SearchDataSource>> fileSystemSearchDataSources;
+    std::shared_ptr<FSUtilities> fsUtilities;
+    IgnoreItems ignoreList;
+    Locked<std::vector<std::shared_ptr<SearchDataSource>>> allDataSources;
+    Locked<std::vector<std::shared_ptr<SearchDataSource>>> finishedDataSources;
+    Locked<Progress> progress;
+    DelayTimer progressUpdateTimer;
+    Locked<std::unordered_set<std::int64_t>> alreadyIncludedInDisplay;
+    Locked<std::map<int, std::unordered_set<std::int64_t>>> materializedDataSourceSets;
+    std::set<int> dataSourceLeaves;
+    // Content matches under an OR: rows collect the summary lines of their match themselves.
+    bool wantsSummaryLines = false;
+    bool showHiddenItems_ = false;
+    Locked<bool> shouldStop_{false};
+    std::atomic<bool> searchInProgress_{false};
+    OperationQueue launcher;
+
+    // Engines waiting in waitWhileBacklogged() sleep here until the backlog shrinks or the search stops.
+    std::mutex backlogMutex;
+    std::condition_variable backlogShrank;
+    std::atomic<int> backlogWaiters{0};
+};
+
+} // namespace tarnivo

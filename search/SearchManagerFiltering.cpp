@@ -1,0 +1,288 @@
+// The receiving side of the search manager: batches from the engines are widened, de-duplicated,
+// tested and handed to the owner; engines are held back while too many results wait.
+#include "search/SearchManager.h"
+
+#include "core/MainQueue.h"
+#include "platform/fs/FSUtilities.h"
+#include "platform/fs/PathText.h"
+#include "query/CommandRoles.h"
+#include "query/NotIncludingWords.h"
+#include "query/WildcardWords.h"
+#include "search/SearchDataSource.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <chrono>
+
+namespace tarnivo {
+
+namespace {
+
+bool goesToFastQueue(SearchResultSupplier supplier)
+{
+    return supplier == SearchResultSupplier::CompactContentIndex ||
+           supplier == SearchResultSupplier::spotlightContent;
+}
+
+// The plain-word and minus-word commands describe the name words; they are never applied as filters.
+bool isWordCommand(const Command& command)
+{
+    return dynamic_cast<const WildcardWords*>(&command) || dynamic_cast<const NotIncludingWords*>(&command);
+}
+
+// The text's code points, case-folded one to one, with the byte offset at which each starts.
+void foldedCodePoints(std::string_view text, std::vector<UChar32>& points, std::vector<std::size_t>* offsets)
+{
+    points.clear();
+    if (offsets)
+        offsets->clear();
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (i < length) {
+        auto start = static_cast<std::size_t>(i);
+        UChar32 c;
+        U8_NEXT(text.data(), i, length, c);
+        points.push_back(c < 0 ? 0xFFFD : u_foldCase(c, U_FOLD_CASE_DEFAULT));
+        if (offsets)
+            offsets->push_back(start);
+    }
+}
+
+} // namespace
+
+void SearchManager::supplySearchResults(std::vector<SearchResult> results,
+                                        const SearchDataSource& fromDataSource)
+{
+    if (results.empty())
+        return;
+    auto count = static_cast<std::int64_t>(results.size());
+    progress.access([&](Progress& p) { p.numberOfItemsInQueue += count; });
+    // The operations refer to the manager without owning it; the destructor waits for them.
+    if (goesToFastQueue(fromDataSource.type()))
+        fastQueue.addOperation(
+            [this, batch = std::move(results)] { filterResults(batch, fastQueueCommands); });
+    else
+        filterQueue.addOperation(
+            [this, batch = std::move(results)] { filterResults(batch, filterQueueCommands); });
+}
+
+void SearchManager::filterResults(const std::vector<SearchResult>& results,
+                                  const std::vector<std::shared_ptr<Command>>& commands)
+{
+    for (const auto& result : results) {
+        if (shouldStop())
+            return;
+        auto accepted = expandAndFilter(result, commands);
+        if (!accepted.empty()) {
+            auto count = static_cast<std::int64_t>(accepted.size());
+            progress.access([&](Progress& p) { p.numberOfResultsReturned += count; });
+            MainQueue::post([weak = weak_from_this(), accepted = std::move(accepted)] {
+                auto manager = weak.lock();
+                if (!manager)
+                    return;
+                auto owner = manager->delegate.lock();
+                if (!owner)
+                    return;
+                owner->searchManagerFoundItems(accepted, manager->query_);
+                if (manager->progressUpdateTimer.hasElapsed())
+                    owner->searchManagerProgress(manager->currentProgress());
+            });
+        }
+        countDownQueue(1);
+    }
+}
+
+void SearchManager::countDownQueue(std::int64_t by)
+{
+    auto waiting = progress.access([&](Progress& p) { return p.numberOfItemsInQueue -= by; });
+    if (waiting <= backlogReleaseCount && backlogWaiters.load() > 0) {
+        // Taking the mutex orders this wake-up after a waiter's test of the count.
+        {
+            std::lock_guard guard(backlogMutex);
+        }
+        backlogShrank.notify_all();
+    }
+}
+
+void SearchManager::waitWhileBacklogged()
+{
+    auto waiting = [this] { return progress.read([](const Progress& p) { return p.numberOfItemsInQueue; }); };
+    if (waiting() < backlogHoldCount)
+        return;
+    ++backlogWaiters;
+    {
+        std::unique_lock lock(backlogMutex);
+        // Woken when the filter brings the count down or the search stops; looks again every 0.1 s anyway.
+        while (!shouldStop() && waiting() > backlogReleaseCount)
+            backlogShrank.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    --backlogWaiters;
+}
+
+std::vector<SearchResult>
+SearchManager::expandAndFilter(const SearchResult& result,
+                               const std::vector<std::shared_ptr<Command>>& commands)
+{
+    std::vector<SearchResult> candidates{result};
+    // Widening: the folders on the result's path whose names hold a query word become results too.
+    auto parent = deletingLastPathComponent(result.path);
+    if (parent != "/")
+        parent += '/';
+    for (const auto& folder : splitPath(parent, query_.searchWords()))
+        candidates.push_back(
+            SearchResult::directory(result.searchResultSuppliedBy, folder, result.checkToSeeIfItExists));
+    std::vector<SearchResult> accepted;
+    for (auto& candidate : candidates)
+        if (candidatePasses(candidate, commands))
+            accepted.push_back(std::move(candidate));
+    return accepted;
+}
+
+std::vector<std::string> SearchManager::splitPath(const std::string& path,
+                                                  const std::vector<std::string>& usingWords)
+{
+    std::vector<std::string> folders;
+    std::vector<UChar32> text, word;
+    std::vector<std::size_t> offsets;
+    foldedCodePoints(path, text, &offsets);
+    for (const auto& w : usingWords) {
+        foldedCodePoints(w, word, nullptr);
+        if (word.empty() || word.size() > text.size())
+            continue;
+        // Occurrences may overlap: the search goes on one character after each occurrence's start.
+        for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+            if (!std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at)))
+                continue;
+            auto slash = path.find('/', offsets[at] + 1);
+            if (slash != std::string::npos)
+                folders.push_back(path.substr(0, slash));
+        }
+    }
+    return folders;
+}
+
+bool SearchManager::candidatePasses(SearchResult& candidate,
+                                    const std::vector<std::shared_ptr<Command>>& commands)
+{
+    if (shouldStop())
+        return false;
+    const auto checksum = candidate.hashPath();
+    // A path counts as seen only once it is accepted: a result that one engine's location or flags
+    // rule out may still come from another engine.
+    if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(checksum); }))
+        return false;
+    if (!candidate.ignoreSearchLocation) {
+        if (!showHiddenItems_ && (fsUtilities->isInsideOSDirectory(candidate.path) ||
+                                  fsUtilities->isInvisibleOrInsidePackage(candidate.path)))
+            return false;
+        if (!query_.pathIsInQueryLocation(candidate.path))
+            return false;
+    }
+    if (!searchResultPassesFiltering(candidate, this, &commands))
+        return false;
+    if (wantsSummaryLines)
+        candidate.tryCollectSummaryLines = true;
+    return alreadyIncludedInDisplay.access([&](auto& seen) { return seen.insert(checksum).second; });
+}
+
+bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
+                                                SearchDataSourceDelegate* feedback,
+                                                const std::vector<std::shared_ptr<Command>>* commands)
+{
+    const auto& list = commands ? *commands : queryCommands;
+    // The ignore test covers the extension of every component, the item's own included.
+    if (ignoreList.includesFolder(searchResult.path))
+        return false;
+
+    const auto& expr = query_.booleanExpr();
+    const auto name = lastPathComponent(searchResult.path);
+    const bool diacriticInsensitive =
+        searchResult.searchResultSuppliedBy == SearchResultSupplier::spotlight ||
+        query_.wantsDiacriticInsensitiveSearch();
+    auto stopped = [&] { return feedback && feedback->shouldStop(); };
+    auto apply = [&](Command& command) { return command.commandImpApply(searchResult, feedback, query_); };
+
+    if (expr.hasCommandUnderOr()) {
+        const auto leaves = expr.commandLeafIndices();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (isWordCommand(*list[i]) || leaves.contains(static_cast<int>(i)))
+                continue;
+            if (stopped() || apply(*list[i]) == CommandApplyResult::exclude)
+                return false;
+        }
+        const auto checksum = searchResult.hashPath();
+        auto ctx = query_.makeEvalContext(diacriticInsensitive, [&](int index) {
+            if (dataSourceLeaves.contains(index))
+                return materializedDataSourceSets.read([&](const auto& sets) {
+                    auto it = sets.find(index);
+                    return it != sets.end() && it->second.contains(checksum);
+                });
+            if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+                return true;
+            return apply(*list[static_cast<std::size_t>(index)]) != CommandApplyResult::exclude;
+        });
+        return query_.matchExpr().matches(name, ctx);
+    }
+
+    bool excluded = false;
+    for (const auto& command : list) {
+        if (isWordCommand(*command))
+            continue;
+        if (stopped() || apply(*command) == CommandApplyResult::exclude) {
+            excluded = true;
+            break;
+        }
+    }
+    bool nameMatches = false;
+    if (expr.isEmpty()) {
+        if (list.empty())
+            return false;
+    } else {
+        nameMatches = query_.fsItemNameStringIncludesWordsFromQuery(name, diacriticInsensitive);
+        if (list.empty())
+            return nameMatches;
+    }
+    if (query_.isORCommandSearch())
+        return nameMatches || !excluded;
+    if (expr.isEmpty())
+        return !excluded;
+    return nameMatches && !excluded;
+}
+
+void SearchManager::supplyIncreaseNumberOfFilesContentSearched(std::int64_t increaseNumberOfFiles)
+{
+    progress.access([&](Progress& p) { p.numberOfFilesContentSearched += increaseNumberOfFiles; });
+    reportProgressIfDue();
+}
+
+void SearchManager::supplySearchedDirectoriesProgress(std::int64_t numberOfDirecories)
+{
+    progress.access([&](Progress& p) { p.numberOfDirectoriesSearched += numberOfDirecories; });
+    reportProgressIfDue();
+}
+
+void SearchManager::reportProgressIfDue()
+{
+    if (!progressUpdateTimer.hasElapsed())
+        return;
+    MainQueue::post([weak = weak_from_this()] {
+        if (auto manager = weak.lock())
+            if (auto owner = manager->delegate.lock())
+                owner->searchManagerProgress(manager->currentProgress());
+    });
+}
+
+void SearchManager::searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress)
+{
+    toOwner([=](SearchManagerDelegate& owner) {
+        owner.searchingInsideFile(name, inProgress, percentageProgress);
+    });
+}
+
+void SearchManager::searchInvalidQuery()
+{
+    toOwner([](SearchManagerDelegate& owner) { owner.searchInvalidQuery(); });
+}
+
+} // namespace tarnivo

@@ -1,0 +1,409 @@
+#include "tests/search/SearchManagerTestSupport.h"
+
+#include <algorithm>
+#include <semaphore>
+#include <set>
+#include <thread>
+
+using namespace tarnivo;
+using namespace tarnivo::testing;
+
+namespace {
+
+using SearchManagerTest = SearchManagerFixture;
+
+std::shared_ptr<ScriptedEngine> engine(SearchResultSupplier supplier,
+                                       std::vector<std::vector<SearchResult>> batches = {})
+{
+    return std::make_shared<ScriptedEngine>(supplier, std::move(batches));
+}
+
+std::multiset<std::string> asSet(const std::vector<std::string>& v)
+{
+    return {v.begin(), v.end()};
+}
+
+} // namespace
+
+TEST_F(SearchManagerTest, EveryPathReachesTheOwnerOnceAndCompletionComesLast)
+{
+    auto a = engine(SearchResultSupplier::fileSystem,
+                    {{fileResult("/data/report1.txt"), fileResult("/data/reports/x report.txt")},
+                     {fileResult("/data/report2.txt")}});
+    auto b = engine(SearchResultSupplier::FSCILiveSearch,
+                    {{fileResult("/data/report1.txt"), fileResult("/data/reports/y report.txt")}});
+    auto c = engine(
+        SearchResultSupplier::CompactContentIndex, // filtered on the fast queue
+        {{fileResult("/data/report2.txt"), fileResult("/data/report3.txt"), fileResult("/data/notes.txt")}});
+    auto m = makeManager(query("report"), {{}, {a, b, c}});
+    m->search();
+    EXPECT_EQ(owner->beganCount, 1); // synchronously, before any engine ran
+    ASSERT_TRUE(runUntilFinished());
+
+    EXPECT_EQ(asSet(owner->foundPaths),
+              (std::multiset<std::string>{"/data/report1.txt", "/data/report2.txt", "/data/report3.txt",
+                                          "/data/reports/x report.txt", "/data/reports",
+                                          "/data/reports/y report.txt"}));
+    EXPECT_EQ(owner->events.back(), "finished");
+    EXPECT_EQ(owner->finishedCount, 1);
+    EXPECT_EQ(m->currentProgress().numberOfResultsReturned, 6);
+    EXPECT_EQ(m->currentProgress().numberOfItemsInQueue, 0);
+    EXPECT_FALSE(m->searchInProgress());
+    loop->runUntilIdle();
+    EXPECT_EQ(owner->finishedCount, 1);
+}
+
+TEST_F(SearchManagerTest, AResultRejectedForOneEngineCanStillComeFromAnother)
+{
+    auto first = engine(SearchResultSupplier::fileSystem, {{fileResult("/data/.cache/report.txt")}});
+    auto second = engine(SearchResultSupplier::KnownDirectoriesSearch);
+    auto trusted = fileResult("/data/.cache/report.txt", SearchResultSupplier::KnownDirectoriesSearch);
+    trusted.ignoreSearchLocation = true; // remembered folders are not tested for hidden items
+    second->batches = {{trusted}};
+    // The hidden one reaches the filter first.
+    second->before = [&](SearchDataSourceDelegate&) { first->finished.wait(); };
+    auto m = makeManager(query("report"), {{}, {first, second}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(owner->foundPaths, (std::vector<std::string>{"/data/.cache/report.txt"}));
+}
+
+TEST_F(SearchManagerTest, FilterRulesForHiddenSystemPackageAndIgnoredItems)
+{
+    IgnoreItems ignored(defaults);
+    ignored.add("/data/Pro");
+    auto outside = fileResult("/proc/report");
+    outside.ignoreSearchLocation = true; // skips the hidden, system and package tests, not the ignore list
+    auto ignoredButTrusted = fileResult("/data/Pro/report.txt");
+    ignoredButTrusted.ignoreSearchLocation = true;
+    auto e = engine(
+        SearchResultSupplier::fileSystem,
+        {{fileResult("/data/.report"), fileResult("/usr/share/report"), fileResult("/data/A.pkg/report"),
+          fileResult("/data/report.pkg"), fileResult("/data/Pro/report.txt"),
+          fileResult("/data/Projects/report.txt"), outside, ignoredButTrusted}});
+    auto m = makeManager(query("report"), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(asSet(owner->foundPaths),
+              (std::multiset<std::string>{"/data/report.pkg", "/data/Projects/report.txt", "/proc/report"}));
+}
+
+TEST_F(SearchManagerTest, ShowingHiddenItemsKeepsThem)
+{
+    auto e = engine(
+        SearchResultSupplier::fileSystem,
+        {{fileResult("/data/.report"), fileResult("/usr/share/report"), fileResult("/data/A.pkg/report")}});
+    auto m = makeManager(query("report"), {{}, {e}}, true);
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(owner->foundPaths.size(), 3u);
+}
+
+TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRemain)
+{
+    // The filter takes one result per permit, so the test decides how far it gets.
+    auto permits = std::make_shared<std::counting_semaphore<4096>>(0);
+    auto gate = std::make_shared<ScriptedCommand>();
+    gate->name = "gate";
+    gate->verdict = [permits](SearchResult&) {
+        permits->acquire();
+        return CommandApplyResult::accept;
+    };
+    std::vector<SearchResult> flood;
+    for (int i = 0; i < 2000; ++i)
+        flood.push_back(fileResult("/data/x/report" + std::to_string(i)));
+
+    std::atomic<bool> passedBelowLimit{false};
+    std::atomic<bool> released{false};
+    std::atomic<std::int64_t> waitingAtRelease{-1};
+    std::shared_ptr<SearchManager> m;
+    auto e = engine(SearchResultSupplier::fileSystem);
+    e->before = [&](SearchDataSourceDelegate& handler) {
+        // Just under the limit an engine goes on at once.
+        handler.supplySearchResults(std::vector<SearchResult>(flood.begin(), flood.end() - 1), *e);
+        handler.waitWhileBacklogged();
+        passedBelowLimit = true;
+        handler.supplySearchResults({flood.back()}, *e);
+        handler.waitWhileBacklogged();
+        waitingAtRelease = m->currentProgress().numberOfItemsInQueue;
+        released = true;
+    };
+    m = makeManager(query("report : gate", {{"gate", gate}}), {{}, {e}});
+    m->search();
+
+    auto waitFor = [&](std::int64_t count) {
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10); // a safety net only
+        while (m->currentProgress().numberOfItemsInQueue != count &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_EQ(m->currentProgress().numberOfItemsInQueue, count);
+    };
+    waitFor(2000);
+    EXPECT_TRUE(passedBelowLimit);
+    permits->release(499);
+    waitFor(1501);
+    EXPECT_FALSE(released);
+    permits->release(1);
+    waitFor(1500);
+    e->finished.wait();
+    EXPECT_TRUE(released);
+    EXPECT_LE(waitingAtRelease, 1500);
+    EXPECT_GE(waitingAtRelease, 0);
+    permits->release(2000);
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(owner->foundPaths.size(), 2000u);
+}
+
+TEST_F(SearchManagerTest, StopReachesEveryEngineAndWaitingEnginesReturn)
+{
+    std::vector<std::shared_ptr<ScriptedEngine>> all;
+    SearchEngines engines;
+    for (auto s : {SearchResultSupplier::showAppsCmd, SearchResultSupplier::spotlightContent}) {
+        all.push_back(engine(s));
+        engines.commandBasedDataSources.push_back(all.back());
+    }
+    for (auto s : {SearchResultSupplier::CompactContentIndex, SearchResultSupplier::FSCILiveSearch,
+                   SearchResultSupplier::fileSystem, SearchResultSupplier::spotlight}) {
+        all.push_back(engine(s));
+        engines.fileSystemSearchDataSources.push_back(all.back());
+    }
+    for (auto& e : all)
+        e->runUntilStopped = true;
+    // The file-system engine floods and is held back until the stop.
+    std::vector<SearchResult> flood;
+    for (int i = 0; i < 2500; ++i)
+        flood.push_back(fileResult("/data/x/report" + std::to_string(i)));
+    auto blocker = std::make_shared<ScriptedCommand>();
+    blocker->name = "block";
+    auto gateOpen = std::make_shared<Signal>();
+    blocker->verdict = [gateOpen](SearchResult&) {
+        gateOpen->wait();
+        return CommandApplyResult::accept;
+    };
+    all[4]->batches = {flood};
+
+    auto m = makeManager(query("report : block", {{"block", blocker}}), engines);
+    m->search();
+    for (auto& e : all)
+        ASSERT_TRUE(e->started.wait());
+    // The flood is queued and its engine held back before the stop comes.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m->currentProgress().numberOfItemsInQueue < 2500 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    EXPECT_TRUE(SearchManager::anySearchesInProgress());
+    m->stop();
+    m->stop(); // a second stop changes nothing
+    gateOpen->raise();
+    for (auto& e : all) {
+        EXPECT_TRUE(e->finished.wait());
+        EXPECT_EQ(e->stopCalls.load(), 1) << supplierName(e->supplier);
+    }
+    EXPECT_FALSE(m->searchInProgress());
+    EXPECT_FALSE(SearchManager::anySearchesInProgress());
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(owner->finishedCount, 1);
+    // Queued results were dropped, and are not counted down.
+    EXPECT_LT(owner->foundPaths.size(), 2500u);
+    EXPECT_GT(m->currentProgress().numberOfItemsInQueue, 0);
+}
+
+TEST_F(SearchManagerTest, UserCancelTellsTheOwnerAtOnceAndAgainAtTheEnd)
+{
+    auto e = engine(SearchResultSupplier::fileSystem);
+    e->runUntilStopped = true;
+    auto m = makeManager(query("report"), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(e->started.wait());
+    m->userCancel();
+    ASSERT_TRUE(runUntilFinished(2));
+    EXPECT_EQ(owner->finishedCount, 2);
+}
+
+TEST_F(SearchManagerTest, WhichEnginesRun)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool filterOnly;     // the command only narrows what others find
+        bool coveringPlaces; // a command engine covers places itself
+        bool fileEnginesRun;
+    };
+    const Case cases[] = {
+        {"word search", "report", false, false, true},
+        {"word search with places", "report", false, true, false},
+        {"filter command without words", ": only", true, false, false},
+        {"filter command with words", "report : only", true, false, true},
+    };
+    for (const auto& c : cases) {
+        auto apps = engine(SearchResultSupplier::showAppsCmd);
+        auto content = engine(SearchResultSupplier::spotlightContent);
+        if (c.coveringPlaces)
+            content->places = {"/data/remembered"};
+        auto files = engine(SearchResultSupplier::fileSystem);
+        auto supplied = engine(SearchResultSupplier::MailSearchDataSource);
+        auto only = std::make_shared<ScriptedCommand>();
+        only->name = "only";
+        only->onlyAFilter = c.filterOnly;
+        only->sources = {supplied};
+        // The "show apps" engine is also supplied by a command: it runs once.
+        only->sources.push_back(apps);
+        auto before = owner->finishedCount;
+        auto m = makeManager(query(c.text, {{"only", only}}), {{apps, content}, {files}});
+        m->search();
+        ASSERT_TRUE(loop->runUntil([&] { return owner->finishedCount > before; })) << c.what;
+        EXPECT_EQ(apps->runs.load(), 1) << c.what;
+        EXPECT_EQ(content->runs.load(), 1) << c.what;
+        EXPECT_EQ(files->runs.load(), c.fileEnginesRun ? 1 : 0) << c.what;
+        // Engines that commands supply run whether the query has words or not.
+        EXPECT_EQ(supplied->runs.load(), c.text.find(':') != std::string::npos ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(SearchManagerTest, EarlyStoppingEnginesEndWhenEveryOtherEngineHasEnded)
+{
+    auto apps = engine(SearchResultSupplier::showAppsCmd);
+    apps->runUntilStopped = true;
+    auto spotlight = engine(SearchResultSupplier::spotlight);
+    spotlight->runUntilStopped = true;
+    auto files = engine(SearchResultSupplier::fileSystem, {{fileResult("/data/report")}});
+    auto m = makeManager(query("report"), {{apps}, {files, spotlight}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_GE(apps->stopCalls.load(), 1);
+    EXPECT_GE(spotlight->stopCalls.load(), 1);
+    EXPECT_EQ(owner->foundPaths, (std::vector<std::string>{"/data/report"}));
+}
+
+TEST_F(SearchManagerTest, AnOrOfEngineCommandsRunsOnlyTheirEngines)
+{
+    auto apps = engine(SearchResultSupplier::showAppsCmd);
+    auto files = engine(SearchResultSupplier::fileSystem, {{fileResult("/data/other")}});
+    auto first = engine(SearchResultSupplier::MailSearchDataSource,
+                        {{fileResult("/mail/one"), fileResult("/mail/both")}});
+    auto second =
+        engine(SearchResultSupplier::sidebar, {{fileResult("/side/two"), fileResult("/mail/both")}});
+    auto a = std::make_shared<ScriptedCommand>();
+    a->name = "srca";
+    a->sources = {first};
+    auto b = std::make_shared<ScriptedCommand>();
+    b->name = "srcb";
+    b->sources = {second};
+    auto q = query(": srca or srcb", {{"srca", a}, {"srcb", b}});
+    ASSERT_TRUE(q.booleanExpr().hasCommandLeafUnderOr(q.dataSourceLeafIndices()))
+        << q.booleanExpr().description();
+    auto m = makeManager(q, {{apps}, {files}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(apps->runs.load(), 0);
+    EXPECT_EQ(files->runs.load(), 0);
+    EXPECT_EQ(asSet(owner->foundPaths), (std::multiset<std::string>{"/mail/one", "/mail/both", "/side/two"}));
+}
+
+TEST_F(SearchManagerTest, ProgressIsReportedAtMostEveryQuarterSecond)
+{
+    auto e = engine(SearchResultSupplier::fileSystem);
+    Signal reported, more;
+    e->before = [&](SearchDataSourceDelegate& handler) {
+        handler.supplySearchedDirectoriesProgress(3);
+        handler.supplySearchedDirectoriesProgress(4);
+        handler.supplyIncreaseNumberOfFilesContentSearched(2);
+        handler.searchingInsideFile("a.pdf", true, 50);
+        handler.searchInvalidQuery();
+        reported.raise();
+        more.wait();
+        handler.supplySearchedDirectoriesProgress(1);
+    };
+    auto m = makeManager(query("report"), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(reported.wait());
+    ASSERT_TRUE(loop->runUntil([&] { return owner->events.size() >= 4; }));
+    clock->advance(0.3);
+    more.raise();
+    ASSERT_TRUE(runUntilFinished());
+    std::vector<std::string> expected = {"begin",   "progress", "inside a.pdf",
+                                         "invalid", "progress", "finished"};
+    EXPECT_EQ(owner->events, expected);
+    ASSERT_EQ(owner->progressReports.size(), 2u);
+    EXPECT_EQ(owner->progressReports[1].numberOfDirectoriesSearched, 8);
+    EXPECT_EQ(owner->progressReports[1].numberOfFilesContentSearched, 2);
+}
+
+TEST_F(SearchManagerTest, AnySearchesInProgressFollowsLiveManagers)
+{
+    auto e = engine(SearchResultSupplier::fileSystem);
+    e->runUntilStopped = true;
+    auto m = makeManager(query("report"), {{}, {e}});
+    EXPECT_FALSE(SearchManager::anySearchesInProgress());
+    m->search();
+    ASSERT_TRUE(e->started.wait());
+    EXPECT_TRUE(SearchManager::anySearchesInProgress());
+    e->searchShouldStop(); // the engine ends by itself
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_FALSE(SearchManager::anySearchesInProgress());
+    m.reset();
+    EXPECT_FALSE(SearchManager::anySearchesInProgress());
+}
+
+TEST_F(SearchManagerTest, WithoutWordsOrCommandsEveryResultIsRejected)
+{
+    auto apps = engine(SearchResultSupplier::showAppsCmd, {{fileResult("/data/x")}});
+    auto files = engine(SearchResultSupplier::fileSystem, {{fileResult("/data/y")}});
+    auto m = makeManager(query(""), {{apps}, {files}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(apps->runs.load(), 1);
+    EXPECT_EQ(files->runs.load(), 0);
+    EXPECT_TRUE(owner->foundPaths.empty());
+}
+
+TEST_F(SearchManagerTest, CommandsAndNameWordsDecideTogether)
+{
+    auto excl = std::make_shared<ScriptedCommand>();
+    excl->name = "excl";
+    excl->verdict = [](SearchResult& r) {
+        return r.path.find("keep") != std::string::npos ? CommandApplyResult::accept
+                                                        : CommandApplyResult::exclude;
+    };
+    struct Case {
+        const char* text;
+        std::multiset<std::string> found;
+    };
+    const Case cases[] = {
+        {"screenshot : excl", {"/d/keep screenshot.png"}},
+        {"screenshot OR : excl", {"/d/keep screenshot.png", "/d/screenshot.png", "/d/keep.png"}},
+        {"screenshot", {"/d/keep screenshot.png", "/d/screenshot.png"}},
+    };
+    for (const auto& c : cases) {
+        auto before = owner->finishedCount;
+        owner->foundPaths.clear();
+        auto e = engine(SearchResultSupplier::fileSystem,
+                        {{fileResult("/d/keep screenshot.png"), fileResult("/d/screenshot.png"),
+                          fileResult("/d/keep.png"), fileResult("/d/other.png")}});
+        auto m = makeManager(query(c.text, {{"excl", excl}}), {{}, {e}});
+        m->search();
+        ASSERT_TRUE(loop->runUntil([&] { return owner->finishedCount > before; })) << c.text;
+        EXPECT_EQ(asSet(owner->foundPaths), c.found) << c.text;
+    }
+}
+
+TEST(SearchManagerSplitPath, FindsTheFoldersWhoseNamesHoldAWord)
+{
+    struct Case {
+        const char* path;
+        std::vector<std::string> words;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"/Volumes/Data/Projects/app/", {"proj"}, {"/Volumes/Data/Projects"}},
+        {"/Volumes/Data/Projects/app/",
+         {"a"},
+         {"/Volumes/Data", "/Volumes/Data", "/Volumes/Data/Projects/app"}},
+        {"/Volumes/Data/Projects/app/", {"PROJ", "data"}, {"/Volumes/Data/Projects", "/Volumes/Data"}},
+        {"/home/u/CAF\xC3\x89/", {"caf\xC3\xA9"}, {"/home/u/CAF\xC3\x89"}},
+        {"/home/u/", {"doc"}, {}},
+        {"/home/u/", {""}, {}},
+        {"/", {"a"}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SearchManager::splitPath(c.path, c.words), c.folders) << c.path;
+}

@@ -1,0 +1,247 @@
+#pragma once
+
+// Scripted engines, commands and an owner for the search manager's tests.
+
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "platform/fs/FSUtilities.h"
+#include "query/Command.h"
+#include "query/QueryContainer.h"
+#include "search/SearchDataSource.h"
+#include "search/SearchDataSourceDelegate.h"
+#include "search/SearchManager.h"
+#include "search/SearchManagerDelegate.h"
+#include "search/SearchResult.h"
+#include "tests/search/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarnivo::testing {
+
+inline SearchResult fileResult(const std::string& path,
+                               SearchResultSupplier supplier = SearchResultSupplier::fileSystem)
+{
+    return SearchResult(supplier, std::nullopt, path, false, 10, 0, 0, 0, false, false);
+}
+
+// A flag one thread raises and others wait for; waits give up after ten seconds so that a fault fails a
+// test instead of hanging it.
+class Signal {
+  public:
+    void raise()
+    {
+        std::lock_guard guard(mutex);
+        raised = true;
+        changed.notify_all();
+    }
+    bool wait()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return raised; });
+    }
+    bool isRaised()
+    {
+        std::lock_guard guard(mutex);
+        return raised;
+    }
+
+  private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool raised = false;
+};
+
+// An engine that plays a script: batches to report, places it covers, and optionally waits to be stopped.
+class ScriptedEngine : public SearchDataSource {
+  public:
+    explicit ScriptedEngine(SearchResultSupplier supplier,
+                            std::vector<std::vector<SearchResult>> batches = {})
+        : supplier(supplier), batches(std::move(batches))
+    {
+    }
+
+    std::string debugDescription() const override { return "ScriptedEngine"; }
+    SearchResultSupplier type() const override { return supplier; }
+    std::vector<std::string> dataSourceLocations(const QueryContainer&) const override { return places; }
+    void search(const QueryContainer&, SearchDataSourceDelegate& handler) override
+    {
+        ++runs;
+        started.raise();
+        if (before)
+            before(handler);
+        for (auto& batch : batches) {
+            if (handler.shouldStop())
+                break;
+            handler.supplySearchResults(batch, *this);
+            handler.waitWhileBacklogged();
+        }
+        if (runUntilStopped)
+            stopped.wait();
+        finished.raise();
+    }
+    void searchShouldStop() override
+    {
+        ++stopCalls;
+        stopped.raise();
+    }
+
+    SearchResultSupplier supplier;
+    std::vector<std::vector<SearchResult>> batches;
+    std::vector<std::string> places;
+    std::function<void(SearchDataSourceDelegate&)> before;
+    bool runUntilStopped = false;
+    std::atomic<int> runs{0};
+    std::atomic<int> stopCalls{0};
+    Signal started, stopped, finished;
+};
+
+// A command whose verdict, kind and engines the test chooses. Copies share the verdict function.
+class ScriptedCommand : public CommandBase {
+  public:
+    std::function<CommandApplyResult(SearchResult&)> verdict = [](SearchResult&) {
+        return CommandApplyResult::accept;
+    };
+    bool onlyAFilter = false;
+    bool booleanCombination = false;
+    std::vector<std::shared_ptr<SearchDataSource>> sources;
+    std::string name;
+
+    std::string commandToString() const override { return name; }
+    std::string commandExample() const override { return name; }
+    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate*,
+                                       const QueryContainer&) override
+    {
+        return verdict(to);
+    }
+    bool commandIsOnlyAFilter() const override { return onlyAFilter; }
+    bool commandSupportsBooleanCombination() const override { return booleanCombination; }
+    std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override { return sources; }
+    bool isReplaceableWith(const Command&) const override { return false; }
+    std::shared_ptr<Command> copy() const override
+    {
+        auto c = std::make_shared<ScriptedCommand>();
+        c->verdict = verdict;
+        c->onlyAFilter = onlyAFilter;
+        c->booleanCombination = booleanCombination;
+        c->sources = sources;
+        c->name = name;
+        return c;
+    }
+    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::string debugDescription() const override { return name; }
+};
+
+// Records what the manager tells its owner, in order.
+class RecordingOwner : public SearchManagerDelegate {
+  public:
+    std::vector<std::string> events;
+    std::vector<std::string> foundPaths;
+    std::vector<SearchManagerProgress> progressReports;
+    int finishedCount = 0;
+    int beganCount = 0;
+
+    void searchManagerIsBeginingSearches(const QueryContainer&) override
+    {
+        ++beganCount;
+        events.push_back("begin");
+    }
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
+    {
+        EXPECT_FALSE(items.empty());
+        for (const auto& item : items)
+            foundPaths.push_back(item.path);
+        events.push_back("found");
+    }
+    void searchManagerHasFinishedAllSearches(const QueryContainer&) override
+    {
+        ++finishedCount;
+        events.push_back("finished");
+    }
+    void searchManagerProgress(const SearchManagerProgress& progress) override
+    {
+        progressReports.push_back(progress);
+        events.push_back("progress");
+    }
+    void searchingInsideFile(const std::string& name, bool, float) override
+    {
+        events.push_back("inside " + name);
+    }
+    void searchInvalidQuery() override { events.push_back("invalid"); }
+};
+
+// A headless main queue, private defaults, a fixed Linux profile and a manual clock.
+class SearchManagerFixture : public ::testing::Test {
+  protected:
+    SearchManagerFixture() { MainQueue::bind(loop); }
+    ~SearchManagerFixture() override
+    {
+        loop->runUntilIdle();
+        MainQueue::unbind();
+    }
+
+    QueryContainer query(const std::string& text,
+                         std::map<std::string, std::shared_ptr<ScriptedCommand>> commands = {},
+                         std::optional<SearchLocation> location = std::nullopt)
+    {
+        QueryParseContext context;
+        context.defaults = &defaults;
+        context.makeCommands = [commands](const SentenceComponents& parts) {
+            CommandRecogniserResult result;
+            for (const auto& part : parts) {
+                auto it = commands.find(part.textLowered);
+                if (it == commands.end())
+                    continue;
+                auto command = it->second->copy();
+                command->setCommandConsumedParts({part});
+                result.commands.push_back(command);
+                result.usedParts.push_back(part);
+            }
+            return result;
+        };
+        return QueryContainer(text, std::move(location), false, context);
+    }
+
+    SearchManager::Environment environment(SearchEngines engines)
+    {
+        SearchManager::Environment env;
+        env.engines = std::move(engines);
+        env.defaults = &defaults;
+        env.clock = clock;
+        env.fsUtilities = fs;
+        return env;
+    }
+
+    std::shared_ptr<SearchManager> makeManager(const QueryContainer& q, SearchEngines engines,
+                                               bool searchInsideSystemAndApps = false)
+    {
+        return SearchManager::create(q, searchInsideSystemAndApps, owner, environment(std::move(engines)));
+    }
+
+    // Pumps the main queue until the owner has heard `count` completions.
+    bool runUntilFinished(int count = 1)
+    {
+        return loop->runUntil([&] { return owner->finishedCount >= count; });
+    }
+
+    SearchTestFolder folder;
+    DefaultsStore defaults{folder.path / "defaults.json"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
+    std::shared_ptr<FSUtilities> fs =
+        std::make_shared<FSUtilities>(PathProfile::linuxProfile({"/"}), [](const std::string& folderPath) {
+            return folderPath.ends_with(".pkg");
+        });
+    std::shared_ptr<RecordingOwner> owner = std::make_shared<RecordingOwner>();
+};
+
+} // namespace tarnivo::testing
