@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/GCDAdditions.h"
 #include "core/MainQueue.h"
 #include "core/NotificationCenter.h"
 
@@ -57,10 +58,11 @@ void ActivityController::registerItem(const std::shared_ptr<ActivityItem>& item)
     items_.push_back(item);
     observers.notify();
     if (item->autoShowWindow) {
-        MainQueue::postAfter(autoShowDelay, [weak = weak_from_this(), item] {
-            if (auto self = weak.lock())
-                self->autoShow(item);
-        });
+        GCDAdditions::perform(durationToSeconds(autoShowDelay), std::nullopt,
+                              [weak = weak_from_this(), item] {
+                                  if (auto self = weak.lock())
+                                      self->autoShow(item);
+                              });
     }
     scheduleUpdate();
     windowClosedManually_ = false;
@@ -95,33 +97,26 @@ std::shared_ptr<ActivityItem> ActivityController::isActivityForID(const Uuid& pa
 
 void ActivityController::scheduleUpdate()
 {
+    std::weak_ptr<ActivityController> weak = weak_from_this();
     if (items_.empty()) {
-        // Nothing left to coalesce for: the pending update posts at once instead of waiting.
         if (auto task = std::exchange(updateTask, nullptr)) {
-            MainQueue::post([weak = weak_from_this(), task] {
+            // A cancelled wait ends at once, and the update still posts its notice.
+            task->cancel();
+            MainQueue::post([weak] {
                 if (auto self = weak.lock())
-                    self->runUpdate(task);
+                    self->postStatusChangedNotification();
             });
         }
         return;
     }
     if (updateTask)
         return; // the pending update covers this change
-    updateTask = std::make_shared<UpdateTask>();
-    MainQueue::postAfter(updateInterval, [weak = weak_from_this(), task = updateTask] {
-        if (auto self = weak.lock())
-            self->runUpdate(task);
+    updateTask = GCDAdditions::perform(durationToSeconds(updateInterval), std::nullopt, [weak] {
+        if (auto self = weak.lock()) {
+            self->updateTask.reset();
+            self->postStatusChangedNotification();
+        }
     });
-}
-
-void ActivityController::runUpdate(const std::shared_ptr<UpdateTask>& task)
-{
-    if (task->done)
-        return;
-    task->done = true;
-    if (updateTask == task)
-        updateTask.reset();
-    postStatusChangedNotification();
 }
 
 void ActivityController::postStatusChangedNotification()

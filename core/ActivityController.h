@@ -7,6 +7,7 @@
 
 #include "core/ActivityItem.h"
 #include "core/ChangeObservers.h"
+#include "core/Operation.h"
 #include "core/Uuid.h"
 
 namespace tarnivo {
@@ -58,17 +59,13 @@ class ActivityController : public std::enable_shared_from_this<ActivityControlle
 
   private:
     ActivityController() = default;
-    struct UpdateTask {
-        bool done = false;
-    };
     void registerItem(const std::shared_ptr<ActivityItem>& item);
     void unregisterItem(const std::shared_ptr<ActivityItem>& item);
     void autoShow(const std::shared_ptr<ActivityItem>& item);
-    void runUpdate(const std::shared_ptr<UpdateTask>& task);
     bool holds(const Uuid& id) const;
 
     std::vector<std::shared_ptr<ActivityItem>> items_;
-    std::shared_ptr<UpdateTask> updateTask;
+    std::shared_ptr<Operation> updateTask; // the pending coalesced update
     bool windowClosedManually_ = true;
     WindowHooks windowHooks;
     ChangeObservers observers;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ActivityController.h"
+#include "core/GCDAdditions.h"
 #include "core/MainQueue.h"
 #include "core/StringUtils.h"
 
@@ -119,7 +120,8 @@ void ActivityItem::commitProgress()
     if (pendingProgressFlush)
         return; // it will publish the latest values
     std::weak_ptr<ActivityItem> weak = weak_from_this();
-    pendingProgressFlush = std::make_shared<Operation>([weak] {
+    double wait = durationToSeconds(commitInterval - (now - *lastProgressCommit));
+    pendingProgressFlush = GCDAdditions::perform(wait, std::nullopt, [weak] {
         auto item = weak.lock();
         if (!item)
             return;
@@ -127,8 +129,6 @@ void ActivityItem::commitProgress()
         if (item->displayed_ != item->working_)
             item->publish(Clock::shared()->uptime());
     });
-    MainQueue::postAfter(commitInterval - (now - *lastProgressCommit),
-                         [flush = pendingProgressFlush] { flush->start(); });
 }
 
 void ActivityItem::save()

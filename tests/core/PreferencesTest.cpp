@@ -68,6 +68,15 @@ TEST_F(PreferencesTest, FirstLaunchStoresOnlyTheCompanionKeys)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST_F(PreferencesTest, FirstLaunchOfABuildAddsOnlyTheNewBuildKeys)
+{
+    Preferences::startup("1299", store);
+    EXPECT_EQ(fileJSON(defaultsFile(folder)), (nlohmann::json{{"showInMenuBar", true},
+                                                              {"bringToFrontHotKey", false},
+                                                              {"lastVersion", 1299},
+                                                              {"isNewVersion", true}}));
+}
+
 TEST_F(PreferencesTest, CompanionKeysAreTheUsersOnceStored)
 {
     store.set("showInMenuBar", false);
