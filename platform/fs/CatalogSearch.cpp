@@ -5,6 +5,7 @@
 #include "core/StringUtils.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,8 +180,6 @@ bool CatalogSearch::matchesCriteria(const FSItemAndAttrs& item) const
 {
     if (item.isDirectory ? !criteria.matchDirectories : !criteria.matchFiles)
         return false;
-    if (criteria.partialName && folded(item.name).find(foldedName) == std::string::npos)
-        return false;
     if (criteria.modificationDate && !inRange(item.modifyTime.tv_sec, *criteria.modificationDate))
         return false;
     if (criteria.creationDate && !inRange(item.createTime.tv_sec, *criteria.creationDate))
@@ -217,11 +216,20 @@ void CatalogSearch::work()
 
         subfolders.clear();
         found.clear();
-        for (auto& item : iterator.contentsOfDirectoryAtPath(folder, {}).items) {
+        iterator.forEachEntry(folder, [&](int folderFD, const char* name, unsigned char type,
+                                          const std::string& prefix) {
+            bool nameMatches = !criteria.partialName || folded(name).find(foldedName) != std::string::npos;
+            // Attributes are read only where they decide something: for folders (one file system) and for
+            // entries whose name matches.
+            if (type != DT_UNKNOWN && type != DT_DIR && !nameMatches)
+                return;
+            FSItemAndAttrs item;
+            if (!DirectoryIterator::describe(folderFD, name, type, false, item))
+                return;
             if (item.isDirectory && item.fileSystem && *item.fileSystem == rootFileSystem)
-                subfolders.push_back(item.fullPath);
-            if (!matchesCriteria(item))
-                continue;
+                subfolders.push_back(prefix + name);
+            if (!nameMatches || !matchesCriteria(item))
+                return;
             CatalogMatch match;
             match.isDirectory = item.isDirectory;
             match.size = item.isDirectory ? 0 : item.fileSize;
@@ -230,10 +238,10 @@ void CatalogSearch::work()
             match.accessTime = item.accessTime.tv_sec;
             match.fileSystem = item.fileSystem;
             match.fileID = item.object;
-            match.path = std::move(item.fullPath);
-            match.name = std::move(item.name);
+            match.name = name;
+            match.path = prefix + match.name;
             found.push_back(std::move(match));
-        }
+        });
 
         lock.lock();
         for (auto& path : subfolders)

@@ -80,6 +80,7 @@ class CatalogSearch {
     void cancel();
 
   private:
+    // Every criterion but the name.
     bool matchesCriteria(const FSItemAndAttrs& item) const;
     void begin();
     void stopWorkers();

@@ -52,6 +52,21 @@ DirectoryIterator::urlContentsOfDirectory(const std::string& folderPath)
 DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpecialFiles)
 {
     DirectoryListing result;
+    result.items.reserve(128);
+    result.errorNumber = forEachEntry(
+        path, [&](int folderFD, const char* name, unsigned char type, const std::string& prefix) {
+            FSItemAndAttrs item;
+            if (!describe(folderFD, name, type, keepSpecialFiles, item))
+                return;
+            item.name = name;
+            item.fullPath = prefix + item.name;
+            result.items.push_back(std::move(item));
+        });
+    return result;
+}
+
+int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisitor& visit)
+{
     // "/" stays the root; every other folder loses its trailing slashes so names join with one "/".
     std::string folder = path;
     while (folder.size() > 1 && folder.back() == '/')
@@ -59,13 +74,12 @@ DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpeci
 
     int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        result.errorNumber = folder.empty() ? ENOENT : errno;
-        LogFunc("open error: " + folder + " " + errnoName(result.errorNumber));
-        return result;
+        int error = folder.empty() ? ENOENT : errno;
+        LogFunc("open error: " + folder + " " + errnoName(error));
+        return error;
     }
-    result.items.reserve(128);
     const std::string prefix = folder == "/" ? folder : folder + "/";
-
+    int32_t error = 0;
     for (;;) {
         ssize_t count = ::getdents64(fd, attrBuffer.get(), attrBufferSize);
         if (count == 0)
@@ -73,49 +87,49 @@ DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpeci
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            result.errorNumber = errno;
+            error = errno;
             break;
         }
         for (ssize_t offset = 0; offset < count;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(attrBuffer.get() + offset);
             offset += entry->d_reclen;
-            if (isDotOrDotDot(entry->d_name))
-                continue;
-
-            unsigned char type = entry->d_type;
-            bool special = type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
-            if (special && !keepSpecialFiles)
-                continue;
-
-            FSItemAndAttrs item;
-            struct statx sx {};
-            if (::statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxWanted, &sx) == 0) {
-                if (type == DT_UNKNOWN && (sx.stx_mask & STATX_TYPE)) {
-                    type = IFTODT(sx.stx_mode);
-                    special = type != DT_REG && type != DT_DIR && type != DT_LNK;
-                    if (special && !keepSpecialFiles)
-                        continue;
-                }
-                item.fileSystem = FSID{{sx.stx_dev_major, sx.stx_dev_minor}};
-                if (sx.stx_mask & STATX_INO)
-                    item.object = sx.stx_ino;
-                item.modifyTime = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
-                item.accessTime = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
-                if (sx.stx_mask & STATX_BTIME)
-                    item.createTime = {sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
-                if (type != DT_DIR)
-                    item.fileSize = sx.stx_size;
-            } else if (errno == ENOENT) {
-                continue; // removed since the folder was read
-            }
-            item.isDirectory = type == DT_DIR;
-            item.name = entry->d_name;
-            item.fullPath = prefix + item.name;
-            result.items.push_back(std::move(item));
+            if (!isDotOrDotDot(entry->d_name))
+                visit(fd, entry->d_name, entry->d_type, prefix);
         }
     }
     ::close(fd);
-    return result;
+    return error;
+}
+
+bool DirectoryIterator::describe(int folderFD, const char* name, unsigned char type, bool keepSpecialFiles,
+                                 FSItemAndAttrs& item)
+{
+    auto isSpecial = [](unsigned char t) {
+        return t == DT_FIFO || t == DT_SOCK || t == DT_CHR || t == DT_BLK;
+    };
+    if (isSpecial(type) && !keepSpecialFiles)
+        return false;
+    struct statx sx {};
+    if (::statx(folderFD, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxWanted, &sx) == 0) {
+        if (type == DT_UNKNOWN && (sx.stx_mask & STATX_TYPE)) {
+            type = IFTODT(sx.stx_mode);
+            if (type != DT_REG && type != DT_DIR && type != DT_LNK && !keepSpecialFiles)
+                return false;
+        }
+        item.fileSystem = FSID{{sx.stx_dev_major, sx.stx_dev_minor}};
+        if (sx.stx_mask & STATX_INO)
+            item.object = sx.stx_ino;
+        item.modifyTime = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+        item.accessTime = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+        if (sx.stx_mask & STATX_BTIME)
+            item.createTime = {sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+        if (type != DT_DIR)
+            item.fileSize = sx.stx_size;
+    } else if (errno == ENOENT) {
+        return false; // removed since the folder was read
+    }
+    item.isDirectory = type == DT_DIR;
+    return true;
 }
 
 } // namespace tarnivo

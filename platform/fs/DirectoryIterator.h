@@ -3,6 +3,7 @@
 #include "platform/fs/FSItemAndAttrs.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,18 @@ class DirectoryIterator {
     // The paths of a folder's entries split into files and subfolders, hidden entries included;
     // a folder that cannot be read gives two empty lists.
     static FilesAndDirectories urlContentsOfDirectory(const std::string& folderPath);
+
+    // For walks that read the attributes of only some entries: calls `visit` for every entry but "." and
+    // ".." with the folder's descriptor, the entry's name, its d_type (DT_UNKNOWN where the file system
+    // doesn't tell) and the text that goes before the name in its full path. Answers the error number
+    // as a listing does.
+    using EntryVisitor =
+        std::function<void(int folderFD, const char* name, unsigned char type, const std::string& prefix)>;
+    int32_t forEachEntry(const std::string& path, const EntryVisitor& visit);
+    // Reads an entry's kind and attributes into `item` (its name and path are the caller's); false when the
+    // entry is gone, or is no file, folder or link and `keepSpecialFiles` is false.
+    static bool describe(int folderFD, const char* name, unsigned char type, bool keepSpecialFiles,
+                         FSItemAndAttrs& item);
 
   private:
     DirectoryListing list(const std::string& path, bool keepSpecialFiles);
