@@ -20,7 +20,10 @@ struct BooleanExpr::Node {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 bool endsWith(std::string_view s, std::string_view suffix)
 {
@@ -28,7 +31,10 @@ bool endsWith(std::string_view s, std::string_view suffix)
 }
 
 // Case, diacritics and width ignored.
-std::string foldCI(std::string_view text) { return foldCase(foldDiacriticsAndWidth(text)); }
+std::string foldCI(std::string_view text)
+{
+    return foldCase(foldDiacriticsAndWidth(text));
+}
 
 const BooleanExpr& emptyExpr()
 {
@@ -51,8 +57,9 @@ BooleanWord::BooleanWord(const SentenceComponent& token)
 }
 
 BooleanWord::BooleanWord(std::string textLowered_, std::string textOriginalCase_, Wildcard wildcard_)
-    : textLowered(std::move(textLowered_)), textOriginalCase(std::move(textOriginalCase_)), wildcard(wildcard_),
-      textFoldedCI(foldCI(textOriginalCase)), textFoldedDW_(foldDiacriticsAndWidth(textOriginalCase))
+    : textLowered(std::move(textLowered_)), textOriginalCase(std::move(textOriginalCase_)),
+      wildcard(wildcard_), textFoldedCI(foldCI(textOriginalCase)),
+      textFoldedDW_(foldDiacriticsAndWidth(textOriginalCase))
 {
 }
 
@@ -96,14 +103,16 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         if (startsWith(last, *needle))
             return true;
         const auto words = wholeWordsOf(last);
-        return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return startsWith(w, *needle); });
+        return std::any_of(words.begin(), words.end(),
+                           [&](const std::string& w) { return startsWith(w, *needle); });
     }
     case Wildcard::suffix: {
         const std::string last = lastPathComponent(haystack);
         if (endsWith(last, *needle))
             return true;
         const auto words = wholeWordsOf(last);
-        return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return endsWith(w, *needle); });
+        return std::any_of(words.begin(), words.end(),
+                           [&](const std::string& w) { return endsWith(w, *needle); });
     }
     }
     return false;
@@ -153,17 +162,35 @@ BooleanExpr BooleanExpr::makeNot(BooleanExpr inner)
     return BooleanExpr(std::move(n));
 }
 
-BooleanExpr::Kind BooleanExpr::kind() const { return node_ ? node_->kind : Kind::empty; }
+BooleanExpr::Kind BooleanExpr::kind() const
+{
+    return node_ ? node_->kind : Kind::empty;
+}
 
-const BooleanWord& BooleanExpr::word() const { return *node_->word; }
+const BooleanWord& BooleanExpr::word() const
+{
+    return *node_->word;
+}
 
-int BooleanExpr::commandIndex() const { return node_ ? node_->command : -1; }
+int BooleanExpr::commandIndex() const
+{
+    return node_ ? node_->command : -1;
+}
 
-const BooleanExpr& BooleanExpr::left() const { return node_ ? node_->left : emptyExpr(); }
+const BooleanExpr& BooleanExpr::left() const
+{
+    return node_ ? node_->left : emptyExpr();
+}
 
-const BooleanExpr& BooleanExpr::right() const { return node_ ? node_->right : emptyExpr(); }
+const BooleanExpr& BooleanExpr::right() const
+{
+    return node_ ? node_->right : emptyExpr();
+}
 
-const BooleanExpr& BooleanExpr::inner() const { return node_ ? node_->left : emptyExpr(); }
+const BooleanExpr& BooleanExpr::inner() const
+{
+    return node_ ? node_->left : emptyExpr();
+}
 
 // MARK: Tokenizing
 
@@ -180,7 +207,8 @@ struct UnifiedTokenizer {
             colonPassed = true;
             if (token.kind != K::and_ && token.kind != K::or_) {
                 const bool operandBefore = tokens.empty() || tokens.back().kind == K::word ||
-                                           tokens.back().kind == K::command || tokens.back().kind == K::rparen;
+                                           tokens.back().kind == K::command ||
+                                           tokens.back().kind == K::rparen;
                 if (operandBefore)
                     tokens.push_back(BoolToken{K::colonAnd, std::nullopt, -1});
             }
@@ -188,7 +216,10 @@ struct UnifiedTokenizer {
         tokens.push_back(std::move(token));
     }
 
-    void appendKind(BoolToken::Kind kind, bool postColon) { append(BoolToken{kind, std::nullopt, -1}, postColon); }
+    void appendKind(BoolToken::Kind kind, bool postColon)
+    {
+        append(BoolToken{kind, std::nullopt, -1}, postColon);
+    }
 
     void appendWord(BooleanWord word, bool postColon)
     {
@@ -352,9 +383,10 @@ BooleanExpr BooleanParser::parsePrefix()
     return {};
 }
 
-BooleanExpr BooleanExpr::parseUnified(const SentenceComponents& parts,
-                                      const std::function<bool(const SentenceComponent&)>& isRecognised,
-                                      const std::function<std::optional<int>(const SentenceComponent&)>& commandForPart)
+BooleanExpr
+BooleanExpr::parseUnified(const SentenceComponents& parts,
+                          const std::function<bool(const SentenceComponent&)>& isRecognised,
+                          const std::function<std::optional<int>(const SentenceComponent&)>& commandForPart)
 {
     BooleanParser parser{BooleanParser::tokenizeUnified(parts, isRecognised, commandForPart), 0};
     return parser.parseExpr(0);
@@ -389,7 +421,8 @@ BooleanExpr BooleanExpr::collapsedForExact() const
         BooleanExpr r = node_->right.collapsedForExact();
         if (l.kind() == Kind::word && r.kind() == Kind::word)
             return makeWord(BooleanWord(l.word().textLowered + " " + r.word().textLowered,
-                                        l.word().textOriginalCase + " " + r.word().textOriginalCase, Wildcard::none));
+                                        l.word().textOriginalCase + " " + r.word().textOriginalCase,
+                                        Wildcard::none));
         return makeAnd(std::move(l), std::move(r));
     }
     case Kind::or_:
@@ -484,7 +517,8 @@ bool BooleanExpr::needsOpenUniverse(const std::set<int>& dataSourceLeaves) const
         return dataSourceLeaves.count(node_->command) == 0;
     case Kind::and_:
     case Kind::or_:
-        return node_->left.needsOpenUniverse(dataSourceLeaves) || node_->right.needsOpenUniverse(dataSourceLeaves);
+        return node_->left.needsOpenUniverse(dataSourceLeaves) ||
+               node_->right.needsOpenUniverse(dataSourceLeaves);
     case Kind::not_:
         return true;
     case Kind::empty:

@@ -27,7 +27,7 @@ struct BooleanWord {
 
     bool matches(std::string_view name, const EvalContext& ctx) const;
 
-private:
+  private:
     std::string textFoldedDW_; // diacritics and width folded, case kept
 };
 
@@ -52,7 +52,7 @@ struct BoolToken {
 
 // A boolean expression over name words and command indices: a tree of shared immutable nodes.
 class BooleanExpr {
-public:
+  public:
     enum class Kind { word, command, and_, or_, not_, empty };
 
     BooleanExpr() = default; // empty
@@ -64,17 +64,18 @@ public:
 
     // The whole query's tokens (parentheses split); isRecognised: a command consumed the token;
     // commandForPart: the index of the command that stands for the token in the expression.
-    static BooleanExpr parseUnified(const SentenceComponents& parts,
-                                    const std::function<bool(const SentenceComponent&)>& isRecognised,
-                                    const std::function<std::optional<int>(const SentenceComponent&)>& commandForPart);
+    static BooleanExpr
+    parseUnified(const SentenceComponents& parts,
+                 const std::function<bool(const SentenceComponent&)>& isRecognised,
+                 const std::function<std::optional<int>(const SentenceComponent&)>& commandForPart);
 
     Kind kind() const;
     bool isEmpty() const { return kind() == Kind::empty; }
-    const BooleanWord& word() const;     // kind word
-    int commandIndex() const;            // kind command
-    const BooleanExpr& left() const;     // kind and_, or_
-    const BooleanExpr& right() const;    // kind and_, or_
-    const BooleanExpr& inner() const;    // kind not_
+    const BooleanWord& word() const;  // kind word
+    int commandIndex() const;         // kind command
+    const BooleanExpr& left() const;  // kind and_, or_
+    const BooleanExpr& right() const; // kind and_, or_
+    const BooleanExpr& inner() const; // kind not_
 
     bool matches(std::string_view name, const EvalContext& ctx) const;
 
@@ -84,14 +85,17 @@ public:
     std::set<int> commandLeafIndices() const;
     bool hasCommandUnderOr() const;
     bool hasCommandLeafUnderOr(const std::set<int>& in) const;
-    bool hasDataSourceUnderOr(const std::set<int>& dataSourceLeaves) const { return hasCommandLeafUnderOr(dataSourceLeaves); }
+    bool hasDataSourceUnderOr(const std::set<int>& dataSourceLeaves) const
+    {
+        return hasCommandLeafUnderOr(dataSourceLeaves);
+    }
     // Whether the expression can accept an item that none of the given data-source commands supplied.
     bool needsOpenUniverse(const std::set<int>& dataSourceLeaves) const;
 
     // A readable form, e.g. "((not a) and b)", for logs and tests.
     std::string description() const;
 
-private:
+  private:
     struct Node;
     explicit BooleanExpr(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
     bool anyCommandLeafIn(const std::set<int>* in) const;
@@ -104,9 +108,10 @@ struct BooleanParser {
     std::vector<BoolToken> tokens;
     std::size_t pos = 0;
 
-    static std::vector<BoolToken> tokenizeUnified(
-        const SentenceComponents& parts, const std::function<bool(const SentenceComponent&)>& isRecognised,
-        const std::function<std::optional<int>(const SentenceComponent&)>& commandForPart);
+    static std::vector<BoolToken>
+    tokenizeUnified(const SentenceComponents& parts,
+                    const std::function<bool(const SentenceComponent&)>& isRecognised,
+                    const std::function<std::optional<int>(const SentenceComponent&)>& commandForPart);
 
     BooleanExpr parseExpr(int minimumStrength);
     BooleanExpr parsePrefix();

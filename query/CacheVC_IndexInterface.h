@@ -11,7 +11,7 @@ namespace tarnivo {
 // A content cache as seen outside the cache subsystem; a search location's offline target holds one.
 // Implementations keep their own lock: every call may come from any thread.
 class CacheVC_IndexInterface {
-public:
+  public:
     enum class BuildState { none, waitingToBuild, building };
 
     virtual ~CacheVC_IndexInterface() = default;

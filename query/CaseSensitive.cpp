@@ -2,7 +2,8 @@
 
 namespace tarnivo {
 
-CommandApplyResult CaseSensitive::commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&)
+CommandApplyResult CaseSensitive::commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                                  const QueryContainer&)
 {
     return CommandApplyResult::accept;
 }
@@ -12,14 +13,18 @@ bool CaseSensitive::isReplaceableWith(const Command& otherCmd) const
     return dynamic_cast<const CaseSensitive*>(&otherCmd) != nullptr;
 }
 
-std::shared_ptr<Command> CaseSensitive::copy() const { return std::make_shared<CaseSensitive>(); }
+std::shared_ptr<Command> CaseSensitive::copy() const
+{
+    return std::make_shared<CaseSensitive>();
+}
 
 std::optional<AvailableHelpFileNames> CaseSensitive::helpFileName() const
 {
     return static_cast<AvailableHelpFileNames>(1); // "Case Sensitivity.rtf"
 }
 
-std::shared_ptr<Command> CaseSensitiveFactory::create(const std::string&, const CommandArgs&, const CommandFlags&) const
+std::shared_ptr<Command> CaseSensitiveFactory::create(const std::string&, const CommandArgs&,
+                                                      const CommandFlags&) const
 {
     return std::make_shared<CaseSensitive>();
 }

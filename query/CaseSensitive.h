@@ -7,7 +7,7 @@ namespace tarnivo {
 
 // Makes the name words match in the case in which they were typed.
 class CaseSensitive final : public CommandBase {
-public:
+  public:
     std::string commandToString() const override { return "case sensitive"; }
     std::string commandExample() const override { return "case sensitive"; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
@@ -21,7 +21,7 @@ public:
 
 // Makes a CaseSensitive whatever the values and flags.
 class CaseSensitiveFactory final : public CommandFactory {
-public:
+  public:
     std::vector<std::string> commandNames() const override { return {"caseSensitive"}; }
     std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
                                     const CommandFlags& flags) const override;

@@ -11,7 +11,7 @@ namespace tarnivo {
 enum class CommandRole { extension, contentSearch, showInvisibleItems };
 
 class CommandWithRole {
-public:
+  public:
     virtual ~CommandWithRole() = default;
     virtual CommandRole commandRole() const = 0;
 };
@@ -19,7 +19,7 @@ public:
 // A command that names a folder to search in ("inside"); the parsed query makes the first one whose folder
 // exists its location.
 class ScopedCommand {
-public:
+  public:
     virtual ~ScopedCommand() = default;
     // The folder path when the command names an absolute path.
     virtual std::optional<std::string> absoluteScopePath() const = 0;

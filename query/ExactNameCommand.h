@@ -7,7 +7,7 @@ namespace tarnivo {
 
 // Makes a name word match only an item whose whole name it is.
 class ExactNameCommand final : public CommandBase {
-public:
+  public:
     std::string commandToString() const override { return "exact"; }
     std::string commandExample() const override { return "exact"; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
@@ -20,7 +20,7 @@ public:
 
 // Makes a ExactNameCommand whatever the values and flags.
 class ExactNameCommandFactory final : public CommandFactory {
-public:
+  public:
     std::vector<std::string> commandNames() const override { return {"exact"}; }
     std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
                                     const CommandFlags& flags) const override;

@@ -25,9 +25,15 @@ std::int64_t MaxDepth::calcPathDepth(std::string_view target, bool dropLast, std
     return dropLast ? pieces - 1 : pieces;
 }
 
-std::string MaxDepth::commandToString() const { return "max depth " + std::to_string(maxDepth); }
+std::string MaxDepth::commandToString() const
+{
+    return "max depth " + std::to_string(maxDepth);
+}
 
-std::string MaxDepth::commandExample() const { return "max depth **" + std::to_string(maxDepth) + "**"; }
+std::string MaxDepth::commandExample() const
+{
+    return "max depth **" + std::to_string(maxDepth) + "**";
+}
 
 CommandApplyResult MaxDepth::checkPath(std::string_view path, std::string_view volumeRoot) const
 {
@@ -37,7 +43,8 @@ CommandApplyResult MaxDepth::checkPath(std::string_view path, std::string_view v
                                                              : CommandApplyResult::exclude;
 }
 
-CommandApplyResult MaxDepth::commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&)
+CommandApplyResult MaxDepth::commandImpApply(SearchResult& to, SearchDataSourceDelegate*,
+                                             const QueryContainer&)
 {
     if (maxDepth < 1)
         return CommandApplyResult::accept;
@@ -49,7 +56,10 @@ bool MaxDepth::isReplaceableWith(const Command& otherCmd) const
     return dynamic_cast<const MaxDepth*>(&otherCmd) != nullptr;
 }
 
-std::shared_ptr<Command> MaxDepth::copy() const { return std::make_shared<MaxDepth>(maxDepth); }
+std::shared_ptr<Command> MaxDepth::copy() const
+{
+    return std::make_shared<MaxDepth>(maxDepth);
+}
 
 std::optional<AvailableHelpFileNames> MaxDepth::helpFileName() const
 {

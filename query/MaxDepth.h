@@ -10,7 +10,7 @@ namespace tarnivo {
 
 // Limits how deep below the root of its volume a found item may lie. A limit below 1 means no limit.
 class MaxDepth final : public CommandBase {
-public:
+  public:
     explicit MaxDepth(std::int64_t maxDepth = 0) : maxDepth(maxDepth) {}
 
     // Bound to the editor row.
@@ -38,11 +38,10 @@ public:
 
 // Makes a MaxDepth from its first value, an integer; 0 (no limit) without one.
 class MaxDepthFactory final : public CommandFactory {
-public:
+  public:
     std::vector<std::string> commandNames() const override { return {"maxDepth"}; }
     std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
                                     const CommandFlags& flags) const override;
 };
-
 
 } // namespace tarnivo

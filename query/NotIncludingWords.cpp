@@ -8,7 +8,10 @@
 
 namespace tarnivo {
 
-NotIncludingWords::NotIncludingWords(std::vector<std::string> words) { setRawWords(std::move(words)); }
+NotIncludingWords::NotIncludingWords(std::vector<std::string> words)
+{
+    setRawWords(std::move(words));
+}
 
 void NotIncludingWords::setRawWords(std::vector<std::string> words)
 {
@@ -37,8 +40,9 @@ std::string NotIncludingWords::commandToString() const
 CommandApplyResult NotIncludingWords::checkName(std::string_view itemName) const
 {
     const std::string name = lowercased(itemName);
-    const bool hit = std::any_of(words_.begin(), words_.end(),
-                                 [&](const std::string& w) { return !w.empty() && name.find(w) != std::string::npos; });
+    const bool hit = std::any_of(words_.begin(), words_.end(), [&](const std::string& w) {
+        return !w.empty() && name.find(w) != std::string::npos;
+    });
     return hit ? CommandApplyResult::exclude : CommandApplyResult::accept;
 }
 
@@ -53,7 +57,10 @@ bool NotIncludingWords::isReplaceableWith(const Command& otherCmd) const
     return dynamic_cast<const NotIncludingWords*>(&otherCmd) != nullptr;
 }
 
-std::shared_ptr<Command> NotIncludingWords::copy() const { return std::make_shared<NotIncludingWords>(rawWords_); }
+std::shared_ptr<Command> NotIncludingWords::copy() const
+{
+    return std::make_shared<NotIncludingWords>(rawWords_);
+}
 
 std::optional<AvailableHelpFileNames> NotIncludingWords::helpFileName() const
 {

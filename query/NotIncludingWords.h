@@ -9,7 +9,7 @@ namespace tarnivo {
 
 // The minus words of a query ("-old") as one command. It has no factory: the parsed query makes it.
 class NotIncludingWords final : public CommandBase {
-public:
+  public:
     explicit NotIncludingWords(std::vector<std::string> words);
 
     // The minus words as the query or the editor row gave them, each possibly still with its "-".
@@ -28,10 +28,9 @@ public:
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override { return {}; }
 
-private:
+  private:
     std::vector<std::string> rawWords_;
     std::vector<std::string> words_; // one leading "-" removed, lower-cased
 };
-
 
 } // namespace tarnivo

@@ -1,11 +1,11 @@
 #include "query/QueryContainer.h"
 
 #include "core/DefaultsStore.h"
+#include "platform/fs/PathText.h"
 #include "query/CaseSensitive.h"
 #include "query/CommandRoles.h"
 #include "query/ExactNameCommand.h"
 #include "query/NotIncludingWords.h"
-#include "platform/fs/PathText.h"
 #include "query/Soundex.h"
 #include "query/TextSupport.h"
 #include "query/WholeWords.h"
@@ -38,8 +38,9 @@ bool isLeafEligible(const Command& command)
 
 template <typename T> bool anyIs(const std::vector<std::shared_ptr<Command>>& commands)
 {
-    return std::any_of(commands.begin(), commands.end(),
-                       [](const std::shared_ptr<Command>& c) { return dynamic_cast<const T*>(c.get()) != nullptr; });
+    return std::any_of(commands.begin(), commands.end(), [](const std::shared_ptr<Command>& c) {
+        return dynamic_cast<const T*>(c.get()) != nullptr;
+    });
 }
 
 // Cuts a text at the characters whose first scalar passes the test, dropping empty pieces.
@@ -109,8 +110,8 @@ QueryContainer::QueryContainer(const QueryParseContext& context)
     showAppsFromAnywhere_ = defaults.boolValue("showAppsFoundAnywhere");
 }
 
-QueryContainer::QueryContainer(std::string_view text, std::optional<SearchLocation> whereLocation, bool soundex,
-                               const QueryParseContext& context)
+QueryContainer::QueryContainer(std::string_view text, std::optional<SearchLocation> whereLocation,
+                               bool soundex, const QueryParseContext& context)
     : QueryContainer(context)
 {
     baseString_ = std::string(text);
@@ -165,8 +166,9 @@ void QueryContainer::parse(const QueryParseContext& context)
         if (t.isAfterAColon || !commandArea.empty())
             commandArea.push_back(t);
 
-    const auto shortcut = std::find_if(commandArea.begin(), commandArea.end(),
-                                       [](const SentenceComponent& t) { return t.textLowered == "shortcut"; });
+    const auto shortcut =
+        std::find_if(commandArea.begin(), commandArea.end(),
+                     [](const SentenceComponent& t) { return t.textLowered == "shortcut"; });
     if (shortcut != commandArea.end() && shortcut + 1 != commandArea.end())
         shortcutKeywordName_ = joinedOriginalCase(SentenceComponents(shortcut + 1, commandArea.end()));
 
@@ -340,7 +342,8 @@ std::vector<std::string> QueryContainer::wholeWordsFromFileName(std::string_view
     return splitAt(name, isWholeWordSeparator);
 }
 
-EvalContext QueryContainer::makeEvalContext(bool diacriticInsensitive, std::function<bool(int)> evaluateCommand) const
+EvalContext QueryContainer::makeEvalContext(bool diacriticInsensitive,
+                                            std::function<bool(int)> evaluateCommand) const
 {
     EvalContext ctx;
     ctx.caseSensitive = matchIsCaseSensitive_;
@@ -358,7 +361,8 @@ bool QueryContainer::booleanTreeMatches(std::string_view name, bool diacriticIns
     return matchExpr_.matches(name, makeEvalContext(diacriticInsensitive, std::move(evaluateCommand)));
 }
 
-bool QueryContainer::fsItemNameStringIncludesWordsFromQuery(std::string_view name, bool diacriticInsensitive) const
+bool QueryContainer::fsItemNameStringIncludesWordsFromQuery(std::string_view name,
+                                                            bool diacriticInsensitive) const
 {
     if (!soundex_)
         return matchExpr_.matches(name, makeEvalContext(diacriticInsensitive, nullptr));
@@ -367,8 +371,9 @@ bool QueryContainer::fsItemNameStringIncludesWordsFromQuery(std::string_view nam
     for (const std::string& piece : pieces) {
         const std::string code = Soundex::value(piece);
         // A word too short for a code sounds like nothing.
-        if (!code.empty() && std::find(searchWordStringsSoundexValues_.begin(), searchWordStringsSoundexValues_.end(),
-                                       code) != searchWordStringsSoundexValues_.end())
+        if (!code.empty() &&
+            std::find(searchWordStringsSoundexValues_.begin(), searchWordStringsSoundexValues_.end(), code) !=
+                searchWordStringsSoundexValues_.end())
             return true;
     }
     return false;
@@ -495,7 +500,8 @@ std::vector<std::shared_ptr<Command>> QueryContainer::commandsFoundInQueryForDis
             priority = 300;
         ranked.emplace_back(priority, c);
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<Command>> out;
     for (auto& [p, c] : ranked)
         out.push_back(std::move(c));

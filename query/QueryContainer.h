@@ -50,7 +50,7 @@ struct QueryTextStyleRun {
 // without locks: nothing in it changes after the constructor. Its commands are shared objects, which is
 // why each search works on copyCommandsFoundInQuery().
 class QueryContainer {
-public:
+  public:
     // The empty query.
     explicit QueryContainer(const QueryParseContext& context = {});
     QueryContainer(std::string_view text, std::optional<SearchLocation> whereLocation, bool soundex,
@@ -72,7 +72,10 @@ public:
     const std::vector<std::string>& searchWords() const { return searchWords_; }
     const std::vector<std::string>& searchWordsOriginalCase() const { return searchWordsOriginalCase_; }
     const std::vector<std::vector<std::string>>& orStringGroups() const { return orStringGroups_; }
-    const std::vector<std::string>& searchWordsHighlightStrings() const { return searchWordsHighlightStrings_; }
+    const std::vector<std::string>& searchWordsHighlightStrings() const
+    {
+        return searchWordsHighlightStrings_;
+    }
     const SentenceComponents& invalidCommandAreaWords() const { return invalidCommandAreaWords_; }
     const SentenceComponents& booleanOperatorWords() const { return booleanOperatorWords_; }
     const SentenceComponents& structuralParenWords() const { return structuralParenWords_; }
@@ -80,7 +83,10 @@ public:
     const QuerySearchArguments& querySearchArguments() const { return querySearchArguments_; }
     const SentenceComponents& searchWordsWithMinus() const { return searchWordsWithMinus_; }
     const SentenceComponents& searchWordsWithoutMinus() const { return searchWordsWithoutMinus_; }
-    const std::vector<std::shared_ptr<Command>>& commandsFoundInQuery() const { return commandsFoundInQuery_; }
+    const std::vector<std::shared_ptr<Command>>& commandsFoundInQuery() const
+    {
+        return commandsFoundInQuery_;
+    }
     const BooleanExpr& booleanExpr() const { return booleanExpr_; }
     const BooleanExpr& matchExpr() const { return matchExpr_; }
     bool matchIsCaseSensitive() const { return matchIsCaseSensitive_; }
@@ -131,11 +137,17 @@ public:
     bool hasWordFilter() const { return !booleanExpr_.isEmpty(); }
     std::set<int> commandTreeLeafIndices() const { return booleanExpr_.commandLeafIndices(); }
     std::set<int> dataSourceLeafIndices() const;
-    static bool commandIsDataSourceLeaf(const Command& command) { return !command.suppliedDataSources().empty(); }
+    static bool commandIsDataSourceLeaf(const Command& command)
+    {
+        return !command.suppliedDataSources().empty();
+    }
     bool commandIsHandledByBooleanTree(const Command& command, int index) const;
     bool booleanExprUsesCommandOr() const { return booleanExpr_.hasCommandUnderOr(); }
     bool booleanExprUsesDataSourceOr() const;
-    bool booleanTreeNeedsOpenUniverse() const { return booleanExpr_.needsOpenUniverse(dataSourceLeafIndices()); }
+    bool booleanTreeNeedsOpenUniverse() const
+    {
+        return booleanExpr_.needsOpenUniverse(dataSourceLeafIndices());
+    }
     // Cuts a name at whitespace, punctuation and symbols, dropping empty pieces.
     static std::vector<std::string> wholeWordsFromFileName(std::string_view name);
 
@@ -157,7 +169,7 @@ public:
     // Without minus and wildcard words; case sensitivity first, exact name next, content last.
     std::vector<std::shared_ptr<Command>> commandsFoundInQueryForDisplay() const;
 
-private:
+  private:
     void parse(const QueryParseContext& context);
     void computeQuerySearchArguments();
 

@@ -21,7 +21,7 @@ using ByteCountRange = HalfOpenRange<std::int64_t>;
 
 // What the commands of a query add to the catalog and metadata-index predicates.
 class QuerySearchArguments {
-public:
+  public:
     // Found items must lie in the query's location.
     bool checkPathForResults = true;
     // The one name word a catalog or index search looks for.

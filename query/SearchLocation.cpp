@@ -19,7 +19,8 @@ constexpr std::array<std::pair<SearchLocationURLSet, std::string_view>, 7> prese
     {SearchLocationURLSet::external, "external"},
 }};
 
-template <typename Pred> void appendPaths(std::vector<std::string>& out, const std::vector<VolumeInfo>& vs, Pred p)
+template <typename Pred>
+void appendPaths(std::vector<std::string>& out, const std::vector<VolumeInfo>& vs, Pred p)
 {
     for (const VolumeInfo& v : vs)
         if (p(v))
@@ -123,7 +124,8 @@ SearchLocation::SearchLocation(std::vector<SearchTarget> targets, std::optional<
         locationName_ = allTargets_.front().locationName();
 }
 
-SearchLocation SearchLocation::fromURLs(const std::vector<std::string>& paths, std::optional<std::string> name)
+SearchLocation SearchLocation::fromURLs(const std::vector<std::string>& paths,
+                                        std::optional<std::string> name)
 {
     std::vector<SearchTarget> targets;
     for (const std::string& p : paths)
@@ -134,7 +136,8 @@ SearchLocation SearchLocation::fromURLs(const std::vector<std::string>& paths, s
 SearchLocation SearchLocation::fromPreset(SearchLocationURLSet preset, std::optional<std::string> name,
                                           const VolumeModel& model)
 {
-    SearchLocation location = fromURLs(urls(preset, model), name ? name : std::string(tarnivo::locationName(preset)));
+    SearchLocation location =
+        fromURLs(urls(preset, model), name ? name : std::string(tarnivo::locationName(preset)));
     location.locationSet_ = preset;
     return location;
 }
@@ -154,7 +157,10 @@ bool SearchLocation::singleMatchFor(std::string_view location) const
     return !u.empty() && u.front() == location;
 }
 
-std::vector<std::string> SearchLocation::disksForLocations() const { return locationURLs(); }
+std::vector<std::string> SearchLocation::disksForLocations() const
+{
+    return locationURLs();
+}
 
 std::vector<std::shared_ptr<const CacheVC_IndexInterface>> SearchLocation::cachesForLocations(
     const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& userCaches) const
@@ -168,7 +174,8 @@ std::vector<std::shared_ptr<const CacheVC_IndexInterface>> SearchLocation::cache
         const std::optional<std::string> target = cache ? cache->targetPath() : std::nullopt;
         if (!target)
             continue;
-        if (std::any_of(disks.begin(), disks.end(), [&](const std::string& d) { return pathIsInside(d, *target); }))
+        if (std::any_of(disks.begin(), disks.end(),
+                        [&](const std::string& d) { return pathIsInside(d, *target); }))
             out.push_back(cache);
     }
     return out;
@@ -176,10 +183,12 @@ std::vector<std::shared_ptr<const CacheVC_IndexInterface>> SearchLocation::cache
 
 bool SearchLocation::includesExplicitCache() const
 {
-    return std::any_of(allTargets_.begin(), allTargets_.end(), [](const SearchTarget& t) { return t.isExplicitCache(); });
+    return std::any_of(allTargets_.begin(), allTargets_.end(),
+                       [](const SearchTarget& t) { return t.isExplicitCache(); });
 }
 
-bool SearchLocation::targetContains(const SearchTarget& target, std::string_view path, const VolumeModel* model) const
+bool SearchLocation::targetContains(const SearchTarget& target, std::string_view path,
+                                    const VolumeModel* model) const
 {
     if (target.cache())
         return target.cache()->pathIsInLocation(path);
@@ -192,7 +201,10 @@ bool SearchLocation::targetContains(const SearchTarget& target, std::string_view
     return pathIsInside(folder, path);
 }
 
-bool SearchLocation::pathIsInLocation(std::string_view path) const { return pathIsInLocation(path, nullptr); }
+bool SearchLocation::pathIsInLocation(std::string_view path) const
+{
+    return pathIsInLocation(path, nullptr);
+}
 
 bool SearchLocation::pathIsInLocation(std::string_view path, const VolumeModel& model) const
 {
@@ -216,8 +228,9 @@ bool SearchLocation::pathIsInLocation(std::string_view path, const VolumeModel* 
                        [&](const SearchTarget* t) { return targetContains(*t, path, model); });
 }
 
-std::optional<std::size_t> SearchLocation::bestMatchIndex(const SearchLocation& location,
-                                                          const std::vector<std::optional<SearchLocation>>& among)
+std::optional<std::size_t>
+SearchLocation::bestMatchIndex(const SearchLocation& location,
+                               const std::vector<std::optional<SearchLocation>>& among)
 {
     std::optional<std::size_t> first;
     for (std::size_t i = 0; i < among.size(); ++i) {
@@ -233,29 +246,33 @@ std::optional<std::size_t> SearchLocation::bestMatchIndex(const SearchLocation& 
 
 // MARK: Menu entries
 
-std::vector<SearchLocationMenuEntry> searchLocationPopupEntries(
-    const std::function<bool(const std::string& diskPath)>& isIndexingDisk, const VolumeModel& model)
+std::vector<SearchLocationMenuEntry>
+searchLocationPopupEntries(const std::function<bool(const std::string& diskPath)>& isIndexingDisk,
+                           const VolumeModel& model)
 {
     const std::vector<VolumeInfo> volumes = model.volumes();
     std::vector<SearchLocationMenuEntry> entries;
     int keyCounter = 0;
-    for (const std::string& disk : SearchLocation::fromPreset(SearchLocationURLSet::allDisks, std::nullopt, model).locationURLs()) {
-        const auto info = std::find_if(volumes.begin(), volumes.end(), [&](const VolumeInfo& v) { return v.path == disk; });
-        const std::optional<std::string> name = info == volumes.end() ? std::nullopt : model.localizedName(*info);
+    for (const std::string& disk :
+         SearchLocation::fromPreset(SearchLocationURLSet::allDisks, std::nullopt, model).locationURLs()) {
+        const auto info =
+            std::find_if(volumes.begin(), volumes.end(), [&](const VolumeInfo& v) { return v.path == disk; });
+        const std::optional<std::string> name =
+            info == volumes.end() ? std::nullopt : model.localizedName(*info);
         if (!name)
             continue;
         std::optional<std::string> key;
         if (keyCounter < 10)
             key = std::to_string(keyCounter++);
-        entries.push_back(SearchLocationMenuEntry{
-            *name, key, isIndexingDisk && isIndexingDisk(disk) ? " (Caching)" : "",
-            SearchLocation::fromURLs({disk}, lastPathComponent(disk)), disk});
+        entries.push_back(
+            SearchLocationMenuEntry{*name, key, isIndexingDisk && isIndexingDisk(disk) ? " (Caching)" : "",
+                                    SearchLocation::fromURLs({disk}, lastPathComponent(disk)), disk});
     }
     return entries;
 }
 
-std::vector<SearchLocationMenuEntry> cachedLocationsPopupEntries(
-    const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches)
+std::vector<SearchLocationMenuEntry>
+cachedLocationsPopupEntries(const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches)
 {
     std::vector<SearchLocationMenuEntry> entries;
     for (const auto& cache : caches) {

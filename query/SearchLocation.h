@@ -24,7 +24,7 @@ std::vector<std::string> urls(SearchLocationURLSet set, const VolumeModel& model
 
 // A folder or disk to search, or a content cache searched in its place.
 class SearchTarget {
-public:
+  public:
     static SearchTarget url(std::string path);
     // explicitCache: the user chose the cache itself (not added because it covers a folder target).
     static SearchTarget offline(std::shared_ptr<const CacheVC_IndexInterface> cache, bool explicitCache);
@@ -39,7 +39,7 @@ public:
     // Url targets by path, offline targets by cache id; the explicit flag takes no part.
     bool operator==(const SearchTarget& other) const;
 
-private:
+  private:
     std::optional<std::string> url_;
     std::shared_ptr<const CacheVC_IndexInterface> cache_;
     bool explicit_ = false;
@@ -48,9 +48,10 @@ private:
 // Where a query searches: an optional preset, its targets and the name under which it is shown,
 // remembered and passed on. Immutable; read from any thread.
 class SearchLocation {
-public:
+  public:
     SearchLocation(std::vector<SearchTarget> targets, std::optional<std::string> locationName);
-    static SearchLocation fromURLs(const std::vector<std::string>& urls, std::optional<std::string> locationName);
+    static SearchLocation fromURLs(const std::vector<std::string>& urls,
+                                   std::optional<std::string> locationName);
     // The preset's volumes as they are mounted now.
     static SearchLocation fromPreset(SearchLocationURLSet preset, std::optional<std::string> locationName,
                                      const VolumeModel& model = *VolumeModel::shared());
@@ -67,8 +68,8 @@ public:
     // data volume, so "/" stands for itself.
     std::vector<std::string> disksForLocations() const;
     // The offline targets' caches, then every cache of userCaches whose target lies in a disk to search.
-    std::vector<std::shared_ptr<const CacheVC_IndexInterface>> cachesForLocations(
-        const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& userCaches) const;
+    std::vector<std::shared_ptr<const CacheVC_IndexInterface>>
+    cachesForLocations(const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& userCaches) const;
     bool includesExplicitCache() const;
     // Component-boundary containment ("/home/u" admits "/home/u/x", not "/home/uv/x"); the target "/" admits
     // the paths of the root file system and not those of other mounted volumes.
@@ -82,7 +83,7 @@ public:
     static std::optional<std::size_t> bestMatchIndex(const SearchLocation& location,
                                                      const std::vector<std::optional<SearchLocation>>& among);
 
-private:
+  private:
     // The model is asked only for the volume of a path tested against the target "/".
     bool targetContains(const SearchTarget& target, std::string_view path, const VolumeModel* model) const;
     bool pathIsInLocation(std::string_view path, const VolumeModel* model) const;
@@ -103,12 +104,12 @@ struct SearchLocationMenuEntry {
 
 // One entry per named disk of the all-disks preset: keys "0" ... "9" on the first ten, " (Caching)" while a
 // cache of that very disk waits or builds.
-std::vector<SearchLocationMenuEntry> searchLocationPopupEntries(
-    const std::function<bool(const std::string& diskPath)>& isIndexingDisk,
-    const VolumeModel& model = *VolumeModel::shared());
+std::vector<SearchLocationMenuEntry>
+searchLocationPopupEntries(const std::function<bool(const std::string& diskPath)>& isIndexingDisk,
+                           const VolumeModel& model = *VolumeModel::shared());
 
 // One entry per cache, in list order, with " (Queued)", " (Updating)" or its "Cached ..." text.
-std::vector<SearchLocationMenuEntry> cachedLocationsPopupEntries(
-    const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches);
+std::vector<SearchLocationMenuEntry>
+cachedLocationsPopupEntries(const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches);
 
 } // namespace tarnivo

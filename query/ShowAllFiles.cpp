@@ -2,7 +2,8 @@
 
 namespace tarnivo {
 
-CommandApplyResult ShowAllFiles::commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&)
+CommandApplyResult ShowAllFiles::commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                                 const QueryContainer&)
 {
     return CommandApplyResult::accept;
 }
@@ -12,11 +13,18 @@ bool ShowAllFiles::isReplaceableWith(const Command& otherCmd) const
     return dynamic_cast<const ShowAllFiles*>(&otherCmd) != nullptr;
 }
 
-std::shared_ptr<Command> ShowAllFiles::copy() const { return std::make_shared<ShowAllFiles>(); }
+std::shared_ptr<Command> ShowAllFiles::copy() const
+{
+    return std::make_shared<ShowAllFiles>();
+}
 
-std::optional<AvailableHelpFileNames> ShowAllFiles::helpFileName() const { return std::nullopt; }
+std::optional<AvailableHelpFileNames> ShowAllFiles::helpFileName() const
+{
+    return std::nullopt;
+}
 
-std::shared_ptr<Command> ShowAllFilesFactory::create(const std::string&, const CommandArgs&, const CommandFlags&) const
+std::shared_ptr<Command> ShowAllFilesFactory::create(const std::string&, const CommandArgs&,
+                                                     const CommandFlags&) const
 {
     return std::make_shared<ShowAllFiles>();
 }

@@ -7,7 +7,7 @@ namespace tarnivo {
 
 // Lets a query without name words list every item of its location.
 class ShowAllFiles final : public CommandBase {
-public:
+  public:
     std::string commandToString() const override { return "show all files"; }
     std::string commandExample() const override { return "show all files"; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
@@ -20,7 +20,7 @@ public:
 
 // Makes a ShowAllFiles whatever the values and flags.
 class ShowAllFilesFactory final : public CommandFactory {
-public:
+  public:
     std::vector<std::string> commandNames() const override { return {"showAllFiles"}; }
     std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
                                     const CommandFlags& flags) const override;

@@ -39,19 +39,35 @@ char digitOf(std::string_view character, bool& isVowel)
     if (character.size() != 1)
         return '0';
     switch (character[0]) {
-    case 'B': case 'P': case 'F': case 'V':
+    case 'B':
+    case 'P':
+    case 'F':
+    case 'V':
         return '1';
-    case 'C': case 'S': case 'K': case 'G': case 'J': case 'Q': case 'X': case 'Z':
+    case 'C':
+    case 'S':
+    case 'K':
+    case 'G':
+    case 'J':
+    case 'Q':
+    case 'X':
+    case 'Z':
         return '2';
-    case 'T': case 'D':
+    case 'T':
+    case 'D':
         return '3';
     case 'L':
         return '4';
-    case 'M': case 'N':
+    case 'M':
+    case 'N':
         return '5';
     case 'R':
         return '6';
-    case 'A': case 'E': case 'I': case 'O': case 'U':
+    case 'A':
+    case 'E':
+    case 'I':
+    case 'O':
+    case 'U':
         isVowel = true;
         return '0';
     default:

@@ -13,15 +13,19 @@ namespace {
 
 // The system's mounted volumes as the platform's volume list follows them.
 class PlatformVolumeModel : public VolumeModel {
-public:
+  public:
     std::vector<VolumeInfo> volumes() const override
     {
         std::vector<VolumeInfo> out;
         for (const DiskInfo& d : DiskInfoManager::shared().volumes())
-            out.push_back(VolumeInfo{d.url, std::nullopt, d.isMacFS, d.isBackup, d.isLocal, d.isInternal, d.isDiskImage});
+            out.push_back(VolumeInfo{d.url, std::nullopt, d.isMacFS, d.isBackup, d.isLocal, d.isInternal,
+                                     d.isDiskImage});
         return out;
     }
-    std::string userHomeDirectory() const override { return FSUtilities::userHomeDirectory().value_or(std::string()); }
+    std::string userHomeDirectory() const override
+    {
+        return FSUtilities::userHomeDirectory().value_or(std::string());
+    }
     std::optional<std::string> localizedName(const VolumeInfo& volume) const override
     {
         return volume.localizedName ? volume.localizedName : FSUtilities::volumeName(volume.path);
@@ -54,7 +58,10 @@ std::string VolumeModel::volumeRootOfPath(std::string_view path) const
     return best;
 }
 
-std::shared_ptr<const VolumeModel> VolumeModel::shared() { return std::atomic_load(&sharedSlot()); }
+std::shared_ptr<const VolumeModel> VolumeModel::shared()
+{
+    return std::atomic_load(&sharedSlot());
+}
 
 void VolumeModel::setShared(std::shared_ptr<const VolumeModel> model)
 {

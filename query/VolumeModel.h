@@ -10,7 +10,7 @@ namespace tarnivo {
 
 // One mounted volume as the search locations see it.
 struct VolumeInfo {
-    std::string path; // mount point; "/" for the root file system
+    std::string path;                         // mount point; "/" for the root file system
     std::optional<std::string> localizedName; // when known without asking the system; see localizedName()
     bool isMacFS = false; // a native file system of this platform (the "Mac disks" preset)
     bool isBackup = false;
@@ -22,7 +22,7 @@ struct VolumeInfo {
 // What the query language reads of the mounted volumes and the user. The shared one is backed by the
 // platform's volume list (DiskInfoManager) and the user database; tests install a fixed one.
 class VolumeModel {
-public:
+  public:
     virtual ~VolumeModel() = default;
 
     // Sorted, the root volume first. Read on any thread.
@@ -30,7 +30,10 @@ public:
     // The current user's home folder as the user database gives it.
     virtual std::string userHomeDirectory() const = 0;
     // The name the volume is shown under; none for a volume without one. May ask the system.
-    virtual std::optional<std::string> localizedName(const VolumeInfo& volume) const { return volume.localizedName; }
+    virtual std::optional<std::string> localizedName(const VolumeInfo& volume) const
+    {
+        return volume.localizedName;
+    }
 
     // Local volumes that are neither internal nor disk images, in volume order.
     std::vector<VolumeInfo> externalDisks() const;
@@ -45,7 +48,7 @@ public:
 
 // A model of a fixed list of volumes and a fixed home folder.
 class FixedVolumeModel : public VolumeModel {
-public:
+  public:
     FixedVolumeModel(std::vector<VolumeInfo> volumes, std::string home)
         : volumes_(std::move(volumes)), home_(std::move(home))
     {
@@ -53,7 +56,7 @@ public:
     std::vector<VolumeInfo> volumes() const override { return volumes_; }
     std::string userHomeDirectory() const override { return home_; }
 
-private:
+  private:
     std::vector<VolumeInfo> volumes_;
     std::string home_;
 };

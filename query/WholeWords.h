@@ -7,7 +7,7 @@ namespace tarnivo {
 
 // Makes plain name words match only whole words of a name.
 class WholeWords final : public CommandBase {
-public:
+  public:
     std::string commandToString() const override { return "whole words"; }
     std::string commandExample() const override { return "whole words"; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
@@ -20,7 +20,7 @@ public:
 
 // Makes a WholeWords whatever the values and flags.
 class WholeWordsFactory final : public CommandFactory {
-public:
+  public:
     std::vector<std::string> commandNames() const override { return {"wholeWords"}; }
     std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
                                     const CommandFlags& flags) const override;

@@ -9,7 +9,8 @@ namespace {
 // Words only: nothing recognised, no command operands.
 BooleanExpr wordsOnly(std::string_view text)
 {
-    return BooleanExpr::parseUnified(SentenceComponent::parseWords(text, std::nullopt, true), nullptr, nullptr);
+    return BooleanExpr::parseUnified(SentenceComponent::parseWords(text, std::nullopt, true), nullptr,
+                                     nullptr);
 }
 
 EvalContext plainContext()
@@ -52,9 +53,10 @@ TEST(BooleanExpr, ColonAndCommandOperands)
         const auto isCommandWord = [](const SentenceComponent& t) {
             return t.isAfterAColon && (t.textLowered == "tag" || t.textLowered == "red");
         };
-        return BooleanExpr::parseUnified(parts, isCommandWord, [&](const SentenceComponent& t) -> std::optional<int> {
-            return isCommandWord(t) ? std::optional<int>(0) : std::nullopt;
-        });
+        return BooleanExpr::parseUnified(parts, isCommandWord,
+                                         [&](const SentenceComponent& t) -> std::optional<int> {
+                                             return isCommandWord(t) ? std::optional<int>(0) : std::nullopt;
+                                         });
     };
     EXPECT_EQ(parse("screenshot OR : tag red").description(), "(screenshot or cmd0)");
     EXPECT_EQ(parse("invoice OR receipt : tag red").description(), "((invoice or receipt) and cmd0)");

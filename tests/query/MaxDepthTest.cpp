@@ -1,8 +1,8 @@
 #include "query/MaxDepth.h"
 
 #include "query/VolumeModel.h"
-#include "tests/query/QueryTestSupport.h"
 #include "search/SearchResult.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,8 @@ TEST(MaxDepth, TextFactoryAndCopy)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->commandToString(), "max depth 3");
     EXPECT_EQ(made->commandExample(), "max depth **3**");
-    auto withoutValue = std::dynamic_pointer_cast<MaxDepth>(factory.create("maxDepth", {std::string("x")}, {}));
+    auto withoutValue =
+        std::dynamic_pointer_cast<MaxDepth>(factory.create("maxDepth", {std::string("x")}, {}));
     ASSERT_TRUE(withoutValue);
     EXPECT_EQ(withoutValue->maxDepth, 0);
 

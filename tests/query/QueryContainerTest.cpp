@@ -190,12 +190,11 @@ TEST(QueryContainer, ExtraSearchStringsOfAlternativesStayOut)
 TEST(QueryContainer, CommandOrderAndDisplayOrder)
 {
     QueryFixture f;
-    f.recogniser.extra.push_back({{"content"}, [] {
-                                      return std::make_shared<testing::RoleCommand>("content", CommandRole::contentSearch);
-                                  }});
-    f.recogniser.extra.push_back({{"ext"}, [] {
-                                      return std::make_shared<testing::RoleCommand>("ext", CommandRole::extension);
-                                  }});
+    f.recogniser.extra.push_back(
+        {{"content"},
+         [] { return std::make_shared<testing::RoleCommand>("content", CommandRole::contentSearch); }});
+    f.recogniser.extra.push_back(
+        {{"ext"}, [] { return std::make_shared<testing::RoleCommand>("ext", CommandRole::extension); }});
     const QueryContainer q = f.parse("a -b : content is x exact ext case sensitive");
     std::vector<std::string> order;
     for (const auto& c : q.commandsFoundInQuery())
@@ -212,9 +211,9 @@ TEST(QueryContainer, InsideFolderBecomesTheLocation)
     QueryFixture f;
     const std::string folder = (f.folder.path() / "Recipes").string();
     std::filesystem::create_directories(folder);
-    f.recogniser.extra.push_back({{"inside"}, [folder] {
-                                      return std::make_shared<testing::RoleCommand>("inside", std::nullopt, folder);
-                                  }});
+    f.recogniser.extra.push_back(
+        {{"inside"},
+         [folder] { return std::make_shared<testing::RoleCommand>("inside", std::nullopt, folder); }});
     f.recogniser.extra.push_back({{"nowhere"}, [folder] {
                                       return std::make_shared<testing::RoleCommand>("nowhere", std::nullopt,
                                                                                     folder + "/missing");
@@ -305,7 +304,8 @@ TEST(QueryContainer, ConcurrentReaders)
             for (int round = 0; round < 200; ++round)
                 for (std::size_t i = 0; i < names.size(); ++i) {
                     if (q.fsItemNameStringIncludesWordsFromQuery(names[i], round % 2 == 0) != expected[i] ||
-                        !q.pathIsInQueryLocation("/home/u/" + names[i]) || q.isPossibleMatch(names[i], false) != expected[i])
+                        !q.pathIsInQueryLocation("/home/u/" + names[i]) ||
+                        q.isPossibleMatch(names[i], false) != expected[i])
                         ++mismatches;
                     (void)q.booleanTreeMatches(names[i], false, [](int) { return true; });
                 }
@@ -354,7 +354,7 @@ namespace tarnivo {
 namespace {
 
 class NullDataSource : public SearchDataSource {
-public:
+  public:
     std::string debugDescription() const override { return "null"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::MailSearchDataSource; }
     void search(const QueryContainer&, SearchDataSourceDelegate&) override {}
@@ -363,10 +363,11 @@ public:
 
 // A command that brings its own engine and stops word-based searches, like the mail search.
 class SourceCommand final : public CommandBase {
-public:
+  public:
     std::string commandToString() const override { return "mail x"; }
     std::string commandExample() const override { return "mail x"; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                       const QueryContainer&) override
     {
         return CommandApplyResult::accept;
     }

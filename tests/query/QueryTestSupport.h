@@ -19,7 +19,7 @@ namespace tarnivo::testing {
 
 // A folder of its own under the temporary folder, removed at the end.
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::random_device rd;
@@ -34,15 +34,18 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // A command standing for "is <kind>", "tag <name>" and the like: an operand of the boolean expression that
 // accepts or excludes by a fixed answer, and may write search arguments.
 class TestCommand final : public CommandBase {
-public:
-    TestCommand(std::string text, bool booleanCombination = true) : text(std::move(text)), combination(booleanCombination) {}
+  public:
+    TestCommand(std::string text, bool booleanCombination = true)
+        : text(std::move(text)), combination(booleanCombination)
+    {
+    }
 
     std::string text;
     bool combination;
@@ -54,7 +57,8 @@ public:
 
     std::string commandToString() const override { return text; }
     std::string commandExample() const override { return text; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                       const QueryContainer&) override
     {
         return CommandApplyResult::accept;
     }
@@ -67,15 +71,19 @@ public:
         if (fileSize)
             to.fileSize = fileSize;
     }
-    bool isReplaceableWith(const Command& other) const override { return dynamic_cast<const TestCommand*>(&other); }
+    bool isReplaceableWith(const Command& other) const override
+    {
+        return dynamic_cast<const TestCommand*>(&other);
+    }
     std::shared_ptr<Command> copy() const override { return std::make_shared<TestCommand>(*this); }
     std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
     std::string debugDescription() const override { return text; }
 };
 
 class RoleCommand final : public CommandBase, public CommandWithRole, public ScopedCommand {
-public:
-    RoleCommand(std::string text, std::optional<CommandRole> role, std::optional<std::string> scope = std::nullopt)
+  public:
+    RoleCommand(std::string text, std::optional<CommandRole> role,
+                std::optional<std::string> scope = std::nullopt)
         : text(std::move(text)), role(role), scope(std::move(scope))
     {
     }
@@ -87,13 +95,17 @@ public:
     std::optional<std::string> absoluteScopePath() const override { return scope; }
     std::string commandToString() const override { return text; }
     std::string commandExample() const override { return text; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
+    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+                                       const QueryContainer&) override
     {
         return CommandApplyResult::accept;
     }
     bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command&) const override { return false; }
-    std::shared_ptr<Command> copy() const override { return std::make_shared<RoleCommand>(text, role, scope); }
+    std::shared_ptr<Command> copy() const override
+    {
+        return std::make_shared<RoleCommand>(text, role, scope);
+    }
     std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
     std::string debugDescription() const override { return text; }
 };
@@ -102,7 +114,7 @@ public:
 // "modified this month", "bigger than N", "case sensitive", "exact", "whole words", "max depth N",
 // and the phrases registered in `extra` (phrase -> maker).
 class TestRecogniser {
-public:
+  public:
     using Maker = std::function<std::shared_ptr<Command>()>;
     std::vector<std::pair<std::vector<std::string>, Maker>> extra;
 
@@ -117,7 +129,9 @@ public:
             result.usedParts.insert(result.usedParts.end(), parts.begin(), parts.end());
             i += n;
         };
-        const auto word = [&](std::size_t k) { return i + k < input.size() ? input[i + k].textLowered : std::string(); };
+        const auto word = [&](std::size_t k) {
+            return i + k < input.size() ? input[i + k].textLowered : std::string();
+        };
         while (i < input.size()) {
             bool matched = false;
             for (const auto& [phrase, maker] : extra) {
@@ -160,7 +174,7 @@ public:
 
 // Parses with fresh, empty preferences and the test recogniser.
 class QueryFixture {
-public:
+  public:
     QueryFixture() : defaults(folder.path() / "defaults.json") {}
 
     QueryParseContext context() const

@@ -8,7 +8,7 @@ namespace tarnivo {
 namespace {
 
 class FakeCache : public CacheVC_IndexInterface {
-public:
+  public:
     FakeCache(std::string name, std::optional<std::string> target, BuildState state = BuildState::none)
         : name_(std::move(name)), target_(std::move(target)), state_(state)
     {
@@ -23,7 +23,7 @@ public:
     BuildState buildState() const override { return state_; }
     std::string displayCacheInfoForLocationMenu() const override { return "Cached 3 Jan"; }
 
-private:
+  private:
     Uuid id_ = Uuid::random();
     std::string name_;
     std::optional<std::string> target_;
@@ -75,7 +75,8 @@ TEST(SearchLocation, ComponentBoundaryContainment)
     EXPECT_TRUE(root.pathIsInLocation("/etc/hosts", model));
     EXPECT_TRUE(root.pathIsInLocation("/home/u/x", model));
     EXPECT_FALSE(root.pathIsInLocation("/media/u/USB/x", model));
-    EXPECT_TRUE(SearchLocation::fromURLs({"/media/u/USB"}, std::nullopt).pathIsInLocation("/media/u/USB/x", model));
+    EXPECT_TRUE(
+        SearchLocation::fromURLs({"/media/u/USB"}, std::nullopt).pathIsInLocation("/media/u/USB/x", model));
 
     EXPECT_FALSE(SearchLocation::fromURLs({}, std::nullopt).pathIsInLocation("/x", model));
 }
@@ -88,8 +89,8 @@ TEST(SearchLocation, CachesInTheLocation)
     auto loose = std::make_shared<FakeCache>("Loose", std::nullopt);
 
     // A folder with a non-explicit cache of it: the cache takes no part in the path test.
-    const SearchLocation folderAndCache({SearchTarget::url("/home/u/Documents"), SearchTarget::offline(other, false)},
-                                        std::nullopt);
+    const SearchLocation folderAndCache(
+        {SearchTarget::url("/home/u/Documents"), SearchTarget::offline(other, false)}, std::nullopt);
     EXPECT_FALSE(folderAndCache.pathIsInLocation("/srv/data/x", model));
     // Only non-explicit caches: each cache is asked.
     const SearchLocation onlyCaches({SearchTarget::offline(other, false)}, std::nullopt);
@@ -101,7 +102,8 @@ TEST(SearchLocation, CachesInTheLocation)
               (std::vector<std::shared_ptr<const CacheVC_IndexInterface>>{docs}));
     const SearchLocation homeLike = SearchLocation::fromURLs({"/home/u/Doc"}, std::nullopt);
     EXPECT_TRUE(homeLike.cachesForLocations({docs}).empty());
-    const SearchLocation explicitCache({SearchTarget::offline(docs, true), SearchTarget::url("/home")}, std::nullopt);
+    const SearchLocation explicitCache({SearchTarget::offline(docs, true), SearchTarget::url("/home")},
+                                       std::nullopt);
     EXPECT_EQ(explicitCache.cachesForLocations({docs}).size(), 2u);
     EXPECT_TRUE(explicitCache.includesExplicitCache());
 }
@@ -109,16 +111,19 @@ TEST(SearchLocation, CachesInTheLocation)
 TEST(SearchLocation, EqualityAndBestMatch)
 {
     const FixedVolumeModel model = linuxVolumes();
-    const SearchLocation loc = SearchLocation::fromPreset(SearchLocationURLSet::home, std::string("Mine"), model);
+    const SearchLocation loc =
+        SearchLocation::fromPreset(SearchLocationURLSet::home, std::string("Mine"), model);
     const SearchLocation sameTargets = SearchLocation::fromURLs({"/home/u"}, std::string("other name"));
     EXPECT_EQ(loc, sameTargets);
-    EXPECT_NE(SearchLocation::fromURLs({"/a", "/b"}, std::nullopt), SearchLocation::fromURLs({"/b", "/a"}, std::nullopt));
+    EXPECT_NE(SearchLocation::fromURLs({"/a", "/b"}, std::nullopt),
+              SearchLocation::fromURLs({"/b", "/a"}, std::nullopt));
 
     const SearchLocation l2 = SearchLocation::fromPreset(SearchLocationURLSet::home, std::nullopt, model);
     EXPECT_EQ(SearchLocation::bestMatchIndex(loc, {std::nullopt, sameTargets, l2}), 2u);
     EXPECT_EQ(SearchLocation::bestMatchIndex(loc, {std::nullopt, sameTargets, sameTargets}), 1u);
-    EXPECT_EQ(SearchLocation::bestMatchIndex(loc, {std::nullopt, SearchLocation::fromURLs({"/x"}, std::nullopt)}),
-              std::nullopt);
+    EXPECT_EQ(
+        SearchLocation::bestMatchIndex(loc, {std::nullopt, SearchLocation::fromURLs({"/x"}, std::nullopt)}),
+        std::nullopt);
 
     auto cache = std::make_shared<FakeCache>("C", "/c");
     EXPECT_EQ(SearchTarget::offline(cache, true), SearchTarget::offline(cache, false));
@@ -137,10 +142,12 @@ TEST(SearchLocation, MenuEntries)
 {
     std::vector<VolumeInfo> volumes;
     for (int i = 0; i < 12; ++i)
-        volumes.push_back(VolumeInfo{i == 0 ? "/" : "/mnt/d" + std::to_string(i), "Disk " + std::to_string(i)});
+        volumes.push_back(
+            VolumeInfo{i == 0 ? "/" : "/mnt/d" + std::to_string(i), "Disk " + std::to_string(i)});
     volumes.push_back(VolumeInfo{"/mnt/unnamed", std::nullopt});
     const FixedVolumeModel model(volumes, "/home/u");
-    const auto entries = searchLocationPopupEntries([](const std::string& d) { return d == "/mnt/d3"; }, model);
+    const auto entries =
+        searchLocationPopupEntries([](const std::string& d) { return d == "/mnt/d3"; }, model);
     ASSERT_EQ(entries.size(), 12u);
     EXPECT_EQ(entries[0].keyEquivalent, "0");
     EXPECT_EQ(entries[9].keyEquivalent, "9");
@@ -150,9 +157,10 @@ TEST(SearchLocation, MenuEntries)
     EXPECT_EQ(entries[5].location.locationURLs(), (std::vector<std::string>{"/mnt/d5"}));
 
     using State = CacheVC_IndexInterface::BuildState;
-    const auto caches = cachedLocationsPopupEntries({std::make_shared<FakeCache>("A", "/a", State::waitingToBuild),
-                                                     std::make_shared<FakeCache>("B", "/b", State::building),
-                                                     std::make_shared<FakeCache>("C", "/c", State::none)});
+    const auto caches =
+        cachedLocationsPopupEntries({std::make_shared<FakeCache>("A", "/a", State::waitingToBuild),
+                                     std::make_shared<FakeCache>("B", "/b", State::building),
+                                     std::make_shared<FakeCache>("C", "/c", State::none)});
     ASSERT_EQ(caches.size(), 3u);
     EXPECT_EQ(caches[0].suffix, " (Queued)");
     EXPECT_EQ(caches[1].suffix, " (Updating)");

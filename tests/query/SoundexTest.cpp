@@ -8,10 +8,10 @@ namespace {
 TEST(Soundex, Codes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Robert", "R163"}, {"Rupert", "R163"},   {"Ashcraft", "A261"}, {"Tymczak", "T522"},
-        {"Pfister", "P236"}, {"Honeyman", "H555"}, {"Lee", "L000"},      {"Sawyer", "S600"},
-        {"Jackson", "J250"}, {"ab", "A100"},       {"robert", "R163"},   {"ROBERT", "R163"},
-        {"3com", "3250"},    {"émile", "É540"},     {"Washington", "W252"}, {"Washingtown", "W252"},
+        {"Robert", "R163"},  {"Rupert", "R163"},   {"Ashcraft", "A261"},   {"Tymczak", "T522"},
+        {"Pfister", "P236"}, {"Honeyman", "H555"}, {"Lee", "L000"},        {"Sawyer", "S600"},
+        {"Jackson", "J250"}, {"ab", "A100"},       {"robert", "R163"},     {"ROBERT", "R163"},
+        {"3com", "3250"},    {"émile", "É540"},    {"Washington", "W252"}, {"Washingtown", "W252"},
         {"smith", "S530"},   {"Smyth", "S530"},    {" \tLee\t ", "L000"},
     };
     for (const auto& [word, code] : cases)
