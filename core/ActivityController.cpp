@@ -10,8 +10,8 @@ namespace tarnivo {
 
 namespace {
 
-constexpr auto updateInterval = std::chrono::milliseconds(250);
-constexpr auto autoShowDelay = std::chrono::seconds(2);
+constexpr double updateInterval = 0.25; // seconds
+constexpr double autoShowDelay = 2.0;
 
 } // namespace
 
@@ -58,11 +58,10 @@ void ActivityController::registerItem(const std::shared_ptr<ActivityItem>& item)
     items_.push_back(item);
     observers.notify();
     if (item->autoShowWindow) {
-        GCDAdditions::perform(durationToSeconds(autoShowDelay), std::nullopt,
-                              [weak = weak_from_this(), item] {
-                                  if (auto self = weak.lock())
-                                      self->autoShow(item);
-                              });
+        GCDAdditions::perform(autoShowDelay, std::nullopt, [weak = weak_from_this(), item] {
+            if (auto self = weak.lock())
+                self->autoShow(item);
+        });
     }
     scheduleUpdate();
     windowClosedManually_ = false;
@@ -111,7 +110,7 @@ void ActivityController::scheduleUpdate()
     }
     if (updateTask)
         return; // the pending update covers this change
-    updateTask = GCDAdditions::perform(durationToSeconds(updateInterval), std::nullopt, [weak] {
+    updateTask = GCDAdditions::perform(updateInterval, std::nullopt, [weak] {
         if (auto self = weak.lock()) {
             self->updateTask.reset();
             self->postStatusChangedNotification();
