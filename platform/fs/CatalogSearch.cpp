@@ -71,11 +71,23 @@ CatalogSearch::~CatalogSearch()
     stopWorkers();
 }
 
+void CatalogSearch::wakeEveryone()
+{
+    workAvailable.notify_all();
+    roomAvailable.notify_all();
+    batchReady.notify_all();
+}
+
+bool CatalogSearch::hasRoom() const
+{
+    return ready.size() < limits.maxMatches && readyBytes < limits.returnBufferSize;
+}
+
 void CatalogSearch::cancel()
 {
     std::lock_guard lock(mutex);
     canceled = true;
-    changed.notify_all();
+    wakeEveryone();
 }
 
 void CatalogSearch::stopWorkers()
@@ -83,7 +95,7 @@ void CatalogSearch::stopWorkers()
     {
         std::lock_guard lock(mutex);
         stopping = true;
-        changed.notify_all();
+        wakeEveryone();
     }
     for (auto& worker : workers)
         worker.join();
@@ -150,10 +162,7 @@ int CatalogSearch::search(bool start, std::vector<CatalogMatch>& matches)
     if (rootError != 0)
         return rootError;
     auto deadline = std::chrono::steady_clock::now() + limits.timeLimit;
-    changed.wait_until(lock, deadline, [&] {
-        return canceled || walkDone || ready.size() >= limits.maxMatches ||
-               readyBytes >= limits.returnBufferSize;
-    });
+    batchReady.wait_until(lock, deadline, [&] { return canceled || walkDone || !hasRoom(); });
     if (canceled)
         return ECANCELED;
 
@@ -167,7 +176,7 @@ int CatalogSearch::search(bool start, std::vector<CatalogMatch>& matches)
         matches.push_back(std::move(ready.front()));
         ready.pop_front();
     }
-    changed.notify_all();
+    roomAvailable.notify_all();
     return walkDone && ready.empty() ? 0 : EAGAIN;
 }
 
@@ -199,16 +208,9 @@ void CatalogSearch::work()
     std::vector<CatalogMatch> found;
     std::unique_lock lock(mutex);
     for (;;) {
-        changed.wait(lock, [&] {
-            return stopping || canceled || walkDone || !pendingFolders.empty() || busyWorkers == 0;
-        });
+        workAvailable.wait(lock, [&] { return stopping || canceled || walkDone || !pendingFolders.empty(); });
         if (stopping || canceled || walkDone)
             return;
-        if (pendingFolders.empty()) {
-            walkDone = true;
-            changed.notify_all();
-            return;
-        }
         std::string folder = std::move(pendingFolders.back());
         pendingFolders.pop_back();
         ++busyWorkers;
@@ -246,20 +248,25 @@ void CatalogSearch::work()
         lock.lock();
         for (auto& path : subfolders)
             pendingFolders.push_back(std::move(path));
-        changed.notify_all();
-        for (auto& match : found) {
-            changed.wait(lock, [&] {
-                return stopping || canceled ||
-                       (ready.size() < limits.maxMatches && readyBytes < limits.returnBufferSize);
-            });
+        if (subfolders.size() == 1)
+            workAvailable.notify_one();
+        else if (subfolders.size() > 1)
+            workAvailable.notify_all();
+        for (size_t next = 0; next < found.size();) {
+            roomAvailable.wait(lock, [&] { return stopping || canceled || hasRoom(); });
             if (stopping || canceled)
                 break;
-            readyBytes += entryBytes(match);
-            ready.push_back(std::move(match));
-            changed.notify_all();
+            while (next < found.size() && hasRoom()) {
+                readyBytes += entryBytes(found[next]);
+                ready.push_back(std::move(found[next++]));
+            }
+            if (!hasRoom())
+                batchReady.notify_one();
         }
-        --busyWorkers;
-        changed.notify_all();
+        if (--busyWorkers == 0 && pendingFolders.empty()) {
+            walkDone = true;
+            wakeEveryone();
+        }
     }
 }
 

@@ -84,6 +84,8 @@ class CatalogSearch {
     bool matchesCriteria(const FSItemAndAttrs& item) const;
     void begin();
     void stopWorkers();
+    void wakeEveryone();
+    bool hasRoom() const;
     void work();
     static size_t entryBytes(const CatalogMatch& match);
 
@@ -93,7 +95,9 @@ class CatalogSearch {
     std::string foldedName;
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable workAvailable; // for workers: folders pending or the walk over
+    std::condition_variable roomAvailable; // for workers holding matches: the caller took a batch
+    std::condition_variable batchReady;    // for the caller: a full batch, the end, or canceled
     std::vector<std::string> pendingFolders;
     std::deque<CatalogMatch> ready;
     size_t readyBytes = 0;
