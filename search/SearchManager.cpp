@@ -63,6 +63,8 @@ std::shared_ptr<SearchManager> SearchManager::create(const QueryContainer& query
                                                      std::weak_ptr<SearchManagerDelegate> delegate,
                                                      Environment environment)
 {
+    if (!environment.engines)
+        environment.engines = SearchEngineRegistry::makeEngines();
     std::shared_ptr<SearchManager> manager(
         new SearchManager(query, searchInsideSystemAndApps, std::move(delegate), std::move(environment)));
     auto& shared = registry();
@@ -75,9 +77,8 @@ SearchManager::SearchManager(const QueryContainer& query, bool searchInsideSyste
     : delegate(std::move(delegate)), query_(query), queryCommands(query.copyCommandsFoundInQuery()),
       fastQueueCommands(copies(queryCommands)), filterQueueCommands(copies(queryCommands)),
       created(environment.clock->now()), clock(environment.clock), filterQueue("SearchManager filter"),
-      fastQueue("SearchManager fast"),
-      commandBasedDataSources(std::move(environment.engines.commandBasedDataSources)),
-      fileSystemSearchDataSources(std::move(environment.engines.fileSystemSearchDataSources)),
+      fastQueue("SearchManager fast"), commandBasedDataSources(environment.engines->commandBasedDataSources),
+      fileSystemSearchDataSources(environment.engines->fileSystemSearchDataSources),
       fsUtilities(environment.fsUtilities
                       ? environment.fsUtilities
                       : std::shared_ptr<FSUtilities>(std::shared_ptr<FSUtilities>(), &FSUtilities::shared())),

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -39,8 +40,8 @@ class SearchManager final : public SearchDataSourceDelegate,
 
     // What a manager is made with beyond the query; tests give their own engines, defaults and clock.
     struct Environment {
-        SearchEngines engines = SearchEngineRegistry::makeEngines();
-        DefaultsStore* defaults = nullptr; // the ignore list's store; null: the standard one
+        std::optional<SearchEngines> engines; // absent: the registered engines
+        DefaultsStore* defaults = nullptr;    // the ignore list's store; null: the standard one
         std::shared_ptr<const Clock> clock = Clock::shared();
         std::shared_ptr<FSUtilities> fsUtilities; // null: the running system's (FSUtilities::shared())
     };

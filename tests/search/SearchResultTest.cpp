@@ -173,6 +173,13 @@ TEST(SearchResultCoding, RejectsMalformedRecords)
     }
 }
 
+TEST(SearchResultCoding, ReportsATextThatCannotBeWritten)
+{
+    auto r = sampleResult();
+    r.diskKey = std::string("bad \xFF key");
+    EXPECT_THROW(r.toJson(), SearchResultCodingError);
+}
+
 TEST(SearchResult, HashPathIsTheChecksumOfThePath)
 {
     auto a = sampleResult();
