@@ -236,6 +236,44 @@ TEST(ExampleQueries, TemplatesReadEveryExample)
     const LanguageTables tables{templates, factories, parsers, completors};
     for (const auto& query : exampleQueries)
         EXPECT_EQ(unrecognisedWords(query, &tables), std::vector<std::string>{}) << query;
+
+    // And each example makes the commands it shows, no more.
+    const std::vector<std::vector<std::string>> expected = {{"specificDateRange", "uti"},
+                                                            {"uti"},
+                                                            {"textContent"},
+                                                            {"year"},
+                                                            {"inside"},
+                                                            {"filesBiggerThan"},
+                                                            {"label"},
+                                                            {"uti", "inside"},
+                                                            {"afterYear"},
+                                                            {"uti"},
+                                                            {"uti"},
+                                                            {"thisTimeUnit", "filesBiggerThan"},
+                                                            {"label"},
+                                                            {"thisTimeUnit"},
+                                                            {"extension", "filesSmallerThan"},
+                                                            {"textContent"},
+                                                            {"uti", "inside"},
+                                                            {"ImageVisionAllItems"},
+                                                            {"textContent"},
+                                                            {"uti"},
+                                                            {"ImageVision", "filesSmallerThan"}};
+    ASSERT_EQ(expected.size(), exampleQueries.size());
+    for (std::size_t i = 0; i < exampleQueries.size(); ++i) {
+        SentenceComponents commandArea;
+        for (const auto& t : SentenceComponent::parseWords(exampleQueries[i], std::nullopt, true))
+            if (t.isAfterAColon)
+                commandArea.push_back(t);
+        std::vector<std::string> names;
+        for (const auto& command : LanguageParse::makeCommands(commandArea, tables).commands)
+            names.push_back(dynamic_cast<const NamedCommand&>(*command).name);
+        // In template-file order; compare as sets.
+        std::sort(names.begin(), names.end());
+        auto wanted = expected[i];
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(names, wanted) << exampleQueries[i];
+    }
 }
 
 } // namespace tarnivo
