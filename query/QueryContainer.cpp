@@ -1,6 +1,7 @@
 #include "query/QueryContainer.h"
 
 #include "core/DefaultsStore.h"
+#include "core/StringUtils.h"
 #include "platform/fs/PathText.h"
 #include "query/CaseSensitive.h"
 #include "query/CommandRoles.h"
@@ -444,44 +445,47 @@ bool QueryContainer::booleanExprUsesDataSourceOr() const
 
 // MARK: Styling and display order
 
-std::vector<TextRange> QueryContainer::wordRangesRecognisedByCommands() const
+std::vector<TextRange> QueryContainer::wordRangesRecognisedByCommands(TextUnit unit) const
 {
-    return partLocationsToRanges(allRecoginsedParts_, baseString_);
+    return partLocationsToRanges(allRecoginsedParts_, baseString_, unit);
 }
 
-std::vector<TextRange> QueryContainer::wordRangesBooleanOperators() const
+std::vector<TextRange> QueryContainer::wordRangesBooleanOperators(TextUnit unit) const
 {
-    return partLocationsToRanges(booleanOperatorWords_, baseString_);
+    return partLocationsToRanges(booleanOperatorWords_, baseString_, unit);
 }
 
-std::vector<TextRange> QueryContainer::wordRangesStructuralParens() const
+std::vector<TextRange> QueryContainer::wordRangesStructuralParens(TextUnit unit) const
 {
-    return partLocationsToRanges(structuralParenWords_, baseString_);
+    return partLocationsToRanges(structuralParenWords_, baseString_, unit);
 }
 
-std::vector<TextRange> QueryContainer::wordRangesNotRecognisedByCommands() const
+std::vector<TextRange> QueryContainer::wordRangesNotRecognisedByCommands(TextUnit unit) const
 {
-    return partLocationsToRanges(unusedCommandAreaWords_, baseString_);
+    return partLocationsToRanges(unusedCommandAreaWords_, baseString_, unit);
 }
 
-std::vector<TextRange> QueryContainer::wordRangesInvalidCommandAreaWords() const
+std::vector<TextRange> QueryContainer::wordRangesInvalidCommandAreaWords(TextUnit unit) const
 {
-    return partLocationsToRanges(invalidCommandAreaWords_, baseString_);
+    return partLocationsToRanges(invalidCommandAreaWords_, baseString_, unit);
 }
 
-std::vector<QueryTextStyleRun> QueryContainer::styleQueryString(bool showErrors) const
+std::vector<QueryTextStyleRun> QueryContainer::styleQueryString(bool showErrors, TextUnit unit) const
 {
+    const int length = unit == TextUnit::graphemes   ? static_cast<int>(graphemeCount(baseString_))
+                       : unit == TextUnit::utf8Bytes ? static_cast<int>(baseString_.size())
+                                                     : static_cast<int>(toUtf16(baseString_).size());
     std::vector<QueryTextStyleRun> runs;
-    runs.push_back({TextRange{0, static_cast<int>(graphemeClusters(baseString_).size())}, std::nullopt});
+    runs.push_back({TextRange{0, length}, std::nullopt});
     const auto add = [&](const std::vector<TextRange>& ranges, QueryTextColor color) {
         for (const TextRange& r : ranges)
             runs.push_back({r, color});
     };
-    add(wordRangesRecognisedByCommands(), usedColor());
-    add(wordRangesBooleanOperators(), operatorColor());
-    add(wordRangesStructuralParens(), parenColor());
+    add(wordRangesRecognisedByCommands(unit), usedColor());
+    add(wordRangesBooleanOperators(unit), operatorColor());
+    add(wordRangesStructuralParens(unit), parenColor());
     if (showErrors)
-        add(wordRangesNotRecognisedByCommands(), errorColor());
+        add(wordRangesNotRecognisedByCommands(unit), errorColor());
     return runs;
 }
 

@@ -38,7 +38,7 @@ struct QueryTextColor {
     static QueryTextColor fromComponents255(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
 };
 
-// One coloured span of the styled query text, in grapheme clusters. An absent colour is the platform's
+// One coloured span of the styled query text. An absent colour is the platform's
 // standard text colour.
 struct QueryTextStyleRun {
     TextRange range;
@@ -158,14 +158,16 @@ class QueryContainer {
     static QueryTextColor operatorColor() { return parenColor(); }
     static QueryTextColor errorColor() { return QueryTextColor::fromComponents255(252, 75, 71); }
 
-    std::vector<TextRange> wordRangesRecognisedByCommands() const;
-    std::vector<TextRange> wordRangesBooleanOperators() const;
-    std::vector<TextRange> wordRangesStructuralParens() const;
-    std::vector<TextRange> wordRangesNotRecognisedByCommands() const;
-    std::vector<TextRange> wordRangesInvalidCommandAreaWords() const;
+    std::vector<TextRange> wordRangesRecognisedByCommands(TextUnit unit = TextUnit::graphemes) const;
+    std::vector<TextRange> wordRangesBooleanOperators(TextUnit unit = TextUnit::graphemes) const;
+    std::vector<TextRange> wordRangesStructuralParens(TextUnit unit = TextUnit::graphemes) const;
+    std::vector<TextRange> wordRangesNotRecognisedByCommands(TextUnit unit = TextUnit::graphemes) const;
+    std::vector<TextRange> wordRangesInvalidCommandAreaWords(TextUnit unit = TextUnit::graphemes) const;
     // The colour runs of the query text in the order they are applied (a later run wins where runs
-    // overlap); the first covers the whole text in the standard colour. The font is the caller's.
-    std::vector<QueryTextStyleRun> styleQueryString(bool showErrors) const;
+    // overlap); the first covers the whole text in the standard colour. The font is the caller's. Ranges
+    // count in `unit` of baseString (a text field that counts UTF-16 units asks for those).
+    std::vector<QueryTextStyleRun> styleQueryString(bool showErrors,
+                                                    TextUnit unit = TextUnit::graphemes) const;
     // Without minus and wildcard words; case sensitivity first, exact name next, content last.
     std::vector<std::shared_ptr<Command>> commandsFoundInQueryForDisplay() const;
 

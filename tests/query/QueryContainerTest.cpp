@@ -262,6 +262,13 @@ TEST(QueryContainer, StylingRuns)
     EXPECT_EQ(q.wordRangesRecognisedByCommands(), (std::vector<TextRange>{{8, 2}, {11, 3}}));
     EXPECT_EQ(q.wordRangesStructuralParens(), (std::vector<TextRange>{{2, 1}, {4, 1}}));
     EXPECT_EQ(QueryContainer::usedColor(), QueryTextColor::fromComponents255(65, 104, 170));
+
+    // A field counting UTF-16 units gets the ranges in those: "é" is one, "𝄞" two.
+    const QueryContainer wide = f.parse("𝄞 é : is pdf zz");
+    const auto units = wide.styleQueryString(true, TextUnit::utf16Units);
+    EXPECT_EQ(units.front().range, (TextRange{0, 16}));
+    EXPECT_EQ(units.back().range, (TextRange{14, 2}));
+    EXPECT_EQ(wide.styleQueryString(true).back().range, (TextRange{13, 2}));
 }
 
 TEST(QueryContainer, LocationTest)
