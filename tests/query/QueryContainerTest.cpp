@@ -52,6 +52,11 @@ TEST(QueryContainer, OrCommandSearch)
     EXPECT_FALSE(words.booleanExprUsesCommandOr());
     EXPECT_FALSE(words.isPossibleMatch("bird.png", false));
     EXPECT_TRUE(words.isPossibleMatch("dog.png", false));
+    // A trailing "or" with no command operand after it is dropped from the expression.
+    const QueryContainer flagOnly = f.parse("screenshot OR : case sensitive");
+    EXPECT_EQ(flagOnly.booleanExpr().description(), "screenshot");
+    EXPECT_TRUE(flagOnly.isORCommandSearch());
+    EXPECT_TRUE(flagOnly.isPossibleMatch("anything.png", false));
     // A word nothing recognised ends searchWordParts, so no OR-command search.
     EXPECT_FALSE(f.parse("screenshot OR : junk").isORCommandSearch());
 }
