@@ -25,9 +25,11 @@ const char* const dropText = "DROP TABLE IF EXISTS fsitem;\n"
 
 const char* const schemaText =
     "CREATE TABLE IF NOT EXISTS fsitem (id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, "
-    "type INTEGER NOT NULL, ctime INTEGER NOT NULL, mtime INTEGER NOT NULL, size INTEGER NOT NULL DEFAULT -1);\n"
+    "type INTEGER NOT NULL, ctime INTEGER NOT NULL, mtime INTEGER NOT NULL, size INTEGER NOT NULL DEFAULT "
+    "-1);\n"
     "CREATE UNIQUE INDEX IF NOT EXISTS fsitem_lookup ON fsitem(parent, name);\n"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS content_fts USING fts5(words, tokenize = 'unicode61 remove_diacritics 2', "
+    "CREATE VIRTUAL TABLE IF NOT EXISTS content_fts USING fts5(words, tokenize = 'unicode61 "
+    "remove_diacritics 2', "
     "detail = column);\n"
     "CREATE VIRTUAL TABLE IF NOT EXISTS content_fts_vocab USING fts5vocab(content_fts, 'row');\n"
     "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;";
@@ -38,7 +40,8 @@ const char* const upsertText = "INSERT INTO fsitem (id, parent, name, type, ctim
                                "parent = excluded.parent, name = excluded.name, type = excluded.type,\n"
                                "ctime = excluded.ctime, mtime = excluded.mtime, size = excluded.size;";
 const char* const selectText = "SELECT id, parent, name, type, ctime, mtime, size FROM fsitem WHERE id = ?1;";
-const char* const childrenText = "SELECT id, parent, name, type, ctime, mtime, size FROM fsitem WHERE parent = ?1;";
+const char* const childrenText =
+    "SELECT id, parent, name, type, ctime, mtime, size FROM fsitem WHERE parent = ?1;";
 const char* const deleteText = "DELETE FROM fsitem WHERE id = ?1;";
 const char* const maxIDText = "SELECT COALESCE(MAX(id), 0) FROM fsitem;";
 const char* const ftsDeleteText = "DELETE FROM content_fts WHERE rowid = ?1;";
@@ -89,7 +92,10 @@ struct Reset {
     }
 };
 
-bool validID(sqlite3_int64 v) { return v >= 0 && v <= UINT32_MAX; }
+bool validID(sqlite3_int64 v)
+{
+    return v >= 0 && v <= UINT32_MAX;
+}
 
 // A file whose header promises more pages than it holds was cut short; SQLite would only notice
 // when a missing page is touched. Only trusted while no write-ahead log holds newer pages.
@@ -109,8 +115,8 @@ std::optional<std::string> truncation(const std::filesystem::path& url)
     if (n != static_cast<ssize_t>(sizeof h) || !statted || std::memcmp(h, sqliteHeader, 16) != 0)
         return std::nullopt;
     auto be32 = [&](int at) {
-        return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) |
-               h[at + 3];
+        return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) |
+               (std::uint32_t(h[at + 2]) << 8) | h[at + 3];
     };
     std::uint64_t pageSize = (std::uint32_t(h[16]) << 8) | h[17];
     if (pageSize == 1)
@@ -127,8 +133,8 @@ std::optional<std::string> truncation(const std::filesystem::path& url)
 } // namespace
 
 ContentIndexDB::IndexError::IndexError(Kind kind, const std::string& message)
-    : std::runtime_error((kind == Kind::open ? "ContentIndex DB open failed: " : "ContentIndex DB SQL failed: ") +
-                         message),
+    : std::runtime_error(
+          (kind == Kind::open ? "ContentIndex DB open failed: " : "ContentIndex DB SQL failed: ") + message),
       kind_(kind), message_(message)
 {
 }
@@ -143,8 +149,8 @@ ContentIndexDB::ContentIndexDB(const std::filesystem::path& url) : dbURL_(url)
     if (const std::optional<std::string> why = truncation(url))
         throw IndexError(IndexError::Kind::open, *why);
 
-    const int rc = sqlite3_open_v2(url.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        url.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ ? errorText() : "unknown";
         sqlite3_close(db_);
@@ -169,13 +175,17 @@ ContentIndexDB::ContentIndexDB(const std::filesystem::path& url) : dbURL_(url)
     totalChangesAtOpen_ = sqlite3_total_changes(db_);
 }
 
-ContentIndexDB::~ContentIndexDB() { close(); }
+ContentIndexDB::~ContentIndexDB()
+{
+    close();
+}
 
 std::string ContentIndexDB::errorText()
 {
     if (!db_)
         return "unknown";
-    return std::string(sqlite3_errmsg(db_)) + " (SQLite code " + std::to_string(sqlite3_extended_errcode(db_)) + ")";
+    return std::string(sqlite3_errmsg(db_)) + " (SQLite code " +
+           std::to_string(sqlite3_extended_errcode(db_)) + ")";
 }
 
 void ContentIndexDB::fail(int, const std::string& statement)
@@ -239,8 +249,9 @@ void ContentIndexDB::configure()
 
 void ContentIndexDB::finalizeStatements()
 {
-    for (sqlite3_stmt** field : {&fsitemUpsertStmt_, &fsitemSelectStmt_, &fsitemChildrenStmt_, &fsitemDeleteStmt_,
-                                 &fsitemMaxIDStmt_, &ftsDeleteStmt_, &metaGetStmt_, &metaSetStmt_, &fsitemCountStmt_}) {
+    for (sqlite3_stmt** field :
+         {&fsitemUpsertStmt_, &fsitemSelectStmt_, &fsitemChildrenStmt_, &fsitemDeleteStmt_, &fsitemMaxIDStmt_,
+          &ftsDeleteStmt_, &metaGetStmt_, &metaSetStmt_, &fsitemCountStmt_}) {
         sqlite3_finalize(*field);
         *field = nullptr;
     }
@@ -276,7 +287,8 @@ bool ContentIndexDB::rowFromStatement(sqlite3_stmt* stmt, FSItemRow& row)
     row.id = static_cast<std::uint32_t>(id);
     row.parent = static_cast<std::uint32_t>(parent);
     const unsigned char* name = sqlite3_column_text(stmt, 2);
-    row.name = name ? std::string(reinterpret_cast<const char*>(name), sqlite3_column_bytes(stmt, 2)) : std::string();
+    row.name = name ? std::string(reinterpret_cast<const char*>(name), sqlite3_column_bytes(stmt, 2))
+                    : std::string();
     row.type = sqlite3_column_int64(stmt, 3) == 0 ? ItemType::directory : ItemType::file;
     row.ctime = static_cast<std::int32_t>(static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 4)));
     row.mtime = static_cast<std::int32_t>(static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 5)));
@@ -292,7 +304,8 @@ void ContentIndexDB::upsertFSItem(const FSItemRow& row)
     Reset reset{fsitemUpsertStmt_};
     sqlite3_bind_int64(fsitemUpsertStmt_, 1, row.id);
     sqlite3_bind_int64(fsitemUpsertStmt_, 2, row.parent);
-    sqlite3_bind_text(fsitemUpsertStmt_, 3, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(fsitemUpsertStmt_, 3, row.name.data(), static_cast<int>(row.name.size()),
+                      SQLITE_TRANSIENT);
     sqlite3_bind_int64(fsitemUpsertStmt_, 4, static_cast<std::int32_t>(row.type));
     sqlite3_bind_int64(fsitemUpsertStmt_, 5, row.ctime);
     sqlite3_bind_int64(fsitemUpsertStmt_, 6, row.mtime);
@@ -374,7 +387,8 @@ std::uint32_t ContentIndexDB::nextFSItemID()
     return static_cast<std::uint32_t>(maxID + 1);
 }
 
-void ContentIndexDB::indexDocument(std::uint32_t id, const std::unordered_map<std::string, std::int64_t>& words)
+void ContentIndexDB::indexDocument(std::uint32_t id,
+                                   const std::unordered_map<std::string, std::int64_t>& words)
 {
     std::lock_guard guard(lock_);
     std::size_t reserve = 0;
@@ -481,7 +495,8 @@ std::optional<std::string> ContentIndexDB::meta(const std::string& key)
     if (rc != SQLITE_ROW)
         fail(rc);
     const unsigned char* t = sqlite3_column_text(metaGetStmt_, 0);
-    return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(metaGetStmt_, 0)) : std::string();
+    return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(metaGetStmt_, 0))
+             : std::string();
 }
 
 void ContentIndexDB::setMeta(const std::string& key, const std::string& value)

@@ -22,7 +22,7 @@ namespace tarnivo {
 // DELETE after close; a file only read keeps its modification date. Every operation holds one
 // recursive lock. The file is opened with defensive mode on and trusted_schema off.
 class ContentIndexDB final {
-public:
+  public:
     enum class ItemType : std::int32_t { directory = 0, file = 1 };
 
     struct FSItemRow {
@@ -36,13 +36,13 @@ public:
     };
 
     class IndexError : public std::runtime_error {
-    public:
+      public:
         enum class Kind { open, sql };
         IndexError(Kind kind, const std::string& message);
         Kind kind() const { return kind_; }
         const std::string& message() const { return message_; }
 
-    private:
+      private:
         Kind kind_;
         std::string message_;
     };
@@ -78,7 +78,7 @@ public:
     // True when the file starts with the 16-byte SQLite header.
     static bool looksLikeSQLiteFile(const std::filesystem::path& url);
 
-private:
+  private:
     void configure();
     void exec(const std::string& sql);
     int readPragmaInt(const char* sql, int fallback);

@@ -27,7 +27,10 @@ struct ContentIndexFSItem {
     bool isDirectory() const { return type == Types::directory; }
 
     // Items are equal by id alone.
-    friend bool operator==(const ContentIndexFSItem& a, const ContentIndexFSItem& b) { return a.fsid == b.fsid; }
+    friend bool operator==(const ContentIndexFSItem& a, const ContentIndexFSItem& b)
+    {
+        return a.fsid == b.fsid;
+    }
 
     // A name read from a cache file must be one path component, so that no path built from stored
     // names leaves the cache's target.

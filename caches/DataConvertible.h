@@ -28,7 +28,10 @@ template <typename T> struct DataConvertible;
 
 template <> struct DataConvertible<LMDBData> {
     static LMDBData asData(const LMDBData& v) { return v; }
-    static std::optional<LMDBData> fromData(std::span<const std::uint8_t> d) { return LMDBData(d.begin(), d.end()); }
+    static std::optional<LMDBData> fromData(std::span<const std::uint8_t> d)
+    {
+        return LMDBData(d.begin(), d.end());
+    }
 };
 
 template <> struct DataConvertible<std::string> {
@@ -53,9 +56,10 @@ namespace detail {
 template <typename T> LMDBData littleEndianBytes(T v)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    using U = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-                                 std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+    using U = std::conditional_t<
+        sizeof(T) == 1, std::uint8_t,
+        std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
     static_assert(sizeof(U) == sizeof(T));
     const U bits = std::bit_cast<U>(v);
     LMDBData out(sizeof(T));
@@ -68,9 +72,10 @@ template <typename T> std::optional<T> fromLittleEndianBytes(std::span<const std
 {
     if (d.size() != sizeof(T))
         return std::nullopt;
-    using U = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-                                 std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+    using U = std::conditional_t<
+        sizeof(T) == 1, std::uint8_t,
+        std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
         bits |= static_cast<std::uint64_t>(d[i]) << (8 * i);
@@ -79,10 +84,12 @@ template <typename T> std::optional<T> fromLittleEndianBytes(std::span<const std
 } // namespace detail
 
 template <typename T>
-    requires((std::integral<T> && !std::same_as<T, bool>) || std::floating_point<T>)
-struct DataConvertible<T> {
+requires((std::integral<T> && !std::same_as<T, bool>) || std::floating_point<T>) struct DataConvertible<T> {
     static LMDBData asData(T v) { return detail::littleEndianBytes(v); }
-    static std::optional<T> fromData(std::span<const std::uint8_t> d) { return detail::fromLittleEndianBytes<T>(d); }
+    static std::optional<T> fromData(std::span<const std::uint8_t> d)
+    {
+        return detail::fromLittleEndianBytes<T>(d);
+    }
 };
 
 // A point in time: the Double encoding of its seconds since 2001-01-01 00:00:00 UTC.
@@ -90,7 +97,8 @@ template <> struct DataConvertible<std::chrono::system_clock::time_point> {
     using TimePoint = std::chrono::system_clock::time_point;
     static LMDBData asData(TimePoint v)
     {
-        const double seconds = std::chrono::duration<double>(v.time_since_epoch()).count() - referenceDateOffset;
+        const double seconds =
+            std::chrono::duration<double>(v.time_since_epoch()).count() - referenceDateOffset;
         return detail::littleEndianBytes(seconds);
     }
     static std::optional<TimePoint> fromData(std::span<const std::uint8_t> d)
@@ -103,6 +111,9 @@ template <> struct DataConvertible<std::chrono::system_clock::time_point> {
     }
 };
 
-template <typename T> LMDBData asData(const T& v) { return DataConvertible<T>::asData(v); }
+template <typename T> LMDBData asData(const T& v)
+{
+    return DataConvertible<T>::asData(v);
+}
 
 } // namespace tarnivo

@@ -31,14 +31,18 @@ struct SearchProgress {
 
 } // namespace
 
-LMDBContentIndexStorage::LMDBContentIndexStorage(std::shared_ptr<SimpleLMDB> db, std::filesystem::path localDBFile)
+LMDBContentIndexStorage::LMDBContentIndexStorage(std::shared_ptr<SimpleLMDB> db,
+                                                 std::filesystem::path localDBFile)
     : db_(std::move(db)), localDBFile_(std::move(localDBFile))
 {
 }
 
 void LMDBContentIndexStorage::close() {}
 
-void LMDBContentIndexStorage::saveDocumentInfo(const std::string& json) { db_->put(json, infoGroup, documentInfoKey); }
+void LMDBContentIndexStorage::saveDocumentInfo(const std::string& json)
+{
+    db_->put(json, infoGroup, documentInfoKey);
+}
 
 std::optional<std::vector<std::uint8_t>> LMDBContentIndexStorage::loadDocumentInfoJSON()
 {
@@ -116,7 +120,10 @@ void LMDBContentIndexStorage::saveDeadIds(const std::vector<std::uint32_t>& ids)
     db_->put(storePacked(ids), deadGroup, deadKey);
 }
 
-std::uint32_t LMDBContentIndexStorage::newFSItemID() { return db_->newAutoIncrementedID(itemGroup); }
+std::uint32_t LMDBContentIndexStorage::newFSItemID()
+{
+    return db_->newAutoIncrementedID(itemGroup);
+}
 
 void LMDBContentIndexStorage::iterateFSItems(const std::function<void(const ContentIndexFSItem&)>& visitor)
 {
@@ -131,8 +138,9 @@ void LMDBContentIndexStorage::deleteAllFSItemsAndWords()
     wordCache_.clear();
     for (const std::string& group : {itemGroup, childGroup, deadGroup, wordGroup}) {
         std::vector<std::string> keys;
-        db_->keyValuesWith(group, scanBatchSize,
-                           [&](const std::string& key, const LMDBData&) { keys.push_back(key.substr(group.size())); });
+        db_->keyValuesWith(group, scanBatchSize, [&](const std::string& key, const LMDBData&) {
+            keys.push_back(key.substr(group.size()));
+        });
         for (const std::string& key : keys)
             db_->deleteKey(group, key);
     }
@@ -146,7 +154,8 @@ std::shared_ptr<WordContainer> LMDBContentIndexStorage::findExact(const std::str
     return std::make_shared<WordContainer>(word, std::move(*stored), true);
 }
 
-void LMDBContentIndexStorage::indexWords(std::uint32_t fileID, const std::unordered_map<std::string, std::size_t>& words)
+void LMDBContentIndexStorage::indexWords(std::uint32_t fileID,
+                                         const std::unordered_map<std::string, std::size_t>& words)
 {
     for (const auto& [word, count] : words) {
         if (word.size() > maxWordBytes)
@@ -176,10 +185,13 @@ void LMDBContentIndexStorage::flushWordCache()
     wordCache_.clear();
 }
 
-void LMDBContentIndexStorage::finishIndexing() { flushWordCache(); }
+void LMDBContentIndexStorage::finishIndexing()
+{
+    flushWordCache();
+}
 
-void LMDBContentIndexStorage::writeWordContainers(const std::vector<std::shared_ptr<WordContainer>>& containers,
-                                                  bool purgeDeadIds)
+void LMDBContentIndexStorage::writeWordContainers(
+    const std::vector<std::shared_ptr<WordContainer>>& containers, bool purgeDeadIds)
 {
     if (purgeDeadIds) {
         const std::vector<std::uint32_t> dead = loadDeadIds();
@@ -226,8 +238,9 @@ void LMDBContentIndexStorage::purgeAndCompact()
 std::vector<std::string> LMDBContentIndexStorage::allWords()
 {
     std::vector<std::string> words;
-    db_->keyValuesWith(wordGroup, scanBatchSize,
-                       [&](const std::string& key, const LMDBData&) { words.push_back(key.substr(wordGroup.size())); });
+    db_->keyValuesWith(wordGroup, scanBatchSize, [&](const std::string& key, const LMDBData&) {
+        words.push_back(key.substr(wordGroup.size()));
+    });
     return words;
 }
 
@@ -241,8 +254,8 @@ std::vector<std::uint32_t> LMDBContentIndexStorage::documentIDs(const std::strin
     }
 }
 
-std::vector<std::shared_ptr<WordContainer>> LMDBContentIndexStorage::findWordInWordContainers(const std::string& word,
-                                                                                              bool wholeWords)
+std::vector<std::shared_ptr<WordContainer>>
+LMDBContentIndexStorage::findWordInWordContainers(const std::string& word, bool wholeWords)
 {
     const std::string wanted = composed(word);
     std::vector<std::shared_ptr<WordContainer>> found;
@@ -261,7 +274,8 @@ std::vector<std::shared_ptr<WordContainer>> LMDBContentIndexStorage::findWordInW
 
 std::unordered_map<std::uint32_t, std::int64_t>
 LMDBContentIndexStorage::searchContent(const std::vector<std::string>& forWords,
-                                       const std::vector<std::string>& excludingWords, bool wholeWords, bool allWords)
+                                       const std::vector<std::string>& excludingWords, bool wholeWords,
+                                       bool allWords)
 {
     std::unordered_map<std::uint32_t, SearchProgress> progress;
     auto tally = [&](const std::string& word, bool excluded) {

@@ -16,7 +16,7 @@ namespace tarnivo {
 // delta-coded child lists, "Kdead" the packed ids of removed items, "W"+word word containers,
 // "DdocumentInfo" the document information JSON. The store is opened and closed by the cache object.
 class LMDBContentIndexStorage final : public ContentIndexStorage {
-public:
+  public:
     LMDBContentIndexStorage(std::shared_ptr<SimpleLMDB> db, std::filesystem::path localDBFile);
 
     void close() override;
@@ -34,9 +34,9 @@ public:
     void purgeAndCompact() override;
     std::vector<std::string> allWords() override;
     std::vector<std::uint32_t> documentIDs(const std::string& forExactWord) override;
-    std::unordered_map<std::uint32_t, std::int64_t> searchContent(const std::vector<std::string>& forWords,
-                                                                  const std::vector<std::string>& excludingWords,
-                                                                  bool wholeWords, bool allWords) override;
+    std::unordered_map<std::uint32_t, std::int64_t>
+    searchContent(const std::vector<std::string>& forWords, const std::vector<std::string>& excludingWords,
+                  bool wholeWords, bool allWords) override;
 
     static constexpr std::size_t wordCacheSizeMax = 100000;
     static constexpr std::size_t maxWordBytes = 256;
@@ -44,12 +44,14 @@ public:
     static constexpr std::size_t purgeThreshold = 25000;
     static constexpr std::size_t purgeWriteBatch = 10000;
 
-private:
+  private:
     std::shared_ptr<WordContainer> findExact(const std::string& word);
     void flushWordCache();
-    void writeWordContainers(const std::vector<std::shared_ptr<WordContainer>>& containers, bool purgeDeadIds);
+    void writeWordContainers(const std::vector<std::shared_ptr<WordContainer>>& containers,
+                             bool purgeDeadIds);
     void purgeWordContainers();
-    std::vector<std::shared_ptr<WordContainer>> findWordInWordContainers(const std::string& word, bool wholeWords);
+    std::vector<std::shared_ptr<WordContainer>> findWordInWordContainers(const std::string& word,
+                                                                         bool wholeWords);
     void saveChildIds(std::uint32_t id, const std::vector<std::uint32_t>& ids);
     std::vector<std::uint32_t> loadDeadIds();
     void saveDeadIds(const std::vector<std::uint32_t>& ids);

@@ -47,7 +47,8 @@ std::optional<std::pair<LMDBData, LMDBData>> Cursor::next()
     return std::make_pair(std::move(key), std::move(value));
 }
 
-KeyPrefixCursor::KeyPrefixCursor(std::string prefix, std::shared_ptr<Database> database, Transaction transaction)
+KeyPrefixCursor::KeyPrefixCursor(std::string prefix, std::shared_ptr<Database> database,
+                                 Transaction transaction)
     : Cursor(std::move(database), transaction), prefix_(std::move(prefix)), prefixData_(asData(prefix_))
 {
 }
@@ -56,7 +57,8 @@ std::optional<std::string> KeyPrefixCursor::next()
 {
     LMDBData key, value;
     while (step(key, value)) {
-        if (key.size() < prefixData_.size() || !std::equal(prefixData_.begin(), prefixData_.end(), key.begin()))
+        if (key.size() < prefixData_.size() ||
+            !std::equal(prefixData_.begin(), prefixData_.end(), key.begin()))
             continue;
         if (std::optional<std::string> text = DataConvertible<std::string>::fromData(key))
             return text;

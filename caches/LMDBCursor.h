@@ -16,7 +16,7 @@ class Database;
 
 // Walks a whole database in key order. Owns its read transaction, which ends when it is released.
 class Cursor {
-public:
+  public:
     Cursor(std::shared_ptr<Database> database, Transaction transaction);
     ~Cursor();
     Cursor(const Cursor&) = delete;
@@ -24,7 +24,7 @@ public:
 
     std::optional<std::pair<LMDBData, LMDBData>> next();
 
-protected:
+  protected:
     // Steps once (first entry the first time); false at the end.
     bool step(LMDBData& key, LMDBData& value);
 
@@ -36,12 +36,12 @@ protected:
 
 // Yields the keys that begin with a prefix. The prefix filters; it does not position the walk.
 class KeyPrefixCursor : private Cursor {
-public:
+  public:
     KeyPrefixCursor(std::string prefix, std::shared_ptr<Database> database, Transaction transaction);
 
     std::optional<std::string> next();
 
-private:
+  private:
     std::string prefix_;
     LMDBData prefixData_;
 };

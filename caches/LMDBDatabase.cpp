@@ -29,7 +29,8 @@ constexpr auto readFlags = Transaction::Flags::readOnly;
 
 } // namespace
 
-Database::Database(std::shared_ptr<Environment> environment, const std::optional<std::string>& name, Flags flags)
+Database::Database(std::shared_ptr<Environment> environment, const std::optional<std::string>& name,
+                   Flags flags)
     : environment_(std::move(environment))
 {
     Transaction(*environment_, nullptr, writeFlags, [&](Transaction& txn) {
@@ -67,7 +68,10 @@ Stats Database::stats()
                  static_cast<std::int64_t>(st.ms_entries)};
 }
 
-std::int64_t Database::count() { return stats().entries; }
+std::int64_t Database::count()
+{
+    return stats().entries;
+}
 
 void Database::copyCompact(const std::filesystem::path& destination)
 {
@@ -139,7 +143,10 @@ void Database::dropData(int del)
     checkLMDB(rc);
 }
 
-void Database::empty() { dropData(0); }
+void Database::empty()
+{
+    dropData(0);
+}
 
 void Database::drop()
 {
@@ -152,7 +159,10 @@ std::unique_ptr<Cursor> Database::cursor()
     return std::make_unique<Cursor>(shared_from_this(), Transaction(*environment_, nullptr, readFlags));
 }
 
-std::unique_ptr<Cursor> Database::makeIterator() { return cursor(); }
+std::unique_ptr<Cursor> Database::makeIterator()
+{
+    return cursor();
+}
 
 std::unique_ptr<KeyPrefixCursor> Database::keyPrefixCursor(const std::string& prefix)
 {
@@ -185,8 +195,8 @@ std::optional<KeyValueBatch> Database::nextKeyValueBatch(LMDBData& lastKey, cons
             // Keys of a sound file only grow; a damaged file whose keys are out of order would
             // otherwise make the scan revisit them forever.
             const std::span<const std::uint8_t> keySpan(keyBytes, k.mv_size);
-            if (!lastKey.empty() && !std::lexicographical_compare(lastKey.begin(), lastKey.end(), keySpan.begin(),
-                                                                  keySpan.end()))
+            if (!lastKey.empty() &&
+                !std::lexicographical_compare(lastKey.begin(), lastKey.end(), keySpan.begin(), keySpan.end()))
                 break;
             lastKey.assign(keyBytes, keyBytes + k.mv_size);
             if (k.mv_size >= prefix.size() && std::memcmp(keyBytes, prefix.data(), prefix.size()) == 0) {

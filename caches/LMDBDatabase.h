@@ -39,7 +39,7 @@ using KeyValueBatch = std::vector<std::pair<std::string, LMDBData>>;
 // One named database of an environment. Each operation runs in a transaction of its own; the batched
 // puts store a whole batch in one transaction.
 class Database : public std::enable_shared_from_this<Database> {
-public:
+  public:
     enum class Flags : std::int32_t {
         none = 0,
         reverseKey = 0x2,
@@ -105,9 +105,10 @@ public:
     std::unique_ptr<KeyPrefixCursor> keyPrefixCursor(const std::string& prefix);
     // Up to batchSize pairs whose keys start with prefix and sort after lastKey, which it advances;
     // absent when none is left. Throws only when its read transaction cannot begin.
-    std::optional<KeyValueBatch> nextKeyValueBatch(LMDBData& lastKey, const LMDBData& prefix, std::size_t batchSize);
+    std::optional<KeyValueBatch> nextKeyValueBatch(LMDBData& lastKey, const LMDBData& prefix,
+                                                   std::size_t batchSize);
 
-private:
+  private:
     std::optional<LMDBData> getData(const LMDBData& key);
     void putData(const LMDBData& value, const LMDBData& key, PutFlags flags);
     void putPairs(const std::vector<std::pair<LMDBData, LMDBData>>& keyValues, PutFlags flags);
@@ -122,6 +123,8 @@ private:
 } // namespace tarnivo::lmdb
 
 namespace tarnivo {
-template <> struct IsLMDBOptionSet<lmdb::Database::Flags> : std::true_type {};
-template <> struct IsLMDBOptionSet<lmdb::Database::PutFlags> : std::true_type {};
+template <> struct IsLMDBOptionSet<lmdb::Database::Flags> : std::true_type {
+};
+template <> struct IsLMDBOptionSet<lmdb::Database::PutFlags> : std::true_type {
+};
 } // namespace tarnivo

@@ -30,7 +30,8 @@ Environment::~Environment()
         mdb_env_close(handle_);
 }
 
-std::shared_ptr<Database> Environment::openDatabase(const std::optional<std::string>& named, Database::Flags flags)
+std::shared_ptr<Database> Environment::openDatabase(const std::optional<std::string>& named,
+                                                    Database::Flags flags)
 {
     return std::make_shared<Database>(shared_from_this(), named, flags);
 }

@@ -14,7 +14,7 @@ namespace tarnivo::lmdb {
 
 // One LMDB environment; closed when the last owner lets go (databases keep theirs alive).
 class Environment : public std::enable_shared_from_this<Environment> {
-public:
+  public:
     enum class Flags : std::int32_t {
         none = 0,
         fixedMap = 0x1,
@@ -31,7 +31,8 @@ public:
     };
 
     // Creates and opens the environment; files are created with mode 0755 (0555 read-only).
-    static std::shared_ptr<Environment> make(const std::string& path, Flags flags, std::optional<std::uint32_t> maxDBs,
+    static std::shared_ptr<Environment> make(const std::string& path, Flags flags,
+                                             std::optional<std::uint32_t> maxDBs,
                                              std::optional<std::uint32_t> maxReaders,
                                              std::optional<std::int64_t> mapSize);
     ~Environment();
@@ -43,7 +44,7 @@ public:
 
     std::shared_ptr<Database> openDatabase(const std::optional<std::string>& named, Database::Flags flags);
 
-private:
+  private:
     Environment() = default;
 
     MDB_env* handle_ = nullptr;
@@ -53,5 +54,6 @@ private:
 } // namespace tarnivo::lmdb
 
 namespace tarnivo {
-template <> struct IsLMDBOptionSet<lmdb::Environment::Flags> : std::true_type {};
+template <> struct IsLMDBOptionSet<lmdb::Environment::Flags> : std::true_type {
+};
 } // namespace tarnivo

@@ -6,7 +6,10 @@
 namespace tarnivo {
 
 namespace {
-std::string describe(std::int32_t code) { return std::string("LMDB error: ") + mdb_strerror(code); }
+std::string describe(std::int32_t code)
+{
+    return std::string("LMDB error: ") + mdb_strerror(code);
+}
 } // namespace
 
 LMDBError::LMDBError(std::int32_t returnCode)

@@ -9,7 +9,7 @@ namespace tarnivo {
 
 // The one error of the LMDB layer, made from an LMDB or system return code.
 class LMDBError : public std::runtime_error {
-public:
+  public:
     enum class Kind {
         other,
         keyExists,
@@ -51,7 +51,7 @@ public:
 
     static Kind kindFor(std::int32_t returnCode);
 
-private:
+  private:
     Kind kind_;
     std::int32_t returnCode_;
 };
@@ -60,27 +60,25 @@ private:
 void checkLMDB(int returnCode);
 
 // Bit operations for the option sets of the LMDB layer (enums whose values are LMDB flag bits).
-template <typename E> struct IsLMDBOptionSet : std::false_type {};
+template <typename E> struct IsLMDBOptionSet : std::false_type {
+};
 
 template <typename E>
-    requires IsLMDBOptionSet<E>::value
-constexpr E operator|(E a, E b)
+requires IsLMDBOptionSet<E>::value constexpr E operator|(E a, E b)
 {
     using U = std::underlying_type_t<E>;
     return static_cast<E>(static_cast<U>(a) | static_cast<U>(b));
 }
 
 template <typename E>
-    requires IsLMDBOptionSet<E>::value
-constexpr bool contains(E set, E member)
+requires IsLMDBOptionSet<E>::value constexpr bool contains(E set, E member)
 {
     using U = std::underlying_type_t<E>;
     return (static_cast<U>(set) & static_cast<U>(member)) == static_cast<U>(member);
 }
 
 template <typename E>
-    requires IsLMDBOptionSet<E>::value
-constexpr unsigned int rawValue(E set)
+requires IsLMDBOptionSet<E>::value constexpr unsigned int rawValue(E set)
 {
     return static_cast<unsigned int>(static_cast<std::underlying_type_t<E>>(set));
 }

@@ -23,7 +23,8 @@ constexpr std::uint32_t dataVersion = 1;
 constexpr std::size_t pageHeaderSize = 16;
 constexpr std::size_t nodeHeaderSize = 8;
 constexpr std::size_t dbRecordSize = 48;
-constexpr std::uint16_t pBranch = 0x01, pLeaf = 0x02, pOverflow = 0x04, pMeta = 0x08, pLeaf2 = 0x20, pSubp = 0x40;
+constexpr std::uint16_t pBranch = 0x01, pLeaf = 0x02, pOverflow = 0x04, pMeta = 0x08, pLeaf2 = 0x20,
+                        pSubp = 0x40;
 constexpr std::uint16_t fBigData = 0x01, fSubData = 0x02, fDupData = 0x04;
 constexpr std::uint64_t invalidPage = ~std::uint64_t(0);
 constexpr int maxDepth = 32;
@@ -48,7 +49,7 @@ struct Meta {
 };
 
 class Checker {
-public:
+  public:
     Checker(int fd, std::uint64_t fileSize) : fd_(fd), fileSize_(fileSize) {}
 
     void run()
@@ -72,7 +73,7 @@ public:
         }
     }
 
-private:
+  private:
     enum class Tree { main, named, freeList };
 
     std::vector<std::uint8_t> readPage(std::uint64_t pgno, std::size_t count = 1)
@@ -86,7 +87,8 @@ private:
     {
         std::size_t done = 0;
         while (done < buf.size()) {
-            const ssize_t n = pread(fd_, buf.data() + done, buf.size() - done, static_cast<off_t>(offset + done));
+            const ssize_t n =
+                pread(fd_, buf.data() + done, buf.size() - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -135,13 +137,15 @@ private:
         if (!(load<std::uint16_t>(head, 10) & pOverflow))
             fail("an overflow page has the wrong type");
         const std::uint32_t pages = load<std::uint32_t>(head, 12);
-        if (pages < 1 || pages > lastPage_ - pgno + 1 || dataSize > std::uint64_t(pages) * pageSize_ - pageHeaderSize)
+        if (pages < 1 || pages > lastPage_ - pgno + 1 ||
+            dataSize > std::uint64_t(pages) * pageSize_ - pageHeaderSize)
             fail("an overflow run is out of range");
         for (std::uint64_t i = 0; i < pages; ++i)
             claim(pgno + i);
         std::vector<std::uint8_t> all = readPage(pgno, pages);
         return std::vector<std::uint8_t>(all.begin() + pageHeaderSize,
-                                         all.begin() + static_cast<std::ptrdiff_t>(pageHeaderSize + dataSize));
+                                         all.begin() +
+                                             static_cast<std::ptrdiff_t>(pageHeaderSize + dataSize));
     }
 
     void checkFreeRecord(const std::vector<std::uint8_t>& data)

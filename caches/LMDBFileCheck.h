@@ -10,7 +10,7 @@ namespace tarnivo {
 // file completely, so a damaged cache file must be refused here instead of crashing the reader.
 // An empty file is a new store and passes. Throws LMDBError (invalid or corrupted) naming the fault.
 class LMDBFileCheck {
-public:
+  public:
     static void verify(const std::filesystem::path& file);
     // The same for a file already open for reading.
     static void verify(int fd);

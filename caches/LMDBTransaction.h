@@ -13,7 +13,7 @@ class Environment;
 
 // One LMDB transaction. Read-only whenever its environment is read-only.
 class Transaction {
-public:
+  public:
     enum class Action { abort, commit };
     enum class Flags : std::int32_t { none = 0, readOnly = 0x20000 };
 
@@ -25,12 +25,13 @@ public:
 
     MDB_txn* handle() const { return handle_; }
 
-private:
+  private:
     MDB_txn* handle_ = nullptr;
 };
 
 } // namespace tarnivo::lmdb
 
 namespace tarnivo {
-template <> struct IsLMDBOptionSet<lmdb::Transaction::Flags> : std::true_type {};
+template <> struct IsLMDBOptionSet<lmdb::Transaction::Flags> : std::true_type {
+};
 } // namespace tarnivo

@@ -8,9 +8,15 @@ namespace {
 
 enum class Markers : std::uint8_t { oneByte = 1, twoBytes = 2, threeBytes = 3, fourBytes = 4 };
 
-std::size_t size(Markers marker) { return static_cast<std::size_t>(marker); }
+std::size_t size(Markers marker)
+{
+    return static_cast<std::size_t>(marker);
+}
 
-void addMarker(Markers marker, std::vector<std::uint8_t>& data) { data.push_back(static_cast<std::uint8_t>(marker)); }
+void addMarker(Markers marker, std::vector<std::uint8_t>& data)
+{
+    data.push_back(static_cast<std::uint8_t>(marker));
+}
 
 Markers markerFor(std::uint32_t v)
 {

@@ -35,13 +35,17 @@ std::string describe(const SQLiteArgument& argument)
 
 } // namespace
 
-SQLite::~SQLite() { close(); }
+SQLite::~SQLite()
+{
+    close();
+}
 
 Error SQLite::makeError(int code, const std::string& note) const
 {
     const char* text = dbSqlite_ ? sqlite3_errmsg(dbSqlite_) : nullptr;
-    const std::string message = std::string("SQLite: ") + (text ? text : "Unknown error. Coulnd't get error from sqlite.") +
-                                ". " + note;
+    const std::string message = std::string("SQLite: ") +
+                                (text ? text : "Unknown error. Coulnd't get error from sqlite.") + ". " +
+                                note;
     Error error{ErrorDomain, code, message};
     if (!errorHandler)
         std::cout << message << std::endl;
@@ -124,8 +128,9 @@ std::vector<SQLiteRow> SQLite::query(const std::string& sql, const std::vector<S
     if (shouldPrintSql)
         std::cout << sql << std::endl;
     Finalizer f;
-    int rc = dbSqlite_ ? sqlite3_prepare_v2(dbSqlite_, sql.c_str(), static_cast<int>(sql.size()), &f.stmt, nullptr)
-                       : SQLITE_MISUSE;
+    int rc = dbSqlite_
+                 ? sqlite3_prepare_v2(dbSqlite_, sql.c_str(), static_cast<int>(sql.size()), &f.stmt, nullptr)
+                 : SQLITE_MISUSE;
     std::vector<SQLiteRow> rows;
     if (rc == SQLITE_OK && f.stmt) {
         for (std::size_t i = 0; i < withArguments.size(); ++i)
@@ -147,7 +152,8 @@ std::vector<SQLiteRow> SQLite::query(const std::string& sql, const std::vector<S
                     break;
                 case SQLITE_TEXT: {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(f.stmt, c));
-                    row[names[c]] = std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(f.stmt, c)));
+                    row[names[c]] =
+                        std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(f.stmt, c)));
                     break;
                 }
                 case SQLITE_BLOB: {
@@ -174,7 +180,10 @@ void SQLite::execute(const std::string& sql, const std::vector<SQLiteArgument>& 
     query(sql, withArguments);
 }
 
-void SQLite::startTransaction() { execute("begin transaction"); }
+void SQLite::startTransaction()
+{
+    execute("begin transaction");
+}
 
 void SQLite::endTransaction()
 {
@@ -205,7 +214,10 @@ void SQLite::cleanup()
     }
 }
 
-std::int64_t SQLite::last_insert_rowid() const { return dbSqlite_ ? sqlite3_last_insert_rowid(dbSqlite_) : 0; }
+std::int64_t SQLite::last_insert_rowid() const
+{
+    return dbSqlite_ ? sqlite3_last_insert_rowid(dbSqlite_) : 0;
+}
 
 // Field store
 
@@ -214,14 +226,18 @@ void SQLite::setupForHierarchicalDBValue()
     for (const char* sql : {
              "create table if not exists families (familyID integer primary key, name text)",
              "create unique index if not exists uniqueFamilysNameIndex on families (name)",
-             "create table if not exists records (recordID integer primary key, key text, parentFamilyID integer)",
+             "create table if not exists records (recordID integer primary key, key text, parentFamilyID "
+             "integer)",
              "create unique index if not exists uniqueKeyFamilyIndex on records (key,parentFamilyID)",
              "create table if not exists fieldNames (fieldNameID integer primary key, name text )",
              "create unique index if not exists uniqueFieldNameIndex on fieldNames (name)",
-             "create table if not exists fields (fieldID integer primary key, parentRecordID integer, fieldNameID "
-             "integer, lastModified integer, valueInt integer, valueString text, NSStringFromRect text, JSON text, "
+             "create table if not exists fields (fieldID integer primary key, parentRecordID integer, "
+             "fieldNameID "
+             "integer, lastModified integer, valueInt integer, valueString text, NSStringFromRect text, JSON "
+             "text, "
              "valueDouble double )",
-             "create unique index if not exists uniqueParentRecordIDNameIndex on fields (parentRecordID,fieldNameID)",
+             "create unique index if not exists uniqueParentRecordIDNameIndex on fields "
+             "(parentRecordID,fieldNameID)",
          }) {
         try {
             execute(sql);
@@ -236,7 +252,8 @@ std::int64_t SQLite::nowSeconds() const
         std::floor(std::chrono::duration<double>(clock->now().time_since_epoch()).count()));
 }
 
-std::optional<std::int64_t> SQLite::lookupID(const std::string& sql, const std::vector<SQLiteArgument>& arguments)
+std::optional<std::int64_t> SQLite::lookupID(const std::string& sql,
+                                             const std::vector<SQLiteArgument>& arguments)
 {
     try {
         const std::vector<SQLiteRow> rows = query(sql, arguments);
@@ -264,7 +281,8 @@ std::optional<std::int64_t> SQLite::recordIDFor(const std::string& key, std::int
     return lookupID("select recordID from records where key = ? and parentFamilyID = ?", {key, familyID});
 }
 
-void SQLite::write(const DBValue& value, const std::string& toField, const std::string& key, const DBFamily& family)
+void SQLite::write(const DBValue& value, const std::string& toField, const std::string& key,
+                   const DBFamily& family)
 {
     const char* column = value.column();
     if (!column)
@@ -277,12 +295,13 @@ void SQLite::write(const DBValue& value, const std::string& toField, const std::
         execute(insert, arguments);
         return lookup().value_or(-1);
     };
-    const std::int64_t fieldNameID =
-        ensure([&] { return fieldNameIDFor(toField); }, "insert into fieldNames (name) values (?)", {toField});
+    const std::int64_t fieldNameID = ensure([&] { return fieldNameIDFor(toField); },
+                                            "insert into fieldNames (name) values (?)", {toField});
     const std::int64_t familyID =
         ensure([&] { return familyIDFor(family); }, "insert into families (name) values (?)", {family.name});
-    const std::int64_t recordID = ensure([&] { return recordIDFor(key, familyID); },
-                                         "insert into records (key,parentFamilyID) values (?,?)", {key, familyID});
+    const std::int64_t recordID =
+        ensure([&] { return recordIDFor(key, familyID); },
+               "insert into records (key,parentFamilyID) values (?,?)", {key, familyID});
     const SQLiteArgument stored = std::visit(
         [](const auto& v) -> SQLiteArgument {
             using T = std::decay_t<decltype(v)>;
@@ -314,7 +333,8 @@ void SQLite::write(const DBValue& value, const std::string& toField, const std::
                 {stored, now, recordID, fieldNameID});
 }
 
-std::optional<DBValue> SQLite::readValue(const std::string& field, const std::string& key, const DBFamily& family)
+std::optional<DBValue> SQLite::readValue(const std::string& field, const std::string& key,
+                                         const DBFamily& family)
 {
     const std::optional<std::int64_t> fieldNameID = fieldNameIDFor(field);
     const std::optional<std::int64_t> familyID = familyIDFor(family);
@@ -401,7 +421,8 @@ void SQLite::purge(int recordsOlderThanDays, const DBFamily& inFamily)
     if (began) {
         for (const std::int64_t recordID : old) {
             // The record goes with its first old field; its other fields could no longer be read.
-            for (const char* sql : {"delete from fields where parentRecordID = ?", "delete from records where recordID = ?"}) {
+            for (const char* sql :
+                 {"delete from fields where parentRecordID = ?", "delete from records where recordID = ?"}) {
                 try {
                     execute(sql, {recordID});
                 } catch (const SQLiteError&) {

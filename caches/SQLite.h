@@ -24,11 +24,11 @@ namespace tarnivo {
 // A failure of the SQLite wrapper; its error has the domain "SQLite error" and the engine's result
 // code (or -1).
 class SQLiteError : public std::runtime_error {
-public:
+  public:
     explicit SQLiteError(Error error) : std::runtime_error(error.message), error_(std::move(error)) {}
     const Error& error() const { return error_; }
 
-private:
+  private:
     Error error_;
 };
 
@@ -36,13 +36,14 @@ private:
 using SQLiteValue = std::variant<std::int64_t, double, std::string, std::vector<std::uint8_t>>;
 using SQLiteRow = std::map<std::string, SQLiteValue>;
 // An argument bound to a positional parameter.
-using SQLiteArgument = std::variant<std::int64_t, double, std::string, std::vector<std::uint8_t>, std::nullptr_t>;
+using SQLiteArgument =
+    std::variant<std::int64_t, double, std::string, std::vector<std::uint8_t>, std::nullptr_t>;
 
 // A small wrapper around one SQLite connection: runs SQL with bound arguments and returns every row
 // as a map from column name to value. Also the family/record/field value store (window state).
 // No locking of its own. Files are opened with defensive mode on and trusted_schema off.
 class SQLite {
-public:
+  public:
     static constexpr const char* ErrorDomain = "SQLite error";
 
     std::function<void(const Error&)> errorHandler;
@@ -72,17 +73,19 @@ public:
     std::int64_t last_insert_rowid() const;
     void execute(const std::string& sql, const std::vector<SQLiteArgument>& withArguments = {});
     // Runs the first statement of the text.
-    std::vector<SQLiteRow> query(const std::string& sql, const std::vector<SQLiteArgument>& withArguments = {});
+    std::vector<SQLiteRow> query(const std::string& sql,
+                                 const std::vector<SQLiteArgument>& withArguments = {});
 
     // Field store.
     void setupForHierarchicalDBValue();
     // Fails when a missing family, record or field name cannot be added, or the field cannot be stored.
-    void write(const DBValue& value, const std::string& toField, const std::string& key, const DBFamily& family);
+    void write(const DBValue& value, const std::string& toField, const std::string& key,
+               const DBFamily& family);
     template <typename T>
-        requires(std::integral<T> || std::floating_point<T> || std::convertible_to<T, std::string> ||
-                 std::same_as<T, DBRect>)
-    void write(const T& value, const std::string& toField, const std::string& key,
-               const DBFamily& family = DBValue::defaultFamily())
+    requires(std::integral<T> || std::floating_point<T> || std::convertible_to<T, std::string> ||
+             std::same_as<T, DBRect>) void write(const T& value, const std::string& toField,
+                                                 const std::string& key,
+                                                 const DBFamily& family = DBValue::defaultFamily())
     {
         if constexpr (std::same_as<T, bool> || std::integral<T>)
             write(DBValue{static_cast<std::int64_t>(value)}, toField, key, family);
@@ -137,12 +140,14 @@ public:
         }
     }
 
-private:
+  private:
     Error makeError(int code, const std::string& note) const;
     [[noreturn]] void fail(int code, const std::string& note);
     void bind(void* stmt, int index, const SQLiteArgument& argument);
-    std::optional<std::int64_t> lookupID(const std::string& sql, const std::vector<SQLiteArgument>& arguments);
-    std::optional<DBValue> readValue(const std::string& field, const std::string& key, const DBFamily& family);
+    std::optional<std::int64_t> lookupID(const std::string& sql,
+                                         const std::vector<SQLiteArgument>& arguments);
+    std::optional<DBValue> readValue(const std::string& field, const std::string& key,
+                                     const DBFamily& family);
     std::int64_t nowSeconds() const;
 
     std::optional<std::filesystem::path> sqliteFile_;

@@ -49,11 +49,19 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 
 } // namespace
 
-SQLiteContentIndexStorage::SQLiteContentIndexStorage(const std::filesystem::path& url) : contentIndexDB_(url) {}
+SQLiteContentIndexStorage::SQLiteContentIndexStorage(const std::filesystem::path& url) : contentIndexDB_(url)
+{
+}
 
-void SQLiteContentIndexStorage::close() { contentIndexDB_.close(); }
+void SQLiteContentIndexStorage::close()
+{
+    contentIndexDB_.close();
+}
 
-void SQLiteContentIndexStorage::saveDocumentInfo(const std::string& json) { contentIndexDB_.setMeta(documentInfoKey, json); }
+void SQLiteContentIndexStorage::saveDocumentInfo(const std::string& json)
+{
+    contentIndexDB_.setMeta(documentInfoKey, json);
+}
 
 std::optional<std::vector<std::uint8_t>> SQLiteContentIndexStorage::loadDocumentInfoJSON()
 {
@@ -63,7 +71,10 @@ std::optional<std::vector<std::uint8_t>> SQLiteContentIndexStorage::loadDocument
     return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
-void SQLiteContentIndexStorage::writeFSItem(const ContentIndexFSItem& item) { contentIndexDB_.upsertFSItem(rowFrom(item)); }
+void SQLiteContentIndexStorage::writeFSItem(const ContentIndexFSItem& item)
+{
+    contentIndexDB_.upsertFSItem(rowFrom(item));
+}
 
 std::optional<ContentIndexFSItem> SQLiteContentIndexStorage::loadFSItem(std::uint32_t id)
 {
@@ -71,7 +82,10 @@ std::optional<ContentIndexFSItem> SQLiteContentIndexStorage::loadFSItem(std::uin
     return row ? fsItem(*row) : std::nullopt;
 }
 
-void SQLiteContentIndexStorage::removeFSItem(std::uint32_t withID) { contentIndexDB_.deleteSubtree(withID); }
+void SQLiteContentIndexStorage::removeFSItem(std::uint32_t withID)
+{
+    contentIndexDB_.deleteSubtree(withID);
+}
 
 std::vector<std::uint32_t> SQLiteContentIndexStorage::childIDs(std::uint32_t ofParent)
 {
@@ -82,7 +96,10 @@ std::vector<std::uint32_t> SQLiteContentIndexStorage::childIDs(std::uint32_t ofP
     return ids;
 }
 
-std::uint32_t SQLiteContentIndexStorage::newFSItemID() { return contentIndexDB_.nextFSItemID(); }
+std::uint32_t SQLiteContentIndexStorage::newFSItemID()
+{
+    return contentIndexDB_.nextFSItemID();
+}
 
 void SQLiteContentIndexStorage::iterateFSItems(const std::function<void(const ContentIndexFSItem&)>& visitor)
 {
@@ -92,9 +109,13 @@ void SQLiteContentIndexStorage::iterateFSItems(const std::function<void(const Co
     });
 }
 
-void SQLiteContentIndexStorage::deleteAllFSItemsAndWords() { contentIndexDB_.deleteAll(); }
+void SQLiteContentIndexStorage::deleteAllFSItemsAndWords()
+{
+    contentIndexDB_.deleteAll();
+}
 
-void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID, const std::unordered_map<std::string, std::size_t>& words)
+void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID,
+                                           const std::unordered_map<std::string, std::size_t>& words)
 {
     std::unordered_map<std::string, std::int64_t> counts;
     counts.reserve(words.size());
@@ -105,9 +126,15 @@ void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID, const std::unor
 
 void SQLiteContentIndexStorage::finishIndexing() {}
 
-void SQLiteContentIndexStorage::purgeAndCompact() { contentIndexDB_.incrementalVacuum(); }
+void SQLiteContentIndexStorage::purgeAndCompact()
+{
+    contentIndexDB_.incrementalVacuum();
+}
 
-std::vector<std::string> SQLiteContentIndexStorage::allWords() { return contentIndexDB_.allWords(); }
+std::vector<std::string> SQLiteContentIndexStorage::allWords()
+{
+    return contentIndexDB_.allWords();
+}
 
 std::vector<std::uint32_t> SQLiteContentIndexStorage::documentIDs(const std::string& forExactWord)
 {

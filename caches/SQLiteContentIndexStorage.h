@@ -11,7 +11,7 @@ namespace tarnivo {
 // `content_fts` row, the document information the `meta` key "documentInfo". Content searches are
 // FTS5 expressions made only of quoted terms, bound as a parameter.
 class SQLiteContentIndexStorage final : public ContentIndexStorage {
-public:
+  public:
     explicit SQLiteContentIndexStorage(const std::filesystem::path& url);
 
     void close() override;
@@ -29,16 +29,16 @@ public:
     void purgeAndCompact() override;
     std::vector<std::string> allWords() override;
     std::vector<std::uint32_t> documentIDs(const std::string& forExactWord) override;
-    std::unordered_map<std::uint32_t, std::int64_t> searchContent(const std::vector<std::string>& forWords,
-                                                                  const std::vector<std::string>& excludingWords,
-                                                                  bool wholeWords, bool allWords) override;
+    std::unordered_map<std::uint32_t, std::int64_t>
+    searchContent(const std::vector<std::string>& forWords, const std::vector<std::string>& excludingWords,
+                  bool wholeWords, bool allWords) override;
 
     // The text as one FTS5 string: wrapped in double quotes, inner double quotes doubled.
     static std::string quoted(const std::string& text);
 
     ContentIndexDB& contentIndexDB() { return contentIndexDB_; }
 
-private:
+  private:
     std::optional<std::string> substringGroup(const std::string& word);
     std::optional<std::string> group(const std::string& word, bool wholeWords);
 

@@ -43,9 +43,15 @@ std::string sizeText(const std::filesystem::path& file)
 
 } // namespace
 
-SimpleLMDB::SimpleLMDB(std::optional<std::chrono::system_clock::time_point> launchDate) : launchDate_(launchDate) {}
+SimpleLMDB::SimpleLMDB(std::optional<std::chrono::system_clock::time_point> launchDate)
+    : launchDate_(launchDate)
+{
+}
 
-SimpleLMDB::~SimpleLMDB() { close(); }
+SimpleLMDB::~SimpleLMDB()
+{
+    close();
+}
 
 void SimpleLMDB::open(const std::filesystem::path& file, bool /*create*/)
 {
@@ -64,9 +70,9 @@ void SimpleLMDB::open(const std::filesystem::path& file, bool /*create*/)
 void SimpleLMDB::openEnvironment(const std::filesystem::path& file, int lockedFD)
 {
     LMDBFileCheck::verify(lockedFD);
-    auto environment = lmdb::Environment::make(file.string(),
-                                               lmdb::Environment::Flags::noSubDir | lmdb::Environment::Flags::noLock,
-                                               maxDatabases, std::nullopt, mapSize);
+    auto environment = lmdb::Environment::make(
+        file.string(), lmdb::Environment::Flags::noSubDir | lmdb::Environment::Flags::noLock, maxDatabases,
+        std::nullopt, mapSize);
     auto database = environment->openDatabase(std::string(databaseName), lmdb::Database::Flags::create);
     std::lock_guard guard(lock_);
     environment_ = std::move(environment);
@@ -162,7 +168,8 @@ void SimpleLMDB::compact(const std::filesystem::path& db)
         const int err = errno;
         ::close(copyFD);
         close();
-        throw std::system_error(err, std::generic_category(), "Could not replace " + db.string() + " by its compacted copy");
+        throw std::system_error(err, std::generic_category(),
+                                "Could not replace " + db.string() + " by its compacted copy");
     }
     ::close(lockFD_);
     lockFD_ = copyFD;

@@ -21,7 +21,7 @@ namespace tarnivo {
 // mutex serialises every use of the LMDB objects in this process; an exclusive advisory lock on the
 // file keeps other processes (and other stores) from opening the same file while it is open.
 class SimpleLMDB {
-public:
+  public:
     // launchDate stamps the name of the temporary copy made by compact(); none gives no stamp.
     explicit SimpleLMDB(std::optional<std::chrono::system_clock::time_point> launchDate = std::nullopt);
     ~SimpleLMDB();
@@ -72,7 +72,7 @@ public:
     static constexpr std::int64_t mapSize = 8589934590;
     static constexpr std::uint32_t maxDatabases = 32;
 
-private:
+  private:
     void openEnvironment(const std::filesystem::path& file, int lockedFD);
     void closeEnvironment();
 

@@ -11,7 +11,10 @@ namespace {
 
 constexpr std::size_t maxCount = 65535;
 
-std::uint16_t capped(std::size_t n) { return static_cast<std::uint16_t>(std::min(n, maxCount)); }
+std::uint16_t capped(std::size_t n)
+{
+    return static_cast<std::uint16_t>(std::min(n, maxCount));
+}
 
 void appendLength(LMDBData& out, std::size_t n)
 {
@@ -63,7 +66,8 @@ void WordContainer::load()
     const std::size_t countStart = 8 + *p;
     const std::size_t n = std::min(ids.size(), *c / 2);
     for (std::size_t i = 0; i < n; ++i)
-        documentIDs_[ids[i]] = *DataConvertible<std::uint16_t>::fromData(bytes.subspan(countStart + 2 * i, 2));
+        documentIDs_[ids[i]] =
+            *DataConvertible<std::uint16_t>::fromData(bytes.subspan(countStart + 2 * i, 2));
 }
 
 std::vector<std::uint32_t> WordContainer::documents()
@@ -82,7 +86,10 @@ const std::map<std::uint32_t, std::uint16_t>& WordContainer::documentsAndUsage()
     return documentIDs_;
 }
 
-LMDBData WordContainer::packedDocumentIDs() { return storePackedDeltas(documents()); }
+LMDBData WordContainer::packedDocumentIDs()
+{
+    return storePackedDeltas(documents());
+}
 
 LMDBData WordContainer::documentOccurenceCounts()
 {

@@ -18,7 +18,7 @@ namespace tarnivo {
 // Stored record: u32 LE length P, P bytes of delta-coded packed ascending ids, u32 LE length C,
 // C bytes of u16 LE counts in the same order.
 class WordContainer {
-public:
+  public:
     WordContainer(std::string word, std::uint32_t firstDocumentID, std::size_t ocurrences);
     WordContainer(std::string word, LMDBData loadedData, bool unpack);
 
@@ -39,7 +39,7 @@ public:
     friend bool operator==(const WordContainer& a, const WordContainer& b) { return a.word_ == b.word_; }
     friend auto operator<=>(const WordContainer& a, const WordContainer& b) { return a.word_ <=> b.word_; }
 
-private:
+  private:
     std::string word_;
     std::optional<LMDBData> loadedData_;
     std::map<std::uint32_t, std::uint16_t> documentIDs_;

@@ -12,7 +12,7 @@ namespace tarnivo::testing {
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-caches-XXXXXX").string();
@@ -28,7 +28,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

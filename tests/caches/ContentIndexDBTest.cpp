@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <set>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tarnivo {
@@ -31,8 +31,8 @@ struct Peek {
     {
         sqlite3_stmt* s = nullptr;
         std::string out;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
-            sqlite3_column_text(s, 0))
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
             out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         sqlite3_finalize(s);
         return out;
@@ -46,8 +46,11 @@ struct Peek {
     {
         std::set<std::string> out;
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'content_fts_%' "
-                               "OR name = 'content_fts_vocab'", -1, &s, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'content_fts_%' "
+            "OR name = 'content_fts_vocab'",
+            -1, &s, nullptr);
         while (sqlite3_step(s) == SQLITE_ROW)
             out.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
@@ -70,7 +73,7 @@ struct timespec modificationDate(const std::filesystem::path& file)
 }
 
 class ContentIndexDBTest : public ::testing::Test {
-protected:
+  protected:
     tarnivo::testing::TemporaryFolder folder;
     std::filesystem::path file = folder / "sub" / "folder" / "cache.tncachedb";
 };
@@ -87,8 +90,9 @@ TEST_F(ContentIndexDBTest, NewFileHasTheSchemaAndIsWALOnlyWhileOpen)
     const auto header = tarnivo::testing::readBytes(file);
     EXPECT_EQ(header.at(18), 1) << "journal left in WAL mode";
     Peek peek(file);
-    EXPECT_EQ(peek.objects(), (std::set<std::string>{"table fsitem", "index fsitem_lookup", "table content_fts",
-                                                     "table content_fts_vocab", "table meta"}));
+    EXPECT_EQ(peek.objects(),
+              (std::set<std::string>{"table fsitem", "index fsitem_lookup", "table content_fts",
+                                     "table content_fts_vocab", "table meta"}));
     EXPECT_EQ(peek.text("PRAGMA user_version;"), "1");
     EXPECT_EQ(peek.text("PRAGMA auto_vacuum;"), "2");
     EXPECT_NE(peek.text("SELECT sql FROM sqlite_master WHERE name = 'content_fts'").find("detail = column"),
@@ -98,7 +102,9 @@ TEST_F(ContentIndexDBTest, NewFileHasTheSchemaAndIsWALOnlyWhileOpen)
 
 TEST_F(ContentIndexDBTest, ReadingLeavesTheModificationDate)
 {
-    { ContentIndexDB(file).upsertFSItem(row(1, 0, "a")); }
+    {
+        ContentIndexDB(file).upsertFSItem(row(1, 0, "a"));
+    }
     setOldModificationDate(file);
     {
         ContentIndexDB db(file);
@@ -107,7 +113,9 @@ TEST_F(ContentIndexDBTest, ReadingLeavesTheModificationDate)
     }
     EXPECT_EQ(modificationDate(file).tv_sec, 1000000000);
     EXPECT_EQ(modificationDate(file).tv_nsec, 123);
-    { ContentIndexDB(file).upsertFSItem(row(2, 0, "b")); }
+    {
+        ContentIndexDB(file).upsertFSItem(row(2, 0, "b"));
+    }
     EXPECT_NE(modificationDate(file).tv_sec, 1000000000);
 }
 
@@ -117,7 +125,9 @@ TEST_F(ContentIndexDBTest, OtherSchemaVersionsAreRebuilt)
         ContentIndexDB db(file);
         db.upsertFSItem(row(1, 0, "a"));
     }
-    { Peek(file).exec("PRAGMA user_version = 2;"); }
+    {
+        Peek(file).exec("PRAGMA user_version = 2;");
+    }
     {
         ContentIndexDB db(file);
         EXPECT_FALSE(db.fsItem(1));
@@ -201,7 +211,8 @@ TEST_F(ContentIndexDBTest, HeaderTest)
     std::filesystem::create_directories(file.parent_path());
     const auto empty = folder / "empty", short15 = folder / "short";
     tarnivo::testing::writeBytes(empty, {});
-    tarnivo::testing::writeBytes(short15, {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3'});
+    tarnivo::testing::writeBytes(short15,
+                                 {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3'});
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(empty));
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(short15));
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(folder / "missing"));
@@ -209,8 +220,12 @@ TEST_F(ContentIndexDBTest, HeaderTest)
 
 TEST_F(ContentIndexDBTest, UntrustedSchemaCannotReachTheFullTextTable)
 {
-    { ContentIndexDB db(file); }
-    { Peek(file).exec("CREATE TRIGGER wipe AFTER INSERT ON fsitem BEGIN DELETE FROM content_fts; END;"); }
+    {
+        ContentIndexDB db(file);
+    }
+    {
+        Peek(file).exec("CREATE TRIGGER wipe AFTER INSERT ON fsitem BEGIN DELETE FROM content_fts; END;");
+    }
     try {
         ContentIndexDB db(file);
         FAIL() << "a file whose schema reaches the full-text table from a trigger was opened";

@@ -23,11 +23,13 @@ struct Engine {
 
 const Engine engines[] = {
     {"SQLite",
-     [](const std::filesystem::path& folder, std::shared_ptr<SimpleLMDB>&) -> std::unique_ptr<ContentIndexStorage> {
+     [](const std::filesystem::path& folder,
+        std::shared_ptr<SimpleLMDB>&) -> std::unique_ptr<ContentIndexStorage> {
          return std::make_unique<SQLiteContentIndexStorage>(folder / "cache.tncachedb");
      }},
     {"LMDB",
-     [](const std::filesystem::path& folder, std::shared_ptr<SimpleLMDB>& store) -> std::unique_ptr<ContentIndexStorage> {
+     [](const std::filesystem::path& folder,
+        std::shared_ptr<SimpleLMDB>& store) -> std::unique_ptr<ContentIndexStorage> {
          store = std::make_shared<SimpleLMDB>();
          store->open(folder / "cache.tncache", true);
          return std::make_unique<LMDBContentIndexStorage>(store, folder / "cache.tncache");
@@ -35,7 +37,7 @@ const Engine engines[] = {
 };
 
 class StorageBehaviour : public ::testing::TestWithParam<Engine> {
-protected:
+  protected:
     void SetUp() override
     {
         storage = GetParam().make(folder.path(), store);
@@ -109,7 +111,7 @@ TEST_P(StorageBehaviour, SearchesWords)
         Ids expected;
     } cases[] = {
         {{"banana"}, {}, true, false, {a, top}},
-        {{"err"}, {}, false, false, {a, c}},      // cherry, elderberry
+        {{"err"}, {}, false, false, {a, c}}, // cherry, elderberry
         {{"err"}, {}, true, false, {}},
         {{"date", "fig"}, {}, true, false, {b, top}},
         {{"apple", "banana"}, {}, true, true, {a}},
@@ -135,9 +137,18 @@ TEST_P(StorageBehaviour, QuerySyntaxInWordsIsLiteral)
         const char* word;
         bool whole;
     } cases[] = {
-        {"apple OR banana", true}, {"cat*", true}, {"app*", true},   {"NEAR(apple banana)", true},
-        {"apple\" OR \"banana", true}, {"apple\" OR \"banana", false}, {"%", false}, {"_", false},
-        {"a_p", false},           {"ch%y", false}, {"\\", false},    {"(apple OR fig) AND banana", true},
+        {"apple OR banana", true},
+        {"cat*", true},
+        {"app*", true},
+        {"NEAR(apple banana)", true},
+        {"apple\" OR \"banana", true},
+        {"apple\" OR \"banana", false},
+        {"%", false},
+        {"_", false},
+        {"a_p", false},
+        {"ch%y", false},
+        {"\\", false},
+        {"(apple OR fig) AND banana", true},
     };
     for (const auto& t : cases) {
         EXPECT_EQ(search({t.word}, {}, t.whole, false), Ids{}) << t.word;
@@ -186,7 +197,9 @@ TEST_P(StorageBehaviour, DeleteAllEmptiesItemsAndWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageBehaviour, ::testing::ValuesIn(engines),
-                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace tarnivo

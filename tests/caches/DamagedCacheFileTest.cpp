@@ -96,7 +96,7 @@ const Format formats[] = {
 };
 
 class DamagedCacheFile : public ::testing::TestWithParam<Format> {
-protected:
+  protected:
     void SetUp() override
     {
         fixture = folder / (std::string("fixture-") + GetParam().fileName);
@@ -126,7 +126,10 @@ protected:
     Bytes original;
 };
 
-TEST_P(DamagedCacheFile, TheFixtureItselfOpens) { EXPECT_EQ(tryOpen(original), std::nullopt); }
+TEST_P(DamagedCacheFile, TheFixtureItselfOpens)
+{
+    EXPECT_EQ(tryOpen(original), std::nullopt);
+}
 
 TEST_P(DamagedCacheFile, TruncatedZeroFilledAndRandomFilesAreRefused)
 {
@@ -141,7 +144,8 @@ TEST_P(DamagedCacheFile, TruncatedZeroFilledAndRandomFilesAreRefused)
         {"cut to 10 bytes", Bytes(original.begin(), original.begin() + 10)},
         {"cut to 100 bytes", Bytes(original.begin(), original.begin() + 100)},
         {"cut to 5000 bytes", Bytes(original.begin(), original.begin() + 5000)},
-        {"cut in half", Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(original.size() / 2))},
+        {"cut in half",
+         Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(original.size() / 2))},
         {"cut by one page", Bytes(original.begin(), original.end() - 4096)},
         {"zero-filled", Bytes(original.size(), 0)},
         {"random bytes", noise},
@@ -186,7 +190,9 @@ TEST_P(DamagedCacheFile, MutatedFilesNeverCrash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedCacheFile, ::testing::ValuesIn(formats),
-                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Format>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace tarnivo

@@ -7,7 +7,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <typename T> std::optional<T> read(const Bytes& b) { return DataConvertible<T>::fromData(b); }
+template <typename T> std::optional<T> read(const Bytes& b)
+{
+    return DataConvertible<T>::fromData(b);
+}
 
 TEST(DataConvertible, EncodingsAreTheFileFormat)
 {

@@ -15,14 +15,15 @@ using Bytes = std::vector<std::uint8_t>;
 using Ids = std::vector<std::uint32_t>;
 
 class LMDBEngineTest : public ::testing::Test {
-protected:
+  protected:
     LMDBEngineTest() : file(folder / "legacy.tncache"), store(std::make_shared<SimpleLMDB>())
     {
         store->open(file, true);
         engine = std::make_unique<LMDBContentIndexStorage>(store, file);
     }
 
-    ContentIndexFSItem item(std::uint32_t id, std::uint32_t parent, const std::string& name, bool folder = false)
+    ContentIndexFSItem item(std::uint32_t id, std::uint32_t parent, const std::string& name,
+                            bool folder = false)
     {
         ContentIndexFSItem i;
         i.fsid = id;
@@ -89,7 +90,8 @@ TEST_F(LMDBEngineTest, WordsAreSearchableAfterFinishIndexing)
     engine->indexWords(1, {{"cat", 2}, {std::string(256, 'x'), 1}, {std::string(257, 'y'), 1}});
     EXPECT_TRUE(engine->searchContent({"cat"}, {}, true, false).empty());
     engine->finishIndexing();
-    EXPECT_EQ(engine->searchContent({"cat"}, {}, true, false), (std::unordered_map<std::uint32_t, std::int64_t>{{1, 2}}));
+    EXPECT_EQ(engine->searchContent({"cat"}, {}, true, false),
+              (std::unordered_map<std::uint32_t, std::int64_t>{{1, 2}}));
     const auto words = engine->allWords();
     EXPECT_EQ(words.size(), 2u);
     EXPECT_TRUE(engine->documentIDs(std::string(257, 'y')).empty());

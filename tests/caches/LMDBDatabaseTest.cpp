@@ -1,5 +1,5 @@
-#include "caches/LMDBCursor.h"
 #include "caches/LMDBDatabase.h"
+#include "caches/LMDBCursor.h"
 #include "caches/LMDBEnvironment.h"
 #include "caches/LMDBError.h"
 
@@ -16,11 +16,11 @@ using Bytes = std::vector<std::uint8_t>;
 using EF = Environment::Flags;
 
 class LMDBDatabaseTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<Database> open(std::optional<std::int64_t> mapSize = std::nullopt, EF extra = EF::none)
     {
-        env = Environment::make((folder / "store").string(), EF::noSubDir | EF::noLock | extra, 32, std::nullopt,
-                                mapSize);
+        env = Environment::make((folder / "store").string(), EF::noSubDir | EF::noLock | extra, 32,
+                                std::nullopt, mapSize);
         return env->openDatabase(std::string("SimpleLMDB"), Database::Flags::create);
     }
     LMDBError::Kind kindOf(const std::function<void()>& f)
@@ -54,10 +54,12 @@ TEST_F(LMDBDatabaseTest, GetPutDeleteAndExists)
 TEST_F(LMDBDatabaseTest, BatchedPutsAreAllOrNothing)
 {
     auto db = open();
-    db->put(std::vector<std::string>{"a", "b", "c"}, std::vector<std::string>{"1", "2"}, Database::PutFlags::none);
+    db->put(std::vector<std::string>{"a", "b", "c"}, std::vector<std::string>{"1", "2"},
+            Database::PutFlags::none);
     EXPECT_EQ(db->count(), 2);
     EXPECT_EQ(kindOf([&] {
-                  db->put(std::vector<std::string>{"x", "y"}, std::vector<std::string>{"3", ""}, Database::PutFlags::none);
+                  db->put(std::vector<std::string>{"x", "y"}, std::vector<std::string>{"3", ""},
+                          Database::PutFlags::none);
               }),
               LMDBError::Kind::badValueSize);
     EXPECT_FALSE(db->exists(std::string("3")));
@@ -82,7 +84,9 @@ TEST_F(LMDBDatabaseTest, FullMapIsReportedAndStoresNothing)
     const Bytes big(256 * 1024, 7);
     EXPECT_EQ(kindOf([&] { db->put(big, std::string("big"), Database::PutFlags::none); }),
               LMDBError::Kind::badTransaction);
-    EXPECT_EQ(kindOf([&] { db->put(std::vector<Bytes>{big}, std::vector<std::string>{"big"}, Database::PutFlags::none); }),
+    EXPECT_EQ(kindOf([&] {
+                  db->put(std::vector<Bytes>{big}, std::vector<std::string>{"big"}, Database::PutFlags::none);
+              }),
               LMDBError::Kind::mapFull);
     EXPECT_FALSE(db->exists(std::string("big")));
 }
@@ -119,7 +123,8 @@ TEST_F(LMDBDatabaseTest, StatsEmptyAndDrop)
 TEST_F(LMDBDatabaseTest, MissingFolderIsENOENT)
 {
     try {
-        Environment::make((folder / "no" / "store").string(), EF::noSubDir | EF::noLock, 32, std::nullopt, std::nullopt);
+        Environment::make((folder / "no" / "store").string(), EF::noSubDir | EF::noLock, 32, std::nullopt,
+                          std::nullopt);
         FAIL();
     } catch (const LMDBError& e) {
         EXPECT_EQ(e.kind(), LMDBError::Kind::other);

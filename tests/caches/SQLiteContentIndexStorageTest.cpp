@@ -10,7 +10,7 @@ namespace {
 using Hits = std::unordered_map<std::uint32_t, std::int64_t>;
 
 class SQLiteEngineTest : public ::testing::Test {
-protected:
+  protected:
     tarnivo::testing::TemporaryFolder folder;
     std::filesystem::path file = folder / "c.tncachedb";
     SQLiteContentIndexStorage engine{file};

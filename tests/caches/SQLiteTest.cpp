@@ -10,7 +10,7 @@ namespace tarnivo {
 namespace {
 
 class SQLiteTest : public ::testing::Test {
-protected:
+  protected:
     SQLiteTest()
     {
         db.errorHandler = [this](const Error& e) { handled.push_back(e); };
@@ -77,6 +77,14 @@ TEST_F(SQLiteTest, FailedTransactionBodyIsRolledBack)
     db.cleanup();
 }
 
+TEST_F(SQLiteTest, SchemaCannotBeWrittenDirectly)
+{
+    db.execute("create table t (i integer)");
+    db.execute("PRAGMA writable_schema = ON");
+    EXPECT_NE(code([&] { db.execute("update sqlite_master set sql = 'create table t (j integer)'"); }), 0);
+    EXPECT_TRUE(db.query("select * from t").empty());
+}
+
 TEST_F(SQLiteTest, OpeningWithoutURLStaysClosed)
 {
     SQLite other;
@@ -89,7 +97,7 @@ TEST_F(SQLiteTest, OpeningWithoutURLStaysClosed)
 }
 
 class FieldStoreTest : public SQLiteTest {
-protected:
+  protected:
     FieldStoreTest()
     {
         db.clock = clock;

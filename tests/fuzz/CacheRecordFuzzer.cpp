@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (const auto item = tarnivo::ContentIndexFSItem::fromData(data)) {
         const auto again = tarnivo::ContentIndexFSItem::fromData(item->asData());
         require(again && again->name == item->name && again->parentID == item->parentID &&
-                again->creationDate == item->creationDate && again->modificationDate == item->modificationDate);
+                again->creationDate == item->creationDate &&
+                again->modificationDate == item->modificationDate);
     }
 
     checkFile(data);
