@@ -165,13 +165,22 @@ std::size_t graphemeCount(std::string_view text)
 
 std::vector<std::size_t> graphemeBoundaries(std::string_view text)
 {
-    const auto u = unicode(text);
-    std::vector<std::size_t> result;
-    for (auto b : boundaries(u))
-        result.push_back(utf8OffsetFromUtf16(text, static_cast<std::size_t>(b)));
     if (text.empty())
         return {0};
-    // Replacement characters may stand for several bad bytes: end on the true end.
+    // Walk the UTF-8 bytes alongside the UTF-16 boundaries; a bad sequence is one U+FFFD in both.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::vector<std::size_t> result;
+    int32_t byte = 0;
+    int32_t unit = 0;
+    for (auto boundary : boundaries(unicode(text))) {
+        while (unit < boundary && byte < length) {
+            UChar32 c;
+            U8_NEXT(bytes, byte, length, c);
+            unit += c >= 0x10000 ? 2 : 1;
+        }
+        result.push_back(static_cast<std::size_t>(byte));
+    }
     result.back() = text.size();
     return result;
 }

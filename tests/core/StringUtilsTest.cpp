@@ -37,6 +37,13 @@ TEST(StringUtils, GraphemesAndOffsets)
     EXPECT_EQ(graphemeBoundaries(text), (std::vector<std::size_t>{0, 3, 11, 12}));
     EXPECT_EQ(graphemeCount(""), 0u);
     EXPECT_EQ(graphemeBoundaries(""), (std::vector<std::size_t>{0}));
+    // Bad bytes count as one character each and keep the offsets in step.
+    EXPECT_EQ(graphemeBoundaries("a\xFF"
+                                 "b"),
+              (std::vector<std::size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(graphemeBoundaries("\xE2\x82"
+                                 "x\xC3\xA9"),
+              (std::vector<std::size_t>{0, 2, 3, 5}));
 
     EXPECT_EQ(utf16OffsetFromUtf8(text, 3), 2u);  // e + U+0301
     EXPECT_EQ(utf16OffsetFromUtf8(text, 7), 4u);  // after the first indicator (a surrogate pair)
