@@ -11,7 +11,6 @@ template <typename T> struct HalfOpenRange {
     T lowerBound{};
     T upperBound{};
 
-    bool contains(const T& value) const { return lowerBound <= value && value < upperBound; }
     bool operator==(const HalfOpenRange&) const = default;
 };
 
