@@ -83,7 +83,6 @@ TEST(AppFolders, RuntimeFallbackIsPrivateAndChecked)
     std::filesystem::create_directory(xdg.dir("run") / "elsewhere");
     std::filesystem::create_directory_symlink(xdg.dir("run") / "elsewhere", expected);
     EXPECT_FALSE(AppFolders::runtimeDirectory().ok());
-    unsetenv("TMPDIR");
 }
 
 TEST(AppFolders, ScriptsFolderIsLookedUpOnce)

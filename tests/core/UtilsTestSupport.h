@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,15 @@ class TempFolder {
     std::filesystem::path path;
 };
 
-// Points every XDG folder of this process into a temporary folder, so no test touches the real ones.
+// Points every XDG folder of this process into a temporary folder, so no test touches the real ones;
+// HOME and TMPDIR, which tests may change too, are put back afterwards.
 class ScopedXdg {
   public:
     ScopedXdg()
     {
+        for (const char* name : {"HOME", "TMPDIR"})
+            if (const char* v = std::getenv(name))
+                saved.emplace_back(name, v);
         for (auto [name, sub] :
              {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
               std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_RUNTIME_DIR", "run"}}) {
@@ -47,12 +53,18 @@ class ScopedXdg {
     }
     ~ScopedXdg()
     {
-        for (auto name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        for (auto name :
+             {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME", "TMPDIR"})
             unsetenv(name);
+        for (const auto& [name, value] : saved)
+            setenv(name.c_str(), value.c_str(), 1);
     }
     std::filesystem::path dir(const char* sub) const { return root.path / sub; }
 
     TempFolder root;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> saved;
 };
 
 // Binds a RunLoop on a manual clock as the main queue for the life of the object.
