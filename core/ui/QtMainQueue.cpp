@@ -30,7 +30,9 @@ QtMainQueue::QtMainQueue()
 
 void QtMainQueue::post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(&application(), std::move(work), Qt::QueuedConnection);
+    // After the application object is gone nothing would run the work: drop it.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 void QtMainQueue::postAfter(Clock::Duration delay, std::function<void()> work)
@@ -38,7 +40,7 @@ void QtMainQueue::postAfter(Clock::Duration delay, std::function<void()> work)
     // Rounded up: never early. The timer is started on the main thread, where it fires.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Clock::Duration::zero()));
     post([ms, work = std::move(work)]() mutable {
-        QTimer::singleShot(ms, Qt::PreciseTimer, &application(), std::move(work));
+        QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), std::move(work));
     });
 }
 

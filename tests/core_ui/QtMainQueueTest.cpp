@@ -85,3 +85,24 @@ TEST_F(QtMainQueueTest, DelayedAndDebouncedWorkRunsOnTheEventLoop)
 }
 
 } // namespace tarnivo
+
+namespace tarnivo {
+
+TEST(QtMainQueue, WorkPostedAfterTheApplicationIsGoneIsDropped)
+{
+    std::shared_ptr<QtMainQueue> queue;
+    {
+        int argc = 1;
+        char name[] = "tests";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        queue = std::make_shared<QtMainQueue>();
+    }
+    bool ran = false;
+    EXPECT_NO_THROW(queue->post([&] { ran = true; }));
+    EXPECT_NO_THROW(queue->postAfter(std::chrono::milliseconds(1), [&] { ran = true; }));
+    EXPECT_FALSE(queue->isMainThread());
+    EXPECT_FALSE(ran);
+}
+
+} // namespace tarnivo
