@@ -201,6 +201,14 @@ TEST_F(LoggerTest, ObserversAreHeldWeakly)
     EXPECT_EQ(dropped, 0);
 }
 
+TEST_F(LoggerTest, WithoutObserversNothingIsQueued)
+{
+    test::ScopedRunLoop main;
+    Logger logger(clock);
+    logger.log("nobody listens");
+    EXPECT_EQ(main.loop->pendingCount(), 0u);
+}
+
 TEST_F(LoggerTest, MissingCachesFolderStillReachesObservers)
 {
     struct Collector : LogDelegate {
