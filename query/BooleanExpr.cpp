@@ -273,6 +273,8 @@ std::vector<BoolToken> BooleanParser::tokenizeUnified(
     UnifiedTokenizer t;
     std::set<int> emitted;
     for (const SentenceComponent& part : parts) {
+        if (t.tokens.size() >= BooleanParser::maxTokens)
+            break;
         if (const std::optional<int> index = commandForPart ? commandForPart(part) : std::nullopt) {
             if (emitted.insert(*index).second)
                 t.append(BoolToken{K::command, std::nullopt, *index}, true);
@@ -301,6 +303,8 @@ std::vector<BoolToken> BooleanParser::tokenizeUnified(
             t.appendSplittingOnParens(part);
         }
     }
+    if (t.tokens.size() > maxTokens)
+        t.tokens.resize(maxTokens);
     return std::move(t.tokens);
 }
 
@@ -364,12 +368,20 @@ BooleanExpr BooleanParser::parsePrefix()
         return BooleanExpr::makeCommand(token.command);
     case K::not_: {
         ++pos;
+        if (nesting >= maxNesting)
+            return {};
+        ++nesting;
         BooleanExpr operand = parseExpr(3);
+        --nesting;
         return operand.isEmpty() ? BooleanExpr() : BooleanExpr::makeNot(std::move(operand));
     }
     case K::lparen: {
         ++pos;
+        if (nesting >= maxNesting)
+            return {};
+        ++nesting;
         BooleanExpr inner = parseExpr(0);
+        --nesting;
         if (pos < tokens.size() && tokens[pos].kind == K::rparen)
             ++pos;
         return inner;

@@ -104,9 +104,16 @@ class BooleanExpr {
 };
 
 // Precedence climbing over boolean tokens: colon-and 0, or 1, and 2 (also implicit), NOT tightest.
+// Queries come from users and peers: the expression takes part of at most maxTokens tokens, and NOTs and
+// parentheses nested deeper than maxNesting are dropped (their operands join the enclosing level), so that
+// parsing and evaluating never recurse without bound.
 struct BooleanParser {
+    static constexpr std::size_t maxTokens = 1024;
+    static constexpr int maxNesting = 64;
+
     std::vector<BoolToken> tokens;
     std::size_t pos = 0;
+    int nesting = 0;
 
     static std::vector<BoolToken>
     tokenizeUnified(const SentenceComponents& parts,

@@ -137,6 +137,28 @@ TEST(BooleanExpr, ExactNameCollapse)
     EXPECT_EQ(wordsOnly("a or b c").collapsedForExact().description(), "(a or b c)");
 }
 
+TEST(BooleanExpr, HugeAndDeepQueriesStayBounded)
+{
+    std::string deep;
+    for (int i = 0; i < 400; ++i)
+        deep += "( NOT ";
+    deep += "x";
+    // 32 parentheses and 32 NOTs take part; the deeper ones are dropped.
+    const BooleanExpr e = wordsOnly(deep);
+    EXPECT_TRUE(e.matches("x", plainContext()));
+    EXPECT_FALSE(e.matches("y", plainContext()));
+    EXPECT_NO_THROW(wordsOnly(std::string(100000, '(') + "x"));
+
+    std::string many;
+    for (int i = 0; i < 50000; ++i)
+        many += "w" + std::to_string(i) + " ";
+    const BooleanExpr chain = wordsOnly(many);
+    EXPECT_FALSE(chain.matches("w0 w1 w2", plainContext()));
+    EXPECT_FALSE(chain.hasCommandUnderOr());
+    // Within the limits nothing changes.
+    EXPECT_EQ(wordsOnly("((a or b) NOT c)").description(), "((a or b) and (not c))");
+}
+
 TEST(BooleanExpr, EmptyMatchesEverything)
 {
     EXPECT_TRUE(BooleanExpr().matches("anything", plainContext()));
