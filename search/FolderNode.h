@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnivo {
+
+// One folder of a live name cache. File names are packed into one byte array with an offset table,
+// so a folder costs a few allocations however many files it holds.
+struct FolderNode {
+    static constexpr std::size_t folderBytes = 48; // fixed share of a folder in the estimate
+    static constexpr std::size_t entryBytes = 4;   // fixed share of a file or child entry
+
+    FolderNode(std::uint32_t id, std::optional<std::uint32_t> parentID, std::string name,
+               std::uint32_t admissionCredit, std::uint32_t nowSeconds);
+
+    std::uint32_t id;                      // 0 is the volume's root
+    std::optional<std::uint32_t> parentID; // none for the root
+    std::string name;                      // empty for the root
+    std::map<std::string, std::uint32_t, std::less<>> childDirs;
+    std::vector<std::uint8_t> fileNameBytes;
+    std::vector<std::uint32_t> fileNameOffsets;
+    std::uint32_t hitScore;
+    std::uint32_t lastHitSeconds;
+
+    std::size_t estimatedByteSize() const;
+    // Returns by how much the estimate grew.
+    std::size_t appendFileName(std::string_view fileName);
+    // Drops every file name; returns by how much the estimate shrank.
+    std::size_t removeFileNames();
+    std::size_t fileCount() const { return fileNameOffsets.size(); }
+    // The stored bytes of the i-th name. Names are kept as the file system gave them (a name that is
+    // not valid UTF-8 still has to reach lstat unchanged).
+    std::string_view fileName(std::size_t index) const;
+};
+
+} // namespace tarnivo
