@@ -407,3 +407,40 @@ TEST(SearchManagerSplitPath, FindsTheFoldersWhoseNamesHoldAWord)
     for (const auto& c : cases)
         EXPECT_EQ(SearchManager::splitPath(c.path, c.words), c.folders) << c.path;
 }
+
+TEST_F(SearchManagerTest, TheQueryLocationLimitsResultsUnlessAResultIgnoresIt)
+{
+    auto remembered = fileResult("/data/elsewhere/report.txt", SearchResultSupplier::KnownDirectoriesSearch);
+    remembered.ignoreSearchLocation = true;
+    auto e = engine(SearchResultSupplier::fileSystem,
+                    {{fileResult("/data/in/report.txt"), fileResult("/data/inside/report.txt"),
+                      fileResult("/data/out/report.txt"), remembered}});
+    auto m = makeManager(query("report", {}, SearchLocation::fromURLs({"/data/in"}, "in")), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(asSet(owner->foundPaths),
+              (std::multiset<std::string>{"/data/in/report.txt", "/data/elsewhere/report.txt"}));
+}
+
+TEST_F(SearchManagerTest, AnOrOfEngineCommandsWithAWordAlsoRunsTheFileEngines)
+{
+    auto apps = engine(SearchResultSupplier::showAppsCmd);
+    auto files = engine(SearchResultSupplier::fileSystem,
+                        {{fileResult("/data/report.txt"), fileResult("/mail/report 1")}});
+    auto first = engine(SearchResultSupplier::MailSearchDataSource,
+                        {{fileResult("/mail/report 1"), fileResult("/mail/x")}});
+    auto second = engine(SearchResultSupplier::sidebar, {{fileResult("/side/report 2")}});
+    auto a = std::make_shared<ScriptedCommand>();
+    a->name = "srca";
+    a->sources = {first};
+    auto b = std::make_shared<ScriptedCommand>();
+    b->name = "srcb";
+    b->sources = {second};
+    auto m = makeManager(query("report : srca or srcb", {{"srca", a}, {"srcb", b}}), {{apps}, {files}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(apps->runs.load(), 0);
+    EXPECT_EQ(files->runs.load(), 1);
+    // Only what a leaf engine supplied and whose name holds the word passes.
+    EXPECT_EQ(asSet(owner->foundPaths), (std::multiset<std::string>{"/mail/report 1", "/side/report 2"}));
+}
