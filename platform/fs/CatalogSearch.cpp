@@ -144,6 +144,8 @@ int CatalogSearch::search(bool start, std::vector<CatalogMatch>& matches)
         if (canceled)
             return ECANCELED;
         mustBegin = start || !started;
+        if (!mustBegin && rootError != 0)
+            return rootError;
     }
     if (mustBegin) {
         begin();

@@ -137,12 +137,12 @@ TEST_F(CatalogSearchTest, StartBeginsAgainAndCancelEnds)
 
 TEST_F(CatalogSearchTest, RootThatCannotBeSearched)
 {
-    EXPECT_EQ(
-        runToEnd(*std::make_unique<CatalogSearch>(tree.path("missing"), CatalogSearchCriteria{})).result,
-        ENOENT);
-    EXPECT_EQ(
-        runToEnd(*std::make_unique<CatalogSearch>(tree.path("beta.txt"), CatalogSearchCriteria{})).result,
-        ENOTDIR);
+    std::vector<CatalogMatch> batch;
+    CatalogSearch missing(tree.path("missing"), {});
+    EXPECT_EQ(missing.search(true, batch), ENOENT);
+    EXPECT_EQ(missing.search(false, batch), ENOENT);
+    CatalogSearch file(tree.path("beta.txt"), {});
+    EXPECT_EQ(file.search(true, batch), ENOTDIR);
 }
 
 TEST_F(CatalogSearchTest, StaysOnOneFileSystemAndNoticesAReplacedVolume)
