@@ -267,12 +267,24 @@ void ContentIndexDB::close()
         readPragmaInt("PRAGMA schema_version;", -1) == schemaVersionAtOpen_)
         restore = modificationDateAtOpen_;
     finalizeStatements();
-    sqlite3_exec(db_, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
+    // Leaving WAL needs the only connection; while another one (another process) still uses the file,
+    // its "-wal" and "-shm" are live and must stay.
+    Statement journal;
+    bool onlyConnection = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE;", -1, &journal.stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(journal.stmt) == SQLITE_ROW) {
+        const unsigned char* mode = sqlite3_column_text(journal.stmt, 0);
+        onlyConnection = mode && std::strcmp(reinterpret_cast<const char*>(mode), "delete") == 0;
+    }
+    sqlite3_finalize(journal.stmt);
+    journal.stmt = nullptr;
     sqlite3_close(db_);
     db_ = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove(dbURL_.string() + "-wal", ignored);
-    std::filesystem::remove(dbURL_.string() + "-shm", ignored);
+    if (onlyConnection) {
+        std::error_code ignored;
+        std::filesystem::remove(dbURL_.string() + "-wal", ignored);
+        std::filesystem::remove(dbURL_.string() + "-shm", ignored);
+    }
     if (restore) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, *restore};
         utimensat(AT_FDCWD, dbURL_.c_str(), times, 0);

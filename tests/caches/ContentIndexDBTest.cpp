@@ -100,6 +100,21 @@ TEST_F(ContentIndexDBTest, NewFileHasTheSchemaAndIsWALOnlyWhileOpen)
     EXPECT_TRUE(ContentIndexDB::looksLikeSQLiteFile(file));
 }
 
+TEST_F(ContentIndexDBTest, SideFilesInUseByAnotherConnectionStay)
+{
+    {
+        ContentIndexDB(file).upsertFSItem(row(1, 0, "a"));
+    }
+    auto db = std::make_unique<ContentIndexDB>(file);
+    Peek other(file);
+    other.exec(
+        "INSERT INTO fsitem (id, parent, name, type, ctime, mtime, size) VALUES (2, 0, 'b', 1, 0, 0, 0);");
+    db->close();
+    EXPECT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+    EXPECT_TRUE(std::filesystem::exists(file.string() + "-shm"));
+    EXPECT_EQ(other.text("SELECT name FROM fsitem WHERE id = 2"), "b");
+}
+
 TEST_F(ContentIndexDBTest, ReadingLeavesTheModificationDate)
 {
     {
