@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,7 +133,10 @@ void CatalogSearch::begin()
     pendingFolders.push_back(volumePath);
     unsigned count = limits.workers ? limits.workers : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < count; ++i)
-        workers.emplace_back([this] { work(); });
+        workers.emplace_back([this] {
+            ::pthread_setname_np(::pthread_self(), "CatalogSearch");
+            work();
+        });
 }
 
 int CatalogSearch::search(bool start, std::vector<CatalogMatch>& matches)

@@ -14,6 +14,7 @@
 #include <libmount/libmount.h>
 #include <libudev.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +165,7 @@ void DiskInfoManager::watchForDiskMountOrUnmount()
     }
     buildAll();
     watcher = std::thread([this, monitor] {
+        ::pthread_setname_np(::pthread_self(), "DiskInfoManager");
         pollfd fds[2] = {{mnt_monitor_get_fd(monitor), POLLIN, 0}, {wakeFD, POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) < 0) {
