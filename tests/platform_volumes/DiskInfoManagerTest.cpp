@@ -93,6 +93,7 @@ int mountAndUnmountInChild(const std::string& point)
     NotificationCenter::defaultCenter().addObserver("RebuildLocationPopup",
                                                     [&](const Notification&) { ++posts; });
     DiskInfoManager manager;
+    std::vector<DiskInfo> before = manager.volumes();
     if (manager.info(point))
         return 10;
     testing::TmpfsMount tmpfs(point);
@@ -110,7 +111,7 @@ int mountAndUnmountInChild(const std::string& point)
         return 14;
     if (!loop->runUntil([&] { return posts >= 2; }))
         return 15;
-    if (manager.info(point))
+    if (manager.info(point) || manager.volumes() != before)
         return 16;
     loop->runUntilIdle();
     return posts == 2 ? 0 : 17;
