@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace tarnivo {
 namespace {
@@ -194,6 +196,31 @@ TEST_P(StorageBehaviour, DeleteAllEmptiesItemsAndWords)
     EXPECT_TRUE(storage->childIDs(0).empty());
     EXPECT_FALSE(storage->loadFSItem(a));
     EXPECT_TRUE(storage->searchContent({"apple"}, {}, true, false).empty());
+}
+
+TEST_P(StorageBehaviour, ReadsWhileABuildWrites)
+{
+    std::atomic<bool> building = true;
+    std::thread reader([&] {
+        while (building) {
+            search({"apple"}, {}, false, false);
+            storage->childIDs(docs);
+            try {
+                storage->iterateFSItems([](const ContentIndexFSItem&) {});
+            } catch (const std::exception&) {
+                // A legacy store being compacted reads as empty or fails; both are fine here.
+            }
+        }
+    });
+    for (int i = 0; i < 40; ++i)
+        add(docs, "more-" + std::to_string(i), false, {"apple", "word" + std::to_string(i)});
+    storage->finishIndexing();
+    storage->removeFSItem(sub);
+    storage->purgeAndCompact();
+    building = false;
+    reader.join();
+    EXPECT_EQ(search({"word7"}, {}, true, false).size(), 1u);
+    EXPECT_EQ(search({"apple"}, {}, true, false).size(), 42u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageBehaviour, ::testing::ValuesIn(engines),
