@@ -84,7 +84,9 @@ SearchManager::SearchManager(const QueryContainer& query, bool searchInsideSyste
                       : std::shared_ptr<FSUtilities>(std::shared_ptr<FSUtilities>(), &FSUtilities::shared())),
       ignoreList(environment.defaults ? *environment.defaults : DefaultsStore::standard()),
       progressUpdateTimer(0.25, true, clock), dataSourceLeaves(query.dataSourceLeafIndices()),
-      wantsSummaryLines(query.booleanExpr().hasCommandUnderOr() && holdsContentCommand(query)),
+      commandUnderOr(query.booleanExpr().hasCommandUnderOr()),
+      commandLeaves(query.booleanExpr().commandLeafIndices()),
+      wantsSummaryLines(commandUnderOr && holdsContentCommand(query)),
       showHiddenItems_(searchInsideSystemAndApps || query.wantsInvisibleItems()),
       launcher(1, "SearchManager launcher")
 {

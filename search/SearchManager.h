@@ -133,6 +133,9 @@ class SearchManager final : public SearchDataSourceDelegate,
     Locked<std::unordered_set<std::int64_t>> alreadyIncludedInDisplay;
     Locked<std::map<int, std::unordered_set<std::int64_t>>> materializedDataSourceSets;
     std::set<int> dataSourceLeaves;
+    // The expression's shape, read for every result.
+    bool commandUnderOr = false;
+    std::set<int> commandLeaves;
     // Content matches under an OR: rows collect the summary lines of their match themselves.
     bool wantsSummaryLines = false;
     bool showHiddenItems_ = false;

@@ -203,10 +203,9 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
     auto stopped = [&] { return feedback && feedback->shouldStop(); };
     auto apply = [&](Command& command) { return command.commandImpApply(searchResult, feedback, query_); };
 
-    if (expr.hasCommandUnderOr()) {
-        const auto leaves = expr.commandLeafIndices();
+    if (commandUnderOr) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (isWordCommand(*list[i]) || leaves.contains(static_cast<int>(i)))
+            if (isWordCommand(*list[i]) || commandLeaves.contains(static_cast<int>(i)))
                 continue;
             if (stopped() || apply(*list[i]) == CommandApplyResult::exclude)
                 return false;
