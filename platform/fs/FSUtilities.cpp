@@ -1,10 +1,10 @@
 #include "platform/fs/FSUtilities.h"
 
 #include "platform/fs/MountTable.h"
-#include "platform/fs/PackageExtensions.h"
 #include "platform/fs/PathText.h"
 
 #include "core/StringUtils.h"
+#include "core/URLValues.h"
 
 #include <blkid/blkid.h>
 #include <cerrno>
@@ -170,8 +170,7 @@ bool FSUtilities::hasPackageExtension(const std::string& path)
 
 bool FSUtilities::isPackageFolder(const std::string& path)
 {
-    struct stat st {};
-    return isPackageExtension(pathExtension(path)) && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return value<bool>(path, URLValues::isPackageKey).value_or(false);
 }
 
 std::optional<std::string> FSUtilities::userHomeDirectory()

@@ -38,7 +38,8 @@ class FSUtilities {
 
     const PathProfile& profile() const { return pathProfile; }
 
-    // A real folder (not a link to one) whose extension is in the package table.
+    // The file system's answer (core's is-package resource value): a real folder, not a link to one,
+    // whose extension is in the package table.
     static bool isPackageFolder(const std::string& path);
 
     // The home folder of the user running the process, from the user database (not $HOME).

@@ -68,6 +68,24 @@ TEST(FSUtilities, FileSystemIdMatchesTheListing)
     EXPECT_EQ(FSUtilities::fsid(tree.path("missing")), std::nullopt);
 }
 
+TEST(FSUtilities, PackagesAreRealFoldersWithAPackageExtension)
+{
+    TempTree tree;
+    struct Case {
+        std::string path;
+        bool package;
+    };
+    for (const Case& c : {Case{tree.folder("Tool.app"), true}, Case{tree.file("file.app"), false},
+                          Case{tree.symlink("Link.app", tree.path("Tool.app")), false},
+                          Case{tree.folder("notes.old"), false}, Case{tree.path("Missing.app"), false}}) {
+        EXPECT_EQ(FSUtilities::isPackageFolder(c.path), c.package) << c.path;
+    }
+
+    FSUtilities fs(PathProfile::linuxProfile({}));
+    EXPECT_FALSE(fs.isHidden(tree.path("Tool.app")));
+    EXPECT_TRUE(fs.isHidden(tree.path("Tool.app/Contents/Info")));
+}
+
 TEST(FSUtilities, HomeFolderComesFromTheUserDatabase)
 {
     const char* saved = std::getenv("HOME");
