@@ -115,6 +115,11 @@ TEST_F(CatalogSearchTest, BatchesStayWithinTheirLimitsAndContinue)
     EXPECT_EQ(bytes.paths, counted.paths);
     for (size_t size : bytes.batchSizes)
         EXPECT_LE(size, 1u);
+
+    limits = {};
+    limits.timeLimit = std::chrono::milliseconds(1); // batches hand over what has come so far
+    CatalogSearch byTime(tree.root, everything, limits);
+    EXPECT_EQ(runToEnd(byTime).paths, counted.paths);
 }
 
 TEST_F(CatalogSearchTest, StartBeginsAgainAndCancelEnds)
