@@ -1,5 +1,7 @@
 #include "search/SearchResult.h"
 
+#include "platform/fs/FSItemAndAttrs.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -167,6 +169,14 @@ const std::string& requiredString(const nlohmann::json& object, const char* key)
 }
 
 } // namespace
+
+SearchResult::SearchResult(SearchResultSupplier supplier, const FSItemAndAttrs& fsItem,
+                           std::optional<std::string> diskKey, bool ignoreSearchLocation)
+    : SearchResult(supplier, std::move(diskKey), fsItem.fullPath, fsItem.isDirectory, fsItem.fileSize,
+                   fsItem.modifyTime.tv_sec, fsItem.createTime.tv_sec, fsItem.accessTime.tv_sec, false, true)
+{
+    this->ignoreSearchLocation = ignoreSearchLocation;
+}
 
 SearchResult SearchResult::directory(SearchResultSupplier supplier, const std::string& directory,
                                      bool checkToSeeIfItExists)

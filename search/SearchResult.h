@@ -18,6 +18,8 @@
 
 namespace tarnivo {
 
+struct FSItemAndAttrs;
+
 // A content match: the matched text and the character ranges (location, length) within it.
 using ContentSearchRanges = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
@@ -68,6 +70,10 @@ class SearchResult {
     {
         (void)deleteFromResultsIfMissing;
     }
+
+    // A listed folder entry (times cut to whole seconds); the name is struck through when it goes missing.
+    SearchResult(SearchResultSupplier supplier, const FSItemAndAttrs& fsItem,
+                 std::optional<std::string> diskKey, bool ignoreSearchLocation);
 
     // A folder result, as widening makes them: its creation and modification dates are read from the
     // folder (0 when they cannot be read).

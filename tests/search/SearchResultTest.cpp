@@ -1,5 +1,7 @@
 #include "search/SearchResult.h"
 
+#include "platform/fs/FSItemAndAttrs.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -209,4 +211,32 @@ TEST(SearchResult, DirectoryResultReadsTheFolderDates)
     auto missing = SearchResult::directory(SearchResultSupplier::fileSystem, dir.string(), false);
     EXPECT_EQ(missing.modDate, 0);
     EXPECT_EQ(missing.creationDate, 0);
+}
+
+TEST(SearchResult, MadeFromAListedEntry)
+{
+    FSItemAndAttrs item;
+    item.fullPath = "/home/u/notes.txt";
+    item.name = "notes.txt";
+    item.fileSize = 42;
+    item.modifyTime = {1700000000, 999999999};
+    item.createTime = {1600000000, 5};
+    item.accessTime = {1750000000, 0};
+    SearchResult r(SearchResultSupplier::showAppsCmd, item, std::string("Home 100 ext4"), true);
+    EXPECT_EQ(r.path, "/home/u/notes.txt");
+    EXPECT_FALSE(r.isDirectory);
+    EXPECT_EQ(r.size, 42u);
+    EXPECT_EQ(r.modDate, 1700000000);
+    EXPECT_EQ(r.creationDate, 1600000000);
+    EXPECT_EQ(r.lastAccessDate, 1750000000);
+    EXPECT_EQ(r.diskKey, "Home 100 ext4");
+    EXPECT_TRUE(r.ignoreSearchLocation);
+    EXPECT_FALSE(r.checkToSeeIfItExists);
+    EXPECT_TRUE(r.strikeThroughDisplayNameIfMissing);
+    EXPECT_EQ(r.searchResultSuppliedBy, SearchResultSupplier::showAppsCmd);
+
+    item.isDirectory = true;
+    item.fullPath = "/home/u/Projects";
+    EXPECT_EQ(SearchResult(SearchResultSupplier::fileSystem, item, std::nullopt, false).url(),
+              "file:///home/u/Projects/");
 }
