@@ -18,7 +18,8 @@ extern char** environ;
 namespace tarnivo {
 namespace {
 
-// About 120,000 entries: 3 levels of 20 folders, each leaf holding 20 files with realistic names.
+// About 104,000 entries: three levels of 20 folders, each of the 8,000 leaves holding 12 files with
+// realistic names.
 class GeneratedTree {
 public:
     GeneratedTree()
