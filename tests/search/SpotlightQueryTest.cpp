@@ -1,0 +1,263 @@
+#include "search/SpotlightQuery.h"
+
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "tests/search/SpotlightTestSupport.h"
+#include "tests/search/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+namespace tarnivo {
+namespace {
+
+using testing::HandedLists;
+using testing::indexItem;
+using testing::RecordingDelegate;
+using testing::ScriptedMetadataIndex;
+
+class SpotlightQueryTest : public ::testing::Test {
+  protected:
+    SpotlightQueryTest() { MainQueue::bind(loop); }
+    ~SpotlightQueryTest() override
+    {
+        if (worker.joinable()) {
+            query->stop();
+            worker.join();
+        }
+        loop->runUntilIdle();
+        MainQueue::unbind();
+    }
+
+    // Runs perform on an engine thread and waits until the index query has been started.
+    void start(const std::string& text, std::vector<std::string> scopes = {})
+    {
+        worker = std::thread([this, text, scopes] {
+            query->perform(text, scopes, SearchResultSupplier::spotlight, false, &delegate,
+                           [this](std::vector<SearchResult> list) {
+                               if (beforeAdd)
+                                   beforeAdd(list);
+                               handed.add(std::move(list));
+                           });
+            returned = true;
+        });
+        ASSERT_TRUE(loop->runUntil([&] { return index->last()->starts.load() == 1; }));
+    }
+
+    // The index answers; the notification is handled and its pass runs to its end.
+    void answer(MetadataQuery::Results results)
+    {
+        index->last()->answer(std::move(results));
+        loop->runUntilIdle();
+        query->waitUntilPassesFinished();
+    }
+
+    // One watchdog period later.
+    void tick(double seconds = SpotlightQuery::watchdogInterval)
+    {
+        clock->advance(seconds);
+        loop->runUntilIdle();
+    }
+
+    void joinWorker()
+    {
+        worker.join();
+        EXPECT_TRUE(returned);
+    }
+
+    SearchTestFolder folder;
+    DefaultsStore defaults{folder.path / "defaults.json"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
+    std::shared_ptr<ScriptedMetadataIndex> index = std::make_shared<ScriptedMetadataIndex>();
+    std::shared_ptr<SpotlightQuery> query = SpotlightQuery::create({index, clock, &defaults});
+    RecordingDelegate delegate;
+    HandedLists handed;
+    std::function<void(const std::vector<SearchResult>&)> beforeAdd;
+    std::thread worker;
+    std::atomic<bool> returned{false};
+};
+
+TEST_F(SpotlightQueryTest, MalformedTextReportsOnceEndsAndReturnsAtOnce)
+{
+    const std::vector<std::string> texts = {"",
+                                            "   ",
+                                            "kMDItemFSName ==",
+                                            "((kMDItemFSSize > 1)",
+                                            "kMDItemFSName like[cd] \"*open",
+                                            "kMDItemFSName like[x] 'a'"};
+    for (const auto& text : texts) {
+        auto q = SpotlightQuery::create({index, clock, &defaults});
+        RecordingDelegate errors;
+        HandedLists lists;
+        // On this very thread: perform must not wait for anything when the text is not a predicate.
+        q->perform(text, {}, SearchResultSupplier::spotlight, false, &errors,
+                   [&](std::vector<SearchResult> list) { lists.add(std::move(list)); });
+        loop->runUntilIdle();
+        EXPECT_EQ(errors.invalidQueries, 1) << text;
+        EXPECT_EQ(lists.all().size(), 1u) << text;
+        EXPECT_EQ(lists.endSignals(), 1) << text;
+        EXPECT_EQ(index->last()->starts, 0) << text;
+        EXPECT_TRUE(q->isStopped());
+    }
+    // Without an error delegate nothing is reported, and the query still ends.
+    HandedLists lists;
+    query->perform("NOT", {}, SearchResultSupplier::spotlight, false, nullptr,
+                   [&](std::vector<SearchResult> list) { lists.add(std::move(list)); });
+    EXPECT_EQ(lists.endSignals(), 1);
+}
+
+TEST_F(SpotlightQueryTest, EachItemArrivesAloneAndEveryUpdateSendsAllAgain)
+{
+    start("kMDItemFSSize > 0", {"/data"});
+    EXPECT_EQ(index->last()->scopes, std::vector<std::string>{"/data"}) << "the location narrows the index";
+    answer({indexItem("/data/a.txt"), indexItem("/data/Folder", true)});
+    auto lists = handed.all();
+    ASSERT_EQ(lists.size(), 2u);
+    for (const auto& list : lists)
+        EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(lists[0][0].path, "/data/a.txt");
+    EXPECT_FALSE(lists[0][0].isDirectory);
+    EXPECT_EQ(lists[1][0].path, "/data/Folder");
+    EXPECT_TRUE(lists[1][0].isDirectory) << "a folder from the index arrives as a folder";
+    EXPECT_EQ(lists[0][0].size, 10u);
+    EXPECT_EQ(lists[0][0].modDate, 1600000000);
+    EXPECT_EQ(lists[0][0].creationDate, 1500000000);
+    EXPECT_EQ(lists[0][0].lastAccessDate, 0);
+    EXPECT_EQ(lists[0][0].searchResultSuppliedBy, SearchResultSupplier::spotlight);
+    EXPECT_FALSE(lists[0][0].checkToSeeIfItExists);
+    EXPECT_FALSE(lists[0][0].tags.has_value()) << "Tags column hidden";
+
+    answer({indexItem("/data/a.txt"), indexItem("/data/Folder", true), indexItem("/data/b.txt")});
+    EXPECT_EQ(handed.paths(), (std::vector<std::string>{"/data/a.txt", "/data/Folder", "/data/a.txt",
+                                                        "/data/Folder", "/data/b.txt"}));
+    EXPECT_FALSE(returned);
+
+    query->stop();
+    query->stop();
+    joinWorker();
+    EXPECT_EQ(handed.endSignals(), 1);
+    EXPECT_TRUE(handed.all().back().empty()) << "the end signal is the last call";
+    loop->runUntilIdle();
+    EXPECT_EQ(index->last()->stops, 1);
+    EXPECT_EQ(delegate.invalidQueries, 0);
+}
+
+TEST_F(SpotlightQueryTest, IncompleteItemsAreSkippedAndTagsFollowTheColumn)
+{
+    defaults.set("tagsIsVisible", true);
+    std::map<std::string, MetadataValue> noModDate{{MetadataAttribute::path, std::string("/x/no-date")},
+                                                   {MetadataAttribute::fsSize, std::int64_t{1}},
+                                                   {MetadataAttribute::fsCreationDate, MetadataDate{1}}};
+    std::map<std::string, MetadataValue> tagged = indexItem("/x/tagged")->attributes();
+    tagged[MetadataAttribute::userTags] = std::vector<std::string>{"Red", "Work"};
+    tagged[MetadataAttribute::lastUsedDate] = MetadataDate{1700000000.9};
+    start("kMDItemFSSize > 0");
+    answer({std::make_shared<MetadataItem>(noModDate, false), indexItem("/x/untagged"),
+            std::make_shared<MetadataItem>(tagged, false)});
+    auto lists = handed.all();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0][0].path, "/x/untagged");
+    EXPECT_EQ(lists[0][0].tags, std::vector<std::string>{}) << "shown column, untagged file: empty list";
+    EXPECT_EQ(lists[1][0].tags, (std::vector<std::string>{"Red", "Work"}));
+    EXPECT_EQ(lists[1][0].lastAccessDate, 1700000000) << "fraction dropped";
+}
+
+TEST_F(SpotlightQueryTest, AnEmptyAnswerEndsTwoToFourAndAHalfSecondsAfterGathering)
+{
+    start("kMDItemFSSize > 0");
+    tick(1.0);
+    answer({});
+    // The first firing, 1.5 s after gathering, is too early; the next, at 4 s, ends the query.
+    tick(1.5);
+    EXPECT_FALSE(query->isStopped());
+    tick();
+    EXPECT_TRUE(query->isStopped());
+    joinWorker();
+    EXPECT_EQ(handed.all().size(), 1u);
+    EXPECT_EQ(handed.endSignals(), 1);
+}
+
+TEST_F(SpotlightQueryTest, ALaterPassStillRunningIsNotCutShort)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, release = false;
+    beforeAdd = [&](const std::vector<SearchResult>& list) {
+        if (list.empty() || list[0].path != "/p/hold")
+            return;
+        std::unique_lock lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    start("kMDItemFSSize > 0");
+    answer({indexItem("/p/one")});
+    // The second pass begins 1 s after the first ended and is held inside its first item.
+    tick(1.0);
+    index->last()->answer({indexItem("/p/hold"), indexItem("/p/two")});
+    loop->runUntilIdle();
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    // 2.5 s after the first pass ended, while the second still runs: the query goes on.
+    tick(1.5);
+    EXPECT_FALSE(query->isStopped());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    query->waitUntilPassesFinished();
+    EXPECT_EQ(handed.paths(), (std::vector<std::string>{"/p/one", "/p/hold", "/p/two"}))
+        << "the later pass ran to its end";
+    // Quiet for 2.5 s after that pass: the end.
+    tick();
+    EXPECT_TRUE(query->isStopped());
+    joinWorker();
+    EXPECT_TRUE(handed.all().back().empty());
+}
+
+TEST_F(SpotlightQueryTest, AnIndexThatNeverAnswersIsGivenUpAfterAMinute)
+{
+    start("kMDItemFSSize > 0");
+    for (int i = 0; i < 24; ++i)
+        tick(); // 60 s
+    EXPECT_FALSE(query->isStopped());
+    tick();
+    EXPECT_TRUE(query->isStopped());
+    joinWorker();
+    EXPECT_EQ(handed.endSignals(), 1);
+}
+
+TEST_F(SpotlightQueryTest, AStoppedQueryPerformsNothing)
+{
+    query->stop();
+    query->perform("kMDItemFSSize > 0", {}, SearchResultSupplier::spotlight, false, &delegate,
+                   [&](std::vector<SearchResult> list) { handed.add(std::move(list)); });
+    loop->runUntilIdle();
+    EXPECT_EQ(index->last()->starts, 0);
+    EXPECT_TRUE(handed.all().empty());
+}
+
+TEST_F(SpotlightQueryTest, ContentQueriesAskForSummaryLines)
+{
+    worker = std::thread([this] {
+        query->perform("kMDItemTextContent contains 'x'", {}, SearchResultSupplier::spotlightContent, true,
+                       nullptr, [this](std::vector<SearchResult> list) { handed.add(std::move(list)); });
+    });
+    ASSERT_TRUE(loop->runUntil([&] { return index->last()->starts.load() == 1; }));
+    answer({indexItem("/c/doc.txt")});
+    auto lists = handed.all();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0][0].searchResultSuppliedBy, SearchResultSupplier::spotlightContent);
+    EXPECT_TRUE(lists[0][0].tryCollectSummaryLines);
+    EXPECT_TRUE(lists[0][0].searchResultMatchUsingContent);
+}
+
+} // namespace
+} // namespace tarnivo

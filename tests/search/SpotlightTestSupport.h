@@ -1,0 +1,121 @@
+#pragma once
+
+// A metadata index whose answers the test gives, and a recorder of what a metadata query hands over.
+
+#include "platform/metadata/MetadataIndex.h"
+#include "platform/metadata/MetadataItem.h"
+#include "platform/metadata/MetadataQuery.h"
+#include "search/NullSearchDataSourceDelegate.h"
+#include "search/SearchResult.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarnivo::testing {
+
+class ScriptedMetadataQuery final : public MetadataQuery {
+  public:
+    ScriptedMetadataQuery() = default;
+
+    // Delivered through the main queue, as the real index does.
+    void answer(Results results) { deliverResults(std::move(results)); }
+
+    std::atomic<int> starts{0};
+    std::atomic<int> stops{0};
+    std::vector<std::string> scopes;
+
+  protected:
+    void startGathering(const MetadataPredicate&, const std::vector<std::string>& startScopes) override
+    {
+        scopes = startScopes;
+        ++starts;
+    }
+    void stopGathering() override { ++stops; }
+};
+
+class ScriptedMetadataIndex final : public MetadataIndex {
+  public:
+    bool hasIndex() const override { return true; }
+    std::shared_ptr<MetadataQuery> makeQuery() override
+    {
+        std::lock_guard lock(mutex);
+        queries.push_back(std::make_shared<ScriptedMetadataQuery>());
+        return queries.back();
+    }
+    std::shared_ptr<ScriptedMetadataQuery> last()
+    {
+        std::lock_guard lock(mutex);
+        return queries.empty() ? nullptr : queries.back();
+    }
+
+  private:
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ScriptedMetadataQuery>> queries;
+};
+
+// An index item as the layer reports one: path, name, size and the two file dates.
+inline std::shared_ptr<const MetadataItem> indexItem(const std::string& path, bool isFolder = false,
+                                                     std::int64_t size = 10, double modified = 1600000000,
+                                                     double created = 1500000000)
+{
+    std::map<std::string, MetadataValue> attributes{
+        {MetadataAttribute::path, path},
+        {MetadataAttribute::fsName, path.substr(path.rfind('/') + 1)},
+        {MetadataAttribute::fsSize, size},
+        {MetadataAttribute::fsContentChangeDate, MetadataDate{modified}},
+        {MetadataAttribute::fsCreationDate, MetadataDate{created}},
+    };
+    return std::make_shared<MetadataItem>(std::move(attributes), isFolder);
+}
+
+// Every list a handler was given, in order.
+class HandedLists {
+  public:
+    void add(std::vector<SearchResult> list)
+    {
+        std::lock_guard lock(mutex);
+        lists.push_back(std::move(list));
+    }
+    std::vector<std::vector<SearchResult>> all()
+    {
+        std::lock_guard lock(mutex);
+        return lists;
+    }
+    std::vector<std::string> paths()
+    {
+        std::vector<std::string> out;
+        for (const auto& list : all())
+            for (const auto& r : list)
+                out.push_back(r.path);
+        return out;
+    }
+    int endSignals()
+    {
+        int n = 0;
+        for (const auto& list : all())
+            n += list.empty();
+        return n;
+    }
+
+  private:
+    std::mutex mutex;
+    std::vector<std::vector<SearchResult>> lists;
+};
+
+// Counts invalid-query reports and keeps what engines supply.
+class RecordingDelegate : public NullSearchDataSourceDelegate {
+  public:
+    void supplySearchResults(std::vector<SearchResult> results, const SearchDataSource&) override
+    {
+        supplied.add(std::move(results));
+    }
+    void searchInvalidQuery() override { ++invalidQueries; }
+
+    HandedLists supplied;
+    std::atomic<int> invalidQueries{0};
+};
+
+} // namespace tarnivo::testing
