@@ -159,31 +159,23 @@ struct TrackerMetadataIndex::Impl {
     TrackerSparqlConnection* connection = nullptr;
     TrackerNotifier* notifier = nullptr;
     GDBusConnection* bus = nullptr;
-    guint subscription = 0;
 
     std::mutex mutex;
     bool closed = false;
     // Called on the store's thread whenever the store changed.
     std::vector<std::weak_ptr<std::function<void()>>> changeListeners;
 
-    // The store's notifier hands its events to the process's default GLib context. In the application
-    // Qt's event loop runs that context; a private store (tests, headless programs) has this thread run
-    // it instead, when no one else holds it.
-    explicit Impl(bool driveDefaultContext)
+    Impl()
     {
         std::promise<void> ready;
-        thread = std::thread([this, driveDefaultContext, &ready] {
+        thread = std::thread([this, &ready] {
             pthread_setname_np(pthread_self(), "tarnivo-tracker");
-            GMainContext* defaultContext = g_main_context_default();
-            bool ownsDefault = driveDefaultContext && g_main_context_acquire(defaultContext);
-            context = ownsDefault ? g_main_context_ref(defaultContext) : g_main_context_new();
+            context = g_main_context_new();
             loop = g_main_loop_new(context, FALSE);
             g_main_context_push_thread_default(context);
             ready.set_value();
             g_main_loop_run(loop);
             g_main_context_pop_thread_default(context);
-            if (ownsDefault)
-                g_main_context_release(defaultContext);
         });
         ready.get_future().wait();
     }
@@ -228,18 +220,25 @@ struct TrackerMetadataIndex::Impl {
         changeListeners.push_back(listener);
     }
 
-    static void onEvents(TrackerNotifier*, const gchar*, const gchar*, GPtrArray*, gpointer data)
+    // Tells every live query that the store changed.
+    void storeChanged()
     {
-        auto* self = static_cast<Impl*>(data);
         std::vector<std::shared_ptr<std::function<void()>>> listeners;
         {
-            std::lock_guard lock(self->mutex);
-            for (const auto& weak : self->changeListeners)
+            std::lock_guard lock(mutex);
+            for (const auto& weak : changeListeners)
                 if (auto listener = weak.lock())
                     listeners.push_back(std::move(listener));
         }
         for (const auto& listener : listeners)
             (*listener)();
+    }
+
+    // The notifier hands its events to the process's default GLib context, which the application's Qt
+    // event loop runs; the listeners only post work to the store's thread, so any thread may call them.
+    static void onEvents(TrackerNotifier*, const gchar*, const gchar*, GPtrArray*, gpointer data)
+    {
+        static_cast<Impl*>(data)->storeChanged();
     }
 
     // On the store's thread, once the connection exists.
@@ -249,9 +248,6 @@ struct TrackerMetadataIndex::Impl {
         if (!notifier)
             return;
         g_signal_connect(notifier, "events", G_CALLBACK(onEvents), this);
-        if (bus)
-            subscription =
-                tracker_notifier_signal_subscribe(notifier, bus, fileIndexerService, nullptr, nullptr);
     }
 
     void close()
@@ -263,8 +259,6 @@ struct TrackerMetadataIndex::Impl {
         }
         sync([this] {
             if (notifier) {
-                if (subscription)
-                    tracker_notifier_signal_unsubscribe(notifier, subscription);
                 g_signal_handlers_disconnect_by_data(notifier, this);
                 g_clear_object(&notifier);
             }
@@ -468,7 +462,7 @@ std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::connectToSession()
 {
     if (!sessionBusLikelyPresent())
         return nullptr;
-    auto impl = std::make_shared<Impl>(false);
+    auto impl = std::make_shared<Impl>();
     bool connected = impl->sync([&impl] {
         Impl& i = *impl;
         GError* error = nullptr;
@@ -494,7 +488,7 @@ std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::connectToSession()
 
 std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::openLocalStore(const std::string& folder)
 {
-    auto impl = std::make_shared<Impl>(true);
+    auto impl = std::make_shared<Impl>();
     std::string error = impl->sync([&impl, &folder] {
         GError* gerror = nullptr;
         GFile* store = g_file_new_for_path(folder.c_str());
@@ -503,9 +497,10 @@ std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::openLocalStore(const
                                                          ontology, nullptr, &gerror);
         g_object_unref(store);
         g_object_unref(ontology);
+        // A private store changes only through update(), which tells the queries itself: the
+        // notifier's own lookups would run on the store's worker threads and race its closing.
         if (!impl->connection)
             return takeMessage(gerror);
-        impl->watchChanges();
         return std::string();
     });
     if (!error.empty())
@@ -523,7 +518,10 @@ void TrackerMetadataIndex::update(const std::string& sparql)
     std::string error = impl_->sync([this, &sparql] {
         GError* gerror = nullptr;
         tracker_sparql_connection_update(impl_->connection, sparql.c_str(), nullptr, &gerror);
-        return gerror ? takeMessage(gerror) : std::string();
+        if (gerror)
+            return takeMessage(gerror);
+        impl_->storeChanged();
+        return std::string();
     });
     if (!error.empty())
         throw TrackerIndexError("metadata store update failed: " + error);
