@@ -317,11 +317,12 @@ void SQLite::write(const DBValue& value, const std::string& toField, const std::
         value.value);
     bool exists = false;
     try {
+        const int changesBefore = sqlite3_total_changes(dbSqlite_);
         execute(std::string("insert into fields (parentRecordID,fieldNameID,lastModified,") + column +
                     ") values (?,?,?,?)",
                 {recordID, fieldNameID, now, stored});
         // With constraint errors ignored, an existing field makes the insert change nothing.
-        exists = sqlite3_changes(dbSqlite_) == 0;
+        exists = sqlite3_total_changes(dbSqlite_) == changesBefore;
     } catch (const SQLiteError& e) {
         if (e.error().domain != ErrorDomain || e.error().code != SQLITE_CONSTRAINT)
             throw;
