@@ -1,0 +1,290 @@
+#include "search/FileSystemSearch.h"
+
+#include "core/ActivityController.h"
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "platform/fs/FSUtilities.h"
+#include "query/MaxDepth.h"
+#include "query/QueryContainer.h"
+#include "query/SearchLocation.h"
+#include "search/CollectingSearchDataSourceDelegate.h"
+#include "search/FSCILive.h"
+#include "search/FSCILiveManager.h"
+#include "tests/search/SearchManagerTestSupport.h"
+#include "tests/search/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tarnivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Recognises the one command these tests need, "max depth N", without the command templates.
+QueryParseContext parseContext(DefaultsStore& defaults)
+{
+    QueryParseContext context;
+    context.defaults = &defaults;
+    context.makeCommands = [](const SentenceComponents& parts) {
+        CommandRecogniserResult result;
+        if (parts.size() == 3 && parts[0].textLowered == "max" && parts[1].textLowered == "depth") {
+            auto command = std::make_shared<MaxDepth>(std::stoll(parts[2].textLowered));
+            command->setCommandConsumedParts(parts);
+            result.commands.push_back(command);
+            result.usedParts = parts;
+        }
+        return result;
+    };
+    return context;
+}
+
+void touch(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+// A generated tree under a private folder, and an engine wired to private caches and registries.
+class FileSystemSearchTest : public ::testing::Test {
+  protected:
+    FileSystemSearchTest()
+    {
+        MainQueue::bind(loop);
+        root = folder.path / "tree";
+        touch(root / "alpha.txt");
+        touch(root / "beta.txt");
+        touch(root / "Alpha Dir" / "inner-alpha.md");
+        touch(root / "sub" / "gamma");
+        touch(root / "sub" / "deep" / "alpha-deep.txt");
+        touch(root / "sub" / ".alpha-dot");
+        touch(root / ".hidden" / "alpha-hidden");
+        fs::create_symlink(root / "Alpha Dir", root / "sub" / "alpha-link");
+        ::mkfifo((root / "sub" / "alpha-fifo").c_str(), 0600);
+    }
+    ~FileSystemSearchTest() override
+    {
+        loop->runUntilIdle();
+        MainQueue::unbind();
+    }
+
+    QueryContainer query(const std::string& text, const std::vector<std::string>& locations)
+    {
+        return QueryContainer(text, SearchLocation::fromURLs(locations, "tree"), false,
+                              parseContext(defaults));
+    }
+
+    std::shared_ptr<FileSystemSearch> engine()
+    {
+        FileSystemSearch::Environment environment;
+        environment.liveCaches = caches;
+        environment.activityController = activities;
+        environment.clock = clock;
+        return std::make_shared<FileSystemSearch>(environment);
+    }
+
+    // The paths found below the tree, relative to it, each with "/" when a folder, sorted.
+    std::vector<std::string> run(const QueryContainer& q, bool showHidden = false)
+    {
+        CollectingSearchDataSourceDelegate handler(showHidden, [] { return false; });
+        engine()->search(q, handler);
+        return relative(handler.results());
+    }
+
+    std::vector<std::string> relative(const std::vector<SearchResult>& results)
+    {
+        std::vector<std::string> paths;
+        for (const SearchResult& r : results) {
+            EXPECT_EQ(r.searchResultSuppliedBy, SearchResultSupplier::fileSystem);
+            paths.push_back(fs::path(r.path).lexically_relative(root).string() + (r.isDirectory ? "/" : ""));
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    SearchTestFolder folder;
+    fs::path root;
+    DefaultsStore defaults{folder.path / "defaults.json"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FSCILiveManager> caches = std::make_shared<FSCILiveManager>(clock);
+    std::shared_ptr<ActivityController> activities = ActivityController::make();
+    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
+};
+
+TEST_F(FileSystemSearchTest, FindsEachMatchOnceButNotTheLocationItself)
+{
+    const std::vector<std::string> expected = {"Alpha Dir/",     "Alpha Dir/inner-alpha.md",
+                                               "alpha.txt",      "sub/.alpha-dot",
+                                               "sub/alpha-link", "sub/deep/alpha-deep.txt"};
+    EXPECT_EQ(run(query("alpha", {root.string()})), expected);
+
+    // Hidden folders are entered only when hidden items are wanted.
+    std::vector<std::string> withHidden = expected;
+    withHidden.push_back(".hidden/alpha-hidden");
+    std::sort(withHidden.begin(), withHidden.end());
+    EXPECT_EQ(run(query("alpha", {root.string()}), true), withHidden);
+}
+
+TEST_F(FileSystemSearchTest, SymbolicLinksAreFilesAndAreNotFollowed)
+{
+    CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+    engine()->search(query("inner", {(root / "sub").string()}), handler);
+    EXPECT_TRUE(handler.results().empty()); // "alpha-link" leads to "inner-alpha.md" only when followed
+    engine()->search(query("link", {(root / "sub").string()}), handler);
+    ASSERT_EQ(handler.results().size(), 1u);
+    EXPECT_FALSE(handler.results()[0].isDirectory);
+}
+
+TEST_F(FileSystemSearchTest, MaxDepthStopsAtTheFirstLevel)
+{
+    const std::string volumeRoot = FSUtilities::diskPathFromFullPath(root.string());
+    const std::int64_t firstLevel = MaxDepth::calcPathDepth(root.string(), false, volumeRoot) + 1;
+    const QueryContainer q = query("alpha : max depth " + std::to_string(firstLevel), {root.string()});
+    ASSERT_TRUE(q.findCommand<MaxDepth>());
+    EXPECT_EQ(run(q), (std::vector<std::string>{"Alpha Dir/", "Alpha Dir/inner-alpha.md", "alpha.txt",
+                                                "sub/.alpha-dot", "sub/alpha-link"}));
+}
+
+TEST_F(FileSystemSearchTest, AMountedFileSystemIsReportedButNotEntered)
+{
+    const fs::path mountPoint = root / "alpha-mnt";
+    fs::create_directories(mountPoint);
+    if (::mount("tarnivo-test", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    touch(mountPoint / "alpha-inside");
+    const auto found = run(query("alpha", {root.string()}));
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    EXPECT_TRUE(std::count(found.begin(), found.end(), "alpha-mnt/"));
+    EXPECT_FALSE(std::count(found.begin(), found.end(), "alpha-mnt/alpha-inside"));
+}
+
+TEST_F(FileSystemSearchTest, OneActivityItemForTheWholeSearch)
+{
+    testing::Signal seen;
+    struct HoldingDelegate : CollectingSearchDataSourceDelegate {
+        explicit HoldingDelegate(testing::Signal& seen)
+            : CollectingSearchDataSourceDelegate(false, [] { return false; }), seen(seen)
+        {
+        }
+        void supplySearchResults(std::vector<SearchResult> results, const SearchDataSource& source) override
+        {
+            seen.wait();
+            CollectingSearchDataSourceDelegate::supplySearchResults(std::move(results), source);
+        }
+        testing::Signal& seen;
+    } handler(seen);
+
+    const QueryContainer q = query("Alpha", {root.string(), (root / "sub").string()});
+    auto searcher = engine();
+    std::thread worker([&] { searcher->search(q, handler); });
+    const bool appeared = loop->runUntil([&] { return activities->items().size() == 1; });
+    seen.raise();
+    worker.join();
+    ASSERT_TRUE(appeared);
+    EXPECT_EQ(activities->items()[0]->displayTitle(), "Searching File System for \u201cAlpha\u201d");
+    EXPECT_EQ(activities->items()[0]->verb, "Searched");
+    EXPECT_TRUE(loop->runUntil([&] { return activities->items().empty(); }));
+    EXPECT_GT(searcher->directoriesSearched(), 0);
+}
+
+TEST_F(FileSystemSearchTest, TitleWithoutWords)
+{
+    EXPECT_EQ(FileSystemSearch::activityTitle(query("", {root.string()})), "Searching File System");
+    EXPECT_EQ(FileSystemSearch::activityTitle(query("Big Report", {root.string()})),
+              "Searching File System for \u201cBig Report\u201d");
+}
+
+TEST_F(FileSystemSearchTest, TheCrawlFillsTheLiveCacheAtMostOncePerMinute)
+{
+    run(query("alpha", {root.string()}));
+    const auto cache = caches->liveCache(root.string(), false);
+    ASSERT_TRUE(cache);
+    const auto recorded = cache->folder((root / "sub").string());
+    ASSERT_TRUE(recorded);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < recorded->fileCount(); ++i)
+        names.emplace_back(recorded->fileName(i));
+    std::sort(names.begin(), names.end());
+    // Every listed entry is recorded, hidden ones too; FIFOs are not listed at all.
+    EXPECT_EQ(names, (std::vector<std::string>{".alpha-dot", "alpha-link", "gamma"}));
+    EXPECT_EQ(recorded->childDirs.size(), 1u);
+    EXPECT_FALSE(cache->needsUpdates());
+
+    touch(root / "sub" / "new-file");
+    clock->advance(30.0);
+    run(query("alpha", {root.string()}));
+    EXPECT_EQ(cache->folder((root / "sub").string())->fileCount(), 3u);
+    clock->advance(31.0);
+    run(query("alpha", {root.string()}));
+    EXPECT_EQ(cache->folder((root / "sub").string())->fileCount(), 4u);
+}
+
+TEST_F(FileSystemSearchTest, AFolderThatCannotBeListedIsNotRecordedAsEmpty)
+{
+    run(query("alpha", {(root / "alpha.txt").string()}));
+    const auto cache = caches->liveCache(root.string(), false);
+    ASSERT_TRUE(cache);
+    EXPECT_FALSE(cache->folder((root / "alpha.txt").string()));
+}
+
+TEST_F(FileSystemSearchTest, AStopRequestLetsTheBatchDrainAndStartsNoOther)
+{
+    struct StoppingDelegate : CollectingSearchDataSourceDelegate {
+        StoppingDelegate() : CollectingSearchDataSourceDelegate(false, [] { return false; }) {}
+        void supplySearchResults(std::vector<SearchResult> results, const SearchDataSource& source) override
+        {
+            engine->searchShouldStop();
+            CollectingSearchDataSourceDelegate::supplySearchResults(std::move(results), source);
+        }
+        std::shared_ptr<FileSystemSearch> engine;
+    } handler;
+    handler.engine = engine();
+    handler.engine->search(query("alpha", {root.string()}), handler);
+    // The location's own folder was being listed when the stop came; its subfolders never are.
+    EXPECT_EQ(relative(handler.results()), (std::vector<std::string>{"Alpha Dir/", "alpha.txt"}));
+}
+
+TEST(FileSystemSearchRules, CatalogSearchOnlyForPlainNameQueriesOverWholeVolumes)
+{
+    SearchTestFolder folder;
+    DefaultsStore defaults{folder.path / "defaults.json"};
+    const auto q = [&](const std::string& text) {
+        return QueryContainer(text, std::nullopt, false, parseContext(defaults));
+    };
+    struct Case {
+        std::string text;
+        std::string url;
+        bool catalog;
+    };
+    const std::vector<Case> cases = {
+        {"report", "/", true},
+        {"report", folder.path.string(), false},
+        {"report : max depth 2", "/", false},
+        {"report OR invoice", "/", false},
+        {"", "/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileSystemSearch::usesCatalogSearch(q(c.text), c.url), c.catalog)
+            << c.text << " in " << c.url;
+
+    EXPECT_EQ(FileSystemSearch::prepareSearchArguments(q("report")).partialName, "report");
+    EXPECT_FALSE(FileSystemSearch::prepareSearchArguments(q("report OR invoice")).partialName);
+    EXPECT_EQ(FileSystemSearch::fsidKey(FSID{{1, 2}}), (std::int64_t{1} << 32) | 2);
+    EXPECT_EQ(FileSystemSearch::fsidKey(FSID{{0xffffffffu, 0xffffffffu}}), -1);
+    EXPECT_TRUE(FileSystemSearch::shouldSkip("/Volumes", {"/Volumes"}, {}));
+    EXPECT_FALSE(FileSystemSearch::shouldSkip("/Volumes/x", {"/Volumes"}, {}));
+    EXPECT_TRUE(FileSystemSearch::shouldSkip("/a/Backups.backupdb/b", {}, {"/Backups.backupdb"}));
+}
+
+} // namespace
+} // namespace tarnivo
