@@ -139,7 +139,11 @@ TEST_F(TrackerSessionIndexTest, QueriesTheFileIndexerOverTheBus)
     std::vector<Notification> notifications;
     auto query = index->makeQuery();
     query->setObserver([&](Notification n) { notifications.push_back(n); });
-    query->setPredicate(MetadataPredicate::parse(R"(kMDItemFSName like[cd] "*cafe*" && kMDItemFSSize >= 7)"));
+    // Text, number and date constants all travel as bound parameters; 699357600 is the files'
+    // modification time, 2023-03-01 10:00 UTC (bounds are inclusive).
+    query->setPredicate(
+        MetadataPredicate::parse(R"(kMDItemFSName like[cd] "*cafe*" && kMDItemFSSize >= 7 && )"
+                                 R"(kMDItemFSContentChangeDate >= 699357600)"));
     ASSERT_TRUE(query->startQuery());
     ASSERT_TRUE(runLoop->runUntil([&] { return !notifications.empty(); }));
     EXPECT_EQ(notifications.front(), Notification::didFinishGathering);
