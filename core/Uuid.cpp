@@ -42,4 +42,36 @@ std::string Uuid::toString() const
     return s;
 }
 
+std::optional<Uuid> Uuid::fromString(std::string_view text)
+{
+    auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() != 36)
+        return std::nullopt;
+    Uuid u;
+    std::size_t n = 0;
+    // Every group has an even length, so a pair of digits never spans a dash.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            continue;
+        }
+        const int high = hexValue(text[i]);
+        const int low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        u.bytes_[n++] = static_cast<std::uint8_t>(high * 16 + low);
+        ++i;
+    }
+    return u;
+}
+
 } // namespace tarnivo

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnivo {
 
@@ -12,6 +14,9 @@ class Uuid {
   public:
     // A new random identifier.
     static Uuid random();
+
+    // The 8-4-4-4-12 hexadecimal form, either case; none for any other text.
+    static std::optional<Uuid> fromString(std::string_view text);
 
     // Lower-case 8-4-4-4-12 hex form.
     std::string toString() const;

@@ -5,8 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <bit>
-#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,29 +89,6 @@ std::optional<std::string> pathOfFileURL(std::string_view url)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-// The 8-4-4-4-12 hexadecimal text of a UUID, either case.
-std::optional<Uuid> uuidFromText(std::string_view text)
-{
-    static_assert(sizeof(Uuid) == 16 && std::is_trivially_copyable_v<Uuid>);
-    if (text.size() != 36)
-        return std::nullopt;
-    std::array<std::uint8_t, 16> bytes{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-')
-                return std::nullopt;
-            continue;
-        }
-        int high = hexValue(text[i]), low = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes[n++] = static_cast<std::uint8_t>(high * 16 + low);
-        ++i;
-    }
-    return std::bit_cast<Uuid>(bytes);
 }
 
 [[noreturn]] void fail(const std::string& key, const std::string& why)
@@ -262,7 +237,7 @@ SearchResult SearchResult::fromJsonObject(const nlohmann::json& object)
     result.modDate = requiredInteger(object, "modDate");
     result.lastAccessDate = requiredInteger(object, "lastAccessDate");
     result.checkToSeeIfItExists = requiredBool(object, "checkToSeeIfItExists");
-    auto uuid = uuidFromText(requiredString(object, "uuid"));
+    auto uuid = Uuid::fromString(requiredString(object, "uuid"));
     if (!uuid)
         fail("uuid", "not a UUID");
     result.uuid = *uuid;
