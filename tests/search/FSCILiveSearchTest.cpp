@@ -1,0 +1,179 @@
+#include "search/FSCILiveSearch.h"
+
+#include "core/ActivityController.h"
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "query/QueryContainer.h"
+#include "query/SearchLocation.h"
+#include "search/CollectingSearchDataSourceDelegate.h"
+#include "search/FSCILive.h"
+#include "search/FSCILiveManager.h"
+#include "search/FileSystemSearch.h"
+#include "tests/search/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace tarnivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void touch(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+class FSCILiveSearchTest : public ::testing::Test {
+  protected:
+    FSCILiveSearchTest()
+    {
+        MainQueue::bind(loop);
+        root = folder.path / "tree";
+        touch(root / "alpha.txt");
+        touch(root / "beta.txt");
+        touch(root / "docs" / "alpha-notes.md");
+        touch(root / "docs" / "old-alpha");
+        fs::create_directories(root / "alpha-folder");
+        fs::create_symlink(root / "docs", root / "alpha-link");
+        touch(folder.path / "treehouse" / "alpha-outside");
+    }
+    ~FSCILiveSearchTest() override
+    {
+        loop->runUntilIdle();
+        MainQueue::unbind();
+    }
+
+    QueryContainer query(const std::string& text, const std::vector<std::string>& locations)
+    {
+        QueryParseContext context;
+        context.defaults = &defaults;
+        return QueryContainer(text, SearchLocation::fromURLs(locations, "tree"), false, context);
+    }
+
+    // Fills the cache of the tree's volume the way a search does.
+    void crawl(const std::vector<std::string>& locations)
+    {
+        FileSystemSearch::Environment environment;
+        environment.liveCaches = caches;
+        environment.clock = clock;
+        environment.activityController = ActivityController::make();
+        CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+        FileSystemSearch(environment).search(query("alpha", locations), handler);
+    }
+
+    std::vector<std::string> serve(const std::string& text, const std::vector<std::string>& locations)
+    {
+        CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+        FSCILiveSearch(caches).search(query(text, locations), handler);
+        std::vector<std::string> paths;
+        for (const SearchResult& r : handler.results()) {
+            EXPECT_EQ(r.searchResultSuppliedBy, SearchResultSupplier::FSCILiveSearch);
+            paths.push_back(fs::path(r.path).lexically_relative(folder.path).string() +
+                            (r.isDirectory ? "/" : ""));
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    SearchTestFolder folder;
+    fs::path root;
+    DefaultsStore defaults{folder.path / "defaults.json"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FSCILiveManager> caches = std::make_shared<FSCILiveManager>(clock);
+    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
+};
+
+TEST_F(FSCILiveSearchTest, NothingWithoutACache)
+{
+    EXPECT_TRUE(serve("alpha", {root.string()}).empty());
+}
+
+TEST_F(FSCILiveSearchTest, ASecondSearchIsAnsweredFromTheCacheUntilItUpdates)
+{
+    crawl({root.string()});
+    const std::vector<std::string> first = {"tree/alpha-folder/", "tree/alpha-link", "tree/alpha.txt",
+                                            "tree/docs/alpha-notes.md", "tree/docs/old-alpha"};
+    EXPECT_EQ(serve("alpha", {root.string()}), first);
+
+    touch(root / "docs" / "alpha-new");
+    fs::remove(root / "docs" / "old-alpha");
+    std::vector<std::string> afterDelete = first;
+    std::erase(afterDelete, "tree/docs/old-alpha");
+    EXPECT_EQ(serve("alpha", {root.string()}), afterDelete); // the new file isn't cached yet
+
+    clock->advance(30.0);
+    crawl({root.string()}); // within a minute of the last update: records nothing
+    EXPECT_EQ(serve("alpha", {root.string()}), afterDelete);
+
+    clock->advance(31.0);
+    crawl({root.string()});
+    afterDelete.push_back("tree/docs/alpha-new");
+    std::sort(afterDelete.begin(), afterDelete.end());
+    EXPECT_EQ(serve("alpha", {root.string()}), afterDelete);
+}
+
+TEST_F(FSCILiveSearchTest, OnlyPathsInsideTheLocationsAndEachVolumeOnce)
+{
+    crawl({folder.path.string()});
+    EXPECT_EQ(serve("alpha", {root.string()}).size(), 5u); // not treehouse/alpha-outside
+    EXPECT_EQ(
+        serve("alpha", {(root / "docs").string(), (root / "alpha-folder").string()}),
+        (std::vector<std::string>{"tree/alpha-folder/", "tree/docs/alpha-notes.md", "tree/docs/old-alpha"}));
+}
+
+TEST_F(FSCILiveSearchTest, ServedResultsRaiseTheirFoldersScore)
+{
+    crawl({root.string()});
+    serve("alpha", {root.string()});
+    const auto cache = caches->liveCache(root.string(), false);
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->folder((root / "docs").string())->hitScore, FSCILive::admissionCredit + 2);
+    EXPECT_EQ(cache->folder((root / "alpha-folder").string())->hitScore, FSCILive::admissionCredit + 1);
+}
+
+TEST_F(FSCILiveSearchTest, AStopRequestEndsTheServing)
+{
+    crawl({root.string()});
+    CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+    FSCILiveSearch engine(caches);
+    engine.searchShouldStop();
+    engine.search(query("alpha", {root.string()}), handler);
+    EXPECT_TRUE(handler.results().empty());
+}
+
+TEST(FSCILiveSearchRules, LocationsGoByWholeNames)
+{
+    struct Case {
+        std::string path;
+        std::vector<std::string> locations;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {"/Users/me/x", {"/Users/me"}, true},
+        {"/Users/me", {"/Users/me"}, true},
+        {"/Users/mecca/x", {"/Users/me"}, false},
+        {"/Users/me/x", {}, false},
+        {"/home/x", {"/"}, true},
+        {"/Users/me/x", {"/tmp", "/Users"}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FSCILiveSearch::path(c.path, c.locations), c.inside) << c.path;
+}
+
+TEST(FSCILiveSearchRules, LstatDescribesTheLinkItself)
+{
+    SearchTestFolder folder;
+    fs::create_directories(folder.path / "dir");
+    fs::create_symlink(folder.path / "dir", folder.path / "link");
+    EXPECT_TRUE(FSCILiveSearch::lstatAttrs((folder.path / "dir").string())->isDirectory);
+    EXPECT_FALSE(FSCILiveSearch::lstatAttrs((folder.path / "link").string())->isDirectory);
+    EXPECT_FALSE(FSCILiveSearch::lstatAttrs((folder.path / "gone").string()));
+}
+
+} // namespace
+} // namespace tarnivo
