@@ -385,12 +385,12 @@ class TrackerMetadataQuery final : public MetadataQuery {
         std::weak_ptr<MetadataQuery> weakSelf = weak_from_this();
         std::weak_ptr<State> weakState = state;
         Impl* impl = index.get();
-        // The listener runs on the store's thread: one pass waits at most, however many changes come.
+        // The listener may run on any thread (the notifier's events come on the default GLib context):
+        // one pass waits at most, however many changes come.
         listener_ = std::make_shared<std::function<void()>>([weakSelf, weakState, impl] {
             auto state = weakState.lock();
-            if (!state || state->stopped || state->passQueued)
+            if (!state || state->stopped || state->passQueued.exchange(true))
                 return;
-            state->passQueued = true;
             impl->post([weakSelf, weakState, impl] { runPass(weakSelf, weakState, impl); });
         });
         index->addChangeListener(listener_);
@@ -411,8 +411,8 @@ class TrackerMetadataQuery final : public MetadataQuery {
         MetadataPredicate predicate;
         TrackerQueryText query;
         std::atomic<bool> stopped{false};
+        std::atomic<bool> passQueued{false};
         // Touched only on the store's thread.
-        bool passQueued = false;
         bool delivered = false;
         std::vector<MetadataItem> last;
     };
