@@ -4,7 +4,7 @@
 #include "platform/fs/PathText.h"
 
 #include "core/StringUtils.h"
-#include "core/URLValues.h"
+#include "platform/fs/URLValues.h"
 
 #include <blkid/blkid.h>
 #include <cerrno>

@@ -38,7 +38,7 @@ class FSUtilities {
 
     const PathProfile& profile() const { return pathProfile; }
 
-    // The file system's answer (core's is-package resource value): a real folder, not a link to one,
+    // The file system's answer (the is-package resource value): a real folder, not a link to one,
     // whose extension is in the package table.
     static bool isPackageFolder(const std::string& path);
 

@@ -1,8 +1,6 @@
-#include "core/URLValues.h"
+#include "platform/fs/URLValues.h"
 
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <cstdint>
 #include <string_view>
 
 #include <fcntl.h>
@@ -10,7 +8,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "core/PackageExtensions.h"
+#include "platform/fs/MountTable.h"
+#include "platform/fs/PackageExtensions.h"
+#include "platform/fs/PathText.h"
 
 namespace tarnivo {
 
@@ -25,75 +25,22 @@ std::optional<struct statx> statOf(const std::filesystem::path& url, unsigned ma
     return status;
 }
 
-std::string lastComponent(const std::filesystem::path& url)
-{
-    std::string text = url.string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    if (text == "/")
-        return text;
-    const auto slash = text.rfind('/');
-    return slash == std::string::npos ? text : text.substr(slash + 1);
-}
-
-// Mount table fields are escaped as octal (\040 for a space).
-std::string unescapeMountField(std::string_view field)
-{
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const auto digits = field.substr(i + 1, 3);
-            if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string_view::npos) {
-                out += static_cast<char>(std::stoi(std::string(digits), nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-struct Mount {
-    std::filesystem::path mountPoint;
-    std::string fsType;
-};
-
-// The mount with this id in /proc/self/mountinfo.
-std::optional<Mount> mountWithId(std::uint64_t id)
-{
-    std::ifstream in("/proc/self/mountinfo");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::uint64_t mountId = 0;
-        std::string parent, device, root, mountPoint;
-        if (!(fields >> mountId >> parent >> device >> root >> mountPoint) || mountId != id)
-            continue;
-        const auto separator = line.find(" - ");
-        if (separator == std::string::npos)
-            return std::nullopt;
-        std::istringstream rest(line.substr(separator + 3));
-        std::string fsType;
-        rest >> fsType;
-        return Mount{unescapeMountField(mountPoint), fsType};
-    }
-    return std::nullopt;
-}
-
-std::optional<Mount> mountOf(const std::filesystem::path& url)
+// The mount that holds the item, found by the mount id statx reports. A mount made since the shared
+// snapshot was read is looked up in a fresh read of the table.
+std::optional<MountEntry> mountOf(const std::filesystem::path& url)
 {
     auto status = statOf(url, STATX_MNT_ID);
     if (!status || !(status->stx_mask & STATX_MNT_ID))
         return std::nullopt;
-    return mountWithId(status->stx_mnt_id);
-}
-
-bool isNetworkFileSystem(std::string_view type)
-{
-    static const std::set<std::string_view> network = {
-        "nfs",  "nfs4",      "cifs",       "smb3",        "smbfs", "9p",         "afs",
-        "ceph", "glusterfs", "fuse.sshfs", "fuse.davfs2", "davfs", "fuse.rclone"};
-    return network.contains(type);
+    const auto withId = [&](const MountTable::Entries& entries) -> std::optional<MountEntry> {
+        for (const auto& entry : entries)
+            if (static_cast<std::uint64_t>(entry.id) == status->stx_mnt_id)
+                return entry;
+        return std::nullopt;
+    };
+    if (auto entry = withId(*MountTable::current()))
+        return entry;
+    return withId(MountTable::read());
 }
 
 } // namespace
@@ -111,15 +58,12 @@ std::optional<URLResourceValue> resourceValue(const std::filesystem::path& url, 
     case URLValues::isHiddenKey:
         if (!statOf(url, STATX_TYPE))
             return std::nullopt;
-        return lastComponent(url).starts_with('.');
+        return lastPathComponent(url.string()).starts_with('.');
     case URLValues::isPackageKey: {
         auto s = statOf(url, STATX_TYPE);
         if (!s)
             return std::nullopt;
-        const auto name = lastComponent(url);
-        const auto dot = name.rfind('.');
-        return S_ISDIR(s->stx_mode) && dot != std::string::npos && dot > 0 &&
-               isPackageExtension(std::string_view(name).substr(dot + 1));
+        return S_ISDIR(s->stx_mode) && isPackageExtension(pathExtension(url.string()));
     }
     case URLValues::isVolumeKey: {
         auto s = statOf(url, STATX_TYPE);
@@ -140,7 +84,7 @@ std::optional<URLResourceValue> resourceValue(const std::filesystem::path& url, 
     case URLValues::localizedNameKey:
         if (!statOf(url, STATX_TYPE))
             return std::nullopt;
-        return lastComponent(url); // Linux file systems have no localized names
+        return lastPathComponent(url.string()); // Linux file systems have no localized names
     case URLValues::parentDirectoryURLKey: {
         if (!statOf(url, STATX_TYPE))
             return std::nullopt;
@@ -153,7 +97,7 @@ std::optional<URLResourceValue> resourceValue(const std::filesystem::path& url, 
     }
     case URLValues::volumeIsLocalKey:
         if (auto mount = mountOf(url))
-            return !isNetworkFileSystem(mount->fsType);
+            return !mount->isNetwork;
         return std::nullopt;
     case URLValues::volumeIsReadOnlyKey: {
         struct statvfs vfs {};
@@ -167,7 +111,7 @@ std::optional<URLResourceValue> resourceValue(const std::filesystem::path& url, 
         return std::nullopt;
     case URLValues::volumeURLKey:
         if (auto mount = mountOf(url))
-            return mount->mountPoint;
+            return std::filesystem::path(mount->mountPoint);
         return std::nullopt;
     }
     return std::nullopt;
@@ -182,7 +126,7 @@ std::string displayName(const std::filesystem::path& url)
 {
     if (auto name = value<std::string>(url, URLValues::localizedNameKey); name && !name->empty())
         return *name;
-    return lastComponent(url);
+    return lastPathComponent(url.string());
 }
 
 std::string displayPath(const std::filesystem::path& url)

@@ -1,4 +1,4 @@
-#include "core/PackageExtensions.h"
+#include "platform/fs/PackageExtensions.h"
 
 #include <algorithm>
 #include <array>
