@@ -18,7 +18,7 @@ std::shared_ptr<MetadataIndex> MetadataIndex::shared()
 {
     std::lock_guard lock(sharedMutex);
     if (!sharedIndex) {
-        sharedIndex = TrackerMetadataIndex::connectToSession();
+        sharedIndex = TrackerMetadataIndex::connectToSessionLater();
         if (!sharedIndex)
             sharedIndex = std::make_shared<NoMetadataIndex>();
     }

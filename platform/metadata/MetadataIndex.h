@@ -11,8 +11,9 @@ class MetadataIndex {
   public:
     virtual ~MetadataIndex() = default;
 
-    // The index queries use: on first use the session's file indexer when it is running, else an index
-    // that finds nothing.
+    // The index queries use: the session's file indexer, or without a session bus an index that finds
+    // nothing. Never waits for the bus: the connection is made on the index's own thread, and without an
+    // indexer every query finishes gathering with nothing.
     static std::shared_ptr<MetadataIndex> shared();
     // Replaces the shared index (tests give a private store; nullptr goes back to the session's).
     static void setShared(std::shared_ptr<MetadataIndex> index);

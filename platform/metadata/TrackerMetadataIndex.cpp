@@ -160,6 +160,9 @@ struct TrackerMetadataIndex::Impl {
     TrackerNotifier* notifier = nullptr;
     GDBusConnection* bus = nullptr;
 
+    // Whether the store could be reached; a session index learns it on its own thread.
+    std::shared_future<bool> connected;
+
     std::mutex mutex;
     bool closed = false;
     // Called on the store's thread whenever the store changed.
@@ -283,6 +286,8 @@ struct TrackerMetadataIndex::Impl {
                                    std::string& error)
     {
         MetadataQuery::Results results;
+        if (!connection)
+            return results;
         GError* gerror = nullptr;
         TrackerSparqlStatement* statement =
             tracker_sparql_connection_query_statement(connection, query.sparql.c_str(), nullptr, &gerror);
@@ -458,32 +463,40 @@ TrackerMetadataIndex::~TrackerMetadataIndex()
     impl_->close();
 }
 
-std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::connectToSession()
+std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::connectToSessionLater()
 {
     if (!sessionBusLikelyPresent())
         return nullptr;
     auto impl = std::make_shared<Impl>();
-    bool connected = impl->sync([&impl] {
-        Impl& i = *impl;
+    auto attempt = std::make_shared<std::promise<bool>>();
+    impl->connected = attempt->get_future().share();
+    // Queries post their passes to the same thread after this, so they run once the attempt is over.
+    impl->post([impl = impl.get(), attempt] {
         GError* error = nullptr;
-        i.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!i.bus) {
+        impl->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!impl->bus) {
             g_clear_error(&error);
-            return false;
-        }
-        if (!busNameAvailable(i.bus, fileIndexerService))
-            return false;
-        i.connection = tracker_sparql_connection_bus_new(fileIndexerService, nullptr, i.bus, &error);
-        if (!i.connection) {
+        } else if (busNameAvailable(impl->bus, fileIndexerService)) {
+            impl->connection =
+                tracker_sparql_connection_bus_new(fileIndexerService, nullptr, impl->bus, &error);
             g_clear_error(&error);
-            return false;
+            if (impl->connection)
+                impl->watchChanges();
         }
-        i.watchChanges();
-        return true;
+        attempt->set_value(impl->connection != nullptr);
     });
-    if (!connected)
-        return nullptr;
     return std::shared_ptr<TrackerMetadataIndex>(new TrackerMetadataIndex(std::move(impl)));
+}
+
+std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::connectToSession()
+{
+    auto index = connectToSessionLater();
+    return index && index->hasIndex() ? index : nullptr;
+}
+
+bool TrackerMetadataIndex::hasIndex() const
+{
+    return impl_->connected.get();
 }
 
 std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::openLocalStore(const std::string& folder)
@@ -503,6 +516,11 @@ std::shared_ptr<TrackerMetadataIndex> TrackerMetadataIndex::openLocalStore(const
             return takeMessage(gerror);
         return std::string();
     });
+    {
+        std::promise<bool> opened;
+        opened.set_value(error.empty());
+        impl->connected = opened.get_future().share();
+    }
     if (!error.empty())
         throw TrackerIndexError("cannot open the metadata store in " + folder + ": " + error);
     return std::shared_ptr<TrackerMetadataIndex>(new TrackerMetadataIndex(std::move(impl)));

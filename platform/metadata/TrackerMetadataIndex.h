@@ -19,14 +19,18 @@ class TrackerIndexError : public std::runtime_error {
 // blocks on the main thread and results reach the main queue.
 class TrackerMetadataIndex final : public MetadataIndex {
   public:
-    // The session's file indexer over D-Bus, or nullptr when the session has none.
+    // The session's file indexer over D-Bus, or nullptr when the session has none. Waits for the bus.
     static std::shared_ptr<TrackerMetadataIndex> connectToSession();
+    // The same without waiting: nullptr only when the session has no bus at all; otherwise the attempt
+    // runs on the index's thread, and without an indexer every query finishes gathering with nothing.
+    static std::shared_ptr<TrackerMetadataIndex> connectToSessionLater();
     // A private store with the Nepomuk ontology in `folder` (created if needed); throws TrackerIndexError.
     static std::shared_ptr<TrackerMetadataIndex> openLocalStore(const std::string& folder);
 
     ~TrackerMetadataIndex() override;
 
-    bool hasIndex() const override { return true; }
+    // Waits for the connection attempt of a session index.
+    bool hasIndex() const override;
     std::shared_ptr<MetadataQuery> makeQuery() override;
 
     // Runs a SPARQL update and waits for it (tests fill private stores this way); throws TrackerIndexError.

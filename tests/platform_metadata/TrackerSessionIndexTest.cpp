@@ -127,6 +127,19 @@ class TrackerSessionIndexTest : public ::testing::Test {
 TEST_F(TrackerSessionIndexTest, QueriesTheFileIndexerOverTheBus)
 {
     EXPECT_EQ(TrackerMetadataIndex::connectToSession(), nullptr) << "no indexer on the bus yet";
+    {
+        // Without an indexer the index made without waiting finds nothing and says so.
+        auto later = TrackerMetadataIndex::connectToSessionLater();
+        ASSERT_NE(later, nullptr);
+        auto query = later->makeQuery();
+        bool finished = false;
+        query->setObserver([&](Notification n) { finished = n == Notification::didFinishGathering; });
+        query->setPredicate(MetadataPredicate::parse("kMDItemFSSize >= 0"));
+        ASSERT_TRUE(query->startQuery());
+        ASSERT_TRUE(runLoop->runUntil([&] { return finished; }));
+        EXPECT_EQ(query->resultCount(), 0u);
+        EXPECT_FALSE(later->hasIndex());
+    }
     serveStore(
         "INSERT DATA { GRAPH tracker:FileSystem {"
         " <file:///w/Caf%C3%A9.txt> a nfo:FileDataObject ; nie:url \"file:///w/Caf%C3%A9.txt\" ;"
