@@ -20,11 +20,11 @@ constexpr std::array<std::pair<SearchLocationURLSet, std::string_view>, 7> prese
 }};
 
 template <typename Pred>
-void appendPaths(std::vector<std::string>& out, const std::vector<VolumeInfo>& vs, Pred p)
+void appendPaths(std::vector<std::string>& out, const std::vector<DiskInfo>& vs, Pred p)
 {
-    for (const VolumeInfo& v : vs)
+    for (const DiskInfo& v : vs)
         if (p(v))
-            out.push_back(v.path);
+            out.push_back(v.url);
 }
 
 } // namespace
@@ -47,34 +47,34 @@ std::optional<SearchLocationURLSet> searchLocationURLSet(std::string_view name)
 
 std::vector<std::string> urls(SearchLocationURLSet set, const VolumeModel& model)
 {
-    const std::vector<VolumeInfo> vs = model.volumes();
+    const std::vector<DiskInfo> vs = model.volumes();
     std::vector<std::string> out;
-    const auto local = [](const VolumeInfo& v) { return v.isLocal && !v.isBackup; };
+    const auto local = [](const DiskInfo& v) { return v.isLocal && !v.isBackup; };
     switch (set) {
     case SearchLocationURLSet::allDisks:
         out = urls(SearchLocationURLSet::localDisks, model);
-        appendPaths(out, vs, [](const VolumeInfo& v) { return !v.isLocal; });
-        appendPaths(out, vs, [](const VolumeInfo& v) { return v.isBackup; });
+        appendPaths(out, vs, [](const DiskInfo& v) { return !v.isLocal; });
+        appendPaths(out, vs, [](const DiskInfo& v) { return v.isBackup; });
         break;
     case SearchLocationURLSet::macDisks:
-        appendPaths(out, vs, [&](const VolumeInfo& v) { return local(v) && v.isMacFS; });
+        appendPaths(out, vs, [&](const DiskInfo& v) { return local(v) && v.isMacFS; });
         break;
     case SearchLocationURLSet::localDisks:
-        appendPaths(out, vs, [&](const VolumeInfo& v) { return local(v) && v.isMacFS; });
-        appendPaths(out, vs, [&](const VolumeInfo& v) { return local(v) && !v.isMacFS; });
+        appendPaths(out, vs, [&](const DiskInfo& v) { return local(v) && v.isMacFS; });
+        appendPaths(out, vs, [&](const DiskInfo& v) { return local(v) && !v.isMacFS; });
         break;
     case SearchLocationURLSet::networkDisks:
-        appendPaths(out, vs, [](const VolumeInfo& v) { return !v.isLocal; });
+        appendPaths(out, vs, [](const DiskInfo& v) { return !v.isLocal; });
         break;
     case SearchLocationURLSet::backups:
-        appendPaths(out, vs, [](const VolumeInfo& v) { return v.isBackup; });
+        appendPaths(out, vs, [](const DiskInfo& v) { return v.isBackup; });
         break;
     case SearchLocationURLSet::home:
         out.push_back(model.userHomeDirectory());
         break;
     case SearchLocationURLSet::external:
-        for (const VolumeInfo& v : model.externalDisks())
-            out.push_back(v.path);
+        for (const DiskInfo& v : model.externalDisks())
+            out.push_back(v.url);
         break;
     }
     return out;
@@ -250,13 +250,13 @@ std::vector<SearchLocationMenuEntry>
 searchLocationPopupEntries(const std::function<bool(const std::string& diskPath)>& isIndexingDisk,
                            const VolumeModel& model)
 {
-    const std::vector<VolumeInfo> volumes = model.volumes();
+    const std::vector<DiskInfo> volumes = model.volumes();
     std::vector<SearchLocationMenuEntry> entries;
     int keyCounter = 0;
     for (const std::string& disk :
          SearchLocation::fromPreset(SearchLocationURLSet::allDisks, std::nullopt, model).locationURLs()) {
         const auto info =
-            std::find_if(volumes.begin(), volumes.end(), [&](const VolumeInfo& v) { return v.path == disk; });
+            std::find_if(volumes.begin(), volumes.end(), [&](const DiskInfo& v) { return v.url == disk; });
         const std::optional<std::string> name =
             info == volumes.end() ? std::nullopt : model.localizedName(*info);
         if (!name)

@@ -1,8 +1,7 @@
 #include "query/VolumeModel.h"
 
-#include "platform/fs/PathText.h"
-
 #include "platform/fs/FSUtilities.h"
+#include "platform/fs/PathText.h"
 #include "platform/volumes/DiskInfoManager.h"
 
 #include <atomic>
@@ -11,50 +10,53 @@ namespace tarnivo {
 
 namespace {
 
-// The system's mounted volumes as the platform's volume list follows them.
-class PlatformVolumeModel : public VolumeModel {
-  public:
-    std::vector<VolumeInfo> volumes() const override
-    {
-        std::vector<VolumeInfo> out;
-        for (const DiskInfo& d : DiskInfoManager::shared().volumes())
-            out.push_back(VolumeInfo{d.url, std::nullopt, d.isMacFS, d.isBackup, d.isLocal, d.isInternal,
-                                     d.isDiskImage});
-        return out;
-    }
-    std::string userHomeDirectory() const override
-    {
-        return FSUtilities::userHomeDirectory().value_or(std::string());
-    }
-    std::optional<std::string> localizedName(const VolumeInfo& volume) const override
-    {
-        return volume.localizedName ? volume.localizedName : FSUtilities::volumeName(volume.path);
-    }
-};
-
 std::shared_ptr<const VolumeModel>& sharedSlot()
 {
-    static std::shared_ptr<const VolumeModel> model = std::make_shared<PlatformVolumeModel>();
+    static std::shared_ptr<const VolumeModel> model = std::make_shared<VolumeModel>();
     return model;
 }
 
 } // namespace
 
-std::vector<VolumeInfo> VolumeModel::externalDisks() const
+// The process's manager lives as long as the process: not owned here.
+VolumeModel::VolumeModel() : disks(std::shared_ptr<const DiskInfoManager>(), &DiskInfoManager::shared()) {}
+
+VolumeModel::VolumeModel(std::vector<DiskInfo> volumes, std::string home,
+                         std::map<std::string, std::string> names)
+    : disks(std::make_shared<const DiskInfoManager>(std::move(volumes))), home(std::move(home)),
+      names(std::move(names))
 {
-    std::vector<VolumeInfo> result;
-    for (VolumeInfo& v : volumes())
-        if (v.isLocal && !v.isInternal && !v.isDiskImage)
-            result.push_back(std::move(v));
-    return result;
+}
+
+std::vector<DiskInfo> VolumeModel::volumes() const
+{
+    return disks->volumes();
+}
+
+std::vector<DiskInfo> VolumeModel::externalDisks() const
+{
+    return disks->externalDisks();
+}
+
+std::string VolumeModel::userHomeDirectory() const
+{
+    return home ? *home : FSUtilities::userHomeDirectory().value_or(std::string());
+}
+
+std::optional<std::string> VolumeModel::localizedName(const DiskInfo& volume) const
+{
+    if (!names)
+        return FSUtilities::volumeName(volume.url);
+    const auto name = names->find(volume.url);
+    return name == names->end() ? std::nullopt : std::optional<std::string>(name->second);
 }
 
 std::string VolumeModel::volumeRootOfPath(std::string_view path) const
 {
     std::string best = "/";
-    for (const VolumeInfo& v : volumes())
-        if (v.path.size() > best.size() && pathIsInside(v.path, path))
-            best = v.path;
+    for (const DiskInfo& v : volumes())
+        if (v.url.size() > best.size() && pathIsInside(v.url, path))
+            best = v.url;
     return best;
 }
 
@@ -66,7 +68,7 @@ std::shared_ptr<const VolumeModel> VolumeModel::shared()
 void VolumeModel::setShared(std::shared_ptr<const VolumeModel> model)
 {
     if (!model)
-        model = std::make_shared<PlatformVolumeModel>();
+        model = std::make_shared<VolumeModel>();
     std::atomic_store(&sharedSlot(), std::move(model));
 }
 

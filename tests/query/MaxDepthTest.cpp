@@ -34,8 +34,9 @@ TEST(MaxDepth, VerdictAgainstTheLimit)
 
 TEST(MaxDepth, VerdictUsesTheVolumeModel)
 {
-    VolumeModel::setShared(std::make_shared<FixedVolumeModel>(
-        std::vector<VolumeInfo>{{"/", "Root"}, {"/mnt/disk", "Disk"}}, "/home/u"));
+    VolumeModel::setShared(
+        std::make_shared<VolumeModel>(std::vector<DiskInfo>{{.url = "/"}, {.url = "/mnt/disk"}}, "/home/u",
+                                      std::map<std::string, std::string>{}));
     testing::QueryFixture fixture;
     const QueryContainer query = fixture.parse("a : max depth 1");
     MaxDepth one(1);

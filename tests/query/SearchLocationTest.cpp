@@ -30,18 +30,19 @@ class FakeCache : public CacheVC_IndexInterface {
     BuildState state_;
 };
 
-FixedVolumeModel linuxVolumes()
+VolumeModel linuxVolumes()
 {
-    VolumeInfo root{"/", "Root", true, false, true, true, false};
-    VolumeInfo usb{"/media/u/USB", "USB", false, false, true, false, false};
-    VolumeInfo nas{"/mnt/nas", "NAS", false, true, false, false, false};
-    VolumeInfo image{"/mnt/img", std::nullopt, true, false, true, false, true};
-    return FixedVolumeModel({root, usb, nas, image}, "/home/u");
+    const DiskInfo root{.url = "/", .isMacFS = true, .isLocal = true, .isInternal = true};
+    const DiskInfo usb{.url = "/media/u/USB", .isLocal = true};
+    const DiskInfo nas{.url = "/mnt/nas", .isBackup = true, .isLocal = false};
+    const DiskInfo image{.url = "/mnt/img", .isMacFS = true, .isLocal = true, .isDiskImage = true};
+    return VolumeModel({root, usb, nas, image}, "/home/u",
+                       {{"/", "Root"}, {"/media/u/USB", "USB"}, {"/mnt/nas", "NAS"}});
 }
 
 TEST(SearchLocation, PresetsNamesAndVolumes)
 {
-    const FixedVolumeModel model = linuxVolumes();
+    const VolumeModel model = linuxVolumes();
     EXPECT_EQ(urls(SearchLocationURLSet::allDisks, model),
               (std::vector<std::string>{"/", "/mnt/img", "/media/u/USB", "/mnt/nas", "/mnt/nas"}));
     EXPECT_EQ(urls(SearchLocationURLSet::macDisks, model), (std::vector<std::string>{"/", "/mnt/img"}));
@@ -60,7 +61,7 @@ TEST(SearchLocation, PresetsNamesAndVolumes)
 
 TEST(SearchLocation, ComponentBoundaryContainment)
 {
-    const FixedVolumeModel model = linuxVolumes();
+    const VolumeModel model = linuxVolumes();
     const SearchLocation home = SearchLocation::fromPreset(SearchLocationURLSet::home, std::nullopt, model);
     EXPECT_TRUE(home.pathIsInLocation("/home/u/x", model));
     EXPECT_TRUE(home.pathIsInLocation("/home/u", model));
@@ -83,7 +84,7 @@ TEST(SearchLocation, ComponentBoundaryContainment)
 
 TEST(SearchLocation, CachesInTheLocation)
 {
-    const FixedVolumeModel model = linuxVolumes();
+    const VolumeModel model = linuxVolumes();
     auto docs = std::make_shared<FakeCache>("Docs", "/home/u/Documents");
     auto other = std::make_shared<FakeCache>("Other", "/srv/data");
     auto loose = std::make_shared<FakeCache>("Loose", std::nullopt);
@@ -110,7 +111,7 @@ TEST(SearchLocation, CachesInTheLocation)
 
 TEST(SearchLocation, EqualityAndBestMatch)
 {
-    const FixedVolumeModel model = linuxVolumes();
+    const VolumeModel model = linuxVolumes();
     const SearchLocation loc =
         SearchLocation::fromPreset(SearchLocationURLSet::home, std::string("Mine"), model);
     const SearchLocation sameTargets = SearchLocation::fromURLs({"/home/u"}, std::string("other name"));
@@ -140,21 +141,25 @@ TEST(SearchLocation, SharedModelIsThePlatformsOwn)
 
 TEST(SearchLocation, MenuEntries)
 {
-    std::vector<VolumeInfo> volumes;
-    for (int i = 0; i < 12; ++i)
-        volumes.push_back(
-            VolumeInfo{i == 0 ? "/" : "/mnt/d" + std::to_string(i), "Disk " + std::to_string(i)});
-    volumes.push_back(VolumeInfo{"/mnt/unnamed", std::nullopt});
-    const FixedVolumeModel model(volumes, "/home/u");
+    // Paths that sort in number order, so that the n-th entry is disk n.
+    std::vector<DiskInfo> volumes;
+    std::map<std::string, std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = i == 0 ? "/" : "/mnt/d" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        volumes.push_back(DiskInfo{.url = path});
+        names[path] = "Disk " + std::to_string(i);
+    }
+    volumes.push_back(DiskInfo{.url = "/mnt/unnamed"});
+    const VolumeModel model(volumes, "/home/u", names);
     const auto entries =
-        searchLocationPopupEntries([](const std::string& d) { return d == "/mnt/d3"; }, model);
+        searchLocationPopupEntries([](const std::string& d) { return d == "/mnt/d03"; }, model);
     ASSERT_EQ(entries.size(), 12u);
     EXPECT_EQ(entries[0].keyEquivalent, "0");
     EXPECT_EQ(entries[9].keyEquivalent, "9");
     EXPECT_EQ(entries[10].keyEquivalent, std::nullopt);
     EXPECT_EQ(entries[3].suffix, " (Caching)");
     EXPECT_EQ(entries[4].suffix, "");
-    EXPECT_EQ(entries[5].location.locationURLs(), (std::vector<std::string>{"/mnt/d5"}));
+    EXPECT_EQ(entries[5].location.locationURLs(), (std::vector<std::string>{"/mnt/d05"}));
 
     using State = CacheVC_IndexInterface::BuildState;
     const auto caches =
