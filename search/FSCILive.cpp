@@ -168,6 +168,11 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
             return;
         FolderNode& node = nodesByID.at(*id);
         _totalBytes -= node.removeFileNames();
+        std::size_t nameBytes = 0;
+        for (const std::string_view name : fileNames)
+            nameBytes += name.size();
+        node.fileNameBytes.reserve(nameBytes);
+        node.fileNameOffsets.reserve(fileNames.size());
         for (const std::string_view name : fileNames)
             _totalBytes += node.appendFileName(name);
 

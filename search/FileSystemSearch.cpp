@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <dirent.h>
 
 namespace tarnivo {
 
@@ -292,31 +293,52 @@ FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* l
     if (!handler.showHiddenItems() && fsUtilities.isHidden(directoryPath))
         return {};
 
-    const DirectoryListing listing = threadIterator().contentsOfDirectoryAtPath_galb(directoryPath);
-    if (listing.errorNumber != 0)
-        LogFunc("cannot list " + directoryPath + ": " + errnoName(listing.errorNumber));
+    // Listed in bulk; attributes are read only where they are needed: for the entries whose name
+    // matches (the results carry them), for folders (their file system decides whether to enter them)
+    // and for entries whose kind the listing doesn't tell. The live cache needs names only.
+    std::vector<std::string> fileNames;
+    std::vector<std::string> subdirectoryNames;
+    std::vector<FSItemAndAttrs> matches;
+    std::vector<std::string> subfolders;
+    const int32_t error = threadIterator().forEachEntry(
+        directoryPath, [&](int folderFD, const char* name, unsigned char kind, const std::string& prefix) {
+            const bool wanted = query.isPossibleMatch(name, false);
+            if (!wanted && (kind == DT_REG || kind == DT_LNK)) {
+                if (liveCache)
+                    fileNames.emplace_back(name);
+                return;
+            }
+            FSItemAndAttrs item;
+            if (!DirectoryIterator::describe(folderFD, name, kind, false, item))
+                return;
+            item.name = name;
+            item.fullPath = prefix + item.name;
+            if (liveCache)
+                (item.isDirectory ? subdirectoryNames : fileNames).push_back(item.name);
+            if (item.isDirectory &&
+                (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem))))
+                subfolders.push_back(item.fullPath);
+            if (wanted)
+                matches.push_back(std::move(item));
+        });
+    if (error != 0)
+        LogFunc("cannot list " + directoryPath + ": " + errnoName(error));
 
     // A folder that could not be read whole keeps what the cache knew of it: recording the part that
     // was read would make the rest look deleted.
-    if (liveCache && listing.errorNumber == 0) {
-        std::vector<std::string_view> fileNames;
-        std::vector<std::string_view> subdirectoryNames;
-        for (const FSItemAndAttrs& item : listing.items)
-            (item.isDirectory ? subdirectoryNames : fileNames).push_back(item.name);
-        liveCache->addDirectoryContents(directoryPath, fileNames, subdirectoryNames);
-    }
+    if (liveCache && error == 0)
+        liveCache->addDirectoryContents(
+            directoryPath, std::vector<std::string_view>(fileNames.begin(), fileNames.end()),
+            std::vector<std::string_view>(subdirectoryNames.begin(), subdirectoryNames.end()));
 
-    std::vector<std::string> subfolders;
-    for (const FSItemAndAttrs& item : listing.items) {
-        if (!handler.shouldStop() && query.isPossibleMatch(item.fullPath, false)) {
-            handler.waitWhileBacklogged();
-            if (!handler.shouldStop())
-                foundItem(item.fullPath, item.isDirectory, item.fileSize, item.modifyTime.tv_sec,
-                          item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
-        }
-        if (item.isDirectory &&
-            (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem))))
-            subfolders.push_back(item.fullPath);
+    for (const FSItemAndAttrs& item : matches) {
+        if (handler.shouldStop())
+            break;
+        handler.waitWhileBacklogged();
+        if (handler.shouldStop())
+            break;
+        foundItem(item.fullPath, item.isDirectory, item.fileSize, item.modifyTime.tv_sec,
+                  item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
     }
 
     const auto count = static_cast<std::int64_t>(subfolders.size());

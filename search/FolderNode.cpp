@@ -31,8 +31,9 @@ std::size_t FolderNode::appendFileName(std::string_view fileName)
 std::size_t FolderNode::removeFileNames()
 {
     const std::size_t size = fileNameBytes.size() + entryBytes * fileNameOffsets.size();
-    fileNameBytes.clear();
-    fileNameOffsets.clear();
+    // Gives the memory back: a folder's names are recorded whole, with exactly the room they need.
+    std::vector<std::uint8_t>().swap(fileNameBytes);
+    std::vector<std::uint32_t>().swap(fileNameOffsets);
     return size;
 }
 
