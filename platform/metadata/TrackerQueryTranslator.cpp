@@ -298,7 +298,10 @@ TrackerQueryText TrackerQueryTranslator::translate(const MetadataPredicate& pred
 
     std::string select = "SELECT ?u ?url (EXISTS { { ?u a nfo:Folder } UNION { ?u " +
                          std::string(contentPath) + " ?f . ?f a nfo:Folder } } AS ?isFolder)";
-    std::string where = "WHERE { ?u a nfo:FileDataObject ; nie:url ?url .";
+    // Files of an indexed folder the indexer marked unavailable (an unmounted volume) are not there.
+    std::string where =
+        "WHERE { ?u a nfo:FileDataObject ; nie:url ?url . FILTER NOT EXISTS { ?u nie:dataSource "
+        "?root . ?root tracker:available false }";
     for (std::size_t i = 0; i < out.columns.size(); ++i) {
         const NepomukMapping& m = *out.columns[i];
         select += " " + columnExpression(m, i);

@@ -218,6 +218,13 @@ TEST_F(TrackerMetadataIndexTest, PathsAndScopes)
     EXPECT_EQ(find("kMDItemPath like '/s/a*/*e'"), (std::set<std::string>{"/s/a/one", "/s/ab/three"}));
     EXPECT_EQ(find("kMDItemPath beginswith '/s/a/' && !(kMDItemPath endswith 'two')"),
               (std::set<std::string>{"/s/a/one"}));
+    // Files of an unmounted volume stay in the index, marked through their indexed folder.
+    for (const auto& [volume, available] : {std::pair{"stick", "false"}, std::pair{"disk", "true"}})
+        index->update(std::string("INSERT DATA { GRAPH tracker:FileSystem { <file:///media/") + volume +
+                      "> a tracker:IndexedFolder ; tracker:available " + available + " . <file:///media/" +
+                      volume + "/f> a nfo:FileDataObject ; nie:url \"file:///media/" + volume +
+                      "/f\" ; nfo:fileSize 1 ; nie:dataSource <file:///media/" + volume + "> . } }");
+    EXPECT_EQ(find("kMDItemFSSize == 1", {"/media"}), std::set<std::string>{"/media/disk/f"});
     // Quotes and braces stay values.
     EXPECT_EQ(find(R"(kMDItemFSName == "quote\" } ; brace")"),
               (std::set<std::string>{"/s/quote\" } ; brace"}));
