@@ -1,30 +1,22 @@
 #pragma once
 
-#include "query/Command.h"
-#include "query/CommandFactory.h"
+#include "query/FlagCommand.h"
 
 namespace tarnivo {
 
 // Makes the name words match in the case in which they were typed.
-class CaseSensitive final : public CommandBase {
+class CaseSensitive final : public FlagCommand<CaseSensitive> {
   public:
-    std::string commandToString() const override { return "case sensitive"; }
-    std::string commandExample() const override { return "case sensitive"; }
-    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
-                                       const QueryContainer& forQuery) override;
+    static constexpr std::string_view text = "case sensitive";
+    static constexpr std::string_view commandName = "caseSensitive";
+
     bool commandIsOnlyAFilter() const override { return true; }
-    bool isReplaceableWith(const Command& otherCmd) const override;
-    std::shared_ptr<Command> copy() const override;
-    std::optional<AvailableHelpFileNames> helpFileName() const override;
-    std::string debugDescription() const override { return {}; }
+    std::optional<AvailableHelpFileNames> helpFileName() const override
+    {
+        return static_cast<AvailableHelpFileNames>(1); // "Case Sensitivity.rtf"
+    }
 };
 
-// Makes a CaseSensitive whatever the values and flags.
-class CaseSensitiveFactory final : public CommandFactory {
-  public:
-    std::vector<std::string> commandNames() const override { return {"caseSensitive"}; }
-    std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
-                                    const CommandFlags& flags) const override;
-};
+using CaseSensitiveFactory = FlagCommandFactory<CaseSensitive>;
 
 } // namespace tarnivo

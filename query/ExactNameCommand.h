@@ -1,29 +1,21 @@
 #pragma once
 
-#include "query/Command.h"
-#include "query/CommandFactory.h"
+#include "query/FlagCommand.h"
 
 namespace tarnivo {
 
 // Makes a name word match only an item whose whole name it is.
-class ExactNameCommand final : public CommandBase {
+class ExactNameCommand final : public FlagCommand<ExactNameCommand> {
   public:
-    std::string commandToString() const override { return "exact"; }
-    std::string commandExample() const override { return "exact"; }
-    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
-                                       const QueryContainer& forQuery) override;
-    bool isReplaceableWith(const Command& otherCmd) const override;
-    std::shared_ptr<Command> copy() const override;
-    std::optional<AvailableHelpFileNames> helpFileName() const override;
-    std::string debugDescription() const override { return {}; }
+    static constexpr std::string_view text = "exact";
+    static constexpr std::string_view commandName = "exact";
+
+    std::optional<AvailableHelpFileNames> helpFileName() const override
+    {
+        return static_cast<AvailableHelpFileNames>(6); // "Exact Names.rtf"
+    }
 };
 
-// Makes a ExactNameCommand whatever the values and flags.
-class ExactNameCommandFactory final : public CommandFactory {
-  public:
-    std::vector<std::string> commandNames() const override { return {"exact"}; }
-    std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
-                                    const CommandFlags& flags) const override;
-};
+using ExactNameCommandFactory = FlagCommandFactory<ExactNameCommand>;
 
 } // namespace tarnivo
