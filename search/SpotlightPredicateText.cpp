@@ -2,6 +2,7 @@
 
 #include "platform/metadata/MetadataValue.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tarnivo {
@@ -17,6 +18,32 @@ std::string SpotlightPredicateText::containsCondition(std::string_view attribute
     }
     out += "*\"";
     return out;
+}
+
+std::string SpotlightPredicateText::anyContains(const std::vector<std::string_view>& attributes,
+                                                const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const auto attribute : attributes)
+        for (const auto& word : words) {
+            if (!text.empty())
+                text += " || ";
+            text += containsCondition(attribute, word);
+        }
+    return text;
+}
+
+std::vector<std::string> SpotlightPredicateText::spaceSeparatedWords(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const auto space = std::min(text.find(' ', at), text.size());
+        if (space > at)
+            words.emplace_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    return words;
 }
 
 std::string SpotlightPredicateText::referenceDateSeconds(std::int64_t secondsSince1970)

@@ -119,3 +119,95 @@ class RecordingDelegate : public NullSearchDataSourceDelegate {
 };
 
 } // namespace tarnivo::testing
+
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "platform/metadata/TrackerMetadataIndex.h"
+#include "search/SearchDataSource.h"
+#include "search/SpotlightQuery.h"
+#include "tests/search/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <thread>
+
+namespace tarnivo::testing {
+
+// A private Tracker store with the Nepomuk ontology, filled the way the file indexer records files.
+class PrivateTrackerStore {
+  public:
+    PrivateTrackerStore() : index(TrackerMetadataIndex::openLocalStore((folder.path / "store").string())) {}
+
+    void add(const std::string& path, std::int64_t size = 1,
+             const std::string& modified = "2020-06-01T12:00:00Z", bool isFolder = false,
+             const std::vector<std::string>& authors = {})
+    {
+        const std::string uri = "<" + fileURI(path) + ">";
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const std::string content = "<urn:content:" + std::to_string(nextContent++) + ">";
+        std::string sparql = "INSERT DATA { GRAPH tracker:FileSystem { " + uri +
+                             " a nfo:FileDataObject ; nie:url " + literal(fileURI(path)) +
+                             " ; nfo:fileName " + literal(name) + " ; nfo:fileSize " + std::to_string(size) +
+                             " ; nfo:fileLastModified " + literal(modified) + " ; nie:interpretedAs " +
+                             content + " . } GRAPH tracker:Documents { " + content +
+                             (isFolder ? " a nfo:Folder" : " a nfo:Document") + " ; nie:isStoredAs " + uri;
+        for (const std::string& author : authors)
+            sparql += " ; nco:creator [ a nco:Contact ; nco:fullname " + literal(author) + " ]";
+        sparql += " . } }";
+        index->update(sparql);
+    }
+
+    SearchTestFolder folder;
+    std::shared_ptr<TrackerMetadataIndex> index;
+
+  private:
+    static std::string literal(const std::string& text)
+    {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    }
+    static std::string fileURI(const std::string& path)
+    {
+        std::string uri = "file://";
+        for (unsigned char c : path) {
+            if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+                uri += char(c);
+            } else {
+                char buffer[4];
+                std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+                uri += buffer;
+            }
+        }
+        return uri;
+    }
+    int nextContent = 0;
+};
+
+// Runs an engine over the store on a thread of its own until `expected` paths have arrived and the pass
+// that brought them has ended, then lets the watchdog end the query. Answers the paths, once each.
+inline std::set<std::string> runEngine(SearchDataSource& engine, SpotlightQuery& query,
+                                       const QueryContainer& q, RecordingDelegate& delegate, RunLoop& loop,
+                                       ManualClock& clock, std::size_t expected)
+{
+    std::thread worker([&] { engine.search(q, delegate); });
+    auto paths = [&] {
+        auto all = delegate.supplied.paths();
+        return std::set<std::string>(all.begin(), all.end());
+    };
+    EXPECT_TRUE(loop.runUntil([&] { return paths().size() >= expected; })) << "the index did not answer";
+    query.waitUntilPassesFinished();
+    clock.advance(SpotlightQuery::watchdogInterval);
+    loop.runUntilIdle();
+    engine.searchShouldStop();
+    worker.join();
+    return paths();
+}
+
+} // namespace tarnivo::testing
