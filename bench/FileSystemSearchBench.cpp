@@ -1,0 +1,226 @@
+// A whole word search through the search manager against fdfind and `find -name` on a generated tree
+// of about a million entries, the repeated search answered from the live name cache, and the cache's
+// memory against its budget.
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "query/QueryContainer.h"
+#include "query/SearchLocation.h"
+#include "search/FSCILive.h"
+#include "search/FSCILiveManager.h"
+#include "search/FSCILiveSearch.h"
+#include "search/FileSystemSearch.h"
+#include "search/SearchManager.h"
+#include "search/SearchManagerDelegate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <malloc.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarnivo {
+namespace {
+
+constexpr const char* searchWord = "alpha";
+
+// 10 x 10 x 100 folders, each of the 10,000 leaves holding 99 files: 1,000,110 entries. One file name
+// in 50 holds the word.
+class MillionEntryTree {
+  public:
+    MillionEntryTree()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-fsbench-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        const char* words[] = {"Quarterly report", "Holiday photos", "invoice", "meeting notes", "draft",
+                               "budget 2024",      "scan",           "readme",  "backup copy",   "IMG"};
+        const char* extensions[] = {".txt", ".pdf", ".jpg", ".docx", ".md", ".xlsx", ".png"};
+        long counter = 0;
+        for (int a = 0; a < 10; ++a)
+            for (int b = 0; b < 10; ++b)
+                for (int c = 0; c < 100; ++c) {
+                    const std::string folder = root + "/Project " + std::to_string(a) + "/Client folder " +
+                                               std::to_string(b) + "/Archive " + std::to_string(c);
+                    std::filesystem::create_directories(folder);
+                    ++entries;
+                    for (int f = 0; f < 99; ++f, ++counter, ++entries) {
+                        const std::string word = counter % 50 == 0 ? "alpha-release" : words[counter % 10];
+                        const std::string path =
+                            folder + "/" + word + " " + std::to_string(counter) + extensions[counter % 7];
+                        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                        if (fd >= 0)
+                            ::close(fd);
+                    }
+                }
+        entries += 10 + 100;
+    }
+    ~MillionEntryTree() { std::filesystem::remove_all(root); }
+
+    std::string root;
+    long entries = 0;
+};
+
+const MillionEntryTree& tree()
+{
+    static MillionEntryTree generated;
+    return generated;
+}
+
+double secondsOf(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    int status = 0;
+    const bool ran = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    if (ran)
+        ::waitpid(child, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class CountingOwner : public SearchManagerDelegate {
+  public:
+    void searchManagerIsBeginingSearches(const QueryContainer&) override {}
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
+    {
+        found += items.size();
+    }
+    void searchManagerHasFinishedAllSearches(const QueryContainer&) override { finished = true; }
+    void searchManagerProgress(const SearchManagerProgress&) override {}
+    void searchingInsideFile(const std::string&, bool, float) override {}
+    void searchInvalidQuery() override {}
+
+    std::size_t found = 0;
+    bool finished = false;
+};
+
+struct Timed {
+    double seconds = 0;
+    std::size_t found = 0;
+};
+
+Timed searchThroughManager(RunLoop& loop, const QueryContainer& query, SearchEngines engines,
+                           DefaultsStore& defaults)
+{
+    auto owner = std::make_shared<CountingOwner>();
+    SearchManager::Environment environment;
+    environment.engines = std::move(engines);
+    environment.defaults = &defaults;
+    const auto start = std::chrono::steady_clock::now();
+    auto manager = SearchManager::create(query, false, owner, environment);
+    manager->search();
+    loop.runUntil([&] { return owner->finished; }, std::chrono::minutes(30));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    manager.reset();
+    loop.runUntilIdle();
+    return {seconds, owner->found};
+}
+
+// The heap that a cache holding the same folders and names takes. The crawl's workers fill the real
+// cache from their own malloc arenas, which the main arena's counters don't see, so the copy is built
+// here on the calling thread.
+std::size_t heapOfCopy(FSCILive& cache, std::size_t& copyEstimate)
+{
+    std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> byFolder;
+    for (const FSCILive::Candidate& entry : cache.candidates([](std::string_view) { return true; })) {
+        const std::size_t slash = entry.path.rfind('/');
+        auto& [files, folders] = byFolder[entry.path.substr(0, std::max<std::size_t>(slash, 1))];
+        (entry.isDirectory ? folders : files).push_back(entry.path.substr(slash + 1));
+    }
+    const auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = heap();
+    FSCILive copy(cache.diskURL, cache.diskKey);
+    for (const auto& [folder, names] : byFolder)
+        copy.addDirectoryContents(folder,
+                                  std::vector<std::string_view>(names.first.begin(), names.first.end()),
+                                  std::vector<std::string_view>(names.second.begin(), names.second.end()));
+    copyEstimate = copy.totalBytes();
+    return heap() - std::min(heap(), before);
+}
+
+void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
+{
+    const MillionEntryTree& generated = tree();
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    const std::string settings = generated.root + ".settings";
+    std::filesystem::create_directories(settings);
+    DefaultsStore defaults(settings + "/defaults.json");
+    QueryParseContext context;
+    context.defaults = &defaults;
+    const QueryContainer query(searchWord, SearchLocation::fromURLs({generated.root}, "tree"), false,
+                               context);
+    auto liveCaches = std::make_shared<FSCILiveManager>();
+    FileSystemSearch::Environment engineEnvironment;
+    engineEnvironment.liveCaches = liveCaches;
+
+    for (auto _ : state) {
+        // Every program starts from the same warm folder cache.
+        secondsOf({"find", generated.root, "-name", "*alpha*"});
+        const double findSeconds = secondsOf({"find", generated.root, "-name", "*alpha*"});
+        const double fdSeconds = secondsOf({"fdfind", "--hidden", "--no-ignore", searchWord, generated.root});
+
+        SearchEngines full;
+        full.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches),
+                                            std::make_shared<FileSystemSearch>(engineEnvironment)};
+        const Timed first = searchThroughManager(*loop, query, std::move(full), defaults);
+
+        SearchEngines fromCache;
+        fromCache.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches)};
+        const Timed repeat = searchThroughManager(*loop, query, std::move(fromCache), defaults);
+
+        const auto cache = liveCaches->liveCache(generated.root, false);
+        const std::size_t estimate = cache ? cache->totalBytes() : 0;
+        const std::size_t cachedEntries =
+            cache ? cache->candidates([](std::string_view) { return true; }).size() : 0;
+        std::size_t copyEstimate = 0;
+        const std::size_t cacheHeap = cache ? heapOfCopy(*cache, copyEstimate) : 0;
+
+        std::printf("tree: %ld entries in %s\n", generated.entries, generated.root.c_str());
+        std::printf("find -name: %.3f s   fdfind: %.3f s\n", findSeconds, fdSeconds);
+        std::printf("first search through the search manager: %.3f s, %zu results\n", first.seconds,
+                    first.found);
+        std::printf("  fdfind / ours = %.3f   find / ours = %.3f\n", fdSeconds / first.seconds,
+                    findSeconds / first.seconds);
+        std::printf("repeated search from the live cache: %.3f s, %zu results; first / repeat = %.1f\n",
+                    repeat.seconds, repeat.found, first.seconds / repeat.seconds);
+        std::printf("live cache: %zu of %ld entries kept, estimate %zu bytes (copy %zu), heap %zu bytes, "
+                    "budget %zu bytes\n",
+                    cachedEntries, generated.entries, estimate, copyEstimate, cacheHeap,
+                    FSCILiveManager::maxBytesPerDisk);
+
+        state.counters["firstSeconds"] = first.seconds;
+        state.counters["repeatSeconds"] = repeat.seconds;
+        state.counters["fdOverOurs"] = fdSeconds / first.seconds;
+        state.counters["findOverOurs"] = findSeconds / first.seconds;
+        state.counters["cacheHeapBytes"] = double(cacheHeap);
+        state.counters["cacheEstimateBytes"] = double(estimate);
+    }
+    std::filesystem::remove_all(settings);
+    MainQueue::unbind();
+}
+BENCHMARK(BM_FileSystemSearchVersusFdAndFind)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace tarnivo
