@@ -168,7 +168,7 @@ class Translation {
         case Op::endsWith:
             return "STRENDS(" + value + ", " + bind(folded) + ")";
         case Op::like:
-            return "REGEX(" + value + ", " + bind(likeToRegex(folded)) + ", \"s\")";
+            return likeCondition(value, folded);
         default:
             // The store orders text by its collation, not by code point.
             return std::nullopt;
@@ -214,38 +214,47 @@ class Translation {
                ") && ?v " + *op + " " + asDate + ")";
     }
 
-    // Anchored regular expression of a LIKE pattern; every other character is matched literally.
-    static std::string likeToRegex(const std::string& pattern)
+    // A LIKE pattern as plain substring tests, which the store runs in linear time (a regular expression
+    // from user text could backtrack for ever in the indexer). "*word*", "word*", "*word" and "word" are
+    // exact; any other pattern becomes the tests of its literal pieces, which select a superset.
+    std::string likeCondition(const std::string& value, const std::string& pattern)
     {
-        std::string re = "^";
+        std::vector<std::string> pieces(1);
+        bool hasQuestionMark = false;
         for (char ch : pattern) {
-            switch (ch) {
-            case '*':
-                re += ".*";
-                break;
-            case '?':
-                re += ".";
-                break;
-            case '\\':
-            case '.':
-            case '+':
-            case '(':
-            case ')':
-            case '[':
-            case ']':
-            case '{':
-            case '}':
-            case '|':
-            case '^':
-            case '$':
-                re += '\\';
-                re += ch;
-                break;
-            default:
-                re += ch;
+            if (ch == '*' || ch == '?') {
+                hasQuestionMark = hasQuestionMark || ch == '?';
+                if (!pieces.back().empty())
+                    pieces.emplace_back();
+            } else {
+                pieces.back() += ch;
             }
         }
-        return re + "$";
+        if (pieces.back().empty())
+            pieces.pop_back();
+        const bool anchoredStart = !pattern.empty() && pattern.front() != '*' && pattern.front() != '?';
+        const bool anchoredEnd = !pattern.empty() && pattern.back() != '*' && pattern.back() != '?';
+        if (pieces.empty()) {
+            // Only wildcards: with a '?' the length counts, which the evaluator checks.
+            if (hasQuestionMark)
+                conditionIsWide_ = true;
+            return pattern.empty() ? value + " = " + bind(std::string()) : "true";
+        }
+        if (pieces.size() > 1 || hasQuestionMark)
+            conditionIsWide_ = true;
+        if (pieces.size() == 1 && !hasQuestionMark && anchoredStart && anchoredEnd)
+            return value + " = " + bind(pieces.front());
+        std::string condition;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            std::string test = "CONTAINS";
+            if (i == 0 && anchoredStart)
+                test = "STRSTARTS";
+            else if (i + 1 == pieces.size() && anchoredEnd)
+                test = "STRENDS";
+            condition +=
+                (condition.empty() ? "" : " && ") + test + "(" + value + ", " + bind(pieces[i]) + ")";
+        }
+        return condition;
     }
 };
 

@@ -142,6 +142,11 @@ TEST_F(TrackerMetadataIndexTest, NameMatchingFoldsCaseAndDiacritics)
     EXPECT_EQ(find(R"(kMDItemFSName like[c] "*cafe.*")"), (Set{"/data/CAFE.md"}));
     EXPECT_EQ(find(R"(kMDItemFSName like "caf?s.txt" || kMDItemFSName == "CAFE.md")"),
               (Set{"/data/cafes.txt", "/data/CAFE.md"}));
+    // Patterns with inner wildcards are narrowed by their literal pieces in the store, then matched exactly.
+    EXPECT_EQ(find(R"(kMDItemFSName like[c] "c*s.t?t")"), (Set{"/data/cafes.txt", "/data/cafs.txt"}));
+    EXPECT_EQ(find(R"(kMDItemFSName like[c] "*a?e*.*")"), (Set{"/data/cafes.txt", "/data/CAFE.md"}));
+    EXPECT_EQ(find(R"(NOT kMDItemFSName like "*a*e*")"),
+              (Set{"/data/Caf\xC3\xA9.txt", "/data/CAFE.md", "/data/cafs.txt"}));
     EXPECT_EQ(find(R"(kMDItemFSName contains[cd] "FE." && !(kMDItemFSName endswith ".md"))"),
               (Set{"/data/Caf\xC3\xA9.txt"}));
     EXPECT_EQ(find(R"(kMDItemDisplayName beginswith[d] "Cafe")"),

@@ -53,5 +53,31 @@ TEST(TrackerQueryTranslator, ColumnsCoverResultAndPredicateAttributes)
     EXPECT_EQ(std::count(names.begin(), names.end(), "kMDItemNoSuchThing"), 0);
 }
 
+TEST(TrackerQueryTranslator, LikeBecomesLinearSubstringTests)
+{
+    struct Case {
+        const char* predicate;
+        const char* expected; // in the SPARQL text
+        bool negationKept; // exact forms can be negated in the store; widened ones are left to the evaluator
+    };
+    const Case cases[] = {
+        {"NOT kMDItemFSName like[cd] '*a*'", "CONTAINS(", true},
+        {"NOT kMDItemFSName like 'a*'", "STRSTARTS(", true},
+        {"NOT kMDItemFSName like '*a'", "STRENDS(", true},
+        {"NOT kMDItemFSName like 'a'", " = ~p", true},
+        {"kMDItemFSName like 'a*b?c' && NOT kMDItemFSName like 'x*y'", "STRENDS(", false},
+        {"NOT kMDItemFSSize > 3 && NOT kMDItemFSContentChangeDate > 3", "nfo:fileSize ?v FILTER (?v > ~p",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.predicate);
+        std::string sparql =
+            TrackerQueryTranslator::translate(MetadataPredicate::parse(c.predicate), {}).sparql;
+        EXPECT_EQ(sparql.find("REGEX"), std::string::npos);
+        EXPECT_NE(sparql.find(c.expected), std::string::npos) << sparql;
+        EXPECT_EQ(sparql.find("!(EXISTS") != std::string::npos, c.negationKept) << sparql;
+    }
+}
+
 } // namespace
 } // namespace tarnivo
