@@ -2,10 +2,7 @@
 
 #include "query/TextSupport.h"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <vector>
 
@@ -16,20 +13,8 @@ namespace {
 // Space separators and the tab; line breaks are not trimmed.
 bool isTrimmedSpace(std::string_view character)
 {
-    int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(character.data()), i, static_cast<int32_t>(character.size()), c);
+    const auto c = firstCodePoint(character);
     return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR);
-}
-
-std::string uppercased(std::string_view text)
-{
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toUpper(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
 }
 
 // The group digit of a character, '0' for vowels and everything else.

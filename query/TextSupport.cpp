@@ -42,23 +42,44 @@ std::vector<std::string> graphemeClusters(std::string_view text)
     return result;
 }
 
-std::string lowercased(std::string_view text)
+namespace {
+
+// Locale-independent case mapping of UTF-8 text.
+template <typename Map> std::string caseMapped(std::string_view text, Map map)
 {
     icu::UnicodeString u =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
+    map(u);
     std::string out;
     u.toUTF8String(out);
     return out;
 }
 
-bool startsWithWhitespace(std::string_view character)
+} // namespace
+
+std::string lowercased(std::string_view text)
 {
-    if (character.empty())
-        return false;
+    return caseMapped(text, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
+}
+
+std::string uppercased(std::string_view text)
+{
+    return caseMapped(text, [](icu::UnicodeString& u) { u.toUpper(icu::Locale::getRoot()); });
+}
+
+int32_t firstCodePoint(std::string_view text)
+{
+    if (text.empty())
+        return -1;
     int32_t i = 0;
     UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(character.data()), i, static_cast<int32_t>(character.size()), c);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    return c;
+}
+
+bool startsWithWhitespace(std::string_view character)
+{
+    const auto c = firstCodePoint(character);
     return c >= 0 && u_isUWhiteSpace(c);
 }
 

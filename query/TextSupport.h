@@ -2,6 +2,7 @@
 
 #include "query/SentenceComponent.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ std::vector<std::string> graphemeClusters(std::string_view text);
 
 // Locale-independent Unicode lower-casing (not case folding: "ß" stays "ß").
 std::string lowercased(std::string_view text);
+// Locale-independent Unicode upper-casing ("ß" becomes "SS").
+std::string uppercased(std::string_view text);
+
+// The first Unicode scalar of the text; -1 when the text is empty or does not start with valid UTF-8.
+int32_t firstCodePoint(std::string_view text);
 
 // Whether the character's first scalar is whitespace or a newline.
 bool startsWithWhitespace(std::string_view character);
