@@ -3,9 +3,10 @@
 #include "query/LanguageParseCache.h"
 #include "query/Munge.h"
 
+#include "tests/core/UtilsTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -13,28 +14,14 @@ namespace tarnivo {
 
 namespace {
 
-// A private folder for one test, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-query-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
+using test::TempFolder;
 
-    std::filesystem::path write(const std::string& name, const std::string& bytes) const
-    {
-        const auto file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+std::filesystem::path write(const TempFolder& folder, const std::string& name, const std::string& bytes)
+{
+    const auto file = folder.path / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
 
 std::string scrambled(const std::string& text)
 {
@@ -134,8 +121,8 @@ TEST(Munge, IsItsOwnInverseAndLeavesTheTail)
 TEST(LanguageParseCache, LoadsAScrambledResource)
 {
     TempFolder folder;
-    const auto file = folder.write(
-        "Script", scrambled("// c\nmax depth ~integer maxDepth\ncase sensitive caseSensitive\n"));
+    const auto file = write(folder, "Script",
+                            scrambled("// c\nmax depth ~integer maxDepth\ncase sensitive caseSensitive\n"));
     const LanguageParseCache cache(file);
     ASSERT_EQ(cache.allTemplates().size(), 2u);
     EXPECT_EQ(cache.allTemplates()[0].command, "maxDepth");
@@ -146,11 +133,11 @@ TEST(LanguageParseCache, MissingOrCorruptResourceGivesNoTemplates)
 {
     TempFolder folder;
     const auto plain =
-        folder.write("plain", "max depth ~integer maxDepth\n"); // not scrambled: not UTF-8 once unscrambled
-    const auto corrupt = folder.write("corrupt", scrambled("case sensitive caseSensitive\n\xFF\xFE bad\n"));
+        write(folder, "plain", "max depth ~integer maxDepth\n"); // not scrambled: not UTF-8 once unscrambled
+    const auto corrupt = write(folder, "corrupt", scrambled("case sensitive caseSensitive\n\xFF\xFE bad\n"));
     for (const auto& path :
-         {folder.write("empty", ""), plain, corrupt,
-          std::filesystem::path(folder.write("x", "")).parent_path() / "missing", std::filesystem::path()}) {
+         {write(folder, "empty", ""), plain, corrupt,
+          std::filesystem::path(write(folder, "x", "")).parent_path() / "missing", std::filesystem::path()}) {
         const LanguageParseCache cache(path);
         EXPECT_TRUE(cache.allTemplates().empty()) << path;
         // With no templates every command word stays unrecognised, and nothing is reported.
