@@ -6,6 +6,7 @@
 #include "core/RunLoop.h"
 #include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
+#include "search/CollectingSearchDataSourceDelegate.h"
 #include "search/FSCILive.h"
 #include "search/FSCILiveManager.h"
 #include "search/FSCILiveSearch.h"
@@ -190,6 +191,13 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
         fromCache.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches)};
         const Timed repeat = searchThroughManager(*loop, query, std::move(fromCache), defaults);
 
+        // The engine alone, without the manager's filtering and hand-over.
+        CollectingSearchDataSourceDelegate collector(false, [] { return false; });
+        const auto engineStart = std::chrono::steady_clock::now();
+        FSCILiveSearch(liveCaches).search(query, collector);
+        const double engineSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - engineStart).count();
+
         const auto cache = liveCaches->liveCache(generated.root, false);
         const std::size_t estimate = cache ? cache->totalBytes() : 0;
         const std::size_t cachedEntries =
@@ -205,6 +213,8 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
                     findSeconds / first.seconds);
         std::printf("repeated search from the live cache: %.3f s, %zu results; first / repeat = %.1f\n",
                     repeat.seconds, repeat.found, first.seconds / repeat.seconds);
+        std::printf("  the live-cache engine alone: %.3f s, %zu results\n", engineSeconds,
+                    collector.results().size());
         std::printf("live cache: %zu of %ld entries kept, estimate %zu bytes (copy %zu), heap %zu bytes, "
                     "budget %zu bytes\n",
                     cachedEntries, generated.entries, estimate, copyEstimate, cacheHeap,
