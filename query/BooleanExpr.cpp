@@ -20,16 +20,6 @@ struct BooleanExpr::Node {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix)
-{
-    return s.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view s, std::string_view suffix)
-{
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // Case, diacritics and width ignored.
 std::string foldCI(std::string_view text)
 {
@@ -91,6 +81,14 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
     const auto wholeWordsOf = [&](std::string_view text) {
         return ctx.splitWholeWords ? ctx.splitWholeWords(text) : std::vector<std::string>{std::string(text)};
     };
+    // The last path component, or one of its whole words, passes `test`.
+    const auto lastNameOrOneOfItsWords = [&](auto test) {
+        const std::string last = lastPathComponent(haystack);
+        if (test(last))
+            return true;
+        const auto words = wholeWordsOf(last);
+        return std::any_of(words.begin(), words.end(), test);
+    };
     switch (wildcard) {
     case Wildcard::none:
         if (ctx.wholeWords) {
@@ -98,22 +96,10 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
             return std::find(words.begin(), words.end(), *needle) != words.end();
         }
         return haystack.find(*needle) != std::string_view::npos;
-    case Wildcard::prefix: {
-        const std::string last = lastPathComponent(haystack);
-        if (startsWith(last, *needle))
-            return true;
-        const auto words = wholeWordsOf(last);
-        return std::any_of(words.begin(), words.end(),
-                           [&](const std::string& w) { return startsWith(w, *needle); });
-    }
-    case Wildcard::suffix: {
-        const std::string last = lastPathComponent(haystack);
-        if (endsWith(last, *needle))
-            return true;
-        const auto words = wholeWordsOf(last);
-        return std::any_of(words.begin(), words.end(),
-                           [&](const std::string& w) { return endsWith(w, *needle); });
-    }
+    case Wildcard::prefix:
+        return lastNameOrOneOfItsWords([&](std::string_view w) { return w.starts_with(*needle); });
+    case Wildcard::suffix:
+        return lastNameOrOneOfItsWords([&](std::string_view w) { return w.ends_with(*needle); });
     }
     return false;
 }
@@ -136,22 +122,23 @@ BooleanExpr BooleanExpr::makeCommand(int index)
     return BooleanExpr(std::move(n));
 }
 
-BooleanExpr BooleanExpr::makeAnd(BooleanExpr left, BooleanExpr right)
+BooleanExpr BooleanExpr::makeBinary(Kind kind, BooleanExpr left, BooleanExpr right)
 {
     auto n = std::make_shared<Node>();
-    n->kind = Kind::and_;
+    n->kind = kind;
     n->left = std::move(left);
     n->right = std::move(right);
     return BooleanExpr(std::move(n));
 }
 
+BooleanExpr BooleanExpr::makeAnd(BooleanExpr left, BooleanExpr right)
+{
+    return makeBinary(Kind::and_, std::move(left), std::move(right));
+}
+
 BooleanExpr BooleanExpr::makeOr(BooleanExpr left, BooleanExpr right)
 {
-    auto n = std::make_shared<Node>();
-    n->kind = Kind::or_;
-    n->left = std::move(left);
-    n->right = std::move(right);
-    return BooleanExpr(std::move(n));
+    return makeBinary(Kind::or_, std::move(left), std::move(right));
 }
 
 BooleanExpr BooleanExpr::makeNot(BooleanExpr inner)

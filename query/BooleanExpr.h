@@ -98,6 +98,7 @@ class BooleanExpr {
   private:
     struct Node;
     explicit BooleanExpr(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+    static BooleanExpr makeBinary(Kind kind, BooleanExpr left, BooleanExpr right);
     bool anyCommandLeafIn(const std::set<int>* in) const;
 
     std::shared_ptr<const Node> node_;
