@@ -57,6 +57,21 @@ Snapshot<VariableCompletors>& completorTable()
     return table;
 }
 
+// Replaces the function of a built-in variable; unknown names and empty functions are refused.
+template <typename Table, typename Function>
+bool replaceRegistered(Snapshot<Table>& table, const std::string& name, Function function)
+{
+    if (!function)
+        return false;
+    return table.update([&](Table& entries) {
+        const auto it = entries.find(name);
+        if (it == entries.end())
+            return false;
+        it->second = std::move(function);
+        return true;
+    });
+}
+
 bool interiorsOverlap(const ClosedRange& a, const ClosedRange& b)
 {
     // A match spanning fewer than two characters has an empty interior, which overlaps nothing.
@@ -104,28 +119,12 @@ bool LanguageParse::registerFactory(std::shared_ptr<const CommandFactory> factor
 
 bool LanguageParse::registerVariableParser(const std::string& name, VariableParser parser)
 {
-    if (!parser)
-        return false;
-    return parserTable().update([&](VariableParsers& table) {
-        const auto it = table.find(name);
-        if (it == table.end())
-            return false;
-        it->second = std::move(parser);
-        return true;
-    });
+    return replaceRegistered(parserTable(), name, std::move(parser));
 }
 
 bool LanguageParse::registerVariableCompletor(const std::string& name, VariableCompletor completor)
 {
-    if (!completor)
-        return false;
-    return completorTable().update([&](VariableCompletors& table) {
-        const auto it = table.find(name);
-        if (it == table.end())
-            return false;
-        it->second = std::move(completor);
-        return true;
-    });
+    return replaceRegistered(completorTable(), name, std::move(completor));
 }
 
 std::shared_ptr<const CommandFactory> LanguageParse::findFactory(std::string_view forCommandName)
