@@ -35,6 +35,7 @@ bool MetadataQuery::startQuery()
         predicate = *predicate_;
         scopes = scopes_;
     }
+    std::lock_guard backend(backendMutex_);
     startGathering(predicate, scopes);
     return true;
 }
@@ -49,6 +50,7 @@ void MetadataQuery::stopQuery()
         gathering_ = false;
         pending_.reset();
     }
+    std::lock_guard backend(backendMutex_);
     stopGathering();
 }
 

@@ -67,6 +67,8 @@ class MetadataQuery : public std::enable_shared_from_this<MetadataQuery> {
     void notify(Notification notification);
 
     mutable std::mutex mutex_;
+    // Held around the backend's start and stop.
+    std::mutex backendMutex_;
     std::optional<MetadataPredicate> predicate_;
     std::vector<std::string> scopes_;
     std::shared_ptr<Observer> observer_;

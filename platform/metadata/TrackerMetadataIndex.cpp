@@ -165,7 +165,7 @@ struct TrackerMetadataIndex::Impl {
 
     std::mutex mutex;
     bool closed = false;
-    // Called on the store's thread whenever the store changed.
+    // Called whenever the store changed, on whichever thread learnt it.
     std::vector<std::weak_ptr<std::function<void()>>> changeListeners;
 
     Impl()
