@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -18,8 +19,8 @@ Result<std::filesystem::path> home()
 {
     if (const char* h = std::getenv("HOME"); h && *h == '/')
         return std::filesystem::path(h);
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
-        return std::filesystem::path(pw->pw_dir);
+    if (auto h = userDatabaseHome())
+        return *h;
     return Error{"POSIX", ENOENT, "no home folder"};
 }
 
@@ -128,6 +129,24 @@ std::optional<std::filesystem::path> applicationScriptsDirectory()
         return scripts;
     }();
     return cached;
+}
+
+std::optional<std::filesystem::path> userDatabaseHome()
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? std::size_t(suggested) : 16384);
+    for (;;) {
+        passwd record{};
+        passwd* found = nullptr;
+        const int rc = ::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (rc != 0 || !found || !found->pw_dir || *found->pw_dir != '/')
+            return std::nullopt;
+        return std::filesystem::path(found->pw_dir);
+    }
 }
 
 } // namespace tarnivo::AppFolders

@@ -3,6 +3,7 @@
 #include "platform/fs/MountTable.h"
 #include "platform/fs/PathText.h"
 
+#include "core/AppFolders.h"
 #include "core/StringUtils.h"
 #include "platform/fs/URLValues.h"
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -175,20 +175,9 @@ bool FSUtilities::isPackageFolder(const std::string& path)
 
 std::optional<std::string> FSUtilities::userHomeDirectory()
 {
-    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? size_t(suggested) : 16384);
-    for (;;) {
-        passwd record{};
-        passwd* found = nullptr;
-        int rc = ::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (rc != 0 || !found || !found->pw_dir || !*found->pw_dir)
-            return std::nullopt;
-        return std::string(found->pw_dir);
-    }
+    if (auto home = AppFolders::userDatabaseHome())
+        return home->string();
+    return std::nullopt;
 }
 
 std::string FSUtilities::diskPathFromFullPath(const std::string& path)
