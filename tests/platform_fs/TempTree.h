@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/core/UtilsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,17 +16,11 @@
 
 namespace tarnivo::testing {
 
-// A fresh folder in the temporary folder, removed with everything in it at the end of the test.
+// A fresh folder in the temporary folder (by its canonical path), removed with everything in it at the end
+// of the test, folders a test made unreadable included.
 class TempTree {
   public:
-    TempTree()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-fs-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        if (!made)
-            throw std::runtime_error("mkdtemp failed");
-        root = std::filesystem::canonical(made).string();
-    }
+    TempTree() : root(std::filesystem::canonical(made.path).string()) {}
     ~TempTree()
     {
         std::error_code ignored;
@@ -35,7 +31,6 @@ class TempTree {
             if (it->is_directory(ignored) && !it->is_symlink(ignored))
                 ::chmod(it->path().c_str(), 0755);
         ::chmod(root.c_str(), 0755);
-        std::filesystem::remove_all(root, ignored);
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -80,6 +75,10 @@ class TempTree {
         return p;
     }
 
+  private:
+    test::TempFolder made; // made first, removed last
+
+  public:
     std::string root;
 };
 
