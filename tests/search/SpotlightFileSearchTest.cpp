@@ -217,3 +217,60 @@ TEST_F(SpotlightFileSearchTest, WithoutAnIndexALoneMetadataEngineEndsByItsWatchd
 
 } // namespace
 } // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+class SpotlightFileSearchOverTracker : public testing::SearchManagerFixture {
+  protected:
+    std::set<std::string> run(const QueryContainer& q, std::size_t expected)
+    {
+        auto sq = SpotlightQuery::create({store.index, clock, &defaults});
+        SpotlightFileSearch engine(sq);
+        return testing::runEngine(engine, *sq, q, delegate, *loop, *clock, expected);
+    }
+
+    testing::PrivateTrackerStore store;
+    RecordingDelegate delegate;
+};
+
+TEST_F(SpotlightFileSearchOverTracker, TheIndexMatchesBroadlyAndTheNameTestDecides)
+{
+    store.add("/w/Caf\xC3\xA9.txt");
+    store.add("/w/cafes.txt");
+    store.add("/w/chair.txt");
+    QueryParseContext context;
+    context.defaults = &defaults;
+    const auto location = SearchLocation::fromURLs({"/w"}, "w");
+    // The index condition and the plain name test both admit every name that contains "cafe".
+    EXPECT_EQ(run(QueryContainer("cafe", location, false, context), 2),
+              (std::set<std::string>{"/w/Caf\xC3\xA9.txt", "/w/cafes.txt"}));
+}
+
+TEST_F(SpotlightFileSearchOverTracker, WholeWordsFindsCafeAndNotCafes)
+{
+    store.add("/w/Caf\xC3\xA9.txt");
+    store.add("/w/cafes.txt");
+    store.add("/w/chair.txt");
+    QueryParseContext context;
+    context.defaults = &defaults;
+    const QueryContainer q("cafe : whole words", SearchLocation::fromURLs({"/w"}, "w"), false, context);
+    ASSERT_TRUE(q.matchWholeWords());
+    EXPECT_EQ(run(q, 1), std::set<std::string>{"/w/Caf\xC3\xA9.txt"});
+}
+
+TEST_F(SpotlightFileSearchOverTracker, ADateRangeSelectsExactlyTheFilesInIt)
+{
+    store.add("/d/before", 1, "2021-12-31T23:59:59Z");
+    store.add("/d/first", 1, "2022-01-01T00:00:00Z");
+    store.add("/d/middle", 1, "2022-06-15T08:30:00Z");
+    store.add("/d/last", 1, "2022-12-31T23:59:59Z");
+    store.add("/d/after", 1, "2023-01-01T00:00:01Z");
+    QuerySearchArguments dates;
+    dates.modificationDate = DateRange{y2022, y2023};
+    EXPECT_EQ(run(rangeQuery(": range", dates, SearchLocation::fromURLs({"/d"}, "d")), 3),
+              (std::set<std::string>{"/d/first", "/d/middle", "/d/last"}));
+}
+
+} // namespace
+} // namespace tarnivo

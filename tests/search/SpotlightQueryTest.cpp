@@ -261,3 +261,85 @@ TEST_F(SpotlightQueryTest, ContentQueriesAskForSummaryLines)
 
 } // namespace
 } // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+class SpotlightQueryOverTracker : public ::testing::Test {
+  protected:
+    SpotlightQueryOverTracker() { MainQueue::bind(loop); }
+    ~SpotlightQueryOverTracker() override
+    {
+        query->stop();
+        if (worker.joinable())
+            worker.join();
+        loop->runUntilIdle();
+        MainQueue::unbind();
+    }
+
+    void start(const std::string& text)
+    {
+        worker = std::thread([this, text] {
+            query->perform(text, {}, SearchResultSupplier::spotlight, false, nullptr,
+                           [this](std::vector<SearchResult> list) { handed.add(std::move(list)); });
+        });
+    }
+
+    // Waits for `count` items in all, then for the pass that brought them to end.
+    std::vector<std::string> waitForItems(std::size_t count)
+    {
+        EXPECT_TRUE(loop->runUntil([&] { return handed.paths().size() >= count; }))
+            << "no answer from the index";
+        query->waitUntilPassesFinished();
+        return handed.paths();
+    }
+
+    testing::PrivateTrackerStore store;
+    SearchTestFolder folder;
+    DefaultsStore defaults{folder.path / "defaults.json"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
+    std::shared_ptr<SpotlightQuery> query = SpotlightQuery::create({store.index, clock, &defaults});
+    HandedLists handed;
+    std::thread worker;
+};
+
+TEST_F(SpotlightQueryOverTracker, AnAddedFilePostsAnUpdateAndTheNextPassSendsEverythingAgain)
+{
+    store.add("/u/alpha.txt");
+    store.add("/u/Folder.txt", 4096, "2020-06-01T12:00:00Z", true);
+    store.add("/u/other.md");
+    start(R"(kMDItemFSName like "*.txt")");
+    auto first = waitForItems(2);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"/u/Folder.txt", "/u/alpha.txt"}));
+    for (const auto& list : handed.all())
+        EXPECT_EQ(list[0].isDirectory, list[0].path == "/u/Folder.txt") << "the index's folder flag";
+
+    store.add("/u/beta.txt");
+    auto paths = waitForItems(5);
+    ASSERT_EQ(paths.size(), 5u);
+    std::vector<std::string> second(paths.begin() + 2, paths.end());
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(second, (std::vector<std::string>{"/u/Folder.txt", "/u/alpha.txt", "/u/beta.txt"}));
+
+    clock->advance(SpotlightQuery::watchdogInterval);
+    loop->runUntilIdle();
+    EXPECT_TRUE(query->isStopped());
+    worker.join();
+    EXPECT_EQ(handed.endSignals(), 1);
+}
+
+TEST_F(SpotlightQueryOverTracker, NamesMatchIgnoringCaseAndDiacritics)
+{
+    store.add("/n/Caf\xC3\xA9.txt");
+    store.add("/n/CAFE.md");
+    store.add("/n/chair.txt");
+    start(R"(kMDItemFSName like[cd] "*cafe*")");
+    auto paths = waitForItems(2);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"/n/CAFE.md", "/n/Caf\xC3\xA9.txt"}));
+}
+
+} // namespace
+} // namespace tarnivo
