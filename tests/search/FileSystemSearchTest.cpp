@@ -168,6 +168,38 @@ TEST_F(FileSystemSearchTest, AMountedFileSystemIsReportedButNotEntered)
     EXPECT_FALSE(std::count(found.begin(), found.end(), "alpha-mnt/alpha-inside"));
 }
 
+TEST_F(FileSystemSearchTest, AWholeVolumeIsSearchedByCatalogUnlessTheQueryLimitsDepth)
+{
+    const fs::path volume = folder.path / "volume";
+    fs::create_directories(volume);
+    if (::mount("tarnivo-test", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    touch(volume / "alpha-top");
+    touch(volume / "d" / "e" / "alpha-deep");
+    touch(volume / "d" / "beta");
+    const bool isVolume = FSUtilities::isDiskURL(volume.string());
+    const auto foundIn = [&](const QueryContainer& q) {
+        CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+        engine()->search(q, handler);
+        std::vector<std::string> paths;
+        for (const SearchResult& r : handler.results())
+            paths.push_back(fs::path(r.path).lexically_relative(volume).string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const auto catalog = foundIn(query("alpha", {volume.string()}));
+    const bool cachedAfterCatalog = bool(caches->liveCache(volume.string(), false));
+    const auto crawled = foundIn(query("alpha : max depth 1", {volume.string()}));
+    const bool cachedAfterCrawl = bool(caches->liveCache(volume.string(), false));
+    ::umount2(volume.c_str(), MNT_DETACH);
+
+    ASSERT_TRUE(isVolume);
+    EXPECT_EQ(catalog, (std::vector<std::string>{"alpha-top", "d/e/alpha-deep"}));
+    EXPECT_FALSE(cachedAfterCatalog); // the catalog search reads no folder for the cache
+    EXPECT_EQ(crawled, (std::vector<std::string>{"alpha-top"}));
+    EXPECT_TRUE(cachedAfterCrawl);
+}
+
 TEST_F(FileSystemSearchTest, OneActivityItemForTheWholeSearch)
 {
     testing::Signal seen;
