@@ -82,12 +82,6 @@ uint64_t saturatingProduct(uint64_t a, uint64_t b)
     return a * b;
 }
 
-bool entryExists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 } // namespace
 
 FSUtilities& FSUtilities::shared()
@@ -219,7 +213,7 @@ std::optional<bool> FSUtilities::isDiskAPFS(const std::string& path)
 bool FSUtilities::isBackupDisk(const std::string& volumePath)
 {
     std::string base = volumePath == "/" ? "" : volumePath;
-    return entryExists(base + "/Backups.backupdb") || entryExists(base + "/backup_manifest.plist");
+    return isReachable(base + "/Backups.backupdb") || isReachable(base + "/backup_manifest.plist");
 }
 
 std::vector<std::string> FSUtilities::listExtendedAttributes(const std::string& path)
@@ -267,7 +261,12 @@ std::optional<std::string> FSUtilities::diskFormatRaw(const std::string& path)
 bool FSUtilities::isMacFormatted(const std::string& path)
 {
     auto format = diskFormatRaw(path);
-    return format && (*format == "hfs" || *format == "hfsplus" || *format == "apfs");
+    return format && isMacFileSystemType(*format);
+}
+
+bool FSUtilities::isMacFileSystemType(std::string_view type)
+{
+    return type == "hfs" || type == "hfsplus" || type == "apfs";
 }
 
 bool FSUtilities::isDiskURL(const std::string& path)

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnivo {
@@ -65,7 +66,8 @@ class FSUtilities {
     static std::optional<std::string> volumeName(const std::string& path);
     // The volume kind: its file-system type ("ext4", "vfat", "apfs", ...).
     static std::optional<std::string> diskFormatRaw(const std::string& path);
-    static bool isMacFormatted(const std::string& path); // "hfs", "hfsplus" or "apfs"
+    static bool isMacFormatted(const std::string& path);    // of a Mac file-system type
+    static bool isMacFileSystemType(std::string_view type); // "hfs", "hfsplus" or "apfs"
 
     // The boot-volume forms, under the shared profile (see PathProfile).
     static bool isDiskURL(const std::string& path);

@@ -3,6 +3,7 @@
 #include "platform/fs/FSErrors.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/MountTable.h"
+#include "platform/fs/URLValues.h"
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -22,12 +23,6 @@
 namespace tarnivo {
 
 namespace {
-
-bool entryExists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // What a volume shows of itself: pseudo file systems other than memory ones, mounts in system or
 // hidden folders and mounts of single files stay out of the list.
@@ -97,11 +92,11 @@ DiskInfo diskInfoFor(const MountEntry& entry)
 {
     DiskInfo disk;
     disk.url = entry.mountPoint;
-    disk.isMacFS = entry.fsType == "hfs" || entry.fsType == "hfsplus" || entry.fsType == "apfs";
+    disk.isMacFS = FSUtilities::isMacFileSystemType(entry.fsType);
     disk.isBackup = disk.isMacFS && FSUtilities::isBackupDisk(disk.url);
     disk.isLocal = !entry.isNetwork;
     std::string base = disk.url == "/" ? "" : disk.url;
-    disk.isSystemDisk = disk.isMacFS && entryExists(base + "/System") && entryExists(base + "/Applications");
+    disk.isSystemDisk = disk.isMacFS && isReachable(base + "/System") && isReachable(base + "/Applications");
     DeviceFacts facts = deviceFacts(entry);
     disk.isInternal = facts.isInternal;
     disk.isDiskImage = facts.isDiskImage;
