@@ -14,6 +14,18 @@ namespace tarnivo {
 
 bool hasContents(std::string_view text);
 
+// The value of one hexadecimal digit, either case; -1 for any other character.
+constexpr int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // The text without the prefix (suffix) when it begins (ends) with it, compared by canonical
 // equivalence; as many characters as the prefix has are dropped. Otherwise the text unchanged.
 std::string dropPrefix(std::string_view text, std::string_view prefix);

@@ -1,5 +1,7 @@
 #include "core/Uuid.h"
 
+#include "core/StringUtils.h"
+
 #include <mutex>
 #include <random>
 
@@ -44,15 +46,6 @@ std::string Uuid::toString() const
 
 std::optional<Uuid> Uuid::fromString(std::string_view text)
 {
-    auto hexValue = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() != 36)
         return std::nullopt;
     Uuid u;
@@ -64,8 +57,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
                 return std::nullopt;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         u.bytes_[n++] = static_cast<std::uint8_t>(high * 16 + low);

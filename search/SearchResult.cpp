@@ -1,5 +1,6 @@
 #include "search/SearchResult.h"
 
+#include "core/StringUtils.h"
 #include "platform/fs/FSItemAndAttrs.h"
 
 #include <nlohmann/json.hpp>
@@ -42,17 +43,6 @@ bool keptInURLPath(unsigned char c)
     }
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The path of an absolute file URL ("file:///a%20b/" gives "/a b"); none for anything else.
 std::optional<std::string> pathOfFileURL(std::string_view url)
 {
@@ -74,7 +64,7 @@ std::optional<std::string> pathOfFileURL(std::string_view url)
         if (c == '%') {
             if (i + 2 >= url.size())
                 return std::nullopt;
-            int high = hexValue(url[i + 1]), low = hexValue(url[i + 2]);
+            int high = hexDigitValue(url[i + 1]), low = hexDigitValue(url[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             c = static_cast<char>(high * 16 + low);

@@ -1,5 +1,6 @@
 #include "platform/metadata/MetadataPredicateParser.h"
 
+#include "core/StringUtils.h"
 #include "platform/metadata/MetadataPredicateError.h"
 
 #include <charconv>
@@ -339,10 +340,7 @@ MetadataPredicateParser::Token MetadataPredicateParser::lexString(char quote)
             if (position_ >= text_.size())
                 fail(int(Code::invalidEscape), position_, "incomplete \\u escape");
             char h = text_[position_++];
-            int digit = isDigit(h)               ? h - '0'
-                        : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                        : (h >= 'A' && h <= 'F') ? h - 'A' + 10
-                                                 : -1;
+            const int digit = hexDigitValue(h);
             if (digit < 0)
                 fail(int(Code::invalidEscape), position_ - 1, "invalid hex digit in \\u escape");
             value = value * 16 + char32_t(digit);

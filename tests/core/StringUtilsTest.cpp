@@ -28,6 +28,15 @@ TEST(StringUtils, DropPrefixAndSuffix)
     }
 }
 
+TEST(StringUtils, HexDigitValues)
+{
+    const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                                          {'/', -1}, {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1},
+                                          {'\0', -1}, {'\xC3', -1}};
+    for (auto [c, value] : cases)
+        EXPECT_EQ(hexDigitValue(c), value) << int(c);
+}
+
 TEST(StringUtils, GraphemesAndOffsets)
 {
     // "e" + combining acute, a flag (two regional indicators), "x"
