@@ -74,8 +74,8 @@ struct timespec modificationDate(const std::filesystem::path& file)
 
 class ContentIndexDBTest : public ::testing::Test {
   protected:
-    tarnivo::testing::TemporaryFolder folder;
-    std::filesystem::path file = folder / "sub" / "folder" / "cache.tncachedb";
+    tarnivo::test::TempFolder folder;
+    std::filesystem::path file = folder.path / "sub" / "folder" / "cache.tncachedb";
 };
 
 TEST_F(ContentIndexDBTest, NewFileHasTheSchemaAndIsWALOnlyWhileOpen)
@@ -224,13 +224,13 @@ TEST_F(ContentIndexDBTest, ClosedFileFailsAndReadsAbsent)
 TEST_F(ContentIndexDBTest, HeaderTest)
 {
     std::filesystem::create_directories(file.parent_path());
-    const auto empty = folder / "empty", short15 = folder / "short";
+    const auto empty = folder.path / "empty", short15 = folder.path / "short";
     tarnivo::testing::writeBytes(empty, {});
     tarnivo::testing::writeBytes(short15,
                                  {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3'});
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(empty));
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(short15));
-    EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(folder / "missing"));
+    EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(folder.path / "missing"));
 }
 
 TEST_F(ContentIndexDBTest, UntrustedSchemaCannotReachTheFullTextTable)

@@ -42,7 +42,7 @@ class StorageBehaviour : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override
     {
-        storage = GetParam().make(folder.path(), store);
+        storage = GetParam().make(folder.path, store);
         docs = add(0, "docs", true);
         sub = add(docs, "sub", true);
         a = add(docs, "a.txt", false, {"apple", "banana", "cherry"});
@@ -81,7 +81,7 @@ class StorageBehaviour : public ::testing::TestWithParam<Engine> {
         return ids;
     }
 
-    tarnivo::testing::TemporaryFolder folder;
+    tarnivo::test::TempFolder folder;
     std::shared_ptr<SimpleLMDB> store;
     std::unique_ptr<ContentIndexStorage> storage;
     std::uint32_t docs = 0, sub = 0, a = 0, b = 0, c = 0, top = 0;

@@ -99,7 +99,7 @@ class DamagedCacheFile : public ::testing::TestWithParam<Format> {
   protected:
     void SetUp() override
     {
-        fixture = folder / (std::string("fixture-") + GetParam().fileName);
+        fixture = folder.path / (std::string("fixture-") + GetParam().fileName);
         GetParam().build(fixture);
         original = tarnivo::testing::readBytes(fixture);
         ASSERT_GT(original.size(), 8192u);
@@ -108,7 +108,7 @@ class DamagedCacheFile : public ::testing::TestWithParam<Format> {
     // The message of the refusal, or nothing when the file opened.
     std::optional<std::string> tryOpen(const Bytes& bytes)
     {
-        const auto file = folder / GetParam().fileName;
+        const auto file = folder.path / GetParam().fileName;
         std::error_code ignored;
         for (const char* side : {"", "-wal", "-shm"})
             std::filesystem::remove(file.string() + side, ignored);
@@ -121,7 +121,7 @@ class DamagedCacheFile : public ::testing::TestWithParam<Format> {
         return std::nullopt;
     }
 
-    tarnivo::testing::TemporaryFolder folder;
+    tarnivo::test::TempFolder folder;
     std::filesystem::path fixture;
     Bytes original;
 };

@@ -16,7 +16,7 @@ using Ids = std::vector<std::uint32_t>;
 
 class LMDBEngineTest : public ::testing::Test {
   protected:
-    LMDBEngineTest() : file(folder / "legacy.tncache"), store(std::make_shared<SimpleLMDB>())
+    LMDBEngineTest() : file(folder.path / "legacy.tncache"), store(std::make_shared<SimpleLMDB>())
     {
         store->open(file, true);
         engine = std::make_unique<LMDBContentIndexStorage>(store, file);
@@ -35,7 +35,7 @@ class LMDBEngineTest : public ::testing::Test {
         return i;
     }
 
-    tarnivo::testing::TemporaryFolder folder;
+    tarnivo::test::TempFolder folder;
     std::filesystem::path file;
     std::shared_ptr<SimpleLMDB> store;
     std::unique_ptr<LMDBContentIndexStorage> engine;

@@ -19,7 +19,7 @@ class LMDBDatabaseTest : public ::testing::Test {
   protected:
     std::shared_ptr<Database> open(std::optional<std::int64_t> mapSize = std::nullopt, EF extra = EF::none)
     {
-        env = Environment::make((folder / "store").string(), EF::noSubDir | EF::noLock | extra, 32,
+        env = Environment::make((folder.path / "store").string(), EF::noSubDir | EF::noLock | extra, 32,
                                 std::nullopt, mapSize);
         return env->openDatabase(std::string("SimpleLMDB"), Database::Flags::create);
     }
@@ -34,7 +34,7 @@ class LMDBDatabaseTest : public ::testing::Test {
         return LMDBError::Kind::problem;
     }
 
-    tarnivo::testing::TemporaryFolder folder;
+    tarnivo::test::TempFolder folder;
     std::shared_ptr<Environment> env;
 };
 
@@ -95,7 +95,7 @@ TEST_F(LMDBDatabaseTest, ReadOnlyEnvironmentRefusesWrites)
 {
     open()->put(std::string("v"), std::string("k"), Database::PutFlags::none);
     env.reset();
-    auto ro = Environment::make((folder / "store").string(), EF::noSubDir | EF::noLock | EF::readOnly, 32,
+    auto ro = Environment::make((folder.path / "store").string(), EF::noSubDir | EF::noLock | EF::readOnly, 32,
                                 std::nullopt, std::nullopt);
     auto db = ro->openDatabase(std::string("SimpleLMDB"), Database::Flags::create);
     EXPECT_EQ(kindOf([&] { db->put(std::string("w"), std::string("k2"), Database::PutFlags::none); }),
@@ -123,7 +123,7 @@ TEST_F(LMDBDatabaseTest, StatsEmptyAndDrop)
 TEST_F(LMDBDatabaseTest, MissingFolderIsENOENT)
 {
     try {
-        Environment::make((folder / "no" / "store").string(), EF::noSubDir | EF::noLock, 32, std::nullopt,
+        Environment::make((folder.path / "no" / "store").string(), EF::noSubDir | EF::noLock, 32, std::nullopt,
                           std::nullopt);
         FAIL();
     } catch (const LMDBError& e) {

@@ -11,8 +11,8 @@ using Hits = std::unordered_map<std::uint32_t, std::int64_t>;
 
 class SQLiteEngineTest : public ::testing::Test {
   protected:
-    tarnivo::testing::TemporaryFolder folder;
-    std::filesystem::path file = folder / "c.tncachedb";
+    tarnivo::test::TempFolder folder;
+    std::filesystem::path file = folder.path / "c.tncachedb";
     SQLiteContentIndexStorage engine{file};
 };
 

@@ -14,7 +14,7 @@ class SQLiteTest : public ::testing::Test {
     SQLiteTest()
     {
         db.errorHandler = [this](const Error& e) { handled.push_back(e); };
-        db.open(folder / "state.sql", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.open(folder.path / "state.sql", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
     int code(const std::function<void()>& f)
     {
@@ -27,7 +27,7 @@ class SQLiteTest : public ::testing::Test {
         return 0;
     }
 
-    tarnivo::testing::TemporaryFolder folder;
+    tarnivo::test::TempFolder folder;
     SQLite db;
     std::vector<Error> handled;
 };
@@ -90,7 +90,7 @@ TEST_F(SQLiteTest, OpeningWithoutURLStaysClosed)
     SQLite other;
     other.open(std::nullopt, SQLITE_OPEN_READWRITE);
     EXPECT_EQ(other.dbSqlite(), nullptr);
-    EXPECT_THROW(other.open(folder / "missing" / "x.sql", SQLITE_OPEN_READWRITE), SQLiteError);
+    EXPECT_THROW(other.open(folder.path / "missing" / "x.sql", SQLITE_OPEN_READWRITE), SQLiteError);
     other.openInMemory();
     other.execute("create table m (a)");
     EXPECT_FALSE(std::filesystem::exists("file::memory:?cache=shared"));

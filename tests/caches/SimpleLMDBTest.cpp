@@ -27,11 +27,11 @@ TEST(SimpleLMDB, ClosedStoreReadsNothingAndWritesNothing)
 
 TEST(SimpleLMDB, GroupsKeysCountersAndScans)
 {
-    tarnivo::testing::TemporaryFolder folder;
+    tarnivo::test::TempFolder folder;
     SimpleLMDB store;
-    store.open(folder / "new.tncache", false);
-    EXPECT_TRUE(std::filesystem::exists(folder / "new.tncache"));
-    EXPECT_FALSE(std::filesystem::exists(folder / "new.tncache-lock"));
+    store.open(folder.path / "new.tncache", false);
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "new.tncache"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "new.tncache-lock"));
     EXPECT_EQ(store.newAutoIncrementedID("F"), 1u);
     EXPECT_EQ(store.newAutoIncrementedID("F"), 2u);
     EXPECT_EQ(store.newAutoIncrementedID("G"), 1u);
@@ -52,12 +52,12 @@ TEST(SimpleLMDB, GroupsKeysCountersAndScans)
 
 TEST(SimpleLMDB, CompactionShrinksTheFileAndKeepsItsContents)
 {
-    tarnivo::testing::TemporaryFolder folder;
-    const auto file = folder / "Name.tncache";
+    tarnivo::test::TempFolder folder;
+    const auto file = folder.path / "Name.tncache";
     const auto launch = std::chrono::system_clock::time_point(std::chrono::seconds(978307200 + 12345));
     SimpleLMDB store(launch);
-    EXPECT_EQ(store.compactionCopyPath(file), folder / "Name.db_tmp12345");
-    EXPECT_EQ(SimpleLMDB().compactionCopyPath(file), folder / "Name.db_tmp");
+    EXPECT_EQ(store.compactionCopyPath(file), folder.path / "Name.db_tmp12345");
+    EXPECT_EQ(SimpleLMDB().compactionCopyPath(file), folder.path / "Name.db_tmp");
     store.open(file, true);
     for (int i = 0; i < 3000; ++i)
         store.put(Bytes(200, static_cast<std::uint8_t>(i)), "W", std::to_string(i));
@@ -66,7 +66,7 @@ TEST(SimpleLMDB, CompactionShrinksTheFileAndKeepsItsContents)
     const auto before = std::filesystem::file_size(file);
     store.compact(file);
     EXPECT_LT(std::filesystem::file_size(file), before);
-    EXPECT_FALSE(std::filesystem::exists(folder / "Name.db_tmp12345"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "Name.db_tmp12345"));
     EXPECT_TRUE(store.isOpen());
     int count = 0;
     store.keyValuesWith("W", 2500, [&](const std::string& key, const Bytes& value) {
@@ -82,24 +82,24 @@ TEST(SimpleLMDB, CompactionShrinksTheFileAndKeepsItsContents)
 
 TEST(SimpleLMDB, FailedReplacementIsReportedAndLeavesTheCopy)
 {
-    tarnivo::testing::TemporaryFolder folder;
-    const auto file = folder / "c.tncache";
+    tarnivo::test::TempFolder folder;
+    const auto file = folder.path / "c.tncache";
     SimpleLMDB store;
     store.open(file, true);
     store.put(std::string("v"), "W", "k");
     // Compacting onto a path whose name is taken by a folder cannot rename.
-    const auto elsewhere = folder / "dir.tncache";
+    const auto elsewhere = folder.path / "dir.tncache";
     std::filesystem::create_directory(elsewhere);
     std::filesystem::create_directory(elsewhere / "occupied");
     EXPECT_THROW(store.compact(elsewhere), std::system_error);
     EXPECT_FALSE(store.isOpen());
-    EXPECT_TRUE(std::filesystem::exists(folder / "dir.db_tmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "dir.db_tmp"));
 }
 
 TEST(SimpleLMDB, OneWriterPerFile)
 {
-    tarnivo::testing::TemporaryFolder folder;
-    const auto file = folder / "busy.tncache";
+    tarnivo::test::TempFolder folder;
+    const auto file = folder.path / "busy.tncache";
     SimpleLMDB first;
     first.open(file, true);
     SimpleLMDB second;
