@@ -10,37 +10,27 @@
 #include "search/FSCILive.h"
 #include "search/FSCILiveManager.h"
 #include "search/FileSystemSearch.h"
-#include "tests/search/TestFolder.h"
+#include "tests/platform_fs/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 namespace tarnivo {
 namespace {
 
 namespace fs = std::filesystem;
 
-void touch(const fs::path& path)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-}
-
 class FSCILiveSearchTest : public ::testing::Test {
   protected:
     FSCILiveSearchTest()
     {
         MainQueue::bind(loop);
-        root = folder.path / "tree";
-        touch(root / "alpha.txt");
-        touch(root / "beta.txt");
-        touch(root / "docs" / "alpha-notes.md");
-        touch(root / "docs" / "old-alpha");
-        fs::create_directories(root / "alpha-folder");
-        fs::create_symlink(root / "docs", root / "alpha-link");
-        touch(folder.path / "treehouse" / "alpha-outside");
+        for (const char* file : {"tree/alpha.txt", "tree/beta.txt", "tree/docs/alpha-notes.md",
+                                 "tree/docs/old-alpha", "treehouse/alpha-outside"})
+            tree.file(file, "x");
+        tree.folder("tree/alpha-folder");
+        tree.symlink("tree/alpha-link", tree.path("tree/docs"));
     }
     ~FSCILiveSearchTest() override
     {
@@ -73,16 +63,16 @@ class FSCILiveSearchTest : public ::testing::Test {
         std::vector<std::string> paths;
         for (const SearchResult& r : handler.results()) {
             EXPECT_EQ(r.searchResultSuppliedBy, SearchResultSupplier::FSCILiveSearch);
-            paths.push_back(fs::path(r.path).lexically_relative(folder.path).string() +
+            paths.push_back(fs::path(r.path).lexically_relative(tree.root).string() +
                             (r.isDirectory ? "/" : ""));
         }
         std::sort(paths.begin(), paths.end());
         return paths;
     }
 
-    SearchTestFolder folder;
-    fs::path root;
-    DefaultsStore defaults{folder.path / "defaults.json"};
+    testing::TempTree tree;
+    const fs::path root = tree.path("tree");
+    DefaultsStore defaults{tree.path("defaults.json")};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<FSCILiveManager> caches = std::make_shared<FSCILiveManager>(clock);
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
@@ -100,7 +90,7 @@ TEST_F(FSCILiveSearchTest, ASecondSearchIsAnsweredFromTheCacheUntilItUpdates)
                                             "tree/docs/alpha-notes.md", "tree/docs/old-alpha"};
     EXPECT_EQ(serve("alpha", {root.string()}), first);
 
-    touch(root / "docs" / "alpha-new");
+    tree.file("tree/docs/alpha-new", "x");
     fs::remove(root / "docs" / "old-alpha");
     std::vector<std::string> afterDelete = first;
     std::erase(afterDelete, "tree/docs/old-alpha");
@@ -119,7 +109,7 @@ TEST_F(FSCILiveSearchTest, ASecondSearchIsAnsweredFromTheCacheUntilItUpdates)
 
 TEST_F(FSCILiveSearchTest, OnlyPathsInsideTheLocationsAndEachVolumeOnce)
 {
-    crawl({folder.path.string()});
+    crawl({tree.root});
     EXPECT_EQ(serve("alpha", {root.string()}).size(), 5u); // not treehouse/alpha-outside
     EXPECT_EQ(
         serve("alpha", {(root / "docs").string(), (root / "alpha-folder").string()}),
@@ -167,7 +157,7 @@ TEST(FSCILiveSearchRules, LocationsGoByWholeNames)
 
 TEST(FSCILiveSearchRules, LstatDescribesTheLinkItself)
 {
-    SearchTestFolder folder;
+    test::TempFolder folder;
     fs::create_directories(folder.path / "dir");
     fs::create_symlink(folder.path / "dir", folder.path / "link");
     EXPECT_TRUE(FSCILiveSearch::lstatAttrs((folder.path / "dir").string())->isDirectory);

@@ -12,19 +12,12 @@
 #include "search/FSCILive.h"
 #include "search/FSCILiveManager.h"
 #include "tests/search/SearchManagerTestSupport.h"
-#include "tests/search/TestFolder.h"
+#include "tests/platform_fs/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <thread>
-
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace tarnivo {
 namespace {
@@ -49,28 +42,17 @@ QueryParseContext parseContext(DefaultsStore& defaults)
     return context;
 }
 
-void touch(const fs::path& path)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-}
-
 // A generated tree under a private folder, and an engine wired to private caches and registries.
 class FileSystemSearchTest : public ::testing::Test {
   protected:
     FileSystemSearchTest()
     {
         MainQueue::bind(loop);
-        root = folder.path / "tree";
-        touch(root / "alpha.txt");
-        touch(root / "beta.txt");
-        touch(root / "Alpha Dir" / "inner-alpha.md");
-        touch(root / "sub" / "gamma");
-        touch(root / "sub" / "deep" / "alpha-deep.txt");
-        touch(root / "sub" / ".alpha-dot");
-        touch(root / ".hidden" / "alpha-hidden");
-        fs::create_symlink(root / "Alpha Dir", root / "sub" / "alpha-link");
-        ::mkfifo((root / "sub" / "alpha-fifo").c_str(), 0600);
+        for (const char* file : {"alpha.txt", "beta.txt", "Alpha Dir/inner-alpha.md", "sub/gamma",
+                                 "sub/deep/alpha-deep.txt", "sub/.alpha-dot", ".hidden/alpha-hidden"})
+            tree.file(std::string("tree/") + file, "x");
+        tree.symlink("tree/sub/alpha-link", tree.path("tree/Alpha Dir"));
+        tree.fifo("tree/sub/alpha-fifo");
     }
     ~FileSystemSearchTest() override
     {
@@ -112,9 +94,9 @@ class FileSystemSearchTest : public ::testing::Test {
         return paths;
     }
 
-    SearchTestFolder folder;
-    fs::path root;
-    DefaultsStore defaults{folder.path / "defaults.json"};
+    testing::TempTree tree;
+    const fs::path root = tree.path("tree");
+    DefaultsStore defaults{tree.path("defaults.json")};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<FSCILiveManager> caches = std::make_shared<FSCILiveManager>(clock);
     std::shared_ptr<ActivityController> activities = ActivityController::make();
@@ -157,26 +139,24 @@ TEST_F(FileSystemSearchTest, MaxDepthStopsAtTheFirstLevel)
 
 TEST_F(FileSystemSearchTest, AMountedFileSystemIsReportedButNotEntered)
 {
-    const fs::path mountPoint = root / "alpha-mnt";
-    fs::create_directories(mountPoint);
-    if (::mount("tarnivo-test", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+    testing::TmpfsMount mount(tree.folder("tree/alpha-mnt"));
+    if (!mount.mounted)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    touch(mountPoint / "alpha-inside");
+    tree.file("tree/alpha-mnt/alpha-inside", "x");
     const auto found = run(query("alpha", {root.string()}));
-    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    mount.unmount();
     EXPECT_TRUE(std::count(found.begin(), found.end(), "alpha-mnt/"));
     EXPECT_FALSE(std::count(found.begin(), found.end(), "alpha-mnt/alpha-inside"));
 }
 
 TEST_F(FileSystemSearchTest, AWholeVolumeIsSearchedByCatalogUnlessTheQueryLimitsDepth)
 {
-    const fs::path volume = folder.path / "volume";
-    fs::create_directories(volume);
-    if (::mount("tarnivo-test", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
+    const fs::path volume = tree.folder("volume");
+    testing::TmpfsMount mount(volume.string());
+    if (!mount.mounted)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    touch(volume / "alpha-top");
-    touch(volume / "d" / "e" / "alpha-deep");
-    touch(volume / "d" / "beta");
+    for (const char* file : {"alpha-top", "d/e/alpha-deep", "d/beta"})
+        tree.file(std::string("volume/") + file, "x");
     const bool isVolume = FSUtilities::isDiskURL(volume.string());
     const auto foundIn = [&](const QueryContainer& q) {
         CollectingSearchDataSourceDelegate handler(false, [] { return false; });
@@ -191,7 +171,7 @@ TEST_F(FileSystemSearchTest, AWholeVolumeIsSearchedByCatalogUnlessTheQueryLimits
     const bool cachedAfterCatalog = bool(caches->liveCache(volume.string(), false));
     const auto crawled = foundIn(query("alpha : max depth 1", {volume.string()}));
     const bool cachedAfterCrawl = bool(caches->liveCache(volume.string(), false));
-    ::umount2(volume.c_str(), MNT_DETACH);
+    mount.unmount();
 
     ASSERT_TRUE(isVolume);
     EXPECT_EQ(catalog, (std::vector<std::string>{"alpha-top", "d/e/alpha-deep"}));
@@ -252,7 +232,7 @@ TEST_F(FileSystemSearchTest, TheCrawlFillsTheLiveCacheAtMostOncePerMinute)
     EXPECT_EQ(recorded->childDirs.size(), 1u);
     EXPECT_FALSE(cache->needsUpdates());
 
-    touch(root / "sub" / "new-file");
+    tree.file("tree/sub/new-file", "x");
     clock->advance(30.0);
     run(query("alpha", {root.string()}));
     EXPECT_EQ(cache->folder((root / "sub").string())->fileCount(), 3u);
@@ -288,7 +268,7 @@ TEST_F(FileSystemSearchTest, AStopRequestLetsTheBatchDrainAndStartsNoOther)
 
 TEST(FileSystemSearchRules, CatalogSearchOnlyForPlainNameQueriesOverWholeVolumes)
 {
-    SearchTestFolder folder;
+    test::TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
     const auto q = [&](const std::string& text) {
         return QueryContainer(text, std::nullopt, false, parseContext(defaults));

@@ -1,6 +1,6 @@
 #include "search/IgnoreItems.h"
 
-#include "tests/search/TestFolder.h"
+#include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace tarnivo;
 namespace {
 
 struct IgnoreItemsFixture : ::testing::Test {
-    SearchTestFolder folder;
+    test::TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
 
     std::vector<std::string> stored(const char* key)
