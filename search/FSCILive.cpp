@@ -78,18 +78,10 @@ std::size_t FSCILive::folderCount() const
 std::optional<FolderNode> FSCILive::folder(const std::string& path) const
 {
     return lock.exclusive([&]() -> std::optional<FolderNode> {
-        const auto components = relativeComponents(path);
-        if (!components)
+        const auto id = _existingNodeID(path);
+        if (!id)
             return std::nullopt;
-        std::uint32_t current = rootID;
-        for (const std::string& name : *components) {
-            const FolderNode& node = nodesByID.at(current);
-            const auto child = node.childDirs.find(name);
-            if (child == node.childDirs.end())
-                return std::nullopt;
-            current = child->second;
-        }
-        return nodesByID.at(current);
+        return nodesByID.at(*id);
     });
 }
 
@@ -116,7 +108,7 @@ std::optional<std::vector<std::string>> FSCILive::relativeComponents(std::string
     return components;
 }
 
-std::optional<std::uint32_t> FSCILive::_nodeID(std::string_view path, bool createIfMissing)
+std::optional<std::uint32_t> FSCILive::_existingNodeID(std::string_view path) const
 {
     const auto components = relativeComponents(path);
     if (!components)
@@ -124,16 +116,25 @@ std::optional<std::uint32_t> FSCILive::_nodeID(std::string_view path, bool creat
     std::uint32_t current = rootID;
     for (const std::string& name : *components) {
         const FolderNode& node = nodesByID.at(current);
-        if (const auto child = node.childDirs.find(name); child != node.childDirs.end()) {
-            current = child->second;
-            continue;
-        }
-        if (!createIfMissing)
+        const auto child = node.childDirs.find(name);
+        if (child == node.childDirs.end())
             return std::nullopt;
-        const auto made = _ensureChildNode(current, name);
-        if (!made)
+        current = child->second;
+    }
+    return current;
+}
+
+std::optional<std::uint32_t> FSCILive::_madeNodeID(std::string_view path)
+{
+    const auto components = relativeComponents(path);
+    if (!components)
+        return std::nullopt;
+    std::uint32_t current = rootID;
+    for (const std::string& name : *components) {
+        const auto child = _ensureChildNode(current, name);
+        if (!child)
             return std::nullopt;
-        current = *made;
+        current = *child;
     }
     return current;
 }
@@ -163,7 +164,7 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
 {
     lock.exclusive([&] {
         _lastAccessTime = clock->now();
-        const auto id = _nodeID(currentPath, true);
+        const auto id = _madeNodeID(currentPath);
         if (!id)
             return;
         FolderNode& node = nodesByID.at(*id);

@@ -71,7 +71,10 @@ class FSCILive {
 
   private:
     // Callers of the members starting with an underscore hold `lock`.
-    std::optional<std::uint32_t> _nodeID(std::string_view path, bool createIfMissing);
+    // The id of the folder at `path`; none when it is not in the cache (or not on this volume).
+    std::optional<std::uint32_t> _existingNodeID(std::string_view path) const;
+    // Likewise, making the missing folders on the way.
+    std::optional<std::uint32_t> _madeNodeID(std::string_view path);
     // None once every folder id has been used: the cache then takes no new folders.
     std::optional<std::uint32_t> _ensureChildNode(std::uint32_t parentID, std::string_view name);
     std::optional<std::string> _buildPath(std::uint32_t id) const;
