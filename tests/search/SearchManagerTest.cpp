@@ -18,6 +18,20 @@ std::shared_ptr<ScriptedEngine> engine(SearchResultSupplier supplier,
     return std::make_shared<ScriptedEngine>(supplier, std::move(batches));
 }
 
+// The commands "srca" and "srcb", each bringing one engine of its own.
+std::map<std::string, std::shared_ptr<ScriptedCommand>> sourceCommands(std::shared_ptr<ScriptedEngine> first,
+                                                                       std::shared_ptr<ScriptedEngine> second)
+{
+    std::map<std::string, std::shared_ptr<ScriptedCommand>> commands;
+    for (auto [name, source] : {std::pair{"srca", first}, std::pair{"srcb", second}}) {
+        auto command = std::make_shared<ScriptedCommand>();
+        command->name = name;
+        command->sources = {source};
+        commands.emplace(name, command);
+    }
+    return commands;
+}
+
 std::multiset<std::string> asSet(const std::vector<std::string>& v)
 {
     return {v.begin(), v.end()};
@@ -282,13 +296,7 @@ TEST_F(SearchManagerTest, AnOrOfEngineCommandsRunsOnlyTheirEngines)
                         {{fileResult("/mail/one"), fileResult("/mail/both")}});
     auto second =
         engine(SearchResultSupplier::sidebar, {{fileResult("/side/two"), fileResult("/mail/both")}});
-    auto a = std::make_shared<ScriptedCommand>();
-    a->name = "srca";
-    a->sources = {first};
-    auto b = std::make_shared<ScriptedCommand>();
-    b->name = "srcb";
-    b->sources = {second};
-    auto q = query(": srca or srcb", {{"srca", a}, {"srcb", b}});
+    auto q = query(": srca or srcb", sourceCommands(first, second));
     ASSERT_TRUE(q.booleanExpr().hasCommandLeafUnderOr(q.dataSourceLeafIndices()))
         << q.booleanExpr().description();
     auto m = makeManager(q, {{apps}, {files}});
@@ -430,13 +438,7 @@ TEST_F(SearchManagerTest, AnOrOfEngineCommandsWithAWordAlsoRunsTheFileEngines)
     auto first = engine(SearchResultSupplier::MailSearchDataSource,
                         {{fileResult("/mail/report 1"), fileResult("/mail/x")}});
     auto second = engine(SearchResultSupplier::sidebar, {{fileResult("/side/report 2")}});
-    auto a = std::make_shared<ScriptedCommand>();
-    a->name = "srca";
-    a->sources = {first};
-    auto b = std::make_shared<ScriptedCommand>();
-    b->name = "srcb";
-    b->sources = {second};
-    auto m = makeManager(query("report : srca or srcb", {{"srca", a}, {"srcb", b}}), {{apps}, {files}});
+    auto m = makeManager(query("report : srca or srcb", sourceCommands(first, second)), {{apps}, {files}});
     m->search();
     ASSERT_TRUE(runUntilFinished());
     EXPECT_EQ(apps->runs.load(), 0);
