@@ -117,28 +117,29 @@ MetadataPredicate MetadataPredicateParser::parse()
 
 MetadataPredicate MetadataPredicateParser::parseOr(int depth)
 {
-    std::vector<MetadataPredicate> terms;
-    terms.push_back(parseAnd(depth));
-    while (peekKeyword("OR") || peekOperator("||")) {
-        next();
-        terms.push_back(parseAnd(depth));
-    }
-    if (terms.size() == 1)
-        return std::move(terms.front());
-    return MetadataPredicate::makeCompound(MetadataPredicate::Kind::disjunction, std::move(terms));
+    return parseJoined(depth, MetadataPredicate::Kind::disjunction, "OR", "||",
+                       &MetadataPredicateParser::parseAnd);
 }
 
 MetadataPredicate MetadataPredicateParser::parseAnd(int depth)
 {
+    return parseJoined(depth, MetadataPredicate::Kind::conjunction, "AND", "&&",
+                       &MetadataPredicateParser::parseUnary);
+}
+
+MetadataPredicate MetadataPredicateParser::parseJoined(int depth, MetadataPredicate::Kind kind,
+                                                       std::string_view keyword, std::string_view symbol,
+                                                       TermParser parseTerm)
+{
     std::vector<MetadataPredicate> terms;
-    terms.push_back(parseUnary(depth));
-    while (peekKeyword("AND") || peekOperator("&&")) {
+    terms.push_back((this->*parseTerm)(depth));
+    while (peekKeyword(keyword) || peekOperator(symbol)) {
         next();
-        terms.push_back(parseUnary(depth));
+        terms.push_back((this->*parseTerm)(depth));
     }
     if (terms.size() == 1)
         return std::move(terms.front());
-    return MetadataPredicate::makeCompound(MetadataPredicate::Kind::conjunction, std::move(terms));
+    return MetadataPredicate::makeCompound(kind, std::move(terms));
 }
 
 MetadataPredicate MetadataPredicateParser::parseUnary(int depth)

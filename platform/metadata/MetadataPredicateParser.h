@@ -42,6 +42,10 @@ class MetadataPredicateParser {
 
     MetadataPredicate parseOr(int depth);
     MetadataPredicate parseAnd(int depth);
+    // Terms joined by the keyword or the symbol, each read by `parseTerm`; a lone term stands for itself.
+    using TermParser = MetadataPredicate (MetadataPredicateParser::*)(int depth);
+    MetadataPredicate parseJoined(int depth, MetadataPredicate::Kind kind, std::string_view keyword,
+                                  std::string_view symbol, TermParser parseTerm);
     MetadataPredicate parseUnary(int depth);
     MetadataPredicate parseComparison();
     MetadataComparisonOptions parseOptions();
