@@ -291,66 +291,68 @@ void ContentIndexDB::close()
     }
 }
 
-bool ContentIndexDB::rowFromStatement(sqlite3_stmt* stmt, FSItemRow& row)
+bool ContentIndexDB::rowFromStatement(sqlite3_stmt* stmt, ContentIndexFSItem& row)
 {
     const sqlite3_int64 id = sqlite3_column_int64(stmt, 0), parent = sqlite3_column_int64(stmt, 1);
     if (!validID(id) || !validID(parent))
         return false;
-    row.id = static_cast<std::uint32_t>(id);
-    row.parent = static_cast<std::uint32_t>(parent);
+    row.fsid = static_cast<std::uint32_t>(id);
+    row.parentID = static_cast<std::uint32_t>(parent);
     const unsigned char* name = sqlite3_column_text(stmt, 2);
     row.name = name ? std::string(reinterpret_cast<const char*>(name), sqlite3_column_bytes(stmt, 2))
                     : std::string();
-    row.type = sqlite3_column_int64(stmt, 3) == 0 ? ItemType::directory : ItemType::file;
-    row.ctime = static_cast<std::int32_t>(static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 4)));
-    row.mtime = static_cast<std::int32_t>(static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 5)));
+    row.type = sqlite3_column_int64(stmt, 3) == 0 ? ContentIndexFSItem::Types::directory
+                                                  : ContentIndexFSItem::Types::file;
+    row.creationDate = static_cast<std::int32_t>(static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 4)));
+    row.modificationDate =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 5)));
     row.size = sqlite3_column_int64(stmt, 6);
     return true;
 }
 
-void ContentIndexDB::upsertFSItem(const FSItemRow& row)
+void ContentIndexDB::upsertFSItem(const ContentIndexFSItem& row)
 {
     std::lock_guard guard(lock_);
     if (!fsitemUpsertStmt_)
         throw IndexError(IndexError::Kind::sql, "fsitem upsert unavailable");
     Reset reset{fsitemUpsertStmt_};
-    sqlite3_bind_int64(fsitemUpsertStmt_, 1, row.id);
-    sqlite3_bind_int64(fsitemUpsertStmt_, 2, row.parent);
+    sqlite3_bind_int64(fsitemUpsertStmt_, 1, row.fsid);
+    sqlite3_bind_int64(fsitemUpsertStmt_, 2, row.parentID);
     sqlite3_bind_text(fsitemUpsertStmt_, 3, row.name.data(), static_cast<int>(row.name.size()),
                       SQLITE_TRANSIENT);
     sqlite3_bind_int64(fsitemUpsertStmt_, 4, static_cast<std::int32_t>(row.type));
-    sqlite3_bind_int64(fsitemUpsertStmt_, 5, row.ctime);
-    sqlite3_bind_int64(fsitemUpsertStmt_, 6, row.mtime);
+    sqlite3_bind_int64(fsitemUpsertStmt_, 5, row.creationDate);
+    sqlite3_bind_int64(fsitemUpsertStmt_, 6, row.modificationDate);
     sqlite3_bind_int64(fsitemUpsertStmt_, 7, row.size);
     const int rc = sqlite3_step(fsitemUpsertStmt_);
     if (rc != SQLITE_DONE)
         fail(rc, upsertText);
 }
 
-std::optional<ContentIndexDB::FSItemRow> ContentIndexDB::fsItem(std::uint32_t id)
+std::optional<ContentIndexFSItem> ContentIndexDB::fsItem(std::uint32_t id)
 {
     std::lock_guard guard(lock_);
     if (!fsitemSelectStmt_)
         return std::nullopt;
     Reset reset{fsitemSelectStmt_};
     sqlite3_bind_int64(fsitemSelectStmt_, 1, id);
-    FSItemRow row;
+    ContentIndexFSItem row;
     if (sqlite3_step(fsitemSelectStmt_) != SQLITE_ROW || !rowFromStatement(fsitemSelectStmt_, row))
         return std::nullopt;
     return row;
 }
 
-std::vector<ContentIndexDB::FSItemRow> ContentIndexDB::children(std::uint32_t ofParent)
+std::vector<ContentIndexFSItem> ContentIndexDB::children(std::uint32_t ofParent)
 {
     std::lock_guard guard(lock_);
     if (!fsitemChildrenStmt_)
         throw IndexError(IndexError::Kind::sql, "children query unavailable");
     Reset reset{fsitemChildrenStmt_};
     sqlite3_bind_int64(fsitemChildrenStmt_, 1, ofParent);
-    std::vector<FSItemRow> rows;
+    std::vector<ContentIndexFSItem> rows;
     int rc;
     while ((rc = sqlite3_step(fsitemChildrenStmt_)) == SQLITE_ROW) {
-        FSItemRow row;
+        ContentIndexFSItem row;
         if (rowFromStatement(fsitemChildrenStmt_, row))
             rows.push_back(std::move(row));
     }
@@ -359,7 +361,7 @@ std::vector<ContentIndexDB::FSItemRow> ContentIndexDB::children(std::uint32_t of
     return rows;
 }
 
-void ContentIndexDB::iterateFSItems(const std::function<void(const FSItemRow&)>& visitor)
+void ContentIndexDB::iterateFSItems(const std::function<void(const ContentIndexFSItem&)>& visitor)
 {
     std::lock_guard guard(lock_);
     Statement s;
@@ -367,7 +369,7 @@ void ContentIndexDB::iterateFSItems(const std::function<void(const FSItemRow&)>&
     if (rc != SQLITE_OK)
         fail(rc);
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        FSItemRow row;
+        ContentIndexFSItem row;
         if (rowFromStatement(s.stmt, row))
             visitor(row);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "caches/ContentIndexFSItem.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -23,18 +25,6 @@ namespace tarnivo {
 // recursive lock. The file is opened with defensive mode on and trusted_schema off.
 class ContentIndexDB final {
   public:
-    enum class ItemType : std::int32_t { directory = 0, file = 1 };
-
-    struct FSItemRow {
-        std::uint32_t id = 0;
-        std::uint32_t parent = 0;
-        ItemType type = ItemType::file;
-        std::string name;
-        std::int32_t ctime = 0;
-        std::int32_t mtime = 0;
-        std::int64_t size = -1;
-    };
-
     class IndexError : public std::runtime_error {
       public:
         enum class Kind { open, sql };
@@ -56,10 +46,10 @@ class ContentIndexDB final {
 
     void close();
 
-    void upsertFSItem(const FSItemRow& row);
-    std::optional<FSItemRow> fsItem(std::uint32_t id);
-    std::vector<FSItemRow> children(std::uint32_t ofParent);
-    void iterateFSItems(const std::function<void(const FSItemRow&)>& visitor);
+    void upsertFSItem(const ContentIndexFSItem& item);
+    std::optional<ContentIndexFSItem> fsItem(std::uint32_t id);
+    std::vector<ContentIndexFSItem> children(std::uint32_t ofParent);
+    void iterateFSItems(const std::function<void(const ContentIndexFSItem&)>& visitor);
     // Removes the item, everything below it and their word rows.
     void deleteSubtree(std::uint32_t id);
     std::uint32_t nextFSItemID();
@@ -84,7 +74,7 @@ class ContentIndexDB final {
     int readPragmaInt(const char* sql, int fallback);
     [[noreturn]] void fail(int rc, const std::string& statement = {});
     std::string errorText();
-    bool rowFromStatement(sqlite3_stmt* stmt, FSItemRow& row);
+    bool rowFromStatement(sqlite3_stmt* stmt, ContentIndexFSItem& row);
     void finalizeStatements();
 
     std::recursive_mutex lock_;

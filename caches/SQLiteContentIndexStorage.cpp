@@ -6,36 +6,6 @@ namespace {
 
 const std::string documentInfoKey = "documentInfo";
 
-ContentIndexDB::FSItemRow rowFrom(const ContentIndexFSItem& item)
-{
-    return {item.fsid,
-            item.parentID,
-            item.isDirectory() ? ContentIndexDB::ItemType::directory : ContentIndexDB::ItemType::file,
-            item.name,
-            item.creationDate,
-            item.modificationDate,
-            item.size};
-}
-
-// Rows whose name is not a single path component are refused, so no stored name leads a built path
-// out of the cache's target.
-std::optional<ContentIndexFSItem> fsItem(const ContentIndexDB::FSItemRow& row)
-{
-    if (!ContentIndexFSItem::isAcceptableName(row.name))
-        return std::nullopt;
-    ContentIndexFSItem item;
-    item.fsid = row.id;
-    item.parentID = row.parent;
-    item.type = row.type == ContentIndexDB::ItemType::directory ? ContentIndexFSItem::Types::directory
-                                                                : ContentIndexFSItem::Types::file;
-    item.name = row.name;
-    item.creationDate = row.ctime;
-    item.modificationDate = row.mtime;
-    item.version = 1;
-    item.size = row.size;
-    return item;
-}
-
 std::string joined(const std::vector<std::string>& parts, const char* separator)
 {
     std::string out;
@@ -73,13 +43,17 @@ std::optional<std::vector<std::uint8_t>> SQLiteContentIndexStorage::loadDocument
 
 void SQLiteContentIndexStorage::writeFSItem(const ContentIndexFSItem& item)
 {
-    contentIndexDB_.upsertFSItem(rowFrom(item));
+    contentIndexDB_.upsertFSItem(item);
 }
 
 std::optional<ContentIndexFSItem> SQLiteContentIndexStorage::loadFSItem(std::uint32_t id)
 {
-    const std::optional<ContentIndexDB::FSItemRow> row = contentIndexDB_.fsItem(id);
-    return row ? fsItem(*row) : std::nullopt;
+    // Rows whose name is not a single path component are refused, so no stored name leads a built
+    // path out of the cache's target.
+    std::optional<ContentIndexFSItem> item = contentIndexDB_.fsItem(id);
+    if (item && !ContentIndexFSItem::isAcceptableName(item->name))
+        return std::nullopt;
+    return item;
 }
 
 void SQLiteContentIndexStorage::removeFSItem(std::uint32_t withID)
@@ -90,9 +64,9 @@ void SQLiteContentIndexStorage::removeFSItem(std::uint32_t withID)
 std::vector<std::uint32_t> SQLiteContentIndexStorage::childIDs(std::uint32_t ofParent)
 {
     std::vector<std::uint32_t> ids;
-    for (const ContentIndexDB::FSItemRow& row : contentIndexDB_.children(ofParent))
-        if (ContentIndexFSItem::isAcceptableName(row.name))
-            ids.push_back(row.id);
+    for (const ContentIndexFSItem& item : contentIndexDB_.children(ofParent))
+        if (ContentIndexFSItem::isAcceptableName(item.name))
+            ids.push_back(item.fsid);
     return ids;
 }
 
@@ -103,9 +77,9 @@ std::uint32_t SQLiteContentIndexStorage::newFSItemID()
 
 void SQLiteContentIndexStorage::iterateFSItems(const std::function<void(const ContentIndexFSItem&)>& visitor)
 {
-    contentIndexDB_.iterateFSItems([&](const ContentIndexDB::FSItemRow& row) {
-        if (const std::optional<ContentIndexFSItem> item = fsItem(row))
-            visitor(*item);
+    contentIndexDB_.iterateFSItems([&](const ContentIndexFSItem& item) {
+        if (ContentIndexFSItem::isAcceptableName(item.name))
+            visitor(item);
     });
 }
 

@@ -12,12 +12,13 @@
 namespace tarnivo {
 namespace {
 
-using Row = ContentIndexDB::FSItemRow;
+using Row = ContentIndexFSItem;
 using Error = ContentIndexDB::IndexError;
 
 Row row(std::uint32_t id, std::uint32_t parent, const std::string& name)
 {
-    return Row{id, parent, ContentIndexDB::ItemType::file, name, -5, 7, 42};
+    return Row{
+        .fsid = id, .parentID = parent, .name = name, .creationDate = -5, .modificationDate = 7, .size = 42};
 }
 
 // A second, plain connection for looking at a file from outside.
@@ -173,7 +174,7 @@ TEST_F(ContentIndexDBTest, ItemsUpsertByIDAndStayUniqueByParentAndName)
     const auto read = db.fsItem(1);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, "renamed");
-    EXPECT_EQ(read->ctime, -5);
+    EXPECT_EQ(read->creationDate, -5);
     EXPECT_EQ(read->size, 42);
     db.deleteSubtree(2);
     EXPECT_FALSE(db.fsItem(7));
