@@ -10,7 +10,7 @@
 #include "search/FSCILive.h"
 #include "search/FSCILiveManager.h"
 #include "search/FileSystemSearch.h"
-#include "tests/platform_fs/TempTree.h"
+#include "tests/search/FileEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FSCILiveSearchTest : public ::testing::Test {
+class FSCILiveSearchTest : public testing::FileEngineFixture {
   protected:
     FSCILiveSearchTest()
     {
-        MainQueue::bind(loop);
         for (const char* file : {"tree/alpha.txt", "tree/beta.txt", "tree/docs/alpha-notes.md",
                                  "tree/docs/old-alpha", "treehouse/alpha-outside"})
             tree.file(file, "x");
         tree.folder("tree/alpha-folder");
         tree.symlink("tree/alpha-link", tree.path("tree/docs"));
-    }
-    ~FSCILiveSearchTest() override
-    {
-        loop->runUntilIdle();
-        MainQueue::unbind();
     }
 
     QueryContainer query(const std::string& text, const std::vector<std::string>& locations)
@@ -60,22 +54,8 @@ class FSCILiveSearchTest : public ::testing::Test {
     {
         CollectingSearchDataSourceDelegate handler(false, [] { return false; });
         FSCILiveSearch(caches).search(query(text, locations), handler);
-        std::vector<std::string> paths;
-        for (const SearchResult& r : handler.results()) {
-            EXPECT_EQ(r.searchResultSuppliedBy, SearchResultSupplier::FSCILiveSearch);
-            paths.push_back(fs::path(r.path).lexically_relative(tree.root).string() +
-                            (r.isDirectory ? "/" : ""));
-        }
-        std::sort(paths.begin(), paths.end());
-        return paths;
+        return relativePaths(handler.results(), tree.root, SearchResultSupplier::FSCILiveSearch);
     }
-
-    testing::TempTree tree;
-    const fs::path root = tree.path("tree");
-    DefaultsStore defaults{tree.path("defaults.json")};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<FSCILiveManager> caches = std::make_shared<FSCILiveManager>(clock);
-    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
 };
 
 TEST_F(FSCILiveSearchTest, NothingWithoutACache)

@@ -12,7 +12,7 @@
 #include "search/FSCILive.h"
 #include "search/FSCILiveManager.h"
 #include "tests/search/SearchManagerTestSupport.h"
-#include "tests/platform_fs/TempTree.h"
+#include "tests/search/FileEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +43,15 @@ QueryParseContext parseContext(DefaultsStore& defaults)
 }
 
 // A generated tree under a private folder, and an engine wired to private caches and registries.
-class FileSystemSearchTest : public ::testing::Test {
+class FileSystemSearchTest : public testing::FileEngineFixture {
   protected:
     FileSystemSearchTest()
     {
-        MainQueue::bind(loop);
         for (const char* file : {"alpha.txt", "beta.txt", "Alpha Dir/inner-alpha.md", "sub/gamma",
                                  "sub/deep/alpha-deep.txt", "sub/.alpha-dot", ".hidden/alpha-hidden"})
             tree.file(std::string("tree/") + file, "x");
         tree.symlink("tree/sub/alpha-link", tree.path("tree/Alpha Dir"));
         tree.fifo("tree/sub/alpha-fifo");
-    }
-    ~FileSystemSearchTest() override
-    {
-        loop->runUntilIdle();
-        MainQueue::unbind();
     }
 
     QueryContainer query(const std::string& text, const std::vector<std::string>& locations)
@@ -85,22 +79,10 @@ class FileSystemSearchTest : public ::testing::Test {
 
     std::vector<std::string> relative(const std::vector<SearchResult>& results)
     {
-        std::vector<std::string> paths;
-        for (const SearchResult& r : results) {
-            EXPECT_EQ(r.searchResultSuppliedBy, SearchResultSupplier::fileSystem);
-            paths.push_back(fs::path(r.path).lexically_relative(root).string() + (r.isDirectory ? "/" : ""));
-        }
-        std::sort(paths.begin(), paths.end());
-        return paths;
+        return relativePaths(results, root, SearchResultSupplier::fileSystem);
     }
 
-    testing::TempTree tree;
-    const fs::path root = tree.path("tree");
-    DefaultsStore defaults{tree.path("defaults.json")};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<FSCILiveManager> caches = std::make_shared<FSCILiveManager>(clock);
     std::shared_ptr<ActivityController> activities = ActivityController::make();
-    std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
 };
 
 TEST_F(FileSystemSearchTest, FindsEachMatchOnceButNotTheLocationItself)
