@@ -65,25 +65,22 @@ void SQLite::open(const std::optional<std::filesystem::path>& url, int flags)
     sqliteFile_ = url;
     if (!url)
         return;
-    close();
-    const int rc = sqlite3_open_v2(url->c_str(), &dbSqlite_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const Error error = makeError(rc, "Path: " + url->string() + " errno is:" + std::to_string(errno));
-        close();
-        throw SQLiteError(error);
-    }
-    sqlite3_db_config(dbSqlite_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(dbSqlite_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    openConnection(url->c_str(), flags, url->string());
 }
 
 void SQLite::openInMemory()
 {
-    close();
     // The URI flag makes the name a shared in-memory database instead of a file of that name.
-    const int rc = sqlite3_open_v2("file::memory:?cache=shared", &dbSqlite_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    openConnection("file::memory:?cache=shared", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                   "none");
+}
+
+void SQLite::openConnection(const char* name, int flags, const std::string& shownPath)
+{
+    close();
+    const int rc = sqlite3_open_v2(name, &dbSqlite_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const Error error = makeError(rc, "Path: none errno is:" + std::to_string(errno));
+        const Error error = makeError(rc, "Path: " + shownPath + " errno is:" + std::to_string(errno));
         close();
         throw SQLiteError(error);
     }

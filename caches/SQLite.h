@@ -141,6 +141,8 @@ class SQLite {
     }
 
   private:
+    // Opens `name` (closing what was open first); errors name the database as `shownPath`.
+    void openConnection(const char* name, int flags, const std::string& shownPath);
     Error makeError(int code, const std::string& note) const;
     [[noreturn]] void fail(int code, const std::string& note);
     void bind(void* stmt, int index, const SQLiteArgument& argument);
