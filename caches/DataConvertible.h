@@ -53,13 +53,17 @@ template <> struct DataConvertible<bool> {
 };
 
 namespace detail {
+// The unsigned integer type of T's size, for moving T's bits.
+template <typename T>
+using SameSizeUnsigned =
+    std::conditional_t<sizeof(T) == 1, std::uint8_t,
+                       std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                          std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+
 template <typename T> LMDBData littleEndianBytes(T v)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    using U = std::conditional_t<
-        sizeof(T) == 1, std::uint8_t,
-        std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+    using U = SameSizeUnsigned<T>;
     static_assert(sizeof(U) == sizeof(T));
     const U bits = std::bit_cast<U>(v);
     LMDBData out(sizeof(T));
@@ -72,10 +76,7 @@ template <typename T> std::optional<T> fromLittleEndianBytes(std::span<const std
 {
     if (d.size() != sizeof(T))
         return std::nullopt;
-    using U = std::conditional_t<
-        sizeof(T) == 1, std::uint8_t,
-        std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+    using U = SameSizeUnsigned<T>;
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
         bits |= static_cast<std::uint64_t>(d[i]) << (8 * i);
