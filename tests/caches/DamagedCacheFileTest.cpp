@@ -65,33 +65,23 @@ void exercise(ContentIndexStorage& storage)
 struct Format {
     const char* name;
     const char* fileName;
-    std::function<void(const std::filesystem::path&)> build;
-    // Opens the file, exercises it and closes it; throws when the file is refused.
-    std::function<void(const std::filesystem::path&)> open;
+    // Opens the file as this format's storage, hands it to `use` and closes it; throws when the file
+    // is refused.
+    std::function<void(const std::filesystem::path&, void (*use)(ContentIndexStorage&))> withStorage;
 };
 
 const Format formats[] = {
     {"SQLite", "cache.tncachedb",
-     [](const std::filesystem::path& file) {
+     [](const std::filesystem::path& file, void (*use)(ContentIndexStorage&)) {
          SQLiteContentIndexStorage storage(file);
-         fill(storage);
-     },
-     [](const std::filesystem::path& file) {
-         SQLiteContentIndexStorage storage(file);
-         exercise(storage);
+         use(storage);
      }},
     {"LMDB", "cache.tncache",
-     [](const std::filesystem::path& file) {
+     [](const std::filesystem::path& file, void (*use)(ContentIndexStorage&)) {
          auto store = std::make_shared<SimpleLMDB>();
          store->open(file, true);
          LMDBContentIndexStorage storage(store, file);
-         fill(storage);
-     },
-     [](const std::filesystem::path& file) {
-         auto store = std::make_shared<SimpleLMDB>();
-         store->open(file, true);
-         LMDBContentIndexStorage storage(store, file);
-         exercise(storage);
+         use(storage);
      }},
 };
 
@@ -100,7 +90,7 @@ class DamagedCacheFile : public ::testing::TestWithParam<Format> {
     void SetUp() override
     {
         fixture = folder.path / (std::string("fixture-") + GetParam().fileName);
-        GetParam().build(fixture);
+        GetParam().withStorage(fixture, fill);
         original = tarnivo::testing::readBytes(fixture);
         ASSERT_GT(original.size(), 8192u);
     }
@@ -114,7 +104,7 @@ class DamagedCacheFile : public ::testing::TestWithParam<Format> {
             std::filesystem::remove(file.string() + side, ignored);
         tarnivo::testing::writeBytes(file, bytes);
         try {
-            GetParam().open(file);
+            GetParam().withStorage(file, exercise);
         } catch (const std::exception& e) {
             return std::string(e.what());
         }
