@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -52,7 +53,18 @@ void terminate(pid_t pid)
 
 bool onPath(const char* program)
 {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string_view folders(path);
+    while (!folders.empty()) {
+        const auto end = folders.find(':');
+        const std::filesystem::path candidate = std::filesystem::path(folders.substr(0, end)) / program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        folders = end == std::string_view::npos ? std::string_view() : folders.substr(end + 1);
+    }
+    return false;
 }
 
 // A session bus of the test's own with a store endpoint under the file indexer's name: the path the
