@@ -1,11 +1,16 @@
 #pragma once
 
 #include "query/Command.h"
+#include "query/CommandFactory.h"
+#include "query/SentenceComponent.h"
 
 #include "core/ChangeObservers.h"
 #include "core/Locked.h"
 
+#include <any>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnivo {
 
@@ -27,6 +32,56 @@ class SpotlightContentCommand : public CommandBase {
   private:
     Locked<std::string> content_;
     ChangeObservers observers;
+};
+
+// The shape of the three metadata-index commands: each brings one engine of its own, writes itself as
+// `<text> "<content>"`, stops word-based searches and is replaced by another of its kind. `Derived`
+// names its command word `text`.
+template <class Derived, class DataSource> class SpotlightEngineCommand : public SpotlightContentCommand {
+  public:
+    std::string commandToString() const override
+    {
+        return std::string(Derived::text) + " \"" + content() + "\"";
+    }
+    std::string commandExample() const override
+    {
+        return std::string(Derived::text) + " \"**" + content() + "**\"";
+    }
+    bool commandStopsWordBasedSearches() const override { return true; }
+    std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override
+    {
+        return {dataSource};
+    }
+    bool isReplaceableWith(const Command& otherCmd) const override
+    {
+        return dynamic_cast<const Derived*>(&otherCmd) != nullptr;
+    }
+    std::shared_ptr<Command> copy() const override { return std::make_shared<Derived>(content()); }
+
+  protected:
+    explicit SpotlightEngineCommand(std::string content)
+        : SpotlightContentCommand(std::move(content)), dataSource(std::make_shared<DataSource>())
+    {
+    }
+
+  private:
+    std::shared_ptr<DataSource> dataSource;
+};
+
+// Makes `CommandType` from the first value, a SentenceComponent: its text as typed when the command
+// `keepsCase`, else lowered; nothing without such a value. Flags are not read.
+template <class CommandType> class SpotlightEngineCommandFactory final : public CommandFactory {
+  public:
+    std::vector<std::string> commandNames() const override { return {CommandType::commandName}; }
+    std::shared_ptr<Command> create(const std::string&, const CommandArgs& args,
+                                    const CommandFlags&) const override
+    {
+        const auto* component = args.empty() ? nullptr : std::any_cast<SentenceComponent>(&args.front());
+        if (!component)
+            return nullptr;
+        return std::make_shared<CommandType>(CommandType::keepsCase ? component->textOriginalCase
+                                                                    : component->textLowered);
+    }
 };
 
 } // namespace tarnivo
