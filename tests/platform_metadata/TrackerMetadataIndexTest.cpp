@@ -3,6 +3,7 @@
 
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
+#include "tests/platform_metadata/TrackerFixtureSparql.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +16,6 @@ namespace tarnivo {
 namespace {
 
 using Notification = MetadataQuery::Notification;
-
-// Escapes text for a SPARQL string literal in the fixture's own updates.
-std::string literal(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string fileURI(const std::string& path)
-{
-    // Fixture paths are plain ASCII except where a test escapes on purpose.
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
-            uri += char(c);
-        } else {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            uri += buffer;
-        }
-    }
-    return uri;
-}
 
 class TrackerMetadataIndexTest : public ::testing::Test {
   protected:
@@ -62,27 +35,11 @@ class TrackerMetadataIndexTest : public ::testing::Test {
         std::filesystem::remove_all(folder);
     }
 
-    // Files as the file indexer records them: the file in tracker:FileSystem, its content in
-    // tracker:Documents, linked both ways.
     void add(const std::string& path, std::int64_t size = 1,
              const std::string& modified = "2020-06-01T12:00:00Z", bool isFolder = false,
              const std::string& title = "", const std::vector<std::string>& authors = {})
     {
-        std::string uri = "<" + fileURI(path) + ">";
-        std::string name = path.substr(path.rfind('/') + 1);
-        std::string content = "<urn:content:" + std::to_string(nextContent++) + ">";
-        std::string sparql = "INSERT DATA { GRAPH tracker:FileSystem { " + uri +
-                             " a nfo:FileDataObject ; nie:url " + literal(fileURI(path)) +
-                             " ; nfo:fileName " + literal(name) + " ; nfo:fileSize " + std::to_string(size) +
-                             " ; nfo:fileLastModified " + literal(modified) + " ; nie:interpretedAs " +
-                             content + " . } GRAPH tracker:Documents { " + content +
-                             (isFolder ? " a nfo:Folder" : " a nfo:Document") + " ; nie:isStoredAs " + uri;
-        if (!title.empty())
-            sparql += " ; nie:title " + literal(title);
-        for (const std::string& author : authors)
-            sparql += " ; nco:creator [ a nco:Contact ; nco:fullname " + literal(author) + " ]";
-        sparql += " . } }";
-        index->update(sparql);
+        index->update(testing::insertFileSparql({path, size, modified, isFolder, title, authors}, nextContent++));
     }
 
     std::shared_ptr<MetadataQuery> start(const std::string& predicate, std::vector<std::string> scopes = {})

@@ -125,6 +125,7 @@ class RecordingDelegate : public NullSearchDataSourceDelegate {
 #include "platform/metadata/TrackerMetadataIndex.h"
 #include "search/SearchDataSource.h"
 #include "search/SpotlightQuery.h"
+#include "tests/platform_metadata/TrackerFixtureSparql.h"
 #include "tests/search/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -144,49 +145,13 @@ class PrivateTrackerStore {
              const std::string& modified = "2020-06-01T12:00:00Z", bool isFolder = false,
              const std::vector<std::string>& authors = {})
     {
-        const std::string uri = "<" + fileURI(path) + ">";
-        const std::string name = path.substr(path.rfind('/') + 1);
-        const std::string content = "<urn:content:" + std::to_string(nextContent++) + ">";
-        std::string sparql = "INSERT DATA { GRAPH tracker:FileSystem { " + uri +
-                             " a nfo:FileDataObject ; nie:url " + literal(fileURI(path)) +
-                             " ; nfo:fileName " + literal(name) + " ; nfo:fileSize " + std::to_string(size) +
-                             " ; nfo:fileLastModified " + literal(modified) + " ; nie:interpretedAs " +
-                             content + " . } GRAPH tracker:Documents { " + content +
-                             (isFolder ? " a nfo:Folder" : " a nfo:Document") + " ; nie:isStoredAs " + uri;
-        for (const std::string& author : authors)
-            sparql += " ; nco:creator [ a nco:Contact ; nco:fullname " + literal(author) + " ]";
-        sparql += " . } }";
-        index->update(sparql);
+        index->update(insertFileSparql({path, size, modified, isFolder, "", authors}, nextContent++));
     }
 
     SearchTestFolder folder;
     std::shared_ptr<TrackerMetadataIndex> index;
 
   private:
-    static std::string literal(const std::string& text)
-    {
-        std::string out = "\"";
-        for (char c : text) {
-            if (c == '"' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        return out + "\"";
-    }
-    static std::string fileURI(const std::string& path)
-    {
-        std::string uri = "file://";
-        for (unsigned char c : path) {
-            if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
-                uri += char(c);
-            } else {
-                char buffer[4];
-                std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-                uri += buffer;
-            }
-        }
-        return uri;
-    }
     int nextContent = 0;
 };
 
