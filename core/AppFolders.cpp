@@ -95,6 +95,11 @@ Result<std::filesystem::path> appCachesDirectory()
     return appFolder("XDG_CACHE_HOME", ".cache");
 }
 
+Result<std::filesystem::path> configHome()
+{
+    return base("XDG_CONFIG_HOME", ".config");
+}
+
 Result<std::filesystem::path> configDirectory()
 {
     return appFolder("XDG_CONFIG_HOME", ".config");

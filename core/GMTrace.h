@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Locked.h"
+
+namespace tarnivo {
+
+// The breadcrumb trail that error reports include.
+class GMTrace {
+  public:
+    static GMTrace& shared();
+
+    // The lines joined with "," and no space.
+    std::string description() const;
+
+  private:
+    Locked<std::vector<std::string>> lines;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "core/DefaultsStore.h"
+
+namespace tarnivo::CompanionLoginItem {
+
+// The companion's identifier; its autostart entry is named after it.
+inline constexpr const char* identifier = "com.vantrelle.TarnivoHelper";
+
+// "tarnivo-helper" beside the running program.
+std::filesystem::path helperProgram();
+
+// Keeps the companion among the programs started at login exactly while "bringToFrontHotKey" or
+// "showInMenuBar" is on. Main thread.
+void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store = DefaultsStore::standard(),
+                                              const std::filesystem::path& program = helperProgram());
+
+// Registers (true) or unregisters the companion. A failure is logged; a failure to register also
+// shows the error alert.
+void setLaunchAtLogin(bool launchAtLogin, const std::filesystem::path& program = helperProgram());
+
+} // namespace tarnivo::CompanionLoginItem

@@ -1,0 +1,33 @@
+#include "core/ui/ErrorAlert.h"
+
+#include <string>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "core/GuruMeditation.h"
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "core/ui/Alert.h"
+
+namespace tarnivo::GuruMeditation {
+
+void showErrorAlert(const Error& error, GMTrace& trace, std::source_location where)
+{
+    if (isUserCancellation(error))
+        return;
+    MainQueue::post([error, trace = &trace, file = std::string(where.file_name()), line = where.line()] {
+        auto box = Alert::alert(error.message, "Copy Details To Clipboard", std::string("OK"));
+        box->setIcon(QMessageBox::Warning);
+        if (Alert::runModal(*box) != Alert::Response::first)
+            return;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        const std::string report = errorToDetailedString(error, trace, file, static_cast<int>(line));
+        LogFunc(report);
+        clipboard->setText(QString::fromStdString(report));
+    });
+}
+
+} // namespace tarnivo::GuruMeditation

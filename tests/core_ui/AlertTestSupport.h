@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace tarnivo::test {
+
+// A QApplication for one test, with a loop runner that gives up after a while.
+class WidgetsTest : public ::testing::Test {
+  protected:
+    // Runs the event loop until `done` holds.
+    void runUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < timeoutMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(done()) << "timed out";
+    }
+
+    int argc = 1;
+    char name[8] = "tests";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+
+// Answers every modal message box that opens by clicking the button titled `buttonTitle`, and keeps
+// the texts of the boxes it saw.
+class AlertAnswerer {
+  public:
+    explicit AlertAnswerer(QString buttonTitle) : title(std::move(buttonTitle))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.push_back(box->text().toStdString());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == title) {
+                    button->click();
+                    return;
+                }
+            box->reject();
+        });
+        timer.start(5);
+    }
+    std::vector<std::string> seen;
+
+  private:
+    QString title;
+    QTimer timer;
+};
+
+} // namespace tarnivo::test

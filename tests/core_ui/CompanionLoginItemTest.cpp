@@ -1,0 +1,68 @@
+#include "core/ui/CompanionLoginItem.h"
+
+#include "core/AtomicFile.h"
+#include "core/MainQueue.h"
+#include "core/Preferences.h"
+#include "core/ui/QtMainQueue.h"
+#include "platform/loginitems/LoginItems.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/core_ui/AlertTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+class CompanionLoginItemTest : public test::WidgetsTest {
+  protected:
+    void SetUp() override { MainQueue::bind(std::make_shared<QtMainQueue>()); }
+    void TearDown() override { MainQueue::unbind(); }
+
+    void drainMainQueue()
+    {
+        bool reached = false;
+        MainQueue::post([&] { reached = true; });
+        runUntil([&] { return reached; });
+    }
+
+    test::ScopedXdg xdg;
+    test::TempFolder folder;
+    DefaultsStore store{folder.path / "defaults.json"};
+    std::filesystem::path entry = *LoginItems::autostartFile(CompanionLoginItem::identifier);
+};
+
+TEST_F(CompanionLoginItemTest, TheEntryFollowsTheSwitches)
+{
+    const struct {
+        std::optional<bool> hotKey, menuBar;
+        bool registered;
+    } cases[] = {
+        {false, false, false}, {std::nullopt, std::nullopt, true}, // first start: only the menu-bar icon
+        {true, false, true},   {false, true, true},                {true, true, true},
+    };
+    Preferences::startup("1", store);
+    for (const auto& c : cases) {
+        store.set("bringToFrontHotKey", c.hotKey ? DefaultsValue(*c.hotKey) : DefaultsValue());
+        store.set("showInMenuBar", c.menuBar ? DefaultsValue(*c.menuBar) : DefaultsValue());
+        if (!c.hotKey)
+            Preferences::startup("1", store);
+        CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(store, "/opt/tarnivo/tarnivo-helper");
+        EXPECT_EQ(std::filesystem::exists(entry), c.registered);
+    }
+    EXPECT_NE(AtomicFile::read(entry)->find("Exec=/opt/tarnivo/tarnivo-helper\n"), std::string::npos);
+}
+
+TEST_F(CompanionLoginItemTest, AFailedRegistrationShowsTheAlertAndAFailedRemovalDoesNot)
+{
+    test::AlertAnswerer answerer("OK");
+    // A folder in the entry's place can be neither replaced nor unlinked.
+    std::filesystem::create_directories(entry / "inside");
+    CompanionLoginItem::setLaunchAtLogin(false, "/opt/helper");
+    drainMainQueue();
+    EXPECT_TRUE(answerer.seen.empty());
+
+    CompanionLoginItem::setLaunchAtLogin(true, "/opt/helper");
+    drainMainQueue();
+    EXPECT_EQ(answerer.seen.size(), 1u);
+}
+
+} // namespace
+} // namespace tarnivo
