@@ -1,7 +1,7 @@
 #include "query/MaxDepth.h"
 
 #include "query/VolumeModel.h"
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 
 namespace tarnivo {
 

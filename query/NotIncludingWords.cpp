@@ -2,7 +2,7 @@
 
 #include "platform/fs/PathText.h"
 #include "query/TextSupport.h"
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "query/WildcardWords.h"
 
 #include "query/TextSupport.h"
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 
 namespace tarnivo {
 

@@ -4,8 +4,8 @@
 #include "core/MainQueue.h"
 #include "core/QueryStatisticsController.h"
 #include "query/CommandRoles.h"
-#include "search/CollectingSearchDataSourceDelegate.h"
-#include "search/MaterializedResultsSource.h"
+#include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "protocol/MaterializedResultsSource.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,12 +9,12 @@
 #include "platform/fs/FSUtilities.h"
 #include "query/QueryContainer.h"
 #include "search/IgnoreItems.h"
-#include "search/SearchDataSource.h"
-#include "search/SearchDataSourceDelegate.h"
-#include "search/SearchEngineRegistry.h"
+#include "protocol/SearchDataSource.h"
+#include "protocol/SearchDataSourceDelegate.h"
+#include "protocol/SearchEngineRegistry.h"
 #include "search/SearchManagerDelegate.h"
 #include "search/SearchManagerProgress.h"
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -79,6 +79,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     void searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress) override;
     void searchInvalidQuery() override;
     void waitWhileBacklogged() override;
+    std::weak_ptr<ActivityItemCancelProtocol> cancelTarget() override { return weak_from_this(); }
 
     // The filter's verdict on one result; commands may change it. Null commands: queryCommands.
     bool searchResultPassesFiltering(SearchResult& searchResult, SearchDataSourceDelegate* feedback,

@@ -8,7 +8,7 @@
 #include "query/CommandRoles.h"
 #include "query/NotIncludingWords.h"
 #include "query/WildcardWords.h"
-#include "search/SearchDataSource.h"
+#include "protocol/SearchDataSource.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

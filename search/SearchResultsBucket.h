@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 
 #include <memory>
 #include <vector>

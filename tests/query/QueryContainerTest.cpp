@@ -360,7 +360,7 @@ TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
 } // namespace
 } // namespace tarnivo
 
-#include "search/SearchDataSource.h"
+#include "protocol/SearchDataSource.h"
 
 namespace tarnivo {
 namespace {

@@ -1,6 +1,6 @@
 #include "query/WildcardWords.h"
 
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 #include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>

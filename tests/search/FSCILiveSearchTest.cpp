@@ -1,4 +1,4 @@
-#include "search/FSCILiveSearch.h"
+#include "search/fs/FSCILiveSearch.h"
 
 #include "core/ActivityController.h"
 #include "core/DefaultsStore.h"
@@ -6,10 +6,10 @@
 #include "core/RunLoop.h"
 #include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
-#include "search/CollectingSearchDataSourceDelegate.h"
-#include "search/FSCILive.h"
-#include "search/FSCILiveManager.h"
-#include "search/FileSystemSearch.h"
+#include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
+#include "search/fs/FileSystemSearch.h"
 #include "tests/search/FileEngineTestSupport.h"
 
 #include <gtest/gtest.h>

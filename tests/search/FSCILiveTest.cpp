@@ -1,5 +1,5 @@
-#include "search/FSCILive.h"
-#include "search/FSCILiveManager.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "search/FSCILiveManager.h"
-#include "search/SearchResult.h"
+#include "search/fs/FSCILiveManager.h"
+#include "protocol/SearchResult.h"
 #include "tests/platform_fs/TempTree.h"
 
 #include <gtest/gtest.h>

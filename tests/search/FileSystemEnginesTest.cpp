@@ -1,6 +1,6 @@
-#include "search/FileSystemEngines.h"
+#include "search/fs/FileSystemEngines.h"
 
-#include "search/SearchEngineRegistry.h"
+#include "protocol/SearchEngineRegistry.h"
 
 #include <gtest/gtest.h>
 

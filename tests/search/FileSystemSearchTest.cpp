@@ -1,4 +1,4 @@
-#include "search/FileSystemSearch.h"
+#include "search/fs/FileSystemSearch.h"
 
 #include "core/ActivityController.h"
 #include "core/DefaultsStore.h"
@@ -8,9 +8,9 @@
 #include "query/MaxDepth.h"
 #include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
-#include "search/CollectingSearchDataSourceDelegate.h"
-#include "search/FSCILive.h"
-#include "search/FSCILiveManager.h"
+#include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
 #include "tests/search/SearchManagerTestSupport.h"
 #include "tests/search/FileEngineTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "search/SearchEngineRegistry.h"
+#include "protocol/SearchEngineRegistry.h"
 
 #include "tests/search/SearchManagerTestSupport.h"
 

@@ -8,11 +8,11 @@
 #include "platform/fs/FSUtilities.h"
 #include "query/Command.h"
 #include "query/QueryContainer.h"
-#include "search/SearchDataSource.h"
-#include "search/SearchDataSourceDelegate.h"
+#include "protocol/SearchDataSource.h"
+#include "protocol/SearchDataSourceDelegate.h"
 #include "search/SearchManager.h"
 #include "search/SearchManagerDelegate.h"
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 #include "tests/search/TestFolder.h"
 
 #include <gtest/gtest.h>

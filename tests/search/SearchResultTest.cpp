@@ -1,4 +1,4 @@
-#include "search/SearchResult.h"
+#include "protocol/SearchResult.h"
 
 #include "platform/fs/FSItemAndAttrs.h"
 

@@ -1,7 +1,7 @@
-#include "search/SpotlightAuthorSearch.h"
+#include "search/metadata/SpotlightAuthorSearch.h"
 
-#include "search/SpotlightAuthorSearchDataSource.h"
-#include "search/SpotlightEngines.h"
+#include "search/metadata/SpotlightAuthorSearchDataSource.h"
+#include "search/metadata/SpotlightEngines.h"
 
 #include "query/QueryContainer.h"
 #include "tests/search/SearchManagerTestSupport.h"

@@ -1,4 +1,4 @@
-#include "search/SpotlightFileSearch.h"
+#include "search/metadata/SpotlightFileSearch.h"
 
 #include "platform/metadata/NoMetadataIndex.h"
 #include "query/QueryContainer.h"

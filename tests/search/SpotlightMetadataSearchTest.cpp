@@ -1,7 +1,7 @@
-#include "search/SpotlightMetadataSearch.h"
+#include "search/metadata/SpotlightMetadataSearch.h"
 
-#include "search/SpotlightEngines.h"
-#include "search/SpotlightMetadataSearchDataSource.h"
+#include "search/metadata/SpotlightEngines.h"
+#include "search/metadata/SpotlightMetadataSearchDataSource.h"
 
 #include "query/QueryContainer.h"
 #include "tests/search/SearchManagerTestSupport.h"

@@ -1,4 +1,4 @@
-#include "search/SpotlightQuery.h"
+#include "search/metadata/SpotlightQuery.h"
 
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"

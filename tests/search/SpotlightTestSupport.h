@@ -5,8 +5,8 @@
 #include "platform/metadata/MetadataIndex.h"
 #include "platform/metadata/MetadataItem.h"
 #include "platform/metadata/MetadataQuery.h"
-#include "search/NullSearchDataSourceDelegate.h"
-#include "search/SearchResult.h"
+#include "protocol/NullSearchDataSourceDelegate.h"
+#include "protocol/SearchResult.h"
 
 #include <atomic>
 #include <memory>
@@ -123,8 +123,8 @@ class RecordingDelegate : public NullSearchDataSourceDelegate {
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "platform/metadata/TrackerMetadataIndex.h"
-#include "search/SearchDataSource.h"
-#include "search/SpotlightQuery.h"
+#include "protocol/SearchDataSource.h"
+#include "search/metadata/SpotlightQuery.h"
 #include "tests/platform_metadata/TrackerFixtureSparql.h"
 #include "tests/search/TestFolder.h"
 

@@ -1,7 +1,7 @@
-#include "search/SpotlightUserQueryCommand.h"
+#include "search/metadata/SpotlightUserQueryCommand.h"
 
-#include "search/SpotlightEngines.h"
-#include "search/SpotlightUserQueryDataSource.h"
+#include "search/metadata/SpotlightEngines.h"
+#include "search/metadata/SpotlightUserQueryDataSource.h"
 
 #include "query/QueryContainer.h"
 #include "query/TextSupport.h"

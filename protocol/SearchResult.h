@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/Crc64.h"
+#include "core/Uuid.h"
+#include "protocol/FoundItem.h"
+#include "protocol/SearchResultSupplier.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnivo {
+
+struct FSItemAndAttrs;
+
+// A content match: the matched text and the character ranges (location, length) within it.
+using ContentSearchRanges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+// Raised when a result cannot be coded, or a coded result cannot be read back (no partial result is
+// produced); the message names the failing key.
+class SearchResultCodingError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// One found file or folder; a value, copied freely. Within one search two results with the same path are
+// one item (hashPath); elsewhere results are told apart by uuid. Times are whole seconds since 1970 UTC,
+// 0 when the engine has none.
+class SearchResult {
+  public:
+    // Fixed when made.
+    Uuid uuid = Uuid::random();
+    std::optional<std::string> diskKey;
+    std::string path; // the item's path; url() is its file URL
+    std::uint64_t size = 0;
+    std::int64_t creationDate = 0;
+    std::int64_t modDate = 0;
+    std::int64_t lastAccessDate = 0;
+    bool checkToSeeIfItExists = false;
+    bool ignoreSearchLocation = false;
+    bool isDirectory = false;
+    bool strikeThroughDisplayNameIfMissing = false;
+    // Changeable by engines and by the manager's filter.
+    SearchResultSupplier searchResultSuppliedBy = SearchResultSupplier::none;
+    std::optional<std::vector<FoundItem>> foundItems;
+    std::optional<std::map<std::string, ContentSearchRanges>> contentSearchResults;
+    std::int64_t contentSearchResultsRank = 0;
+    bool tryCollectSummaryLines = false;
+    std::optional<std::vector<std::string>> tags;
+    bool searchResultMatchUsingContent = false;
+
+    SearchResult() = default;
+
+    // The engines' initializer. Every caller passes false for deleteFromResultsIfMissing; it has no effect.
+    SearchResult(SearchResultSupplier supplier, std::optional<std::string> diskKey, std::string path,
+                 bool isDirectory, std::uint64_t size, std::int64_t modDate, std::int64_t creationDate,
+                 std::int64_t lastAccessDate, bool deleteFromResultsIfMissing,
+                 bool strikeThroughDisplayNameIfMissing)
+        : diskKey(std::move(diskKey)), path(std::move(path)), size(size), creationDate(creationDate),
+          modDate(modDate), lastAccessDate(lastAccessDate), isDirectory(isDirectory),
+          strikeThroughDisplayNameIfMissing(strikeThroughDisplayNameIfMissing),
+          searchResultSuppliedBy(supplier)
+    {
+        (void)deleteFromResultsIfMissing;
+    }
+
+    // A listed folder entry (times cut to whole seconds); the name is struck through when it goes missing.
+    SearchResult(SearchResultSupplier supplier, const FSItemAndAttrs& fsItem,
+                 std::optional<std::string> diskKey, bool ignoreSearchLocation);
+
+    // A folder result, as widening makes them: its creation and modification dates are read from the
+    // folder (0 when they cannot be read).
+    static SearchResult directory(SearchResultSupplier supplier, const std::string& directory,
+                                  bool checkToSeeIfItExists);
+
+    const Uuid& id() const { return uuid; }
+    // The identity of the item within one search: the CRC-64 of its path.
+    std::int64_t hashPath() const { return crc64(path); }
+    // The absolute file URL text; a folder's ends in "/".
+    std::string url() const;
+
+    // The coded form (the peer protocol's item record): thirteen keys in their fixed order, "diskKey"
+    // only when present. foundItems, contentSearchResults, tryCollectSummaryLines, tags and
+    // searchResultMatchUsingContent are not coded.
+    nlohmann::ordered_json toJsonObject() const;
+    std::string toJson() const;
+    // Throws SearchResultCodingError for a missing key, a wrong type, a bad URL or UUID, or a supplier
+    // number outside 0 to 12.
+    static SearchResult fromJsonObject(const nlohmann::json& object);
+    static SearchResult fromJson(std::string_view json);
+};
+
+} // namespace tarnivo

@@ -1,0 +1,99 @@
+#include "search/fs/FSCILiveSearch.h"
+
+#include "platform/fs/FSUtilities.h"
+#include "query/QueryContainer.h"
+#include "query/SearchLocation.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
+#include "protocol/SearchDataSourceDelegate.h"
+#include "protocol/SearchResult.h"
+
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+
+namespace tarnivo {
+
+FSCILiveSearch::FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches)
+    : liveCaches(liveCaches ? std::move(liveCaches) : FSCILiveManager::shared())
+{
+}
+
+bool FSCILiveSearch::keepGoing(const SearchDataSourceDelegate& handler) const
+{
+    return !userCanceled && !handler.shouldStop();
+}
+
+bool FSCILiveSearch::path(const std::string& path, const std::vector<std::string>& isWithinAnyOf)
+{
+    for (const std::string& folder : isWithinAnyOf) {
+        if (path == folder)
+            return true;
+        // The root holds every absolute path.
+        const std::size_t length = folder.ends_with('/') ? folder.size() : folder.size() + 1;
+        if (path.size() > length && path.compare(0, folder.size(), folder) == 0 && path[length - 1] == '/')
+            return true;
+    }
+    return false;
+}
+
+std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::string& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    LStatAttrs attrs;
+    attrs.isDirectory = S_ISDIR(info.stx_mode);
+    attrs.size = info.stx_size;
+    attrs.modificationTime = info.stx_mtime.tv_sec;
+    attrs.accessTime = info.stx_atime.tv_sec;
+    attrs.creationTime = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : 0;
+    return attrs;
+}
+
+void FSCILiveSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+{
+    if (!query.isWordBasedSearch() || !query.whereLocation())
+        return;
+    const std::vector<std::string> locationPaths = query.whereLocation()->locationURLs();
+    std::set<std::string> served;
+    for (const std::string& url : locationPaths) {
+        if (!keepGoing(handler))
+            return;
+        const std::shared_ptr<FSCILive> cache = liveCaches->liveCache(url, false);
+        if (!cache || !served.insert(cache->diskKey).second)
+            continue;
+        serve(*cache, locationPaths, query, handler);
+    }
+}
+
+void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& locationPaths,
+                           const QueryContainer& query, SearchDataSourceDelegate& handler)
+{
+    // The name test looks at an item's name only, so it runs on the cached names, before a path is built
+    // for each of them.
+    const std::vector<FSCILive::Candidate> candidates =
+        cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); });
+    for (const FSCILive::Candidate& candidate : candidates) {
+        if (!keepGoing(handler))
+            return;
+        if (!path(candidate.path, locationPaths))
+            continue;
+        const auto attrs = lstatAttrs(candidate.path);
+        if (!attrs)
+            continue;
+        handler.waitWhileBacklogged();
+        if (!keepGoing(handler))
+            return;
+        std::vector<SearchResult> results;
+        results.emplace_back(SearchResultSupplier::FSCILiveSearch, cache.diskKey,
+                             FSUtilities::correctRootBasedPath(candidate.path), attrs->isDirectory,
+                             attrs->size, attrs->modificationTime, attrs->creationTime, attrs->accessTime,
+                             false, false);
+        handler.supplySearchResults(std::move(results), *this);
+        cache.recordHit(candidate.folderID);
+    }
+}
+
+} // namespace tarnivo

@@ -1,0 +1,363 @@
+#include "search/fs/FileSystemSearch.h"
+
+#include "core/ActivityController.h"
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "core/OperationQueue.h"
+#include "platform/fs/DirectoryIterator.h"
+#include "platform/fs/FSErrors.h"
+#include "platform/fs/FSUtilities.h"
+#include "query/MaxDepth.h"
+#include "query/QueryContainer.h"
+#include "query/SearchLocation.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
+#include "protocol/SearchDataSourceDelegate.h"
+#include "protocol/SearchResult.h"
+
+#include <cerrno>
+#include <deque>
+#include <dirent.h>
+
+namespace tarnivo {
+
+namespace {
+
+std::string joinPath(const std::string& folder, std::string_view name)
+{
+    std::string path = folder == "/" ? std::string() : folder;
+    path += '/';
+    path += name;
+    return path;
+}
+
+// One iterator (and its 64 KiB buffer) per crawl worker thread.
+DirectoryIterator& threadIterator()
+{
+    thread_local DirectoryIterator iterator;
+    return iterator;
+}
+
+} // namespace
+
+FileSystemSearch::FileSystemSearch() : FileSystemSearch(Environment{}) {}
+
+FileSystemSearch::FileSystemSearch(Environment environment)
+    : liveCaches(environment.liveCaches ? environment.liveCaches : FSCILiveManager::shared()),
+      activityController(std::move(environment.activityController)),
+      clock(environment.clock ? environment.clock : Clock::shared()),
+      fsUtilities(environment.fsUtilities ? *environment.fsUtilities : FSUtilities::shared()),
+      progressUpdateTimer(progressInterval, true, clock)
+{
+}
+
+FileSystemSearch::~FileSystemSearch()
+{
+    LogFunc("");
+}
+
+std::int64_t FileSystemSearch::fsidKey(const FSID& fsid)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(fsid.val[0]) << 32) |
+                                     static_cast<std::uint64_t>(fsid.val[1]));
+}
+
+std::string FileSystemSearch::activityTitle(const QueryContainer& query)
+{
+    std::string words;
+    for (const std::string& word : query.searchWordsOriginalCase()) {
+        if (!words.empty())
+            words += ' ';
+        words += word;
+    }
+    if (words.empty())
+        return "Searching File System";
+    return "Searching File System for \u201c" + words + "\u201d";
+}
+
+bool FileSystemSearch::usesCatalogSearch(const QueryContainer& query, const std::string& url)
+{
+    return !query.searchWords().empty() && !query.findCommand<MaxDepth>() && !query.includesORStatement() &&
+           !query.booleanExpr().hasCommandUnderOr() && FSUtilities::isDiskURL(url);
+}
+
+CatalogSearchCriteria FileSystemSearch::prepareSearchArguments(const QueryContainer& query)
+{
+    const QuerySearchArguments& arguments = query.querySearchArguments();
+    CatalogSearchCriteria criteria;
+    // The catalog's ranges include their upper bound; the query's do not.
+    const auto seconds = [](const DateRange& range) {
+        return CatalogSearchCriteria::SecondsRange{range.lowerBound, range.upperBound - 1};
+    };
+    if (arguments.word && !query.soundex() && !query.includesORStatement())
+        criteria.partialName = *arguments.word;
+    else if (arguments.modificationDate)
+        criteria.modificationDate = seconds(*arguments.modificationDate);
+    else if (arguments.creationDate)
+        criteria.creationDate = seconds(*arguments.creationDate);
+    else if (arguments.fileSize) {
+        const auto bytes = [](std::int64_t value) {
+            return static_cast<std::uint64_t>(std::max<std::int64_t>(0, value));
+        };
+        if (arguments.fileSize->upperBound > 0)
+            criteria.fileSize = CatalogSearchCriteria::SizeRange{bytes(arguments.fileSize->lowerBound),
+                                                                 bytes(arguments.fileSize->upperBound) - 1};
+        else
+            criteria.fileSize = CatalogSearchCriteria::SizeRange{1, 0}; // an empty range
+        criteria.matchDirectories = false;
+    }
+    return criteria;
+}
+
+bool FileSystemSearch::shouldSkip(const std::string& path, const std::vector<std::string>& skipPaths,
+                                  const std::vector<std::string>& skipIncludes)
+{
+    for (const std::string& skip : skipPaths)
+        if (path == skip)
+            return true;
+    for (const std::string& include : skipIncludes)
+        if (path.find(include) != std::string::npos)
+            return true;
+    return false;
+}
+
+void FileSystemSearch::searchShouldStop()
+{
+    userCanceled = true;
+    directoryIterationQueue.cancelAllOperations();
+    runningCatalogSearch.access([](CatalogSearch* running) {
+        if (running)
+            running->cancel();
+    });
+}
+
+void FileSystemSearch::cancel(ActivityItem&)
+{
+    userCanceled = true;
+}
+
+void FileSystemSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+{
+    // Cancelling the item in the Activity window cancels the whole search.
+    progressItem = ActivityItem::create(std::nullopt, activityTitle(query), "Searched", "",
+                                        ActivityItem::Image::search, false, handler.cancelTarget(),
+                                        activityController);
+
+    std::vector<std::string> urls;
+    if (query.whereLocation())
+        urls = query.whereLocation()->disksForLocations();
+
+    // The crawl stays on the file systems of the searched locations.
+    std::set<std::int64_t> allowed;
+    for (const std::string& url : urls)
+        if (const auto id = FSUtilities::fsid(url))
+            allowed.insert(fsidKey(*id));
+    const std::optional<std::set<std::int64_t>> allowedFsids(std::move(allowed));
+
+    for (const std::string& url : urls) {
+        if (handler.shouldStop())
+            break;
+        const std::string diskKey = FSUtilities::keyForDisk(url);
+        if (usesCatalogSearch(query, url)) {
+            const int error = searchfs(url, diskKey, query, handler);
+            if (error != ENOTSUP && error != EPERM)
+                continue;
+        }
+        LogFunc("Iteration");
+        // Linux file systems report no folder count, so the item gets no total.
+        makeSkipPaths(url);
+        iterate(url, url, diskKey, allowedFsids, query, handler);
+        directoryIterationQueue.waitUntilAllOperationsAreFinished();
+        LogFunc("");
+    }
+
+    MainQueue::post([item = progressItem] { item->remove(); });
+}
+
+int FileSystemSearch::searchfs(const std::string& diskPath, const std::string& diskKey,
+                               const QueryContainer& query, SearchDataSourceDelegate& handler)
+{
+    CatalogSearch catalog(diskPath, prepareSearchArguments(query));
+    runningCatalogSearch.access([&](CatalogSearch*& running) { running = &catalog; });
+    struct Unregister {
+        Locked<CatalogSearch*>& running;
+        ~Unregister()
+        {
+            running.access([](CatalogSearch*& r) { r = nullptr; });
+        }
+    } unregister{runningCatalogSearch};
+    if (userCanceled)
+        return ECANCELED;
+
+    std::vector<CatalogMatch> matches;
+    bool start = true;
+    for (;;) {
+        const int error = catalog.search(start, matches);
+        if (error == 0 || error == EAGAIN) {
+            for (const CatalogMatch& match : matches) {
+                if (handler.shouldStop() || !query.isPossibleMatch(match.path, false))
+                    continue;
+                handler.waitWhileBacklogged();
+                if (handler.shouldStop())
+                    continue;
+                foundItem(match.path, match.isDirectory, match.isDirectory ? 0 : match.size,
+                          match.modificationTime, match.creationTime, match.accessTime, diskKey, handler);
+            }
+        }
+        if (error == EBUSY) // the volume changed: start over; the manager drops repeated paths
+            start = true;
+        else if (error == EAGAIN)
+            start = false;
+        else {
+            if (error != 0)
+                LogFunc("catalog search of " + diskPath + " ended with " + errnoName(error));
+            return error;
+        }
+        if (handler.shouldStop())
+            return ECANCELED;
+    }
+}
+
+void FileSystemSearch::makeSkipPaths(const std::string& base)
+{
+    skipPaths = {joinPath(base, "Volumes"), joinPath(base, "System/Volumes"), joinPath(base, "Network")};
+    skipIncludes = {"/Backups.backupdb"};
+}
+
+std::shared_ptr<FSCILive> FileSystemSearch::liveCacheForUpdating(const std::string& disk)
+{
+    liveCaches->purgeByDate(clock->now(), FSCILiveManager::staleInterval);
+    auto cache = liveCaches->liveCache(disk, true);
+    if (!cache || !cache->needsUpdates())
+        return nullptr;
+    cache->beginUpdates();
+    return cache;
+}
+
+void FileSystemSearch::iterate(const std::string& path, const std::string& disk, const std::string& diskKey,
+                               const std::optional<std::set<std::int64_t>>& allowedFsids,
+                               const QueryContainer& query, SearchDataSourceDelegate& handler)
+{
+    const std::shared_ptr<FSCILive> liveCache = liveCacheForUpdating(disk);
+    const auto depthCommand = query.findCommand<MaxDepth>();
+    const std::int64_t depthLimit = depthCommand ? depthCommand->maxDepth : 0;
+    const std::string volumeRoot = FSUtilities::diskPathFromFullPath(path);
+
+    Locked<std::deque<std::string>> pending{std::deque<std::string>{path}};
+    OperationQueue crawlQueue(crawlWidth);
+    for (;;) {
+        if (userCanceled)
+            break;
+        std::vector<std::string> batch = pending.access([](std::deque<std::string>& folders) {
+            const std::size_t count = std::min(batchSize, folders.size());
+            std::vector<std::string> taken(std::make_move_iterator(folders.begin()),
+                                           std::make_move_iterator(folders.begin() + count));
+            folders.erase(folders.begin(), folders.begin() + count);
+            return taken;
+        });
+        if (batch.empty())
+            break;
+        for (std::string& folder : batch)
+            crawlQueue.addOperation([&, folder = std::move(folder)] {
+                if (userCanceled)
+                    return;
+                std::vector<std::string> subfolders =
+                    iterateDirectory(folder, liveCache.get(), diskKey, allowedFsids, query, handler);
+                pending.access([&](std::deque<std::string>& folders) {
+                    for (std::string& subfolder : subfolders)
+                        if (depthLimit < 1 ||
+                            MaxDepth::calcPathDepth(subfolder, false, volumeRoot) <= depthLimit)
+                            folders.push_back(std::move(subfolder));
+                });
+            });
+        crawlQueue.waitUntilAllOperationsAreFinished();
+    }
+
+    if (liveCache)
+        liveCache->finaliseUpdate(handler.shouldStop());
+    liveCaches->purgeBySize(FSCILiveManager::maxBytesPerDisk);
+}
+
+std::vector<std::string>
+FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* liveCache,
+                                   const std::string& diskKey,
+                                   const std::optional<std::set<std::int64_t>>& allowedFsids,
+                                   const QueryContainer& query, SearchDataSourceDelegate& handler)
+{
+    if (shouldSkip(directoryPath, skipPaths, skipIncludes))
+        return {};
+    if (!handler.showHiddenItems() && fsUtilities.isHidden(directoryPath))
+        return {};
+
+    // Listed in bulk; attributes are read only where they are needed: for the entries whose name
+    // matches (the results carry them), for folders (their file system decides whether to enter them)
+    // and for entries whose kind the listing doesn't tell. The live cache needs names only.
+    std::vector<std::string> fileNames;
+    std::vector<std::string> subdirectoryNames;
+    std::vector<FSItemAndAttrs> matches;
+    std::vector<std::string> subfolders;
+    const int32_t error = threadIterator().forEachEntry(
+        directoryPath, [&](int folderFD, const char* name, unsigned char kind, const std::string& prefix) {
+            const bool wanted = query.isPossibleMatch(name, false);
+            if (!wanted && (kind == DT_REG || kind == DT_LNK)) {
+                if (liveCache)
+                    fileNames.emplace_back(name);
+                return;
+            }
+            FSItemAndAttrs item;
+            if (!DirectoryIterator::describe(folderFD, name, kind, false, item))
+                return;
+            item.name = name;
+            item.fullPath = prefix + item.name;
+            if (liveCache)
+                (item.isDirectory ? subdirectoryNames : fileNames).push_back(item.name);
+            if (item.isDirectory &&
+                (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem))))
+                subfolders.push_back(item.fullPath);
+            if (wanted)
+                matches.push_back(std::move(item));
+        });
+    if (error != 0)
+        LogFunc("cannot list " + directoryPath + ": " + errnoName(error));
+
+    // A folder that could not be read whole keeps what the cache knew of it: recording the part that
+    // was read would make the rest look deleted.
+    if (liveCache && error == 0)
+        liveCache->addDirectoryContents(
+            directoryPath, std::vector<std::string_view>(fileNames.begin(), fileNames.end()),
+            std::vector<std::string_view>(subdirectoryNames.begin(), subdirectoryNames.end()));
+
+    for (const FSItemAndAttrs& item : matches) {
+        if (handler.shouldStop())
+            break;
+        handler.waitWhileBacklogged();
+        if (handler.shouldStop())
+            break;
+        foundItem(item.fullPath, item.isDirectory, item.fileSize, item.modifyTime.tv_sec,
+                  item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
+    }
+
+    const auto count = static_cast<std::int64_t>(subfolders.size());
+    handler.supplySearchedDirectoriesProgress(count);
+    const std::int64_t total = directoriesSearched_.access([&](std::int64_t& n) { return n += count; });
+    if (progressItem && progressUpdateTimer.hasElapsed())
+        MainQueue::post([item = progressItem, total] {
+            if (!item->totalUnitCount())
+                return;
+            item->setCompletedUnitCount(total);
+            item->save();
+        });
+    return subfolders;
+}
+
+void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, std::uint64_t fileSize,
+                                 std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
+                                 const std::string& diskKey, SearchDataSourceDelegate& handler)
+{
+    std::vector<SearchResult> results;
+    results.emplace_back(SearchResultSupplier::fileSystem, diskKey, FSUtilities::correctRootBasedPath(path),
+                         isDirectory, fileSize, modDate, createDate, accessDate, false, false);
+    handler.supplySearchResults(std::move(results), *this);
+}
+
+} // namespace tarnivo

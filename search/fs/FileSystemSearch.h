@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/ActivityItem.h"
+#include "core/ActivityItemCancelProtocol.h"
+#include "core/Clock.h"
+#include "core/DelayTimer.h"
+#include "core/Locked.h"
+#include "core/TrackableOperationQueue.h"
+#include "platform/fs/CatalogSearch.h"
+#include "platform/fs/FSItemAndAttrs.h"
+#include "protocol/SearchDataSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+class ActivityController;
+class CatalogSearch;
+class FSCILive;
+class FSCILiveManager;
+class FSUtilities;
+class SearchDataSourceDelegate;
+
+// Finds files and folders by name by reading the volumes themselves: a whole volume searched for a
+// plain name goes to the catalog search, anything else is crawled folder by folder, which also fills
+// the volume's live name cache for later word searches.
+class FileSystemSearch final : public SearchDataSource, public ActivityItemCancelProtocol {
+  public:
+    static constexpr int crawlWidth = 2;          // folders listed at once
+    static constexpr std::size_t batchSize = 256; // folders handed to the crawl queue at once
+    static constexpr double progressInterval = 0.25;
+
+    // What the engine works with; an empty member means the shared one.
+    struct Environment {
+        std::shared_ptr<FSCILiveManager> liveCaches;
+        std::shared_ptr<ActivityController> activityController;
+        std::shared_ptr<const Clock> clock;
+        FSUtilities* fsUtilities = nullptr;
+    };
+
+    FileSystemSearch();
+    explicit FileSystemSearch(Environment environment);
+    ~FileSystemSearch() override;
+
+    std::string debugDescription() const override { return "FileSystemSearch"; }
+    SearchResultSupplier type() const override { return SearchResultSupplier::fileSystem; }
+    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void searchShouldStop() override;
+    void cancel(ActivityItem& item) override;
+
+    // Subfolders the crawls of this search have found so far.
+    std::int64_t directoriesSearched() const { return directoriesSearched_.value(); }
+
+    static std::int64_t fsidKey(const FSID& fsid);
+    // Whether a location URL is searched with the catalog search (else it is crawled).
+    static bool usesCatalogSearch(const QueryContainer& query, const std::string& url);
+    // The catalog criteria for a query: its name word, else a modification-date, creation-date or
+    // file-size range (files only), else none.
+    static CatalogSearchCriteria prepareSearchArguments(const QueryContainer& query);
+    static bool shouldSkip(const std::string& path, const std::vector<std::string>& skipPaths,
+                           const std::vector<std::string>& skipIncludes);
+    // "Searching File System for “<words>”".
+    static std::string activityTitle(const QueryContainer& query);
+
+    // Searches one whole volume; 0 when searched to its end, ECANCELED when stopped, else the error
+    // that ended it (ENOTSUP and EPERM ask for a crawl instead).
+    int searchfs(const std::string& diskPath, const std::string& diskKey, const QueryContainer& query,
+                 SearchDataSourceDelegate& handler);
+
+  private:
+    struct Crawl;
+
+    void makeSkipPaths(const std::string& base);
+    std::shared_ptr<FSCILive> liveCacheForUpdating(const std::string& disk);
+    void iterate(const std::string& path, const std::string& disk, const std::string& diskKey,
+                 const std::optional<std::set<std::int64_t>>& allowedFsids, const QueryContainer& query,
+                 SearchDataSourceDelegate& handler);
+    std::vector<std::string> iterateDirectory(const std::string& directoryPath, FSCILive* liveCache,
+                                              const std::string& diskKey,
+                                              const std::optional<std::set<std::int64_t>>& allowedFsids,
+                                              const QueryContainer& query, SearchDataSourceDelegate& handler);
+    void foundItem(const std::string& path, bool isDirectory, std::uint64_t fileSize, std::int64_t modDate,
+                   std::int64_t createDate, std::int64_t accessDate, const std::string& diskKey,
+                   SearchDataSourceDelegate& handler);
+
+    const std::shared_ptr<FSCILiveManager> liveCaches;
+    const std::shared_ptr<ActivityController> activityController;
+    const std::shared_ptr<const Clock> clock;
+    FSUtilities& fsUtilities;
+
+    TrackableOperationQueue directoryIterationQueue{crawlWidth};
+    std::vector<std::string> skipPaths;
+    std::vector<std::string> skipIncludes;
+    std::atomic<bool> userCanceled{false};
+    std::shared_ptr<ActivityItem> progressItem;
+    Locked<std::int64_t> directoriesSearched_{0};
+    DelayTimer progressUpdateTimer;
+    // The running catalog search, so that a stop request can end its wait for the next batch.
+    Locked<CatalogSearch*> runningCatalogSearch{nullptr};
+};
+
+} // namespace tarnivo

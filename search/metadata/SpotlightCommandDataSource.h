@@ -1,0 +1,31 @@
+#pragma once
+
+#include "protocol/SearchDataSource.h"
+#include "search/metadata/SpotlightQuery.h"
+
+#include <memory>
+#include <string>
+
+namespace tarnivo {
+
+// What the engines of the metadata-index commands share: one metadata query, performed once, whose
+// every list (the end signal included) goes to the search's delegate.
+class SpotlightCommandDataSource : public SearchDataSource {
+  public:
+    SearchResultSupplier type() const override { return SearchResultSupplier::spotlight; }
+    void searchShouldStop() override { spotlightQuery->stop(); }
+
+  protected:
+    // Without a query, one on the shared index.
+    explicit SpotlightCommandDataSource(std::shared_ptr<SpotlightQuery> query);
+
+    // Runs `text` over the query's location until the metadata query stops. A text that is not a
+    // predicate (empty content included) is reported to the delegate as an invalid query.
+    void performQuery(const std::string& text, const QueryContainer& query,
+                      SearchDataSourceDelegate& delegate);
+
+  private:
+    std::shared_ptr<SpotlightQuery> spotlightQuery;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,91 @@
+#include "search/metadata/SpotlightFileSearch.h"
+
+#include "protocol/SearchDataSourceDelegate.h"
+#include "search/metadata/SpotlightPredicateText.h"
+
+#include "query/QueryContainer.h"
+
+namespace tarnivo {
+
+namespace {
+
+std::string nameConditions(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const auto& word : words) {
+        if (!text.empty())
+            text += " && ";
+        text += SpotlightPredicateText::containsCondition("kMDItemFSName", word);
+    }
+    return text;
+}
+
+template <typename Range>
+std::string rangeCondition(std::string_view attribute, const Range& range, auto&& write)
+{
+    return std::string(attribute) + " >= " + write(range.lowerBound) + " && " + std::string(attribute) +
+           " <= " + write(range.upperBound);
+}
+
+} // namespace
+
+SpotlightFileSearch::SpotlightFileSearch(std::shared_ptr<SpotlightQuery> query)
+    : slQuery(query ? std::move(query) : SpotlightQuery::create())
+{
+}
+
+std::optional<std::string>
+SpotlightFileSearch::createMetadataQueryPredicateStrings(const QueryContainer& forQuery)
+{
+    const auto& arguments = forQuery.querySearchArguments();
+    std::string text;
+    if (arguments.word) {
+        if (forQuery.includesORStatement()) {
+            for (const auto& group : forQuery.orStringGroups()) {
+                if (!text.empty())
+                    text += " || ";
+                text += "(" + nameConditions(group) + ")";
+            }
+        } else {
+            text = nameConditions(forQuery.searchWords());
+        }
+    } else if (arguments.modificationDate) {
+        text = rangeCondition("kMDItemFSContentChangeDate", *arguments.modificationDate,
+                              SpotlightPredicateText::referenceDateSeconds);
+    } else if (arguments.creationDate) {
+        text = rangeCondition("kMDItemFSCreationDate", *arguments.creationDate,
+                              SpotlightPredicateText::referenceDateSeconds);
+    } else if (arguments.fileSize) {
+        text = rangeCondition("kMDItemFSSize", *arguments.fileSize,
+                              [](std::int64_t v) { return std::to_string(v); });
+    }
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+void SpotlightFileSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+{
+    const auto& location = query.whereLocation();
+    if (!location || !location->arePhysicalLocations())
+        return;
+    const auto text = createMetadataQueryPredicateStrings(query);
+    if (!text)
+        return;
+    slQuery->perform(*text, location->disksForLocations(), SearchResultSupplier::spotlight, false, &handler,
+                     [this, &query, &handler](std::vector<SearchResult> batch) {
+                         std::vector<SearchResult> accepted;
+                         for (auto& result : batch)
+                             if (query.isPossibleMatch(result.path, true))
+                                 accepted.push_back(std::move(result));
+                         if (!accepted.empty())
+                             handler.supplySearchResults(std::move(accepted), *this);
+                     });
+}
+
+void SpotlightFileSearch::searchShouldStop()
+{
+    slQuery->stop();
+}
+
+} // namespace tarnivo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "protocol/SearchDataSource.h"
+#include "search/metadata/SpotlightQuery.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarnivo {
+
+class QueryContainer;
+
+// The search manager's metadata-index engine for word searches: one index query built from the query's
+// name words (else its date or size range), then the query's own name test on what the index returns.
+class SpotlightFileSearch final : public SearchDataSource {
+  public:
+    // Without a query, one on the shared index.
+    explicit SpotlightFileSearch(std::shared_ptr<SpotlightQuery> query = nullptr);
+
+    std::string debugDescription() const override { return "SpotlightQuerySet"; }
+    SearchResultSupplier type() const override { return SearchResultSupplier::spotlight; }
+    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void searchShouldStop() override;
+
+    // The index query text for the query's search arguments, or none.
+    static std::optional<std::string> createMetadataQueryPredicateStrings(const QueryContainer& forQuery);
+
+  private:
+    std::shared_ptr<SpotlightQuery> slQuery;
+};
+
+} // namespace tarnivo
