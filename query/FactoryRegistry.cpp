@@ -2,9 +2,12 @@
 
 #include "query/CaseSensitive.h"
 #include "query/ExactNameCommand.h"
+#include "query/ExtensionCommand.h"
+#include "query/LengthCommand.h"
 #include "query/MaxDepth.h"
 #include "query/PendingCommandFactory.h"
 #include "query/ShowAllFiles.h"
+#include "query/SizeCommand.h"
 #include "query/WholeWords.h"
 
 namespace tarnivo {
@@ -31,7 +34,7 @@ FactoryList builtInFactories()
                  "yearMonthToMonth", "monthDayToMonth", "yearToYear", "year", "afterDate", "afterYear", "afterMonth",
                  "beforeDate", "beforeYear", "beforeMonth", "dayMonth"}),
         pending("ExcludeFolderFactory", {"excludingFolder"}),
-        pending("ExtensionCommandFactory", {"extension", "extensionNot"}),
+        std::make_shared<ExtensionCommandFactory>(),
         std::make_shared<ExactNameCommandFactory>(),
         pending("FileOrFolderCommandFactry", {"isFile", "isFolder"}),
         pending("ImageVisionFactory", {"ImageVision", "ImageVisionAllItems"}),
@@ -39,13 +42,13 @@ FactoryList builtInFactories()
         pending("KnownDirectoriesFactory", {"remembered", "rememberedShallow"}),
         pending("LabelCommandFactory", {"label", "labelExcluding"}),
         pending("LockedCommandFactory", {"locked", "lockedExcluding"}),
-        pending("NameLengthCommandFactory", {"nameMaxLength", "nameMinLength"}),
+        std::make_shared<NameLengthCommandFactory>(),
         pending("MailSearchCommandFactory", {"mailSearch"}),
-        pending("PathLengthCommandFactory", {"pathMaxLength", "pathMinLength"}),
+        std::make_shared<PathLengthCommandFactory>(),
         std::make_shared<MaxDepthFactory>(),
         pending("RegexCommandFactory", {"regex", "regexNot"}),
         pending("ScriptCommandFactory", {"scriptCommand"}),
-        pending("SizeCommandFactory", {"filesBiggerThan", "filesSmallerThan", "filesEqualTo", "filesExactlyEqualTo"}),
+        std::make_shared<SizeCommandFactory>(),
         pending("ShowAppsCommandFactory", {"listGames", "listApps"}),
         std::make_shared<ShowAllFilesFactory>(),
         pending("ShowInvisibleItemsFactory", {"showInvisibleItems"}),

@@ -2,6 +2,8 @@
 
 #include "query/DateCommandWhat.h"
 #include "query/DateHelper.h"
+#include "query/ExtensionCommand.h"
+#include "query/SizeCommand.h"
 #include "query/UserRegex.h"
 
 #include <unicode/locid.h>
@@ -43,7 +45,10 @@ std::optional<std::int64_t> decimalInteger(std::string_view t)
 
 } // namespace
 
-std::optional<std::int64_t> spelledOutInteger(const std::string& text, const char* localeName)
+namespace {
+
+// What the user's spell-out rules read from the whole text, or nothing when some of it is left over.
+std::optional<icu::Formattable> spelledOutFormattable(const std::string& text, const char* localeName)
 {
     UErrorCode status = U_ZERO_ERROR;
     // Formatters are not safe to share between threads; one per thread and locale.
@@ -64,8 +69,30 @@ std::optional<std::int64_t> spelledOutInteger(const std::string& text, const cha
     formatter->parse(u, result, position);
     if (position.getIndex() != u.length() || position.getErrorIndex() >= 0 || u.isEmpty())
         return std::nullopt;
-    status = U_ZERO_ERROR;
-    const std::int64_t value = result.getInt64(status);
+    return result;
+}
+
+} // namespace
+
+std::optional<std::int64_t> spelledOutInteger(const std::string& text, const char* localeName)
+{
+    const auto result = spelledOutFormattable(text, localeName);
+    if (!result)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int64_t value = result->getInt64(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> spelledOutNumber(const std::string& text, const char* localeName)
+{
+    const auto result = spelledOutFormattable(text, localeName);
+    if (!result)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const double value = result->getDouble(status);
     if (U_FAILURE(status))
         return std::nullopt;
     return value;
@@ -147,8 +174,8 @@ VariableParsers builtInVariableParsers()
         {"~timeUnit", pendingParser},
         {"~formattedDate", pendingParser},
         {"~fixedNamedTimeRange", pendingParser},
-        {"~file size", pendingParser},
-        {"~extension", pendingParser},
+        {"~file size", SizeCommandFactory::fileSize},
+        {"~extension", ExtensionCommandFactory::extensionVariable},
         {"~dateType", dateTypeVariable},
         {"~integer", integerVariable},
         {"~regexVariable", regexVariable},

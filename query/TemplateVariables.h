@@ -25,6 +25,8 @@ std::optional<VariableParserResult> dateTypeVariable(const SentenceComponents& w
 
 // The number a spelled-out word stands for in the given ICU locale ("seven" -> 7 in English).
 std::optional<std::int64_t> spelledOutInteger(const std::string& text, const char* localeName);
+// The same reading kept as a double ("one point five" -> 1.5).
+std::optional<double> spelledOutNumber(const std::string& text, const char* localeName);
 
 // The 17-entry parser table and the 6-entry completor table. Entries whose parser or completor belongs to a
 // command that has not been built yet accept nothing until that code registers its own

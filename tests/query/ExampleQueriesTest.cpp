@@ -49,7 +49,6 @@ const std::vector<Waiting> waitingForFactories = {
     {": content \"yearly total\"", {"content", "yearly total"}, "ContentSearchFactory"},
     {"reports : modified in 2016", {"modified", "in", "2016"}, "DateCommandCreator"},
     {"chili : inside recipies", {"inside", "recipies"}, "InsideCommandFactory"},
-    {".m4v : bigger than 10mb", {"bigger", "than", "10mb"}, "SizeCommandFactory"},
     {".jpg : tag red", {"tag", "red"}, "LabelCommandFactory"},
     {"cat : is image inside animals", {"is", "image"}, "UTICommandFactory"},
     {"cat : is image inside animals", {"inside", "animals"}, "InsideCommandFactory"},
@@ -57,11 +56,8 @@ const std::vector<Waiting> waitingForFactories = {
     {"cat OR dog : is image", {"is", "image"}, "UTICommandFactory"},
     {"holiday -work : is video", {"is", "video"}, "UTICommandFactory"},
     {"report : modified this month AND bigger than 5mb", {"modified", "this", "month"}, "DateCommandCreator"},
-    {"report : modified this month AND bigger than 5mb", {"bigger", "than", "5mb"}, "SizeCommandFactory"},
     {"screenshot OR : tag red", {"tag", "red"}, "LabelCommandFactory"},
     {".key OR .pptx : modified this year", {"modified", "this", "year"}, "DateCommandCreator"},
-    {"code -backup : .swift AND smaller than 1mb", {".swift"}, "ExtensionCommandFactory"},
-    {"code -backup : .swift AND smaller than 1mb", {"smaller", "than", "1mb"}, "SizeCommandFactory"},
     {"budget : content \"Q4 forecast\" all words",
      {"content", "Q4 forecast", "all", "words"},
      "ContentSearchFactory"},
@@ -75,9 +71,6 @@ const std::vector<Waiting> waitingForFactories = {
     {"photos : image includes \"dog,cat\" smaller than 2mb",
      {"image", "includes", "dog,cat"},
      "ImageVisionFactory"},
-    {"photos : image includes \"dog,cat\" smaller than 2mb",
-     {"smaller", "than", "2mb"},
-     "SizeCommandFactory"},
 };
 
 // The command-area words no command consumed, leaving out structural parentheses and boolean operators.

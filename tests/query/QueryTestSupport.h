@@ -4,12 +4,15 @@
 #include "query/CaseSensitive.h"
 #include "query/CommandRoles.h"
 #include "query/ExactNameCommand.h"
+#include "query/LanguageParse.h"
 #include "query/MaxDepth.h"
 #include "query/QueryContainer.h"
 #include "query/QuerySearchArguments.h"
 #include "query/WholeWords.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -171,6 +174,16 @@ class TestRecogniser {
         return result;
     }
 };
+
+// The commands the real templates and factories make of a query's command area.
+inline CommandRecogniserResult recogniseCommands(std::string_view query)
+{
+    const auto all = SentenceComponent::parseWords(query, std::nullopt, true);
+    SentenceComponents commandArea;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(commandArea),
+                 [](const SentenceComponent& t) { return t.isAfterAColon; });
+    return LanguageParse::makeCommands(commandArea);
+}
 
 // Parses with fresh, empty preferences and the test recogniser.
 class QueryFixture {
