@@ -7,6 +7,7 @@
 #include "core/StringUtils.h"
 #include "platform/fs/URLValues.h"
 
+#include <algorithm>
 #include <blkid/blkid.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -214,6 +215,19 @@ bool FSUtilities::isBackupDisk(const std::string& volumePath)
 {
     std::string base = volumePath == "/" ? "" : volumePath;
     return isReachable(base + "/Backups.backupdb") || isReachable(base + "/backup_manifest.plist");
+}
+
+std::vector<LabelColor> FSUtilities::colorsForFile(const std::string& path, LabelTagManager& tags)
+{
+    const auto& names = fileLabelNames();
+    const auto& colors = fileLabelColors();
+    std::vector<LabelColor> found;
+    for (const auto& tag : tags.labels(path)) {
+        auto position = static_cast<std::size_t>(std::find(names.begin(), names.end(), tag) - names.begin());
+        if (position < names.size() && position < colors.size())
+            found.push_back(colors[position]);
+    }
+    return found;
 }
 
 std::vector<std::string> FSUtilities::listExtendedAttributes(const std::string& path)

@@ -4,6 +4,8 @@
 #include "platform/fs/PathProfile.h"
 
 #include "core/Locked.h"
+#include "platform/tags/FileLabels.h"
+#include "platform/tags/LabelTagManager.h"
 
 #include <functional>
 #include <map>
@@ -60,6 +62,10 @@ class FSUtilities {
     static bool isBackupDisk(const std::string& volumePath);
     // The names of the extended attributes of the file (links followed), in the order listed.
     static std::vector<std::string> listExtendedAttributes(const std::string& path);
+    // The label colours of the item's tags that are label names, in tag order; reading the tags
+    // records them in the manager's known list.
+    static std::vector<LabelColor> colorsForFile(const std::string& path,
+                                                 LabelTagManager& tags = LabelTagManager::shared());
 
     // Volume facts of the volume that holds a path.
     // The volume's label when its file system has one, else the name its path gives ("/" for the root).
