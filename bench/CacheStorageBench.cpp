@@ -1,10 +1,11 @@
 // Builds a content cache of 20,000 documents of about 300 distinct words each in both storage
-// engines, and measures the build and word queries.
+// engines, and measures the build and word queries; also the removal of a deep folder chain.
 #include "caches/LMDBContentIndexStorage.h"
 #include "caches/SQLiteContentIndexStorage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -149,5 +150,38 @@ void BM_CacheExactWordLookup(benchmark::State& state)
     state.SetLabel(lmdb ? "LMDB" : "SQLite");
 }
 BENCHMARK(BM_CacheExactWordLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A chain of 20,000 nested folders, removed from its top.
+void BM_CacheFolderChainRemoval(benchmark::State& state)
+{
+    const bool lmdb = state.range(0) != 0;
+    constexpr int depth = 20000;
+    for (auto _ : state) {
+        BenchCache cache(lmdb);
+        std::uint32_t parent = 0, top = 0;
+        for (int level = 0; level < depth; ++level) {
+            ContentIndexFSItem item;
+            item.fsid = cache.storage->newFSItemID();
+            item.parentID = parent;
+            item.name = "f";
+            item.type = ContentIndexFSItem::Types::directory;
+            cache.storage->writeFSItem(item);
+            if (level == 0)
+                top = item.fsid;
+            parent = item.fsid;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        cache.storage->removeFSItem(top);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(lmdb ? "LMDB" : "SQLite");
+}
+BENCHMARK(BM_CacheFolderChainRemoval)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

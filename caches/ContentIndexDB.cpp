@@ -1,5 +1,7 @@
 #include "caches/ContentIndexDB.h"
 
+#include "caches/SQLiteConnection.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -139,7 +141,7 @@ ContentIndexDB::IndexError::IndexError(Kind kind, const std::string& message)
 {
 }
 
-ContentIndexDB::ContentIndexDB(const std::filesystem::path& url) : dbURL_(url)
+ContentIndexDB::ContentIndexDB(const std::filesystem::path& url, mode_t mode) : dbURL_(url)
 {
     std::filesystem::create_directories(url.parent_path().empty() ? "." : url.parent_path());
     std::optional<struct timespec> dateAtOpen;
@@ -149,18 +151,12 @@ ContentIndexDB::ContentIndexDB(const std::filesystem::path& url) : dbURL_(url)
     if (const std::optional<std::string> why = truncation(url))
         throw IndexError(IndexError::Kind::open, *why);
 
-    const int rc = sqlite3_open_v2(
-        url.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = db_ ? errorText() : "unknown";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw IndexError(IndexError::Kind::open, message);
-    }
-    // Cache files may come from elsewhere (shared copies): their schema must not run our functions
-    // or be written to directly.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    SQLiteConnection connection = openSQLiteConnection(
+        url.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, mode);
+    if (!connection.handle)
+        throw IndexError(IndexError::Kind::open, connection.errorMessage + " (SQLite code " +
+                                                     std::to_string(connection.resultCode) + ")");
+    db_ = connection.handle;
 
     const int schemaBefore = readPragmaInt("PRAGMA schema_version;", -1);
     try {
@@ -380,10 +376,26 @@ void ContentIndexDB::iterateFSItems(const std::function<void(const ContentIndexF
 void ContentIndexDB::deleteSubtree(std::uint32_t id)
 {
     std::lock_guard guard(lock_);
+    // UNION, not UNION ALL: each id enters once, so parent links that loop (a damaged file) end.
     const std::string sub = "WITH RECURSIVE sub(id) AS (SELECT " + std::to_string(id) +
-                            " UNION ALL SELECT f.id FROM fsitem f JOIN sub ON f.parent = sub.id)";
-    exec(sub + "\nDELETE FROM content_fts WHERE rowid IN (SELECT id FROM sub);");
-    exec(sub + " DELETE FROM fsitem WHERE id IN (SELECT id FROM sub);");
+                            " UNION SELECT f.id FROM fsitem f JOIN sub ON f.parent = sub.id)";
+    atomically([&] {
+        exec(sub + "\nDELETE FROM content_fts WHERE rowid IN (SELECT id FROM sub);");
+        exec(sub + " DELETE FROM fsitem WHERE id IN (SELECT id FROM sub);");
+    });
+}
+
+void ContentIndexDB::atomically(const std::function<void()>& body)
+{
+    // A savepoint nests inside a transaction the caller may hold.
+    exec("SAVEPOINT change;");
+    try {
+        body();
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK TO change; RELEASE change;", nullptr, nullptr, nullptr);
+        throw;
+    }
+    exec("RELEASE change;");
 }
 
 std::uint32_t ContentIndexDB::nextFSItemID()
@@ -417,24 +429,27 @@ void ContentIndexDB::indexDocument(std::uint32_t id,
     }
     if (!ftsDeleteStmt_)
         fail(SQLITE_MISUSE, ftsDeleteText);
-    {
-        Reset reset{ftsDeleteStmt_};
-        sqlite3_bind_int64(ftsDeleteStmt_, 1, id);
-        const int rc = sqlite3_step(ftsDeleteStmt_);
+    // The old row and the new one change together: a crash in between must not leave no words.
+    atomically([&] {
+        {
+            Reset reset{ftsDeleteStmt_};
+            sqlite3_bind_int64(ftsDeleteStmt_, 1, id);
+            const int rc = sqlite3_step(ftsDeleteStmt_);
+            if (rc != SQLITE_DONE)
+                fail(rc, ftsDeleteText);
+        }
+        if (text.empty())
+            return;
+        Statement s;
+        int rc = sqlite3_prepare_v2(db_, wordInsertText, -1, &s.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        sqlite3_bind_int64(s.stmt, 1, id);
+        sqlite3_bind_text(s.stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(s.stmt);
         if (rc != SQLITE_DONE)
-            fail(rc, ftsDeleteText);
-    }
-    if (text.empty())
-        return;
-    Statement s;
-    int rc = sqlite3_prepare_v2(db_, wordInsertText, -1, &s.stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc);
-    sqlite3_bind_int64(s.stmt, 1, id);
-    sqlite3_bind_text(s.stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(s.stmt);
-    if (rc != SQLITE_DONE)
-        fail(rc);
+            fail(rc);
+    });
 }
 
 std::vector<std::uint32_t> ContentIndexDB::matchIDsOnly(const std::string& expression)

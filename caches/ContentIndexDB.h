@@ -1,6 +1,7 @@
 #pragma once
 
 #include "caches/ContentIndexFSItem.h"
+#include "caches/SQLiteConnection.h"
 
 #include <cstdint>
 #include <ctime>
@@ -22,7 +23,7 @@ namespace tarnivo {
 // full-text table `content_fts` (one row of distinct words per document, rowid = item id), its
 // vocabulary `content_fts_vocab` and the key/value table `meta`. The journal is WAL while open and
 // DELETE after close; a file only read keeps its modification date. Every operation holds one
-// recursive lock. The file is opened with defensive mode on and trusted_schema off.
+// recursive lock.
 class ContentIndexDB final {
   public:
     class IndexError : public std::runtime_error {
@@ -39,7 +40,8 @@ class ContentIndexDB final {
 
     static constexpr int schemaVersion = 1;
 
-    explicit ContentIndexDB(const std::filesystem::path& url);
+    // A new file is made with `mode` (shared copies follow their folder's).
+    explicit ContentIndexDB(const std::filesystem::path& url, mode_t mode = defaultCacheFileMode);
     ~ContentIndexDB();
     ContentIndexDB(const ContentIndexDB&) = delete;
     ContentIndexDB& operator=(const ContentIndexDB&) = delete;
@@ -71,6 +73,8 @@ class ContentIndexDB final {
   private:
     void configure();
     void exec(const std::string& sql);
+    // Runs body as one transaction: all of its changes or none.
+    void atomically(const std::function<void()>& body);
     int readPragmaInt(const char* sql, int fallback);
     [[noreturn]] void fail(int rc, const std::string& statement = {});
     std::string errorText();

@@ -57,11 +57,6 @@ std::vector<std::uint32_t> LMDBContentIndexStorage::childIDs(std::uint32_t ofPar
     return unpackStoredDeltas(*stored);
 }
 
-void LMDBContentIndexStorage::saveChildIds(std::uint32_t id, const std::vector<std::uint32_t>& ids)
-{
-    db_->put(storePackedDeltas(ids), childGroup, std::to_string(id));
-}
-
 void LMDBContentIndexStorage::writeFSItem(const ContentIndexFSItem& item)
 {
     std::vector<std::uint32_t> children = childIDs(item.parentID);
@@ -84,40 +79,77 @@ std::optional<ContentIndexFSItem> LMDBContentIndexStorage::loadFSItem(std::uint3
 
 void LMDBContentIndexStorage::removeFSItem(std::uint32_t withID)
 {
+    // Depth first, children before their folder, with an explicit stack: folder chains can be
+    // deeper than the thread's stack allows. A damaged file may link a folder into its own subtree;
+    // each id is visited once. Everything is read first and written in one transaction, so the
+    // removal costs one commit, and a failure leaves the file as it was.
     std::unordered_set<std::uint32_t> visited;
-    removeFSItem(withID, visited);
-}
-
-void LMDBContentIndexStorage::removeFSItem(std::uint32_t id, std::unordered_set<std::uint32_t>& visited)
-{
-    // A damaged file may link a folder into its own subtree; each id is removed once.
-    if (!visited.insert(id).second)
-        return;
-    const std::optional<ContentIndexFSItem> item = loadFSItem(id);
-    if (!item)
-        return;
-    if (item->isDirectory())
-        for (std::uint32_t child : childIDs(id))
-            removeFSItem(child, visited);
-    std::vector<std::uint32_t> siblings = childIDs(item->parentID);
-    std::erase(siblings, id);
-    saveChildIds(item->parentID, siblings);
-    db_->deleteKey(itemGroup, std::to_string(id));
     std::vector<std::uint32_t> dead = loadDeadIds();
-    if (std::find(dead.begin(), dead.end(), id) == dead.end())
-        dead.push_back(id);
-    saveDeadIds(dead);
+    std::unordered_set<std::uint32_t> listedDead(dead.begin(), dead.end());
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> lists; // child lists read so far
+    std::vector<std::uint32_t> changedLists, removed;
+    auto list = [&](std::uint32_t id) -> std::vector<std::uint32_t>& {
+        auto [it, fresh] = lists.try_emplace(id);
+        if (fresh)
+            it->second = childIDs(id);
+        return it->second;
+    };
+    auto finish = [&](const ContentIndexFSItem& item) {
+        std::erase(list(item.parentID), item.fsid);
+        changedLists.push_back(item.parentID);
+        removed.push_back(item.fsid);
+        if (listedDead.insert(item.fsid).second)
+            dead.push_back(item.fsid);
+    };
+    struct Folder {
+        ContentIndexFSItem item;
+        std::vector<std::uint32_t> pending; // children not yet visited, last first
+    };
+    std::vector<Folder> stack;
+    auto visit = [&](std::uint32_t id) {
+        if (!visited.insert(id).second)
+            return;
+        std::optional<ContentIndexFSItem> item = loadFSItem(id);
+        if (!item)
+            return;
+        if (!item->isDirectory())
+            return finish(*item);
+        const std::vector<std::uint32_t>& children = list(id);
+        stack.push_back({std::move(*item), {children.rbegin(), children.rend()}});
+    };
+
+    visit(withID);
+    while (!stack.empty()) {
+        if (!stack.back().pending.empty()) {
+            const std::uint32_t child = stack.back().pending.back();
+            stack.back().pending.pop_back();
+            visit(child);
+            continue;
+        }
+        const ContentIndexFSItem done = std::move(stack.back().item);
+        stack.pop_back();
+        finish(done);
+    }
+    if (removed.empty())
+        return;
+
+    std::vector<lmdb::ValueGroupKey> writes;
+    std::unordered_set<std::uint32_t> written;
+    for (std::uint32_t id : changedLists)
+        if (written.insert(id).second)
+            writes.push_back({storePackedDeltas(lists[id]), childGroup, std::to_string(id)});
+    writes.push_back({storePacked(dead), deadGroup, deadKey});
+    std::vector<std::pair<std::string, std::string>> deletes;
+    deletes.reserve(removed.size());
+    for (std::uint32_t id : removed)
+        deletes.emplace_back(itemGroup, std::to_string(id));
+    db_->put(writes, deletes);
 }
 
 std::vector<std::uint32_t> LMDBContentIndexStorage::loadDeadIds()
 {
     const std::optional<LMDBData> stored = db_->get<LMDBData>(deadGroup, deadKey);
     return stored ? unpackStored(*stored) : std::vector<std::uint32_t>{};
-}
-
-void LMDBContentIndexStorage::saveDeadIds(const std::vector<std::uint32_t>& ids)
-{
-    db_->put(storePacked(ids), deadGroup, deadKey);
 }
 
 std::uint32_t LMDBContentIndexStorage::newFSItemID()

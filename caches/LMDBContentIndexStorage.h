@@ -52,10 +52,7 @@ class LMDBContentIndexStorage final : public ContentIndexStorage {
     void purgeWordContainers();
     std::vector<std::shared_ptr<WordContainer>> findWordInWordContainers(const std::string& word,
                                                                          bool wholeWords);
-    void saveChildIds(std::uint32_t id, const std::vector<std::uint32_t>& ids);
     std::vector<std::uint32_t> loadDeadIds();
-    void saveDeadIds(const std::vector<std::uint32_t>& ids);
-    void removeFSItem(std::uint32_t id, std::unordered_set<std::uint32_t>& visited);
 
     std::shared_ptr<SimpleLMDB> db_;
     std::filesystem::path localDBFile_;

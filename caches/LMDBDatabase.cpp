@@ -73,9 +73,9 @@ std::int64_t Database::count()
     return stats().entries;
 }
 
-void Database::copyCompact(const std::filesystem::path& destination)
+void Database::copyCompact(int destinationFD)
 {
-    checkLMDB(mdb_env_copy2(environment_->handle(), destination.c_str(), MDB_CP_COMPACT));
+    checkLMDB(mdb_env_copyfd2(environment_->handle(), destinationFD, MDB_CP_COMPACT));
 }
 
 std::optional<LMDBData> Database::getData(const LMDBData& key)
@@ -104,9 +104,16 @@ void Database::putData(const LMDBData& value, const LMDBData& key, PutFlags flag
     checkLMDB(rc);
 }
 
-void Database::putPairs(const std::vector<std::pair<LMDBData, LMDBData>>& keyValues, PutFlags flags)
+void Database::putPairs(const std::vector<std::pair<LMDBData, LMDBData>>& keyValues, PutFlags flags,
+                        const std::vector<LMDBData>& deletingKeys)
 {
     Transaction(*environment_, nullptr, writeFlags, [&](Transaction& txn) {
+        for (const LMDBData& key : deletingKeys) {
+            MDB_val k = val(key);
+            const int rc = mdb_del(txn.handle(), handle_, &k, nullptr);
+            if (rc != MDB_NOTFOUND)
+                checkLMDB(rc);
+        }
         for (const auto& [key, value] : keyValues) {
             MDB_val k = val(key), v = val(value);
             checkLMDB(mdb_put(txn.handle(), handle_, &k, &v, rawValue(flags)));
@@ -117,11 +124,21 @@ void Database::putPairs(const std::vector<std::pair<LMDBData, LMDBData>>& keyVal
 
 void Database::put(const std::vector<ValueGroupKey>& entries, PutFlags flags)
 {
+    put(entries, {}, flags);
+}
+
+void Database::put(const std::vector<ValueGroupKey>& entries,
+                   const std::vector<std::pair<std::string, std::string>>& deletingGroupKeys, PutFlags flags)
+{
     std::vector<std::pair<LMDBData, LMDBData>> pairs;
     pairs.reserve(entries.size());
     for (const ValueGroupKey& entry : entries)
         pairs.emplace_back(asData(entry.group + entry.key), entry.value);
-    putPairs(pairs, flags);
+    std::vector<LMDBData> deleting;
+    deleting.reserve(deletingGroupKeys.size());
+    for (const auto& [group, key] : deletingGroupKeys)
+        deleting.push_back(asData(group + key));
+    putPairs(pairs, flags, deleting);
 }
 
 void Database::deleteData(const LMDBData& key)

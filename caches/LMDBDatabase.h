@@ -70,7 +70,8 @@ class Database : public std::enable_shared_from_this<Database> {
 
     std::int64_t count();
     Stats stats();
-    void copyCompact(const std::filesystem::path& destination);
+    // Writes a compacted copy of the environment to an open, empty file.
+    void copyCompact(int destinationFD);
 
     template <typename V, typename K> std::optional<V> get(const K& key)
     {
@@ -93,6 +94,10 @@ class Database : public std::enable_shared_from_this<Database> {
         putPairs(pairs, flags);
     }
     void put(const std::vector<ValueGroupKey>& entries, PutFlags flags);
+    // Deletes the keys (group text + key text; missing ones are ignored), then stores the entries,
+    // all in one transaction.
+    void put(const std::vector<ValueGroupKey>& entries,
+             const std::vector<std::pair<std::string, std::string>>& deletingGroupKeys, PutFlags flags);
     template <typename K> void deleteValue(const K& key) { deleteData(asData(key)); }
     void empty();
     void drop();
@@ -111,7 +116,8 @@ class Database : public std::enable_shared_from_this<Database> {
   private:
     std::optional<LMDBData> getData(const LMDBData& key);
     void putData(const LMDBData& value, const LMDBData& key, PutFlags flags);
-    void putPairs(const std::vector<std::pair<LMDBData, LMDBData>>& keyValues, PutFlags flags);
+    void putPairs(const std::vector<std::pair<LMDBData, LMDBData>>& keyValues, PutFlags flags,
+                  const std::vector<LMDBData>& deletingKeys = {});
     void deleteData(const LMDBData& key);
     void dropData(int del);
 

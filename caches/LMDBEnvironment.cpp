@@ -7,7 +7,7 @@ namespace tarnivo::lmdb {
 std::shared_ptr<Environment> Environment::make(const std::string& path, Flags flags,
                                                std::optional<std::uint32_t> maxDBs,
                                                std::optional<std::uint32_t> maxReaders,
-                                               std::optional<std::int64_t> mapSize)
+                                               std::optional<std::int64_t> mapSize, mode_t mode)
 {
     std::shared_ptr<Environment> env(new Environment());
     env->flags_ = flags;
@@ -19,8 +19,7 @@ std::shared_ptr<Environment> Environment::make(const std::string& path, Flags fl
         checkLMDB(mdb_env_set_maxreaders(env->handle_, *maxReaders));
     if (mapSize)
         checkLMDB(mdb_env_set_mapsize(env->handle_, static_cast<std::size_t>(*mapSize)));
-    const mdb_mode_t mode = contains(flags, Flags::readOnly) ? 0555 : 0755;
-    checkLMDB(mdb_env_open(env->handle_, path.c_str(), rawValue(flags), mode));
+    checkLMDB(mdb_env_open(env->handle_, path.c_str(), rawValue(flags), cacheFileMode(mode)));
     return env;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "caches/CacheFileMode.h"
 #include "caches/LMDBDatabase.h"
 #include "caches/LMDBError.h"
 
@@ -30,11 +31,12 @@ class Environment : public std::enable_shared_from_this<Environment> {
         noMemoryInit = 0x1000000,
     };
 
-    // Creates and opens the environment; files are created with mode 0755 (0555 read-only).
+    // Creates and opens the environment; files it creates get `mode` without execute bits.
     static std::shared_ptr<Environment> make(const std::string& path, Flags flags,
                                              std::optional<std::uint32_t> maxDBs,
                                              std::optional<std::uint32_t> maxReaders,
-                                             std::optional<std::int64_t> mapSize);
+                                             std::optional<std::int64_t> mapSize,
+                                             mode_t mode = defaultCacheFileMode);
     ~Environment();
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;

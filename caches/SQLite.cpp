@@ -1,5 +1,7 @@
 #include "caches/SQLite.h"
 
+#include "caches/SQLiteConnection.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -40,9 +42,9 @@ SQLite::~SQLite()
     close();
 }
 
-Error SQLite::makeError(int code, const std::string& note) const
+Error SQLite::makeError(int code, const std::string& note, const char* engineText) const
 {
-    const char* text = dbSqlite_ ? sqlite3_errmsg(dbSqlite_) : nullptr;
+    const char* text = engineText ? engineText : dbSqlite_ ? sqlite3_errmsg(dbSqlite_) : nullptr;
     const std::string message = std::string("SQLite: ") +
                                 (text ? text : "Unknown error. Coulnd't get error from sqlite.") + ". " +
                                 note;
@@ -78,14 +80,13 @@ void SQLite::openInMemory()
 void SQLite::openConnection(const char* name, int flags, const std::string& shownPath)
 {
     close();
-    const int rc = sqlite3_open_v2(name, &dbSqlite_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const Error error = makeError(rc, "Path: " + shownPath + " errno is:" + std::to_string(errno));
-        close();
-        throw SQLiteError(error);
-    }
-    sqlite3_db_config(dbSqlite_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(dbSqlite_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    SQLiteConnection connection = openSQLiteConnection(name, flags);
+    const int openErrno = errno;
+    if (!connection.handle)
+        throw SQLiteError(makeError(connection.resultCode,
+                                    "Path: " + shownPath + " errno is:" + std::to_string(openErrno),
+                                    connection.errorMessage.c_str()));
+    dbSqlite_ = connection.handle;
 }
 
 void SQLite::close()

@@ -41,7 +41,8 @@ using SQLiteArgument =
 
 // A small wrapper around one SQLite connection: runs SQL with bound arguments and returns every row
 // as a map from column name to value. Also the family/record/field value store (window state).
-// No locking of its own. Files are opened with defensive mode on and trusted_schema off.
+// No locking of its own. Files are opened with defensive mode on and trusted_schema off; a file it
+// creates is 0600.
 class SQLite {
   public:
     static constexpr const char* ErrorDomain = "SQLite error";
@@ -143,7 +144,8 @@ class SQLite {
   private:
     // Opens `name` (closing what was open first); errors name the database as `shownPath`.
     void openConnection(const char* name, int flags, const std::string& shownPath);
-    Error makeError(int code, const std::string& note) const;
+    // engineText: the engine's message when no connection is open to ask.
+    Error makeError(int code, const std::string& note, const char* engineText = nullptr) const;
     [[noreturn]] void fail(int code, const std::string& note);
     void bind(void* stmt, int index, const SQLiteArgument& argument);
     std::optional<std::int64_t> lookupID(const std::string& sql,

@@ -19,7 +19,8 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 
 } // namespace
 
-SQLiteContentIndexStorage::SQLiteContentIndexStorage(const std::filesystem::path& url) : contentIndexDB_(url)
+SQLiteContentIndexStorage::SQLiteContentIndexStorage(const std::filesystem::path& url, mode_t mode)
+    : contentIndexDB_(url, mode)
 {
 }
 

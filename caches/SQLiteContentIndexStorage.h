@@ -12,7 +12,7 @@ namespace tarnivo {
 // FTS5 expressions made only of quoted terms, bound as a parameter.
 class SQLiteContentIndexStorage final : public ContentIndexStorage {
   public:
-    explicit SQLiteContentIndexStorage(const std::filesystem::path& url);
+    explicit SQLiteContentIndexStorage(const std::filesystem::path& url, mode_t mode = defaultCacheFileMode);
 
     void close() override;
     void saveDocumentInfo(const std::string& json) override;

@@ -18,9 +18,9 @@ namespace tarnivo {
 namespace {
 
 // Opens (creating it when missing) and exclusively locks a file; the lock lives as long as the fd.
-int openLocked(const std::filesystem::path& file)
+int openLocked(const std::filesystem::path& file, mode_t mode)
 {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0755);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, cacheFileMode(mode));
     if (fd < 0)
         throw LMDBError(errno);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -53,9 +53,9 @@ SimpleLMDB::~SimpleLMDB()
     close();
 }
 
-void SimpleLMDB::open(const std::filesystem::path& file, bool /*create*/)
+void SimpleLMDB::open(const std::filesystem::path& file, bool /*create*/, mode_t mode)
 {
-    const int fd = openLocked(file);
+    const int fd = openLocked(file, mode);
     try {
         openEnvironment(file, fd);
     } catch (...) {
@@ -110,6 +110,14 @@ void SimpleLMDB::put(const std::vector<lmdb::ValueGroupKey>& entries, lmdb::Data
         database_->put(entries, flags);
 }
 
+void SimpleLMDB::put(const std::vector<lmdb::ValueGroupKey>& entries,
+                     const std::vector<std::pair<std::string, std::string>>& deletingGroupKeys)
+{
+    std::lock_guard guard(lock_);
+    if (database_)
+        database_->put(entries, deletingGroupKeys, lmdb::Database::PutFlags::none);
+}
+
 void SimpleLMDB::deleteKey(const std::string& group, const std::string& forKey)
 {
     std::lock_guard guard(lock_);
@@ -145,24 +153,29 @@ void SimpleLMDB::compact(const std::filesystem::path& db)
     std::error_code ignored;
     std::filesystem::remove(copy, ignored);
     LogFunc(sizeText(db));
+    int copyFD;
     {
         std::lock_guard guard(lock_);
         if (!database_)
             return;
-        database_->copyCompact(copy);
+        // The copy has the file's mode before its first byte is written, and is locked before it
+        // takes the file's name, so that the name is never unlocked.
+        struct stat st;
+        const mode_t mode = fstat(lockFD_, &st) == 0 ? cacheFileMode(st.st_mode) : defaultCacheFileMode;
+        copyFD = openLocked(copy, mode);
+        try {
+            if (fchmod(copyFD, mode) != 0 || ftruncate(copyFD, 0) != 0)
+                throw LMDBError(errno);
+            database_->copyCompact(copyFD);
+            if (fdatasync(copyFD) != 0)
+                throw LMDBError(errno);
+        } catch (...) {
+            ::close(copyFD);
+            std::filesystem::remove(copy, ignored);
+            throw;
+        }
     }
     LogFunc(sizeText(copy));
-    int copyFD;
-    try {
-        // Lock the copy before it takes the file's name, so that the name is never unlocked.
-        copyFD = openLocked(copy);
-        struct stat st;
-        if (fstat(lockFD_, &st) == 0)
-            fchmod(copyFD, st.st_mode & 07777);
-    } catch (...) {
-        std::filesystem::remove(copy, ignored);
-        throw;
-    }
     closeEnvironment();
     if (::rename(copy.c_str(), db.c_str()) != 0) {
         const int err = errno;

@@ -30,7 +30,8 @@ class SimpleLMDB {
 
     // A missing file is always created, whatever create says. A damaged file is refused with an
     // LMDBError (corrupted or invalid); a file open elsewhere with an LMDBError carrying EWOULDBLOCK.
-    void open(const std::filesystem::path& file, bool create);
+    // A new file gets `mode` without execute bits (shared copies pass their folder's).
+    void open(const std::filesystem::path& file, bool create, mode_t mode = defaultCacheFileMode);
     void close();
     bool isOpen() const;
 
@@ -44,6 +45,9 @@ class SimpleLMDB {
     }
     void put(const std::vector<lmdb::ValueGroupKey>& entries,
              lmdb::Database::PutFlags flags = lmdb::Database::PutFlags::none);
+    // Deletes the (group, key) pairs and stores the entries in one transaction.
+    void put(const std::vector<lmdb::ValueGroupKey>& entries,
+             const std::vector<std::pair<std::string, std::string>>& deletingGroupKeys);
     template <typename V> std::optional<V> get(const std::string& group, const std::string& forKey)
     {
         std::lock_guard guard(lock_);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarnivo {
 namespace {
@@ -200,6 +203,54 @@ TEST_F(ContentIndexDBTest, DocumentRowsAndFragments)
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.words(c.fragment), c.terms) << c.fragment;
+}
+
+TEST_F(ContentIndexDBTest, SubtreeDeletionEndsOnLoopingParentLinks)
+{
+    ContentIndexDB db(file);
+    // 1 and 2 are each other's parent, 3 sits below them, 4 is its own parent, 5 is elsewhere.
+    for (const Row& r : {row(1, 2, "a"), row(2, 1, "b"), row(3, 2, "c"), row(4, 4, "d"), row(5, 0, "e")}) {
+        db.upsertFSItem(r);
+        db.indexDocument(r.fsid, {{"word", 1}});
+    }
+    db.deleteSubtree(1);
+    db.deleteSubtree(4);
+    for (std::uint32_t gone : {1u, 2u, 3u, 4u})
+        EXPECT_FALSE(db.fsItem(gone)) << gone;
+    EXPECT_TRUE(db.fsItem(5));
+    EXPECT_EQ(db.matchIDsOnly("\"word\""), std::vector<std::uint32_t>{5});
+}
+
+TEST_F(ContentIndexDBTest, ReindexingSurvivesAWriterKilledAtAnyMoment)
+{
+    for (int round = 0; round < 20; ++round) {
+        {
+            ContentIndexDB db(file);
+            db.upsertFSItem(row(1, 0, "doc"));
+            db.indexDocument(1, {{"common", 1}});
+        }
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ContentIndexDB db(file);
+            const char go = 'x';
+            if (write(ready[1], &go, 1) != 1)
+                _exit(1);
+            for (bool even = true;; even = !even)
+                db.indexDocument(1, {{"common", 1}, {even ? "even" : "odd", 1}});
+        }
+        char go;
+        ASSERT_EQ(read(ready[0], &go, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        usleep(500 + 250 * (round % 8));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ContentIndexDB db(file);
+        EXPECT_EQ(db.matchIDsOnly("\"common\""), std::vector<std::uint32_t>{1}) << "round " << round;
+    }
 }
 
 TEST_F(ContentIndexDBTest, MetaValues)

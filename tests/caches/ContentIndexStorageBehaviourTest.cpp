@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tarnivo {
@@ -227,6 +229,57 @@ INSTANTIATE_TEST_SUITE_P(Engines, StorageBehaviour, ::testing::ValuesIn(engines)
                          [](const ::testing::TestParamInfo<Engine>& info) {
                              return std::string(info.param.name);
                          });
+
+mode_t modeOf(const std::filesystem::path& file)
+{
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// New cache files are the user's alone and never executable; a caller (a shared copy) may pass its
+// own mode, and the files beside the cache (journals, the compacted copy) follow it.
+TEST(CacheFileModes, NewFilesGetTheModeTheirOpenerAsksForWithoutExecuteBits)
+{
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
+    const struct {
+        const char* engine;
+        std::optional<mode_t> asked;
+        mode_t expected;
+    } cases[] = {
+        {"SQLite", std::nullopt, 0600}, {"SQLite", 0640, 0640}, {"SQLite", 0755, 0644},
+        {"LMDB", std::nullopt, 0600},   {"LMDB", 0640, 0640},   {"LMDB", 0777, 0666},
+    };
+    for (const auto& c : cases) {
+        tarnivo::test::TempFolder folder;
+        const bool lmdb = std::string(c.engine) == "LMDB";
+        const std::filesystem::path file = folder.path / (lmdb ? "cache.tncache" : "cache.tncachedb");
+        std::shared_ptr<SimpleLMDB> store;
+        std::unique_ptr<ContentIndexStorage> storage;
+        if (lmdb) {
+            store = std::make_shared<SimpleLMDB>();
+            if (c.asked)
+                store->open(file, true, *c.asked);
+            else
+                store->open(file, true);
+            storage = std::make_unique<LMDBContentIndexStorage>(store, file);
+        } else {
+            storage = c.asked ? std::make_unique<SQLiteContentIndexStorage>(file, *c.asked)
+                              : std::make_unique<SQLiteContentIndexStorage>(file);
+        }
+        const mode_t expected = c.expected & ~umaskNow;
+        const std::string label = std::string(c.engine) + " " + std::to_string(c.asked.value_or(0));
+        storage->saveDocumentInfo("{}");
+        EXPECT_EQ(modeOf(file), expected) << label;
+        for (const char* side : {"-wal", "-shm"})
+            if (std::filesystem::exists(file.string() + side)) {
+                EXPECT_EQ(modeOf(file.string() + side), expected) << label << side;
+            }
+        storage->purgeAndCompact();
+        EXPECT_EQ(modeOf(file), expected) << label << " after compaction";
+        storage->close();
+    }
+}
 
 } // namespace
 } // namespace tarnivo

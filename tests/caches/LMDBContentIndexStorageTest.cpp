@@ -85,6 +85,28 @@ TEST_F(LMDBEngineTest, LoopedFolderLinksDoNotRecurseForever)
     EXPECT_FALSE(engine->loadFSItem(2));
 }
 
+TEST_F(LMDBEngineTest, RemovesFolderChainsDeeperThanTheStack)
+{
+    constexpr std::uint32_t depth = 40000;
+    std::vector<lmdb::ValueGroupKey> chain;
+    for (std::uint32_t id = 1; id <= depth; ++id) {
+        ContentIndexFSItem folderItem;
+        folderItem.fsid = id;
+        folderItem.parentID = id - 1;
+        folderItem.name = "f";
+        folderItem.type = ContentIndexFSItem::Types::directory;
+        chain.push_back({folderItem.asData(), "F", std::to_string(id)});
+        chain.push_back({storePackedDeltas({id}), "C", std::to_string(id - 1)});
+    }
+    store->put(chain);
+    engine->removeFSItem(2);
+    EXPECT_TRUE(engine->loadFSItem(1));
+    EXPECT_TRUE(engine->childIDs(1).empty());
+    EXPECT_FALSE(engine->loadFSItem(2));
+    EXPECT_FALSE(engine->loadFSItem(depth));
+    EXPECT_EQ(unpackStored(*store->get<Bytes>("K", "dead")).size(), depth - 1);
+}
+
 TEST_F(LMDBEngineTest, WordsAreSearchableAfterFinishIndexing)
 {
     engine->indexWords(1, {{"cat", 2}, {std::string(256, 'x'), 1}, {std::string(257, 'y'), 1}});
