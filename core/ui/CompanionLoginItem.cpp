@@ -3,6 +3,7 @@
 #include "core/GuruMeditation.h"
 #include "core/LogFunc.h"
 #include "core/Preferences.h"
+#include "core/ui/DistributedNotificationCenter.h"
 #include "core/ui/ErrorAlert.h"
 #include "platform/loginitems/LoginItems.h"
 
@@ -31,6 +32,12 @@ void setLaunchAtLogin(bool launchAtLogin, const std::filesystem::path& program)
     LogFunc(GuruMeditation::errorDescription(*error));
     if (launchAtLogin)
         GuruMeditation::showErrorAlert(*error);
+}
+
+void tellHotKeyStatusMenuSupportAppPrefsChanged()
+{
+    LogFunc("");
+    DistributedNotificationCenter::defaultCenter().post("com.vantrelle.FindPreferencesChanged");
 }
 
 } // namespace tarnivo::CompanionLoginItem

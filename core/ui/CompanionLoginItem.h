@@ -21,4 +21,7 @@ void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store = Defau
 // shows the error alert.
 void setLaunchAtLogin(bool launchAtLogin, const std::filesystem::path& program = helperProgram());
 
+// Tells the companion to re-read the shared settings ("com.vantrelle.FindPreferencesChanged").
+void tellHotKeyStatusMenuSupportAppPrefsChanged();
+
 } // namespace tarnivo::CompanionLoginItem

@@ -1,5 +1,8 @@
 #include "core/ui/CompanionLoginItem.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include "core/AtomicFile.h"
 #include "core/MainQueue.h"
 #include "core/Preferences.h"
@@ -48,6 +51,16 @@ TEST_F(CompanionLoginItemTest, TheEntryFollowsTheSwitches)
         EXPECT_EQ(std::filesystem::exists(entry), c.registered);
     }
     EXPECT_NE(AtomicFile::read(entry)->find("Exec=/opt/tarnivo/tarnivo-helper\n"), std::string::npos);
+
+    // The desktop accepts the entry, also for a program path that needs quoting.
+    CompanionLoginItem::setLaunchAtLogin(true, "/opt/My $Apps/100%/tarnivo-helper");
+    if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    QProcess validate;
+    validate.start("desktop-file-validate", {QString::fromStdString(entry.string())});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    EXPECT_EQ(validate.readAllStandardOutput().toStdString(), "");
 }
 
 TEST_F(CompanionLoginItemTest, AFailedRegistrationShowsTheAlertAndAFailedRemovalDoesNot)

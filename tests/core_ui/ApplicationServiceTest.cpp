@@ -1,0 +1,96 @@
+#include "core/ui/ApplicationService.h"
+
+#include <QDBusConnectionInterface>
+
+#include "core/ui/CompanionLoginItem.h"
+#include "core/ui/DistributedNotificationCenter.h"
+#include "core/ui/EntryPoints.h"
+#include "tests/core_ui/AlertTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+using ApplicationService::Outcome;
+
+class ApplicationServiceTest : public test::WidgetsTest {
+  protected:
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"first", "second"})
+            QDBusConnection::disconnectFromBus(name);
+    }
+
+    // Every instance is a connection of its own, as separate processes would be.
+    static QDBusConnection instance(const char* name)
+    {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    }
+};
+
+TEST_F(ApplicationServiceTest, ALaterInstanceHandsItsArgumentsToTheFirst)
+{
+    EntryPoints first;
+    std::vector<QueryURLRequest> searches;
+    int activations = 0;
+    first.searchInQueryWindow = [&](const QueryURLRequest& request) { searches.push_back(request); };
+    first.activate = [&] { ++activations; };
+    ASSERT_EQ(ApplicationService::claimOrHandOver({}, first, instance("first")), Outcome::primary);
+
+    EntryPoints second;
+    second.searchInQueryWindow = [](const QueryURLRequest&) { ADD_FAILURE() << "the later instance searched"; };
+    EXPECT_EQ(ApplicationService::claimOrHandOver({}, second, instance("second")), Outcome::handedOver);
+    EXPECT_EQ(activations, 1);
+
+    EXPECT_EQ(ApplicationService::claimOrHandOver({"tarnivo:?q=report&location=Home", "Tarnivo:?q=ignored",
+                                                   "https://example.com/?q=x"},
+                                                  second, instance("second")),
+              Outcome::handedOver);
+    EXPECT_EQ(searches, (std::vector<QueryURLRequest>{{"report", "Home"}}));
+    EXPECT_EQ(activations, 2);
+}
+
+TEST_F(ApplicationServiceTest, WithoutAnOwnerThatAnswersTheLaterInstanceFails)
+{
+    // The name is owned, but nothing serves the object.
+    QDBusConnection squatter = instance("first");
+    ASSERT_TRUE(squatter.registerService(ApplicationService::busName));
+    EntryPoints later;
+    EXPECT_EQ(ApplicationService::claimOrHandOver({"tarnivo:?q=x"}, later, instance("second")), Outcome::failed);
+}
+
+TEST(ApplicationServiceURIs, ArgumentsBecomeURIs)
+{
+    EXPECT_EQ(ApplicationService::handOverURIs({"tarnivo:?q=a%20b", "file:///tmp/x.txt", "https://example.com/",
+                                                "notes/My File.txt", "/abs/../b", "a b:c", ":x"},
+                                               "/home/u"),
+              (std::vector<std::string>{"tarnivo:?q=a%20b", "file:///tmp/x.txt", "https://example.com/",
+                                        "file:///home/u/notes/My%20File.txt", "file:///b", "file:///home/u/a%20b:c",
+                                        "file:///home/u/:x"}));
+}
+
+TEST_F(ApplicationServiceTest, DistributedNotificationsReachObserversByName)
+{
+    DistributedNotificationCenter sender(instance("first"));
+    DistributedNotificationCenter receiver(instance("second"));
+    int preferences = 0, window = 0;
+    ASSERT_TRUE(receiver.addObserver("com.vantrelle.FindPreferencesChanged", [&] { ++preferences; }));
+    ASSERT_TRUE(receiver.addObserver("com.vantrelle.Tarnivo.EnsureQueryWindowIsOpen", [&] { ++window; }));
+    ASSERT_TRUE(sender.post("com.vantrelle.FindPreferencesChanged"));
+    ASSERT_TRUE(sender.post("com.vantrelle.FindPreferencesChanged"));
+    ASSERT_TRUE(sender.post("com.vantrelle.Tarnivo.EnsureQueryWindowIsOpen"));
+    runUntil([&] { return window == 1; });
+    EXPECT_EQ(preferences, 2);
+
+    // The settings pane's call reaches the companion once per call.
+    CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged();
+    runUntil([&] { return preferences == 3; });
+    EXPECT_EQ(window, 1);
+}
+
+} // namespace
+} // namespace tarnivo
