@@ -31,13 +31,15 @@ bool isUserCancellation(const Error& error)
 
 std::string errorDescription(const Error& error)
 {
-    return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code) + " \"" + error.message + "\"";
+    return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code) + " \"" + error.message +
+           "\"";
 }
 
 std::string errorToDetailedString(const Error& error, const GMTrace* crumbs, std::string_view file, int line,
                                   const ProcessFacts& facts)
 {
-    std::string report = facts.processName + " v" + facts.version.value_or("Unknown Version") + " error details:\n";
+    std::string report =
+        facts.processName + " v" + facts.version.value_or("Unknown Version") + " error details:\n";
     report += "File: " + sourceFileBaseName(file) + "  Line: " + std::to_string(line) + "\n";
     report += "Trace: " + (crumbs ? crumbs->description() : std::string()) + "\n";
     report += errorDescription(error) + "\n";
@@ -82,7 +84,8 @@ std::optional<std::string> prettyNameFromOsRelease(std::string_view text)
         if (!line.starts_with(key))
             continue;
         std::string_view value = line.substr(key.size());
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
             const char quote = value.front();
             value = value.substr(1, value.size() - 2);
             if (quote == '\'')

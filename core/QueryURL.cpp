@@ -49,7 +49,8 @@ std::optional<QueryURLRequest> parseQueryURL(std::string_view text)
     std::string_view rest = text.substr(scheme.size());
     rest = rest.substr(0, rest.find('#'));
     const auto question = rest.find('?');
-    const std::string_view query = question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
     // Every escape in the URL must be well formed, not only those of the items read.
     if (!percentDecoded(rest))
         return std::nullopt;

@@ -1,8 +1,8 @@
 #include "core/TNScriptCommand.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -55,33 +55,30 @@ bool TNScriptCommand::needsWindow() const
 std::optional<std::string> TNScriptCommand::logText() const
 {
     const std::string prefix = "TARNIVO_SCRIPT: " + name();
-    return std::visit(Overloaded{
-                          [](const rebuildCache&) -> std::optional<std::string> { return std::nullopt; },
-                          [](const dumpVisibleRows&) -> std::optional<std::string> { return std::nullopt; },
-                          [&](const sleep& s) -> std::optional<std::string> {
-                              return prefix + " " + scriptDecimal(s.seconds);
-                          },
-                          [&](const search& s) -> std::optional<std::string> {
-                              return prefix + " \"" + s.text + "\"";
-                          },
-                          [&](const setLocation& s) -> std::optional<std::string> {
-                              return prefix + " \"" + s.name + "\"";
-                          },
-                          [&](const scrollResults& s) -> std::optional<std::string> {
-                              return prefix + " " + std::to_string(s.rows);
-                          },
-                          [&](const waitForSearchIdle& s) -> std::optional<std::string> {
-                              return prefix + " (timeout " + scriptDecimal(s.timeout) + "s)";
-                          },
-                          [&](const setSortColumn& s) -> std::optional<std::string> {
-                              return prefix + " " + s.column;
-                          },
-                          [&](const setViewStyle& s) -> std::optional<std::string> {
-                              return prefix + " " + viewStyleName(s.style);
-                          },
-                          [&](const stopSearch&) -> std::optional<std::string> { return prefix; },
-                      },
-                      step);
+    return std::visit(
+        Overloaded{
+            [](const rebuildCache&) -> std::optional<std::string> { return std::nullopt; },
+            [](const dumpVisibleRows&) -> std::optional<std::string> { return std::nullopt; },
+            [&](const sleep& s) -> std::optional<std::string> {
+                return prefix + " " + scriptDecimal(s.seconds);
+            },
+            [&](const search& s) -> std::optional<std::string> { return prefix + " \"" + s.text + "\""; },
+            [&](const setLocation& s) -> std::optional<std::string> {
+                return prefix + " \"" + s.name + "\"";
+            },
+            [&](const scrollResults& s) -> std::optional<std::string> {
+                return prefix + " " + std::to_string(s.rows);
+            },
+            [&](const waitForSearchIdle& s) -> std::optional<std::string> {
+                return prefix + " (timeout " + scriptDecimal(s.timeout) + "s)";
+            },
+            [&](const setSortColumn& s) -> std::optional<std::string> { return prefix + " " + s.column; },
+            [&](const setViewStyle& s) -> std::optional<std::string> {
+                return prefix + " " + viewStyleName(s.style);
+            },
+            [&](const stopSearch&) -> std::optional<std::string> { return prefix; },
+        },
+        step);
 }
 
 std::string TNScriptCommand::rebuildCacheText(const Uuid& id, const std::optional<std::string>& displayName)
@@ -97,7 +94,8 @@ std::string TNScriptCommand::noWindowText() const
     return "TARNIVO_SCRIPT: " + name() + " — no query window available";
 }
 
-std::optional<std::int64_t> scrollTargetRow(std::int64_t firstVisibleRow, std::int64_t rows, std::int64_t rowCount)
+std::optional<std::int64_t> scrollTargetRow(std::int64_t firstVisibleRow, std::int64_t rows,
+                                            std::int64_t rowCount)
 {
     if (rowCount <= 0)
         return std::nullopt;

@@ -75,7 +75,8 @@ struct TNScriptCommand {
 
 // The row a scroll by `rows` from `firstVisibleRow` lands on, within 0...rowCount - 1 (the sum
 // saturates instead of overflowing); absent when there are no rows.
-std::optional<std::int64_t> scrollTargetRow(std::int64_t firstVisibleRow, std::int64_t rows, std::int64_t rowCount);
+std::optional<std::int64_t> scrollTargetRow(std::int64_t firstVisibleRow, std::int64_t rows,
+                                            std::int64_t rowCount);
 
 // A number of seconds the way script entries print it: "1.0", "0.25", "60.0".
 std::string scriptDecimal(double value);

@@ -162,14 +162,23 @@ struct CommandWord {
 
 const CommandWord commandWords[] = {
     {"rebuildCache",
-     [](std::string_view a) { return wrap(Uuid::fromString(a), [](Uuid id) { return C::rebuildCache{id}; }); }},
-    {"Sleep", [](std::string_view a) { return wrap(requireFiniteDouble(a), [](double s) { return C::sleep{s}; }); }},
+     [](std::string_view a) {
+         return wrap(Uuid::fromString(a), [](Uuid id) { return C::rebuildCache{id}; });
+     }},
+    {"Sleep",
+     [](std::string_view a) { return wrap(requireFiniteDouble(a), [](double s) { return C::sleep{s}; }); }},
     {"Search",
-     [](std::string_view a) { return wrap(dequoted(a), [](std::string t) { return C::search{std::move(t)}; }); }},
+     [](std::string_view a) {
+         return wrap(dequoted(a), [](std::string t) { return C::search{std::move(t)}; });
+     }},
     {"SetLocation",
-     [](std::string_view a) { return wrap(dequoted(a), [](std::string t) { return C::setLocation{std::move(t)}; }); }},
+     [](std::string_view a) {
+         return wrap(dequoted(a), [](std::string t) { return C::setLocation{std::move(t)}; });
+     }},
     {"ScrollResults",
-     [](std::string_view a) { return wrap(requireInt(a), [](std::int64_t n) { return C::scrollResults{n}; }); }},
+     [](std::string_view a) {
+         return wrap(requireInt(a), [](std::int64_t n) { return C::scrollResults{n}; });
+     }},
     {"StopSearch", [](std::string_view) { return Parsed(C::stopSearch{}); }},
     {"WaitForSearchIdle",
      [](std::string_view a) {
@@ -216,7 +225,8 @@ Result<std::vector<TNScriptCommand>, TNScriptParseError> parse(std::string_view 
             if (candidate.word == word)
                 command = &candidate;
         if (!command)
-            return TNScriptParseError{TNScriptParseError::Kind::unknownCommand, lineNumber, std::string(word)};
+            return TNScriptParseError{TNScriptParseError::Kind::unknownCommand, lineNumber,
+                                      std::string(word)};
         auto step = command->parse(argument);
         if (!step)
             return TNScriptParseError{TNScriptParseError::Kind::syntax, lineNumber, std::string(line)};

@@ -94,8 +94,9 @@ ActivityProgressDetails::ActivityProgressDetails(std::shared_ptr<ActivityItem> i
                                                  QWidget* parent)
     : QWidget(parent), item(std::move(item)), reservesItemSpace(reservesItemSpace),
       countBar(new QProgressBar(this)), rightText(new QLabel(this)), noteIcon(new QLabel(this)),
-      note(new MiddleElidedLabel(this)), currentItemIcon(new QLabel(this)), currentItem(new MiddleElidedLabel(this)),
-      percentageBar(new QProgressBar(this)), percentage(new QLabel(this))
+      note(new MiddleElidedLabel(this)), currentItemIcon(new QLabel(this)),
+      currentItem(new MiddleElidedLabel(this)), percentageBar(new QProgressBar(this)),
+      percentage(new QLabel(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +141,8 @@ void ActivityProgressDetails::refresh()
     countBar->setVisible(completed && total && *total > 0);
     if (countBar->isVisibleTo(this)) {
         // Kept within the bar's int range; the ratio is what shows.
-        const double ratio = std::clamp(static_cast<double>(*completed) / static_cast<double>(*total), 0.0, 1.0);
+        const double ratio =
+            std::clamp(static_cast<double>(*completed) / static_cast<double>(*total), 0.0, 1.0);
         countBar->setRange(0, 1000);
         countBar->setValue(static_cast<int>(ratio * 1000));
     }
@@ -156,8 +158,9 @@ void ActivityProgressDetails::refresh()
     const auto percent = item->currentItemPercentage();
     QString currentText;
     if (target)
-        currentText = "Current Item: " + QString::fromStdString(item->currentItemSubtitle().value_or(
-                                             target->filename().string()));
+        currentText =
+            "Current Item: " +
+            QString::fromStdString(item->currentItemSubtitle().value_or(target->filename().string()));
     if (reservesItemSpace) {
         currentItemBlock->setVisible(true);
         currentItemIcon->setVisible(bool(statusNote));
@@ -178,7 +181,8 @@ void ActivityProgressDetails::refresh()
 }
 
 ActivityRow::ActivityRow(std::shared_ptr<ActivityItem> item, QWidget* parent)
-    : QWidget(parent), item_(std::move(item)), title(new MiddleElidedLabel(this)), cancelButton(new QToolButton(this))
+    : QWidget(parent), item_(std::move(item)), title(new MiddleElidedLabel(this)),
+      cancelButton(new QToolButton(this))
 {
     auto* icon = new QLabel(this);
     icon->setPixmap(imageIcon(item_->image).pixmap(16, 16));
@@ -231,7 +235,8 @@ ActivityWindowModern::ActivityWindowModern(ActivityController& registry, Default
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
     if (auto frame = store.data(frameAutosaveName))
-        restoreGeometry(QByteArray(reinterpret_cast<const char*>(frame->data()), static_cast<qsizetype>(frame->size())));
+        restoreGeometry(
+            QByteArray(reinterpret_cast<const char*>(frame->data()), static_cast<qsizetype>(frame->size())));
     observer = this->registry->addItemsObserver([this] { reloadRows(); });
     // Whether a cancel reaches an owner is not a published property: the registry's update tells.
     statusObserver = NotificationCenter::defaultCenter().addObserver(
@@ -255,7 +260,8 @@ ActivityWindowModern* ActivityWindowModern::instance()
     return current;
 }
 
-bool ActivityWindowModern::show(bool orderFrontIfAlreadyOpen, ActivityController& registry, DefaultsStore& store)
+bool ActivityWindowModern::show(bool orderFrontIfAlreadyOpen, ActivityController& registry,
+                                DefaultsStore& store)
 {
     registry.setWindowClosedManually(false);
     if (current) {
@@ -296,7 +302,8 @@ void ActivityWindowModern::reloadRows()
             delete row;
     }
     for (const auto& item : registry->items()) {
-        auto found = std::find_if(kept.begin(), kept.end(), [&](ActivityRow* row) { return row->item() == item; });
+        auto found =
+            std::find_if(kept.begin(), kept.end(), [&](ActivityRow* row) { return row->item() == item; });
         list->addWidget(found != kept.end() ? *found : new ActivityRow(item));
     }
 }
@@ -324,8 +331,9 @@ void ActivityWindowClose()
 
 void installActivityWindowHooks(ActivityController& registry)
 {
-    registry.setWindowHooks({[&registry](bool orderFront) { return ActivityWindowModern::show(orderFront, registry); },
-                             [] { ActivityWindowClose(); }});
+    registry.setWindowHooks(
+        {[&registry](bool orderFront) { return ActivityWindowModern::show(orderFront, registry); },
+         [] { ActivityWindowClose(); }});
 }
 
 } // namespace tarnivo

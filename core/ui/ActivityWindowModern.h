@@ -19,7 +19,8 @@ namespace tarnivo {
 // keep their height. Re-drawn whenever a published property of the item changes.
 class ActivityProgressDetails final : public QWidget {
   public:
-    ActivityProgressDetails(std::shared_ptr<ActivityItem> item, bool reservesItemSpace, QWidget* parent = nullptr);
+    ActivityProgressDetails(std::shared_ptr<ActivityItem> item, bool reservesItemSpace,
+                            QWidget* parent = nullptr);
     ~ActivityProgressDetails() override;
     void refresh();
 
@@ -61,7 +62,8 @@ class ActivityWindowModern final : public QWidget {
   public:
     // Opens the window (a new one when none is open) and answers true when it was not visible
     // before; an open window comes to the front only when `orderFrontIfAlreadyOpen`.
-    static bool show(bool orderFrontIfAlreadyOpen, ActivityController& registry = ActivityController::shared(),
+    static bool show(bool orderFrontIfAlreadyOpen,
+                     ActivityController& registry = ActivityController::shared(),
                      DefaultsStore& store = DefaultsStore::standard());
     static ActivityWindowModern* instance();
 

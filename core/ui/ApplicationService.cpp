@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -22,15 +23,19 @@ constexpr const char* interfaceName = "org.freedesktop.Application";
 // list, which the entry points treat as outside input.
 class ApplicationObject final : public QDBusVirtualObject {
   public:
-    explicit ApplicationObject(EntryPoints& entryPoints) : entryPoints(entryPoints) {}
+    ApplicationObject(EntryPoints& entryPoints, QObject* parent)
+        : QDBusVirtualObject(parent), entryPoints(entryPoints)
+    {
+    }
 
     QString introspect(const QString&) const override
     {
-        return QStringLiteral("<interface name=\"org.freedesktop.Application\">"
-                              "<method name=\"Activate\"><arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/></method>"
-                              "<method name=\"Open\"><arg type=\"as\" name=\"uris\" direction=\"in\"/>"
-                              "<arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/></method>"
-                              "</interface>");
+        return QStringLiteral(
+            "<interface name=\"org.freedesktop.Application\">"
+            "<method name=\"Activate\"><arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/></method>"
+            "<method name=\"Open\"><arg type=\"as\" name=\"uris\" direction=\"in\"/>"
+            "<arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/></method>"
+            "</interface>");
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
@@ -74,26 +79,30 @@ class ApplicationObject final : public QDBusVirtualObject {
 
 } // namespace
 
-std::vector<std::string> handOverURIs(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+std::vector<std::string> handOverURIs(const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& folder)
 {
     std::vector<std::string> uris;
     for (const auto& argument : arguments) {
         // A URL starts with its scheme and a colon; anything else is a path.
         const auto colon = argument.find(':');
-        const bool isURL = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(argument[0])) &&
+        const bool isURL = colon != std::string::npos && colon > 0 &&
+                           std::isalpha(static_cast<unsigned char>(argument[0])) &&
                            argument.find_first_not_of(
                                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") == colon;
         if (isURL)
             uris.push_back(argument);
         else
-            uris.push_back(QUrl::fromLocalFile(QString::fromStdString((folder / argument).lexically_normal().string()))
-                               .toString(QUrl::FullyEncoded)
-                               .toStdString());
+            uris.push_back(
+                QUrl::fromLocalFile(QString::fromStdString((folder / argument).lexically_normal().string()))
+                    .toString(QUrl::FullyEncoded)
+                    .toStdString());
     }
     return uris;
 }
 
-Outcome claimOrHandOver(const std::vector<std::string>& arguments, EntryPoints& entryPoints, QDBusConnection bus)
+Outcome claimOrHandOver(const std::vector<std::string>& arguments, EntryPoints& entryPoints,
+                        QDBusConnection bus)
 {
     if (!bus.isConnected()) {
         LogFunc("no session bus: running without the application service");
@@ -102,8 +111,9 @@ Outcome claimOrHandOver(const std::vector<std::string>& arguments, EntryPoints& 
     const auto reply = bus.interface()->registerService(busName, QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        // Kept for the life of the process, as the name is.
-        bus.registerVirtualObject(objectPath, new ApplicationObject(entryPoints));
+        // Served while the application runs; unregistered when it goes.
+        bus.registerVirtualObject(objectPath,
+                                  new ApplicationObject(entryPoints, QCoreApplication::instance()));
         return Outcome::primary;
     }
 

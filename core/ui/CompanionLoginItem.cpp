@@ -16,7 +16,8 @@ std::filesystem::path helperProgram()
     return (error ? std::filesystem::path() : self.parent_path()) / "tarnivo-helper";
 }
 
-void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store, const std::filesystem::path& program)
+void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store,
+                                              const std::filesystem::path& program)
 {
     const bool wanted = Preferences::boolValue(Preferences::Keys::bringToFrontHotKey, store) ||
                         Preferences::boolValue(Preferences::Keys::showInMenuBar, store);

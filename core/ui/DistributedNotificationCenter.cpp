@@ -54,8 +54,8 @@ bool DistributedNotificationCenter::addObserver(const std::string& name, std::fu
     if (!bus.isConnected())
         return false;
     // One match rule for all names; the receiver picks by name.
-    if (receiver->handlers.empty() &&
-        !bus.connect(QString(), signalPath, signalInterface, signalName, receiver.get(), SLOT(posted(QString))))
+    if (receiver->handlers.empty() && !bus.connect(QString(), signalPath, signalInterface, signalName,
+                                                   receiver.get(), SLOT(posted(QString))))
         return false;
     receiver->handlers.emplace(name, std::move(handler));
     return true;

@@ -1,5 +1,7 @@
 #include "core/ui/ErrorAlert.h"
 
+#include <deque>
+#include <functional>
 #include <string>
 
 #include <QClipboard>
@@ -13,20 +15,52 @@
 
 namespace tarnivo::GuruMeditation {
 
+namespace {
+
+// Alerts raised close together are shown one after another, never one inside another's modal loop.
+struct AlertQueue {
+    std::deque<std::function<void()>> pending;
+    bool showing = false;
+
+    void run(std::function<void()> alert)
+    {
+        pending.push_back(std::move(alert));
+        if (showing)
+            return;
+        showing = true;
+        while (!pending.empty()) {
+            auto next = std::move(pending.front());
+            pending.pop_front();
+            next();
+        }
+        showing = false;
+    }
+};
+
+AlertQueue& alertQueue()
+{
+    static AlertQueue* queue = new AlertQueue();
+    return *queue;
+}
+
+} // namespace
+
 void showErrorAlert(const Error& error, GMTrace& trace, std::source_location where)
 {
     if (isUserCancellation(error))
         return;
     MainQueue::post([error, trace = &trace, file = std::string(where.file_name()), line = where.line()] {
-        auto box = Alert::alert(error.message, "Copy Details To Clipboard", std::string("OK"));
-        box->setIcon(QMessageBox::Warning);
-        if (Alert::runModal(*box) != Alert::Response::first)
-            return;
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        const std::string report = errorToDetailedString(error, trace, file, static_cast<int>(line));
-        LogFunc(report);
-        clipboard->setText(QString::fromStdString(report));
+        alertQueue().run([error, trace, file, line] {
+            auto box = Alert::alert(error.message, "Copy Details To Clipboard", std::string("OK"));
+            box->setIcon(QMessageBox::Warning);
+            if (Alert::runModal(*box) != Alert::Response::first)
+                return;
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            clipboard->clear();
+            const std::string report = errorToDetailedString(error, trace, file, static_cast<int>(line));
+            LogFunc(report);
+            clipboard->setText(QString::fromStdString(report));
+        });
     });
 }
 

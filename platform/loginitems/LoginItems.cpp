@@ -59,8 +59,12 @@ std::optional<Error> registerItem(std::string_view identifier, std::string_view 
         return Error::posix(EINVAL, "autostart entry for " + program.string());
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"
-                              "Name=" + std::string(name) + "\n"
-                              "Exec=" + *exec + "\n"
+                              "Name=" +
+                              std::string(name) +
+                              "\n"
+                              "Exec=" +
+                              *exec +
+                              "\n"
                               "NoDisplay=true\n";
     return AtomicFile::write(*file, entry, 0644);
 }

@@ -28,7 +28,8 @@ TEST(GuruMeditation, ReportLines)
     facts.version.reset();
     facts.architecture.reset();
     const auto report = errorToDetailedString(error, nullptr, "Export.h", 7, facts);
-    EXPECT_TRUE(report.starts_with("tarnivo vUnknown Version error details:\nFile: Export  Line: 7\nTrace: \n"))
+    EXPECT_TRUE(
+        report.starts_with("tarnivo vUnknown Version error details:\nFile: Export  Line: 7\nTrace: \n"))
         << report;
     EXPECT_NE(report.find("Mac Cores: 8  Arch: Unknown\n"), std::string::npos) << report;
 }
@@ -39,9 +40,12 @@ TEST(GuruMeditation, CancellationsRaiseNothing)
         Error error;
         bool cancelled;
     } cases[] = {
-        {{"NSOSStatusErrorDomain", -128, ""}, true}, {{"POSIX", -128, ""}, true},
-        {{"NSCocoaErrorDomain", 3072, ""}, true},    {{"POSIX", ECANCELED, ""}, true},
-        {{"POSIX", 3072, ""}, false},                {{"NSCocoaErrorDomain", ECANCELED, ""}, false},
+        {{"NSOSStatusErrorDomain", -128, ""}, true},
+        {{"POSIX", -128, ""}, true},
+        {{"NSCocoaErrorDomain", 3072, ""}, true},
+        {{"POSIX", ECANCELED, ""}, true},
+        {{"POSIX", 3072, ""}, false},
+        {{"NSCocoaErrorDomain", ECANCELED, ""}, false},
         {{"POSIX", EACCES, ""}, false},
     };
     for (const auto& c : cases)
@@ -55,7 +59,9 @@ TEST(GuruMeditation, ArchitectureFromMachineField)
         std::string_view field;
         std::optional<std::string> arch;
     } cases[] = {
-        {"x86_64\0\0\0\0"sv, "x86_64"}, {"\taarch64\n\0junk"sv, "aarch64"}, {"\0\0\0"sv, std::nullopt},
+        {"x86_64\0\0\0\0"sv, "x86_64"},
+        {"\taarch64\n\0junk"sv, "aarch64"},
+        {"\0\0\0"sv, std::nullopt},
         {"arm\xC3\xA9\0"sv, std::nullopt},
     };
     for (const auto& c : cases)
@@ -69,7 +75,8 @@ TEST(GuruMeditation, OperatingSystemFromOsRelease)
         std::string_view text;
         std::optional<std::string> name;
     } cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         "Debian GNU/Linux 12 (bookworm)"},
         {"PRETTY_NAME='Arch Linux'", "Arch Linux"},
         {"PRETTY_NAME=Plain", "Plain"},
         {"PRETTY_NAME=\"Say \\\"hi\\\" \\$HOME\"", "Say \"hi\" $HOME"},

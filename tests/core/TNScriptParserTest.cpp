@@ -90,7 +90,8 @@ TEST(TNScriptParser, CommentsAndBlankLinesAreSkippedButCounted)
 
 TEST(TNScriptParser, ErrorDescriptions)
 {
-    EXPECT_EQ((TNScriptParseError{Kind::syntax, 4, "Sleep x"}).description(), "line 4: can't parse \"Sleep x\"");
+    EXPECT_EQ((TNScriptParseError{Kind::syntax, 4, "Sleep x"}).description(),
+              "line 4: can't parse \"Sleep x\"");
     EXPECT_EQ((TNScriptParseError{Kind::unknownCommand, 3, "Jump"}).description(),
               "line 3: unknown command \"Jump\"");
 }
@@ -119,12 +120,14 @@ TEST(TNScriptCommand, StepEntries)
         ASSERT_EQ(commands.size(), 1u) << c.line;
         EXPECT_EQ(commands[0].logText(), c.entry) << c.line;
     }
-    EXPECT_EQ(C{C::dumpVisibleRows{}}.noWindowText(), "TARNIVO_SCRIPT: dumpVisibleRows — no query window available");
+    EXPECT_EQ(C{C::dumpVisibleRows{}}.noWindowText(),
+              "TARNIVO_SCRIPT: dumpVisibleRows — no query window available");
     EXPECT_FALSE(C{C::sleep{1}}.needsWindow());
     EXPECT_TRUE(C{C::stopSearch{}}.needsWindow());
     EXPECT_EQ(C::rebuildCacheText(id, std::nullopt),
               "TARNIVO_SCRIPT: rebuildCache 0F8E4A9C-1B2D-4E3F-8A7B-6C5D4E3F2A1B — no cache with that id");
-    EXPECT_EQ(C::rebuildCacheText(id, "Home"), "TARNIVO_SCRIPT: rebuildCache 0F8E4A9C-1B2D-4E3F-8A7B-6C5D4E3F2A1B (Home)");
+    EXPECT_EQ(C::rebuildCacheText(id, "Home"),
+              "TARNIVO_SCRIPT: rebuildCache 0F8E4A9C-1B2D-4E3F-8A7B-6C5D4E3F2A1B (Home)");
 }
 
 TEST(TNScriptCommand, ScrollTargetClampsAndSaturates)
@@ -135,8 +138,8 @@ TEST(TNScriptCommand, ScrollTargetClampsAndSaturates)
         std::int64_t first, rows, count;
         std::optional<std::int64_t> target;
     } cases[] = {
-        {10, 5, 100, 15}, {10, -50, 100, 0}, {10, 500, 100, 99}, {90, max, 100, 99},
-        {90, min, 100, 0}, {0, 3, 0, std::nullopt},
+        {10, 5, 100, 15},   {10, -50, 100, 0}, {10, 500, 100, 99},
+        {90, max, 100, 99}, {90, min, 100, 0}, {0, 3, 0, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(scrollTargetRow(c.first, c.rows, c.count), c.target) << c.first << " + " << c.rows;

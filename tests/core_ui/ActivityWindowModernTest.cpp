@@ -54,7 +54,8 @@ class ActivityWindowModernTest : public test::WidgetsTest {
         for (auto* label : widget->findChildren<QLabel*>())
             if (label->isVisibleTo(widget) && label->pixmap().isNull() &&
                 (!label->text().isEmpty() || !label->toolTip().isEmpty()))
-                texts.push_back(label->toolTip().isEmpty() ? label->text().toStdString() : label->toolTip().toStdString());
+                texts.push_back(label->toolTip().isEmpty() ? label->text().toStdString()
+                                                           : label->toolTip().toStdString());
         return texts;
     }
 
@@ -129,9 +130,9 @@ TEST_F(ActivityWindowModernTest, ProgressDetails)
     main.loop->runUntilIdle();
     EXPECT_TRUE(bar->isVisibleTo(row));
     EXPECT_EQ(bar->value(), 120);
-    EXPECT_EQ(visibleTexts(row), (std::vector<std::string>{"Caching Disk", "12 of 100 items. 12.0%",
-                                                           "Paused while searching",
-                                                           "Current Item: Caching: Report.pdf"}));
+    EXPECT_EQ(visibleTexts(row),
+              (std::vector<std::string>{"Caching Disk", "12 of 100 items. 12.0%", "Paused while searching",
+                                        "Current Item: Caching: Report.pdf"}));
 
     // Reserved space: the note stands where the current item was.
     ActivityProgressDetails reserved(item, true);

@@ -43,6 +43,10 @@ class AlertAnswerer {
             if (!box)
                 return;
             seen.push_back(box->text().toStdString());
+            int open = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                open += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+            mostOpenAtOnce = std::max(mostOpenAtOnce, open);
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == title) {
                     button->click();
@@ -53,6 +57,7 @@ class AlertAnswerer {
         timer.start(5);
     }
     std::vector<std::string> seen;
+    int mostOpenAtOnce = 0;
 
   private:
     QString title;

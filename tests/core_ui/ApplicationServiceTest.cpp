@@ -42,13 +42,15 @@ TEST_F(ApplicationServiceTest, ALaterInstanceHandsItsArgumentsToTheFirst)
     ASSERT_EQ(ApplicationService::claimOrHandOver({}, first, instance("first")), Outcome::primary);
 
     EntryPoints second;
-    second.searchInQueryWindow = [](const QueryURLRequest&) { ADD_FAILURE() << "the later instance searched"; };
+    second.searchInQueryWindow = [](const QueryURLRequest&) {
+        ADD_FAILURE() << "the later instance searched";
+    };
     EXPECT_EQ(ApplicationService::claimOrHandOver({}, second, instance("second")), Outcome::handedOver);
     EXPECT_EQ(activations, 1);
 
-    EXPECT_EQ(ApplicationService::claimOrHandOver({"tarnivo:?q=report&location=Home", "Tarnivo:?q=ignored",
-                                                   "https://example.com/?q=x"},
-                                                  second, instance("second")),
+    EXPECT_EQ(ApplicationService::claimOrHandOver(
+                  {"tarnivo:?q=report&location=Home", "Tarnivo:?q=ignored", "https://example.com/?q=x"},
+                  second, instance("second")),
               Outcome::handedOver);
     EXPECT_EQ(searches, (std::vector<QueryURLRequest>{{"report", "Home"}}));
     EXPECT_EQ(activations, 2);
@@ -60,17 +62,19 @@ TEST_F(ApplicationServiceTest, WithoutAnOwnerThatAnswersTheLaterInstanceFails)
     QDBusConnection squatter = instance("first");
     ASSERT_TRUE(squatter.registerService(ApplicationService::busName));
     EntryPoints later;
-    EXPECT_EQ(ApplicationService::claimOrHandOver({"tarnivo:?q=x"}, later, instance("second")), Outcome::failed);
+    EXPECT_EQ(ApplicationService::claimOrHandOver({"tarnivo:?q=x"}, later, instance("second")),
+              Outcome::failed);
 }
 
 TEST(ApplicationServiceURIs, ArgumentsBecomeURIs)
 {
-    EXPECT_EQ(ApplicationService::handOverURIs({"tarnivo:?q=a%20b", "file:///tmp/x.txt", "https://example.com/",
-                                                "notes/My File.txt", "/abs/../b", "a b:c", ":x"},
-                                               "/home/u"),
-              (std::vector<std::string>{"tarnivo:?q=a%20b", "file:///tmp/x.txt", "https://example.com/",
-                                        "file:///home/u/notes/My%20File.txt", "file:///b", "file:///home/u/a%20b:c",
-                                        "file:///home/u/:x"}));
+    EXPECT_EQ(
+        ApplicationService::handOverURIs({"tarnivo:?q=a%20b", "file:///tmp/x.txt", "https://example.com/",
+                                          "notes/My File.txt", "/abs/../b", "a b:c", ":x"},
+                                         "/home/u"),
+        (std::vector<std::string>{"tarnivo:?q=a%20b", "file:///tmp/x.txt", "https://example.com/",
+                                  "file:///home/u/notes/My%20File.txt", "file:///b", "file:///home/u/a%20b:c",
+                                  "file:///home/u/:x"}));
 }
 
 TEST_F(ApplicationServiceTest, DistributedNotificationsReachObserversByName)

@@ -39,7 +39,8 @@ TEST_F(CompanionLoginItemTest, TheEntryFollowsTheSwitches)
         bool registered;
     } cases[] = {
         {false, false, false}, {std::nullopt, std::nullopt, true}, // first start: only the menu-bar icon
-        {true, false, true},   {false, true, true},                {true, true, true},
+        {true, false, true},   {false, true, true},
+        {true, true, true},
     };
     Preferences::startup("1", store);
     for (const auto& c : cases) {

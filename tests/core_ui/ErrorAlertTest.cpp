@@ -73,8 +73,9 @@ TEST_F(ErrorAlertTest, AlertBuilderButtons)
     EXPECT_EQ(Alert::alert("m", "Save", std::nullopt, std::nullopt, "Details")->informativeText(), "Details");
 
     // Each button answers its place in the call, whatever the layout's order.
-    for (auto [title, response] : {std::pair{"Save", Alert::Response::first}, std::pair{"Cancel", Alert::Response::second},
-                                   std::pair{"Later", Alert::Response::third}}) {
+    for (auto [title, response] :
+         {std::pair{"Save", Alert::Response::first}, std::pair{"Cancel", Alert::Response::second},
+          std::pair{"Later", Alert::Response::third}}) {
         auto box = Alert::alert("m", "Save", std::string("Cancel"), std::string("Later"));
         test::AlertAnswerer answerer(title);
         EXPECT_EQ(Alert::runModal(*box), response) << title;
@@ -107,8 +108,12 @@ TEST_F(ErrorAlertTest, OkAndCancellationsLeaveTheClipboardAlone)
     GuruMeditation::showErrorAlert(Error{"POSIX", ECANCELED, "cancelled"});
     GuruMeditation::showErrorAlert(Error{"NSCocoaErrorDomain", 3072, "cancelled"});
     GuruMeditation::showErrorAlert(Error{"Any", -128, "cancelled"});
+    GuruMeditation::showErrorAlert(Error{"POSIX", ENOSPC, "write failed"});
     drainMainQueue();
-    EXPECT_EQ(answerer.seen, std::vector<std::string>{"read failed"});
+    runUntil([&] { return answerer.seen.size() == 2; });
+    // One after the other, never one inside the other.
+    EXPECT_EQ(answerer.seen, (std::vector<std::string>{"read failed", "write failed"}));
+    EXPECT_EQ(answerer.mostOpenAtOnce, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_EQ(todaysLog().find("error details"), std::string::npos);
 }

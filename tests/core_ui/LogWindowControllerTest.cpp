@@ -1,8 +1,8 @@
 #include "core/ui/LogWindowController.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QUrl>
 
 #include "core/LogFunc.h"
@@ -64,10 +64,12 @@ TEST_F(LogWindowControllerTest, TheWindowSwitchesLoggingAndRevealsBothLogFiles)
     runUntil([&] { return !fileManager.calls.empty(); });
     const auto urls = *Logger::shared().logUrls();
     auto uri = [](const std::filesystem::path& p) {
-        return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString(QUrl::FullyEncoded).toStdString();
+        return QUrl::fromLocalFile(QString::fromStdString(p.string()))
+            .toString(QUrl::FullyEncoded)
+            .toStdString();
     };
-    EXPECT_EQ(fileManager.calls, (std::vector<std::vector<std::string>>{
-                                     {uri(urls.currentLogURL), uri(urls.yesterdayLogURL)}}));
+    EXPECT_EQ(fileManager.calls,
+              (std::vector<std::vector<std::string>>{{uri(urls.currentLogURL), uri(urls.yesterdayLogURL)}}));
 
     // A pre-release build logs for the whole run: the window leaves the switch alone.
     LogWindowController::isPreReleaseBuild = true;

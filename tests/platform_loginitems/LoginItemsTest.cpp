@@ -34,7 +34,8 @@ TEST(LoginItems, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt)
 {
     test::ScopedXdg xdg;
     const auto file = *LoginItems::autostartFile("com.example.Helper");
-    EXPECT_EQ(file, std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "autostart/com.example.Helper.desktop");
+    EXPECT_EQ(file,
+              std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "autostart/com.example.Helper.desktop");
 
     ASSERT_EQ(LoginItems::registerItem("com.example.Helper", "Helper", "/opt/My Apps/helper"), std::nullopt);
     EXPECT_EQ(AtomicFile::read(file), "[Desktop Entry]\nType=Application\nName=Helper\n"

@@ -38,17 +38,19 @@ void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files
     QStringList uris;
     for (const auto& file : files)
         uris << fileURL(file).toString(QUrl::FullyEncoded);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                       "org.freedesktop.FileManager1", "ShowItems");
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) {
-            LogFunc("file manager: " + finished->error().message().toStdString());
-            QDesktopServices::openUrl(folder);
-        }
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [folder](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError()) {
+                             LogFunc("file manager: " + finished->error().message().toStdString());
+                             QDesktopServices::openUrl(folder);
+                         }
+                         finished->deleteLater();
+                     });
 }
 
 } // namespace tarnivo::Workspace
