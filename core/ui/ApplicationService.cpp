@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -19,8 +21,8 @@ namespace {
 
 constexpr const char* interfaceName = "org.freedesktop.Application";
 
-// The served object. Other sessions cannot reach a session bus; what arrives is a URL or a file
-// list, which the entry points treat as outside input.
+// The served object. Only processes of this user are answered; what arrives is a URL or a file list,
+// which the entry points treat as outside input.
 class ApplicationObject final : public QDBusVirtualObject {
   public:
     ApplicationObject(EntryPoints& entryPoints, QObject* parent)
@@ -42,6 +44,11 @@ class ApplicationObject final : public QDBusVirtualObject {
     {
         if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != interfaceName)
             return false;
+        const auto sender = connection.interface()->serviceUid(message.service());
+        if (!sender.isValid() || sender.value() != ::getuid()) {
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, "not this user's process"));
+            return true;
+        }
         if (message.member() == "Activate" && message.signature() == "a{sv}") {
             LogFunc("");
             if (entryPoints.activate)
