@@ -45,10 +45,16 @@ const icu::Normalizer2& nfdNormalizer()
 std::vector<int32_t> boundaries(const icu::UnicodeString& text)
 {
     std::vector<int32_t> result{0};
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    // Making an iterator loads its rules, which costs more than cutting a short text; each thread keeps one.
+    thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            made.reset();
+        return made;
+    }();
+    if (!it) {
         // No break data: fall back to code points.
         for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
             if (i)

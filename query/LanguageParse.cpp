@@ -7,7 +7,9 @@
 #include "query/TemplateVariables.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
+#include <unordered_set>
 
 namespace tarnivo {
 
@@ -72,15 +74,47 @@ bool replaceRegistered(Snapshot<Table>& table, const std::string& name, Function
     });
 }
 
-bool interiorsOverlap(const ClosedRange& a, const ClosedRange& b)
-{
-    // A match spanning fewer than two characters has an empty interior, which overlaps nothing.
-    const int aLow = a.lowerBound + 1, aHigh = a.upperBound - 1;
-    const int bLow = b.lowerBound + 1, bHigh = b.upperBound - 1;
-    if (aLow > aHigh || bLow > bHigh)
-        return false;
-    return aLow <= bHigh && bLow <= aHigh;
-}
+// Over points 0 ..< size: raise(a, b, v) lifts every point of [a, b] to at least v; maximum(a, b) is the
+// largest value raised onto any point of [a, b]. Both in log time. (A match spanning fewer than two
+// characters has an empty interior, which overlaps nothing and is never laid on the tree.)
+class IntervalMaxima {
+  public:
+    explicit IntervalMaxima(std::size_t size) : size_(size), cover_(4 * size + 4, INT_MIN), best_(cover_) {}
+
+    void raise(std::size_t a, std::size_t b, int value) { raise(1, 0, size_ - 1, a, b, value); }
+    int maximum(std::size_t a, std::size_t b) const { return maximum(1, 0, size_ - 1, a, b); }
+
+  private:
+    void raise(std::size_t node, std::size_t low, std::size_t high, std::size_t a, std::size_t b, int value)
+    {
+        if (b < low || high < a)
+            return;
+        best_[node] = std::max(best_[node], value);
+        if (a <= low && high <= b) {
+            cover_[node] = std::max(cover_[node], value);
+            return;
+        }
+        const std::size_t middle = low + (high - low) / 2;
+        raise(2 * node, low, middle, a, b, value);
+        raise(2 * node + 1, middle + 1, high, a, b, value);
+    }
+
+    int maximum(std::size_t node, std::size_t low, std::size_t high, std::size_t a, std::size_t b) const
+    {
+        if (b < low || high < a)
+            return INT_MIN;
+        if (a <= low && high <= b)
+            return best_[node];
+        const std::size_t middle = low + (high - low) / 2;
+        // Whatever covers this whole node covers the part of [a, b] inside it.
+        return std::max({cover_[node], maximum(2 * node, low, middle, a, b),
+                         maximum(2 * node + 1, middle + 1, high, a, b)});
+    }
+
+    std::size_t size_;
+    std::vector<int> cover_; // the largest value raised onto the whole node
+    std::vector<int> best_;  // the largest value raised onto any point below the node
+};
 
 } // namespace
 
@@ -141,25 +175,42 @@ std::shared_ptr<const CommandFactory> LanguageParse::findFactory(std::string_vie
     return nullptr;
 }
 
-std::vector<SentenceComponents> LanguageParse::expand(const SentenceComponents& input)
+std::vector<SentenceComponentsView> LanguageParse::expand(SentenceComponentsView input)
 {
-    std::vector<SentenceComponents> suffixes;
+    std::vector<SentenceComponentsView> suffixes;
+    suffixes.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i)
-        suffixes.emplace_back(input.begin() + i, input.end());
+        suffixes.push_back(input.subspan(i));
     return suffixes;
 }
 
 std::vector<TemplateWordStatsResult>
 LanguageParse::consolidateOverlappingResults(const std::vector<TemplateWordStatsResult>& input)
 {
+    // A match is dropped when any match, kept or dropped, overlaps its interior with more characters, so
+    // each match needs only the largest count among the interiors that meet its own. The interiors are
+    // laid on a tree of interval maxima over their end points.
+    std::vector<int> points;
+    for (const auto& m : input) {
+        points.push_back(m.position.lowerBound + 1);
+        points.push_back(m.position.upperBound - 1);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    const auto index = [&](int p) {
+        return static_cast<std::size_t>(std::lower_bound(points.begin(), points.end(), p) - points.begin());
+    };
+    IntervalMaxima tree(points.size());
+    for (const auto& m : input)
+        if (m.position.lowerBound + 1 <= m.position.upperBound - 1)
+            tree.raise(index(m.position.lowerBound + 1), index(m.position.upperBound - 1),
+                       m.numberOfCharactersMatched);
     std::vector<bool> kept(input.size(), true);
-    for (const auto& x : input) {
-        for (std::size_t j = 0; j < input.size(); ++j) {
-            const auto& y = input[j];
-            if (kept[j] && interiorsOverlap(x.position, y.position) &&
-                y.numberOfCharactersMatched < x.numberOfCharactersMatched)
-                kept[j] = false;
-        }
+    for (std::size_t j = 0; j < input.size(); ++j) {
+        const auto& y = input[j];
+        if (y.position.lowerBound + 1 <= y.position.upperBound - 1)
+            kept[j] = tree.maximum(index(y.position.lowerBound + 1), index(y.position.upperBound - 1)) <=
+                      y.numberOfCharactersMatched;
     }
     std::vector<TemplateWordStatsResult> result;
     for (std::size_t j = 0; j < input.size(); ++j)
@@ -179,15 +230,16 @@ std::vector<TemplateWordStatsResult> LanguageParse::matchesFor(const SentenceCom
 std::vector<TemplateWordStatsResult> LanguageParse::matchesFor(const SentenceComponents& input,
                                                                const LanguageTables& tables)
 {
+    // One text serves every template and every suffix: a suffix is where its first token starts in it.
+    const TemplateScanText text(input);
     const auto suffixes = expand(input);
     std::vector<TemplateWordStatsResult> all;
     for (const auto& sentenceTemplate : tables.templates) {
         std::vector<TemplateWordStatsResult> full;
         int startPosition = 0;
         for (const auto& suffix : suffixes) {
-            auto match = sentenceTemplate.processInput(startPosition, true, suffix, tables.variableParsers,
-                                                       tables.variableCompletors);
-            if (match && match->numberOfKeywordsMatched == sentenceTemplate.numberOfKeywords)
+            if (auto match = sentenceTemplate.fullMatch(startPosition, text, input.size() - suffix.size(),
+                                                        tables.variableParsers, tables.variableCompletors))
                 full.push_back(std::move(*match));
             startPosition += suffix.front().position.length() + 1;
         }
@@ -224,14 +276,10 @@ CommandRecogniserResult LanguageParse::makeCommands(const SentenceComponents& in
     }
     // Two matches that make the same command text keep the first command only; their tokens stay used.
     std::vector<std::shared_ptr<Command>> kept;
-    std::vector<std::string> texts;
-    for (auto& command : made.commands) {
-        std::string text = command->commandToString();
-        if (std::find(texts.begin(), texts.end(), text) != texts.end())
-            continue;
-        texts.push_back(std::move(text));
-        kept.push_back(std::move(command));
-    }
+    std::unordered_set<std::string> texts;
+    for (auto& command : made.commands)
+        if (texts.insert(command->commandToString()).second)
+            kept.push_back(std::move(command));
     made.commands = std::move(kept);
     return made;
 }

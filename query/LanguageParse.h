@@ -42,10 +42,11 @@ class LanguageParse {
     static std::vector<TemplateWordStatsResult> matchesFor(const SentenceComponents& input,
                                                            const LanguageTables& tables);
 
-    // Every suffix of the list: the whole list, without its first token, ... down to the last token alone.
-    static std::vector<SentenceComponents> expand(const SentenceComponents& input);
+    // Every suffix of the list: the whole list, without its first token, ... down to the last token alone;
+    // each a view into the list.
+    static std::vector<SentenceComponentsView> expand(SentenceComponentsView input);
 
-    // Drops matches whose interior overlaps that of a match with more matched characters.
+    // Drops matches whose interior overlaps that of a match with more matched characters (n log n).
     static std::vector<TemplateWordStatsResult>
     consolidateOverlappingResults(const std::vector<TemplateWordStatsResult>& input);
 

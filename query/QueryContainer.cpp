@@ -132,8 +132,12 @@ void QueryContainer::parse(const QueryParseContext& context)
     for (const SentenceComponent& t : allWords_)
         if (t.isAfterAColon)
             afterColon.push_back(t);
-    CommandRecogniserResult recognised =
-        context.makeCommands ? context.makeCommands(afterColon) : LanguageParse::makeCommands(afterColon);
+    // Text from peers and pastes may be long: past the limit of the boolean parser the command area is not
+    // matched at all.
+    commandAreaIsTooLong_ = afterColon.size() > BooleanParser::maxTokens;
+    CommandRecogniserResult recognised = commandAreaIsTooLong_  ? CommandRecogniserResult{}
+                                         : context.makeCommands ? context.makeCommands(afterColon)
+                                                                : LanguageParse::makeCommands(afterColon);
     TokenSet recognisedSet;
     for (const SentenceComponent& t : recognised.usedParts)
         if (recognisedSet.insert(t).second)
@@ -268,8 +272,9 @@ void QueryContainer::parse(const QueryParseContext& context)
 
     matchExpr_ = findCommand<ExactNameCommand>() ? booleanExpr_.collapsedForExact() : booleanExpr_;
     computeQuerySearchArguments();
-    for (const std::string& w : searchWords_)
-        searchWordStringsSoundexValues_.push_back(Soundex::value(w));
+    if (soundex_)
+        for (const std::string& w : searchWords_)
+            searchWordStringsSoundexValues_.push_back(Soundex::value(w));
 }
 
 void QueryContainer::computeQuerySearchArguments()
@@ -472,20 +477,19 @@ std::vector<TextRange> QueryContainer::wordRangesInvalidCommandAreaWords(TextUni
 
 std::vector<QueryTextStyleRun> QueryContainer::styleQueryString(bool showErrors, TextUnit unit) const
 {
-    const int length = unit == TextUnit::graphemes   ? static_cast<int>(graphemeCount(baseString_))
-                       : unit == TextUnit::utf8Bytes ? static_cast<int>(baseString_.size())
-                                                     : static_cast<int>(toUtf16(baseString_).size());
+    // One table of character offsets serves the whole text and every list of ranges.
+    const GraphemeOffsets offsets(baseString_);
     std::vector<QueryTextStyleRun> runs;
-    runs.push_back({TextRange{0, length}, std::nullopt});
-    const auto add = [&](const std::vector<TextRange>& ranges, QueryTextColor color) {
-        for (const TextRange& r : ranges)
+    runs.push_back({TextRange{0, offsets.length(unit)}, std::nullopt});
+    const auto add = [&](const SentenceComponents& tokens, QueryTextColor color) {
+        for (const TextRange& r : partLocationsToRanges(tokens, offsets, unit))
             runs.push_back({r, color});
     };
-    add(wordRangesRecognisedByCommands(unit), usedColor());
-    add(wordRangesBooleanOperators(unit), operatorColor());
-    add(wordRangesStructuralParens(unit), parenColor());
+    add(allRecoginsedParts_, usedColor());
+    add(booleanOperatorWords_, operatorColor());
+    add(structuralParenWords_, parenColor());
     if (showErrors)
-        add(wordRangesNotRecognisedByCommands(unit), errorColor());
+        add(unusedCommandAreaWords_, errorColor());
     return runs;
 }
 

@@ -77,6 +77,9 @@ class QueryContainer {
         return searchWordsHighlightStrings_;
     }
     const SentenceComponents& invalidCommandAreaWords() const { return invalidCommandAreaWords_; }
+    // The command area holds more words than a query may (BooleanParser::maxTokens): none of them was
+    // read as a command, all are invalid words, and a search reports the query as invalid.
+    bool commandAreaIsTooLong() const { return commandAreaIsTooLong_; }
     const SentenceComponents& booleanOperatorWords() const { return booleanOperatorWords_; }
     const SentenceComponents& structuralParenWords() const { return structuralParenWords_; }
     const std::optional<std::string>& shortcutKeywordName() const { return shortcutKeywordName_; }
@@ -201,6 +204,7 @@ class QueryContainer {
     bool matchExactName_ = false;
     bool wantsDiacriticInsensitiveSearch_ = false;
     bool showAppsFromAnywhere_ = false;
+    bool commandAreaIsTooLong_ = false;
     std::string baseString_;
     std::string baseStringLowercase_;
     std::vector<std::string> searchWordStringsSoundexValues_;

@@ -9,12 +9,11 @@ namespace tarnivo {
 
 SentenceComponent::SentenceComponent(std::string textLowered_, std::string textOriginalCase_,
                                      CharacterRange position_, bool isAfterAColon_, bool wasInQuotes_,
-                                     const std::optional<SentenceComponent>& parent_, Wildcard wildcard_)
+                                     ParentToken parent_, Wildcard wildcard_)
     : textLowered(std::move(textLowered_)), textOriginalCase(std::move(textOriginalCase_)),
-      position(position_), isAfterAColon(isAfterAColon_), wasInQuotes(wasInQuotes_), wildcard(wildcard_)
+      position(position_), isAfterAColon(isAfterAColon_), wasInQuotes(wasInQuotes_),
+      parent(std::move(parent_)), wildcard(wildcard_)
 {
-    if (parent_)
-        parent.push_back(*parent_);
 }
 
 bool SentenceComponent::isBooleanOperator() const
@@ -45,9 +44,12 @@ SentenceComponent SentenceComponent::copy(std::string_view newText) const
 namespace {
 
 struct Tokenizer {
-    explicit Tokenizer(const std::optional<SentenceComponent>& p) : parent(p) {}
+    explicit Tokenizer(const std::optional<SentenceComponent>& p)
+        : parent(p ? ParentToken(std::make_shared<const SentenceComponent>(*p)) : ParentToken())
+    {
+    }
 
-    const std::optional<SentenceComponent>& parent;
+    const ParentToken parent; // one shared copy for every token made
     std::string word;
     std::optional<int> start;
     bool inQuotes = false;
@@ -99,7 +101,7 @@ SentenceComponents SentenceComponent::parseWords(std::string_view text,
                 t.finishWord(i, Wildcard::prefix);
         } else if ((c == "(" || c == ")") && splitParens && !t.inQuotes) {
             t.finishWord(i, t.pending);
-            t.result.emplace_back(c, c, CharacterRange{i, i + 1}, t.afterColon, false, parent,
+            t.result.emplace_back(c, c, CharacterRange{i, i + 1}, t.afterColon, false, t.parent,
                                   Wildcard::none);
         } else {
             if (c == ":") {
@@ -126,10 +128,15 @@ SentenceComponents SentenceWords(std::string_view text)
     return SentenceComponent::parseWords(text, std::nullopt, false);
 }
 
-SentenceComponents expandedQuotedItems(const SentenceComponents& tokens)
+namespace {
+
+// expandWord of the tokens in order, until at least `wanted` words have been cut.
+SentenceComponents expandedQuotedItems(SentenceComponentsView tokens, std::size_t wanted)
 {
     SentenceComponents result;
     for (const auto& token : tokens) {
+        if (result.size() >= wanted)
+            break;
         auto expanded = SentenceComponent::expandWord(token);
         result.insert(result.end(), std::make_move_iterator(expanded.begin()),
                       std::make_move_iterator(expanded.end()));
@@ -137,10 +144,18 @@ SentenceComponents expandedQuotedItems(const SentenceComponents& tokens)
     return result;
 }
 
-SentenceCompareResult compare(const SentenceComponents& tokens, const SentenceComponents& phrase)
+} // namespace
+
+SentenceComponents expandedQuotedItems(SentenceComponentsView tokens)
 {
-    const SentenceComponents a = expandedQuotedItems(tokens);
+    return expandedQuotedItems(tokens, SIZE_MAX);
+}
+
+SentenceCompareResult compare(SentenceComponentsView tokens, SentenceComponentsView phrase)
+{
+    // Only the first words of the input, as many as the phrase has, take part in the comparison.
     const SentenceComponents b = expandedQuotedItems(phrase);
+    const SentenceComponents a = expandedQuotedItems(tokens, b.size());
     if (a.empty())
         return b.empty() ? SentenceCompareResult::match(0) : SentenceCompareResult::noMatch();
     std::size_t equal = 0;
@@ -198,10 +213,17 @@ std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, s
 std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, std::string_view withinString,
                                              TextUnit unit)
 {
-    std::vector<TextRange> ranges = partLocationsToRanges(tokens, withinString);
+    if (unit == TextUnit::graphemes)
+        return partLocationsToRanges(tokens, withinString);
+    return partLocationsToRanges(tokens, GraphemeOffsets(withinString), unit);
+}
+
+std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, const GraphemeOffsets& offsets,
+                                             TextUnit unit)
+{
+    std::vector<TextRange> ranges = partLocationsToRanges(tokens, std::string_view());
     if (unit == TextUnit::graphemes)
         return ranges;
-    const GraphemeOffsets offsets(withinString);
     for (auto& range : ranges) {
         const int start = offsets.offset(range.location, unit);
         const int end = offsets.offset(range.location + range.length, unit);

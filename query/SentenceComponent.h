@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,24 @@ struct TextRange {
 // Units a caller can ask token positions to be converted to.
 enum class TextUnit { graphemes, utf8Bytes, utf16Units };
 
+struct SentenceComponent;
+
+// Zero or one token that a token was re-tokenized from. All the words cut from one quoted phrase share
+// the one phrase instead of each holding a copy of it.
+class ParentToken {
+  public:
+    ParentToken() = default;
+    explicit ParentToken(std::shared_ptr<const SentenceComponent> token) : token_(std::move(token)) {}
+
+    bool empty() const { return !token_; }
+    std::size_t size() const { return token_ ? 1 : 0; }
+    const SentenceComponent& front() const { return *token_; }
+    const SentenceComponent* get() const { return token_.get(); }
+
+  private:
+    std::shared_ptr<const SentenceComponent> token_;
+};
+
 // One token of query or template text. Equality and hashing look at textOriginalCase and position only.
 struct SentenceComponent {
     enum class Wildcard { none, prefix, suffix };
@@ -37,13 +57,12 @@ struct SentenceComponent {
     CharacterRange position;      // in the tokenized text, in grapheme clusters
     bool isAfterAColon = false;
     bool wasInQuotes = false;
-    std::vector<SentenceComponent> parent; // zero or one element: the token this one was re-tokenized from
+    ParentToken parent; // the token this one was re-tokenized from, if any
     Wildcard wildcard = Wildcard::none;
 
     SentenceComponent() = default;
     SentenceComponent(std::string textLowered, std::string textOriginalCase, CharacterRange position,
-                      bool isAfterAColon, bool wasInQuotes, const std::optional<SentenceComponent>& parent,
-                      Wildcard wildcard);
+                      bool isAfterAColon, bool wasInQuotes, ParentToken parent, Wildcard wildcard);
 
     bool isBooleanOperator() const;
     bool isOR() const;
@@ -68,6 +87,9 @@ struct SentenceComponent {
 };
 
 using SentenceComponents = std::vector<SentenceComponent>;
+// A run of tokens inside a list that lives elsewhere (a suffix of the command area, the tokens offered to a
+// template variable): read without copying.
+using SentenceComponentsView = std::span<const SentenceComponent>;
 
 // parseWords(text, none, splitParens: false): the form most callers use.
 SentenceComponents SentenceWords(std::string_view text);
@@ -85,10 +107,11 @@ struct SentenceCompareResult {
 };
 
 // expandWord of every token, concatenated in order.
-SentenceComponents expandedQuotedItems(const SentenceComponents& tokens);
+SentenceComponents expandedQuotedItems(SentenceComponentsView tokens);
 
-// Whether the phrase spells out a prefix of the tokens; counts the input tokens it covers.
-SentenceCompareResult compare(const SentenceComponents& tokens, const SentenceComponents& phrase);
+// Whether the phrase spells out a prefix of the tokens; counts the input tokens it covers. Reads only as
+// many tokens as the phrase has words.
+SentenceCompareResult compare(SentenceComponentsView tokens, SentenceComponentsView phrase);
 
 // The tokens written back as query text ("photos: date \"last week\"").
 std::string toString(const SentenceComponents& tokens);
@@ -96,8 +119,13 @@ std::string toString(const SentenceComponents& tokens);
 // One range per token, location = start of its position, in grapheme clusters (withinString is not read).
 std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, std::string_view withinString);
 
+class GraphemeOffsets;
+
 // The same ranges in the requested unit of withinString, the text the tokens were cut from.
 std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, std::string_view withinString,
+                                             TextUnit unit);
+// The same, through offsets already built for that text (one table serves many token lists).
+std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, const GraphemeOffsets& offsets,
                                              TextUnit unit);
 
 // The span of all tokens (quoted tokens widened by their quote marks), in grapheme clusters; absent when

@@ -22,11 +22,6 @@ std::vector<std::string> split(std::string_view text, char separator)
     return pieces;
 }
 
-int characterCount(std::string_view text)
-{
-    return static_cast<int>(graphemeClusters(text).size());
-}
-
 } // namespace
 
 namespace {
@@ -55,9 +50,10 @@ std::string completorKey(std::string_view word)
     return keys ? keys->second : std::string(word);
 }
 
-TemplateWordStatistics::TemplateWordStatistics(SentenceComponent w)
-    : word(std::move(w)), characters_(graphemeClusters(word.textLowered))
+TemplateWordStatistics::TemplateWordStatistics(SentenceComponent w) : word(std::move(w))
 {
+    if (!isVariable())
+        characters_ = graphemeClusters(word.textLowered);
 }
 
 bool TemplateWordStatistics::isVariable() const
@@ -65,7 +61,7 @@ bool TemplateWordStatistics::isVariable() const
     return word.textOriginalCase.starts_with("~");
 }
 
-FindCharInResult TemplateWordStatistics::findCharIn(const std::string& character)
+FindCharInResult TemplateWordStatistics::findCharIn(std::string_view character)
 {
     if (currentOffset >= static_cast<int>(characters_.size()) || characters_[currentOffset] != character)
         return {FindCharInResult::Kind::failed, 0, 0};
@@ -76,7 +72,7 @@ FindCharInResult TemplateWordStatistics::findCharIn(const std::string& character
             0, 0};
 }
 
-FindCharInResult TemplateWordStatistics::add(const SentenceComponents& tokens,
+FindCharInResult TemplateWordStatistics::add(SentenceComponentsView tokens,
                                              const VariableParsers& variableParsers,
                                              const VariableCompletors& completors)
 {
@@ -134,61 +130,123 @@ std::optional<SentenceTemplate> SentenceTemplate::fromLine(std::string_view line
     return t;
 }
 
-std::optional<TemplateWordStatsResult>
-SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly, const SentenceComponents& input,
-                               const VariableParsers& variableParsers,
-                               const VariableCompletors& variableCompletors) const
+TemplateScanText::TemplateScanText(SentenceComponentsView tokens) : tokens_(tokens)
 {
-    // The input written with single spaces, as characters, and where each token starts in it.
-    std::vector<std::string> text;
-    std::vector<int> tokenStarts;
-    for (const auto& token : input) {
-        if (!text.empty())
-            text.emplace_back(" ");
-        tokenStarts.push_back(static_cast<int>(text.size()));
-        auto chars = graphemeClusters(token.textLowered);
-        text.insert(text.end(), std::make_move_iterator(chars.begin()), std::make_move_iterator(chars.end()));
+    bounds_.push_back(0);
+    tokenStarts_.reserve(tokens.size());
+    for (const auto& token : tokens) {
+        if (!text_.empty() || !tokenStarts_.empty()) {
+            text_ += ' ';
+            bounds_.push_back(static_cast<int>(text_.size()));
+        }
+        tokenStarts_.push_back(characterCount());
+        // Each token is cut on its own, so that a mark at the start of a token never joins the space before.
+        const int base = static_cast<int>(text_.size());
+        text_ += token.textLowered;
+        const auto cut = graphemeClusters(token.textLowered);
+        int offset = base;
+        for (const auto& c : cut) {
+            offset += static_cast<int>(c.size());
+            bounds_.push_back(offset);
+        }
     }
-    const int n = static_cast<int>(text.size());
+}
 
+std::string_view TemplateScanText::character(int i) const
+{
+    return std::string_view(text_).substr(bounds_[i], bounds_[i + 1] - bounds_[i]);
+}
+
+std::optional<std::size_t> TemplateScanText::tokenAt(int i) const
+{
+    const auto after = std::upper_bound(tokenStarts_.begin(), tokenStarts_.end(), i);
+    if (after == tokenStarts_.begin())
+        return std::nullopt;
+    return static_cast<std::size_t>(after - tokenStarts_.begin()) - 1;
+}
+
+SentenceComponentsView TemplateScanText::tokensFrom(int i) const
+{
+    const auto at = std::lower_bound(tokenStarts_.begin(), tokenStarts_.end(), i);
+    if (at != tokenStarts_.end() && *at == i)
+        return tokens_.subspan(static_cast<std::size_t>(at - tokenStarts_.begin()));
+    const auto inside = tokenAt(i);
+    if (!inside)
+        return {};
+    const std::size_t t = *inside;
+    const SentenceComponent& token = tokens_[t];
+    const int end = t + 1 < tokenStarts_.size() ? tokenStarts_[t + 1] - 1 : characterCount();
+    const std::size_t from = bounds_[std::min(i, end)];
+    SentenceComponents cut = SentenceWords(std::string_view(text_).substr(from, bounds_[end] - from));
+    // The cut words stand where they are in the query, inside the token they came from.
+    const int shift = token.position.lowerBound + (i - tokenStarts_[t]);
+    for (auto& word : cut)
+        word.position = {std::min(shift + word.position.lowerBound, token.position.upperBound),
+                         std::min(shift + word.position.upperBound, token.position.upperBound)};
+    const std::size_t followers = tokens_.size() - t - 1;
+    if (cut.size() > t + 1) {
+        cutRest_ = std::move(cut);
+        cutRest_.insert(cutRest_.end(), tokens_.begin() + t + 1, tokens_.end());
+        return cutRest_;
+    }
+    if (scratch_.empty())
+        scratch_.assign(tokens_.begin(), tokens_.end());
+    std::copy(tokens_.begin() + writtenFrom_, tokens_.begin() + writtenTo_, scratch_.begin() + writtenFrom_);
+    writtenFrom_ = t + 1 - cut.size();
+    writtenTo_ = t + 1;
+    std::move(cut.begin(), cut.end(), scratch_.begin() + writtenFrom_);
+    return SentenceComponentsView(scratch_).subspan(writtenFrom_, (writtenTo_ - writtenFrom_) + followers);
+}
+
+namespace {
+
+// The word states of one scan and where it ended.
+struct Scan {
     std::vector<TemplateWordStatistics> stats;
-    stats.reserve(components.size());
-    for (const auto& c : components)
-        stats.emplace_back(c);
-    const VariableCompletors noCompletors;
-
-    std::size_t k = 0;
-    int i = 0;
     int matched = 0;
+    int end = 0; // characters read, counted from the scan's first token
+};
+
+// The template scan over the suffix of `text` that begins at token firstToken.
+std::optional<Scan> scanTemplate(const SentenceComponents& components, bool fullkeywordsOnly,
+                                 const TemplateScanText& text, std::size_t firstToken,
+                                 const VariableParsers& variableParsers,
+                                 const VariableCompletors& variableCompletors)
+{
+    const int n = text.characterCount();
+    const int base = firstToken < text.tokens().size() ? text.tokenStart(firstToken) : n;
+    int i = base;
+    while (i < n && text.isSpace(i))
+        ++i;
+    // Most templates fail on the first character; they are turned away before any word state is made.
+    if (!components.empty() && !components.front().textOriginalCase.starts_with("~") &&
+        (i >= n || !components.front().textLowered.starts_with(text.character(i))))
+        return std::nullopt;
+
+    Scan scan;
+    auto& stats = scan.stats;
+    stats.reserve(components.size());
+    const VariableCompletors noCompletors;
+    std::size_t k = 0;
+    int& matched = scan.matched;
     bool stop = false;
     bool wordsRanOut = false;
     while (i < n && !stop) {
-        while (i < n && text[i] == " ")
+        while (i < n && text.isSpace(i))
             ++i;
         if (i >= n)
             break;
-        if (k >= stats.size()) {
+        if (k >= components.size()) {
             wordsRanOut = true;
             break;
         }
+        if (k == stats.size())
+            stats.emplace_back(components[k]);
         TemplateWordStatistics& word = stats[k];
-        FindCharInResult outcome;
-        if (!word.isVariable()) {
-            outcome = word.findCharIn(text[i]);
-        } else {
-            const auto at = std::find(tokenStarts.begin(), tokenStarts.end(), i);
-            SentenceComponents offered;
-            if (at != tokenStarts.end()) {
-                offered.assign(input.begin() + (at - tokenStarts.begin()), input.end());
-            } else {
-                std::string rest;
-                for (int j = i; j < n; ++j)
-                    rest += text[j];
-                offered = SentenceWords(rest);
-            }
-            outcome =
-                word.add(offered, variableParsers, fullkeywordsOnly ? noCompletors : variableCompletors);
-        }
+        const FindCharInResult outcome = word.isVariable()
+                                             ? word.add(text.tokensFrom(i), variableParsers,
+                                                        fullkeywordsOnly ? noCompletors : variableCompletors)
+                                             : word.findCharIn(text.character(i));
         switch (outcome.kind) {
         case FindCharInResult::Kind::failed:
             stop = true;
@@ -197,15 +255,13 @@ SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly, const S
         case FindCharInResult::Kind::inProgress:
             ++i;
             break;
-        case FindCharInResult::Kind::keywordMatched: {
+        case FindCharInResult::Kind::keywordMatched:
             ++matched;
             ++k;
-            const auto after = std::upper_bound(tokenStarts.begin(), tokenStarts.end(), i);
-            if (after != tokenStarts.begin())
-                word.consumedParts = {input[(after - tokenStarts.begin()) - 1]};
+            if (const auto token = text.tokenAt(i))
+                word.consumedParts = {text.tokens()[*token]};
             ++i;
             break;
-        }
         case FindCharInResult::Kind::parsed:
             ++k;
             if (outcome.advance >= 1 || fullkeywordsOnly)
@@ -218,6 +274,8 @@ SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly, const S
             break;
         }
     }
+    while (stats.size() < components.size())
+        stats.emplace_back(components[stats.size()]);
     if (!stop && !wordsRanOut) {
         // Slots left when the text ran out may accept nothing (a slot with a default).
         for (; k < stats.size(); ++k) {
@@ -229,18 +287,66 @@ SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly, const S
             ++matched;
         }
     }
+    scan.end = i - base;
+    return scan;
+}
 
+int charactersMatched(const std::vector<TemplateWordStatistics>& stats)
+{
+    return std::accumulate(stats.begin(), stats.end(), 0,
+                           [](int sum, const auto& s) { return sum + s.charactersMatched; });
+}
+
+TemplateWordStatsResult makeResult(const SentenceTemplate& sentenceTemplate, Scan&& scan, int characters,
+                                   int startPosition)
+{
     TemplateWordStatsResult result;
-    result.numberOfKeywordsMatched = matched;
-    result.numberOfCharactersMatched = std::accumulate(
-        stats.begin(), stats.end(), 0, [](int sum, const auto& s) { return sum + s.charactersMatched; });
-    result.position = {startPosition, startPosition + i};
-    result.prediction = predict(stats);
-    if (fullkeywordsOnly ? matched < 1 : result.numberOfCharactersMatched < 1)
-        return std::nullopt;
-    result.sentenceTemplate = *this;
-    result.stats = std::move(stats);
+    result.sentenceTemplate = sentenceTemplate;
+    result.numberOfKeywordsMatched = scan.matched;
+    result.numberOfCharactersMatched = characters;
+    result.position = {startPosition, startPosition + scan.end};
+    result.prediction = SentenceTemplate::predict(scan.stats);
+    result.stats = std::move(scan.stats);
     return result;
+}
+
+} // namespace
+
+std::optional<TemplateWordStatsResult>
+SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly, SentenceComponentsView input,
+                               const VariableParsers& variableParsers,
+                               const VariableCompletors& variableCompletors) const
+{
+    return processInput(startPosition, fullkeywordsOnly, TemplateScanText(input), 0, variableParsers,
+                        variableCompletors);
+}
+
+std::optional<TemplateWordStatsResult>
+SentenceTemplate::processInput(int startPosition, bool fullkeywordsOnly, const TemplateScanText& text,
+                               std::size_t firstToken, const VariableParsers& variableParsers,
+                               const VariableCompletors& variableCompletors) const
+{
+    auto scan =
+        scanTemplate(components, fullkeywordsOnly, text, firstToken, variableParsers, variableCompletors);
+    if (!scan)
+        return std::nullopt;
+    const int characters = charactersMatched(scan->stats);
+    if (fullkeywordsOnly ? scan->matched < 1 : characters < 1)
+        return std::nullopt;
+    return makeResult(*this, std::move(*scan), characters, startPosition);
+}
+
+std::optional<TemplateWordStatsResult>
+SentenceTemplate::fullMatch(int startPosition, const TemplateScanText& text, std::size_t firstToken,
+                            const VariableParsers& variableParsers,
+                            const VariableCompletors& variableCompletors) const
+{
+    // Most scans satisfy only part of the template: they are dropped before a result is made.
+    auto scan = scanTemplate(components, true, text, firstToken, variableParsers, variableCompletors);
+    if (!scan || scan->matched < 1 || scan->matched != numberOfKeywords)
+        return std::nullopt;
+    const int characters = charactersMatched(scan->stats);
+    return makeResult(*this, std::move(*scan), characters, startPosition);
 }
 
 std::string SentenceTemplate::predict(const std::vector<TemplateWordStatistics>& stats)

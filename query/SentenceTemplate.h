@@ -37,13 +37,46 @@ struct TemplateWordStatistics {
 
     bool isVariable() const;
     // Offers one (lower-case) character to a keyword.
-    FindCharInResult findCharIn(const std::string& character);
+    FindCharInResult findCharIn(std::string_view character);
     // Offers tokens to a variable slot; completors empty in command-making mode.
-    FindCharInResult add(const SentenceComponents& tokens, const VariableParsers& variableParsers,
+    FindCharInResult add(SentenceComponentsView tokens, const VariableParsers& variableParsers,
                          const VariableCompletors& completors);
 
   private:
-    std::vector<std::string> characters_; // grapheme clusters of word.textLowered
+    std::vector<std::string> characters_; // grapheme clusters of word.textLowered (keywords only)
+};
+
+// The text that template scans read: the lower-cased texts of command-area tokens joined with single
+// spaces, cut into characters once, with the character at which each token starts. One text serves every
+// template and every suffix of the tokens, so a scan costs what it reads, not the length of the rest of the
+// command area. It views the tokens, which must outlive it, and is used by one thread at a time.
+class TemplateScanText {
+  public:
+    explicit TemplateScanText(SentenceComponentsView tokens);
+
+    SentenceComponentsView tokens() const { return tokens_; }
+    int characterCount() const { return static_cast<int>(bounds_.size()) - 1; }
+    std::string_view character(int i) const;
+    bool isSpace(int i) const { return character(i) == " "; }
+    int tokenStart(std::size_t token) const { return tokenStarts_[token]; }
+    // The last token that starts at or before character i.
+    std::optional<std::size_t> tokenAt(int i) const;
+    // What a variable slot at character i is offered: the token that starts there and all after it; or, when
+    // i lies inside a token (a keyword matched its beginning), the rest of that token cut into words, placed
+    // where they stand in the query, followed by the tokens after it. Valid until the next call.
+    SentenceComponentsView tokensFrom(int i) const;
+
+  private:
+    SentenceComponentsView tokens_;
+    std::string text_;
+    std::vector<int> bounds_;      // byte offset of every character boundary, the end included
+    std::vector<int> tokenStarts_; // character index of every token's start
+    // For a slot inside a token: the tokens copied once, with the cut words written just before the
+    // follower; the written range is put back at the next call.
+    mutable SentenceComponents scratch_;
+    mutable std::size_t writtenFrom_ = 0;
+    mutable std::size_t writtenTo_ = 0;
+    mutable SentenceComponents cutRest_; // when the cut words outnumber the tokens before the follower
 };
 
 // A closed range [lowerBound, upperBound].
@@ -70,9 +103,19 @@ struct SentenceTemplate {
     // Scans the template against the tokens. fullkeywordsOnly: command-making mode; otherwise completion
     // mode.
     std::optional<TemplateWordStatsResult> processInput(int startPosition, bool fullkeywordsOnly,
-                                                        const SentenceComponents& input,
+                                                        SentenceComponentsView input,
                                                         const VariableParsers& variableParsers,
                                                         const VariableCompletors& variableCompletors) const;
+    // The same scan over the suffix of a shared text that begins at token firstToken.
+    std::optional<TemplateWordStatsResult> processInput(int startPosition, bool fullkeywordsOnly,
+                                                        const TemplateScanText& text, std::size_t firstToken,
+                                                        const VariableParsers& variableParsers,
+                                                        const VariableCompletors& variableCompletors) const;
+    // The command-making scan of that suffix when it satisfies every template word; nothing otherwise.
+    std::optional<TemplateWordStatsResult> fullMatch(int startPosition, const TemplateScanText& text,
+                                                     std::size_t firstToken,
+                                                     const VariableParsers& variableParsers,
+                                                     const VariableCompletors& variableCompletors) const;
 
     // The template's words as they would read after a scan: up to and including the first word that matched
     // nothing.

@@ -14,7 +14,7 @@
 
 namespace tarnivo {
 
-std::optional<VariableParserResult> stringVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> stringVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<double> spelledOutNumber(const std::string& text, const char* loca
     return value;
 }
 
-std::optional<VariableParserResult> integerVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> integerVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
@@ -114,21 +114,22 @@ std::optional<VariableParserResult> integerVariable(const SentenceComponents& wo
     return std::nullopt;
 }
 
-std::optional<VariableParserResult> varArg(const SentenceComponents& words)
+std::optional<VariableParserResult> varArg(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
-    return VariableParserResult{words, static_cast<int>(words.size())};
+    return VariableParserResult{SentenceComponents(words.begin(), words.end()),
+                                static_cast<int>(words.size())};
 }
 
-std::optional<VariableParserResult> regexVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> regexVariable(SentenceComponentsView words)
 {
     if (words.empty() || !UserRegex::compile(words.front().textOriginalCase, true))
         return std::nullopt;
     return VariableParserResult{words.front(), 1};
 }
 
-std::optional<VariableParserResult> monthVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> monthVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
@@ -138,7 +139,7 @@ std::optional<VariableParserResult> monthVariable(const SentenceComponents& word
     return VariableParserResult{static_cast<std::int64_t>(*index + 1), 1};
 }
 
-std::optional<VariableParserResult> dateTypeVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> dateTypeVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
@@ -150,12 +151,12 @@ std::optional<VariableParserResult> dateTypeVariable(const SentenceComponents& w
 namespace {
 
 // Stands in for a parser or completor whose command is not built yet: accepts nothing.
-std::optional<VariableParserResult> pendingParser(const SentenceComponents&)
+std::optional<VariableParserResult> pendingParser(SentenceComponentsView)
 {
     return std::nullopt;
 }
 
-std::optional<std::string> pendingCompletor(const SentenceComponents&)
+std::optional<std::string> pendingCompletor(SentenceComponentsView)
 {
     return std::nullopt;
 }

@@ -9,19 +9,19 @@ namespace tarnivo {
 // The general-purpose template variable parsers. Each gives nothing when offered no tokens.
 
 // ~string: the first token itself (a SentenceComponent), taking 1.
-std::optional<VariableParserResult> stringVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> stringVariable(SentenceComponentsView words);
 // ~integer: a decimal integer (optional sign, ASCII digits, 64-bit) or a number spelled out in the user's
 // language; the value is a std::int64_t, taking 1.
-std::optional<VariableParserResult> integerVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> integerVariable(SentenceComponentsView words);
 // ~varArg: all offered tokens as one SentenceComponents value.
-std::optional<VariableParserResult> varArg(const SentenceComponents& words);
+std::optional<VariableParserResult> varArg(SentenceComponentsView words);
 // ~regexVariable: the first token when its text as typed compiles as a case-insensitive expression.
-std::optional<VariableParserResult> regexVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> regexVariable(SentenceComponentsView words);
 // ~month: the month named by the first token, 1 for January, as a std::int64_t.
-std::optional<VariableParserResult> monthVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> monthVariable(SentenceComponentsView words);
 // ~dateType: the DateCommandWhat named by the first token, taking it; any other token gives the modification
 // date and takes nothing.
-std::optional<VariableParserResult> dateTypeVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> dateTypeVariable(SentenceComponentsView words);
 
 // The number a spelled-out word stands for in the given ICU locale ("seven" -> 7 in English).
 std::optional<std::int64_t> spelledOutInteger(const std::string& text, const char* localeName);

@@ -42,6 +42,11 @@ std::vector<std::string> graphemeClusters(std::string_view text)
     return result;
 }
 
+int characterCount(std::string_view text)
+{
+    return static_cast<int>(isSimpleAscii(text) ? text.size() : graphemeCount(text));
+}
+
 namespace {
 
 // Locale-independent case mapping of UTF-8 text.
@@ -85,19 +90,51 @@ bool startsWithWhitespace(std::string_view character)
 
 GraphemeOffsets::GraphemeOffsets(std::string_view text)
 {
-    for (const auto b : graphemeBoundaries(text)) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t byte = 0;
+    int units = 0;
+    const auto bounds = graphemeBoundaries(text);
+    utf8_.reserve(bounds.size());
+    utf16_.reserve(bounds.size());
+    for (const auto b : bounds) {
+        // The UTF-16 count walks on from the previous boundary; a bad sequence counts as one unit.
+        while (byte < static_cast<int32_t>(b) && byte < length) {
+            UChar32 c;
+            U8_NEXT(bytes, byte, length, c);
+            units += c >= 0x10000 ? 2 : 1;
+        }
         utf8_.push_back(static_cast<int>(b));
-        utf16_.push_back(static_cast<int>(utf16OffsetFromUtf8(text, b)));
+        utf16_.push_back(units);
     }
 }
 
 int GraphemeOffsets::offset(int graphemeIndex, TextUnit unit) const
 {
-    const std::vector<int>& table = unit == TextUnit::utf16Units ? utf16_ : utf8_;
     if (unit == TextUnit::graphemes)
         return graphemeIndex;
+    const std::vector<int>& table = unit == TextUnit::utf16Units ? utf16_ : utf8_;
     const int last = static_cast<int>(table.size()) - 1;
     return table[std::clamp(graphemeIndex, 0, last)];
+}
+
+int GraphemeOffsets::length(TextUnit unit) const
+{
+    if (unit == TextUnit::graphemes)
+        return static_cast<int>(utf8_.size()) - 1;
+    return (unit == TextUnit::utf16Units ? utf16_ : utf8_).back();
+}
+
+int GraphemeOffsets::graphemeIndex(int offset, TextUnit unit) const
+{
+    if (unit == TextUnit::graphemes)
+        return std::clamp(offset, 0, length(unit));
+    const std::vector<int>& table = unit == TextUnit::utf16Units ? utf16_ : utf8_;
+    // The first boundary at or after the offset.
+    const auto at = std::lower_bound(table.begin(), table.end(), offset);
+    if (at == table.end())
+        return static_cast<int>(table.size()) - 1;
+    return static_cast<int>(at - table.begin());
 }
 
 } // namespace tarnivo

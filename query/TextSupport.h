@@ -14,6 +14,9 @@ namespace tarnivo {
 // The text's user-perceived characters (grapheme clusters), each as UTF-8.
 std::vector<std::string> graphemeClusters(std::string_view text);
 
+// The number of user-perceived characters of the text (grapheme clusters).
+int characterCount(std::string_view text);
+
 // Locale-independent Unicode lower-casing (not case folding: "ß" stays "ß").
 std::string lowercased(std::string_view text);
 // Locale-independent Unicode upper-casing ("ß" becomes "SS").
@@ -25,11 +28,17 @@ int32_t firstCodePoint(std::string_view text);
 // Whether the character's first scalar is whitespace or a newline.
 bool startsWithWhitespace(std::string_view character);
 
-// Converts grapheme positions of one text into UTF-8 or UTF-16 offsets; positions past the end clamp to it.
+// Converts grapheme positions of one text into UTF-8 or UTF-16 offsets and back; positions past the end
+// clamp to it. Built in one pass over the text.
 class GraphemeOffsets {
   public:
     explicit GraphemeOffsets(std::string_view text);
     int offset(int graphemeIndex, TextUnit unit) const;
+    // The length of the whole text in the unit.
+    int length(TextUnit unit) const;
+    // The grapheme index at which an offset in the unit lies: an offset inside a character counts as that
+    // character's end, so a caret placed by a text field in the middle of a cluster stays after it.
+    int graphemeIndex(int offset, TextUnit unit) const;
 
   private:
     std::vector<int> utf8_; // offset of every grapheme boundary, including the end

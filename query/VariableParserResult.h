@@ -17,10 +17,11 @@ struct VariableParserResult {
     int numberOfConsumedWords = 0;
 };
 
-// Absent result: the tokens do not fit the slot.
-using VariableParser = std::function<std::optional<VariableParserResult>(const SentenceComponents&)>;
+// Absent result: the tokens do not fit the slot. The tokens are the rest of the command area, shown in place:
+// a parser reads the few it needs and copies only what it keeps.
+using VariableParser = std::function<std::optional<VariableParserResult>(SentenceComponentsView)>;
 // The completion of the word being typed, or absent.
-using VariableCompletor = std::function<std::optional<std::string>(const SentenceComponents&)>;
+using VariableCompletor = std::function<std::optional<std::string>(SentenceComponentsView)>;
 
 using VariableParsers = std::map<std::string, VariableParser>;
 using VariableCompletors = std::map<std::string, VariableCompletor>;

@@ -155,6 +155,10 @@ void SearchManager::runSearchBody(OperationQueue& runQueue)
     // A search stopped before it began is never in progress.
     if (!shouldStop())
         searchInProgress_ = true;
+    if (query_.commandAreaIsTooLong()) {
+        searchInvalidQuery();
+        return;
+    }
 
     if (!dataSourceLeaves.empty() && query_.booleanExpr().hasCommandLeafUnderOr(dataSourceLeaves)) {
         runDataSourceOrSearch(runQueue);

@@ -141,7 +141,7 @@ class AnyCommandFactory : public CommandFactory {
     std::vector<std::string> names_;
 };
 
-std::optional<VariableParserResult> takeOne(const SentenceComponents& words, bool accept)
+std::optional<VariableParserResult> takeOne(SentenceComponentsView words, bool accept)
 {
     if (words.empty() || !accept)
         return std::nullopt;
@@ -152,33 +152,31 @@ std::optional<VariableParserResult> takeOne(const SentenceComponents& words, boo
 VariableParsers standInParsers()
 {
     VariableParsers parsers = *LanguageParse::variableParsers();
-    auto first = [](const SentenceComponents& w) {
-        return w.empty() ? std::string() : w.front().textLowered;
-    };
-    parsers["~uti"] = [first](const SentenceComponents& w) {
+    auto first = [](SentenceComponentsView w) { return w.empty() ? std::string() : w.front().textLowered; };
+    parsers["~uti"] = [first](SentenceComponentsView w) {
         return takeOne(w, first(w) != "folder" && first(w) != "content");
     };
-    parsers["~year"] = [first](const SentenceComponents& w) {
+    parsers["~year"] = [first](SentenceComponentsView w) {
         const std::string t = first(w);
         return takeOne(w, t.size() == 4 && std::all_of(t.begin(), t.end(), ::isdigit));
     };
-    parsers["~timeUnit"] = [first](const SentenceComponents& w) {
+    parsers["~timeUnit"] = [first](SentenceComponentsView w) {
         const std::string t = first(w);
         return takeOne(w, t == "day" || t == "week" || t == "month" || t == "year");
     };
-    parsers["~fixedNamedTimeRange"] = [first](const SentenceComponents& w) {
+    parsers["~fixedNamedTimeRange"] = [first](SentenceComponentsView w) {
         const std::string t = first(w);
         return takeOne(w, t == "today" || t == "yesterday" || t == "tomorrow" || t == "recent");
     };
-    parsers["~file size"] = [first](const SentenceComponents& w) {
+    parsers["~file size"] = [first](SentenceComponentsView w) {
         const std::string t = first(w);
         return takeOne(w,
                        t.ends_with("mb") && !t.empty() && ::isdigit(static_cast<unsigned char>(t.front())));
     };
-    parsers["~extension"] = [first](const SentenceComponents& w) {
+    parsers["~extension"] = [first](SentenceComponentsView w) {
         return takeOne(w, first(w).starts_with("."));
     };
-    parsers["~contentSearchFlags"] = [](const SentenceComponents& w) {
+    parsers["~contentSearchFlags"] = [](SentenceComponentsView w) {
         int taken = 0;
         for (const std::string phrase :
              {"whole words", "all words", "all files", "use ocr", "case sensitive"}) {

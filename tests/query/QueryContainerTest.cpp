@@ -355,6 +355,34 @@ TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
     EXPECT_EQ(maxDepth->maxDepth, 3);
     EXPECT_FALSE(maxDepth->commandConsumedParts().empty());
     EXPECT_TRUE(QueryContainer(": show all files", std::nullopt, false, context).isWordBasedSearch());
+
+    // A slot that begins inside a word takes the rest of that word where it stands: the name word "3"
+    // before the colon stays a name word and is not coloured as the command's.
+    const QueryContainer joined("3 : maxdepth3", std::nullopt, false, context);
+    ASSERT_TRUE(joined.findCommand<MaxDepth>());
+    EXPECT_EQ(joined.searchWords(), (std::vector<std::string>{"3"}));
+    for (const TextRange& r : joined.wordRangesRecognisedByCommands())
+        EXPECT_GE(r.location, 4);
+}
+
+TEST(QueryContainer, ACommandAreaBeyondTheWordLimitIsInvalid)
+{
+    testing::TempFolder folder;
+    DefaultsStore defaults(folder.path() / "defaults.json");
+    QueryParseContext context;
+    context.defaults = &defaults;
+    for (const std::size_t words : {BooleanParser::maxTokens, BooleanParser::maxTokens + 1}) {
+        std::string text = "report :";
+        for (std::size_t i = 2; i < words; ++i)
+            text += " a";
+        text += " case sensitive";
+        const QueryContainer q(text, std::nullopt, false, context);
+        const bool tooLong = words > BooleanParser::maxTokens;
+        EXPECT_EQ(q.commandAreaIsTooLong(), tooLong) << words;
+        EXPECT_EQ(q.matchIsCaseSensitive(), !tooLong) << words;
+        EXPECT_EQ(q.invalidCommandAreaWords().size(), tooLong ? words : words - 2) << words;
+        EXPECT_EQ(q.searchWords().front(), "report") << words;
+    }
 }
 
 } // namespace

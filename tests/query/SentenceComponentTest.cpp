@@ -91,6 +91,8 @@ TEST(SentenceComponentTokenizer, LowersTextAndStampsParent)
     EXPECT_EQ(words[1].textOriginalCase, "report");
     ASSERT_EQ(words[0].parent.size(), 1u);
     EXPECT_EQ(words[0].parent.front(), parent);
+    // The words of a phrase share the one phrase instead of each holding a copy.
+    EXPECT_EQ(words[0].parent.get(), words[1].parent.get());
     EXPECT_EQ(SentenceWords("ÄRGER").front().textLowered, "ärger");
 }
 

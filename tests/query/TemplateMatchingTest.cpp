@@ -61,7 +61,7 @@ std::vector<SentenceTemplate> templatesOf(const std::vector<std::string>& lines)
     return templates;
 }
 
-std::vector<std::string> texts(const SentenceComponents& parts)
+std::vector<std::string> texts(SentenceComponentsView parts)
 {
     std::vector<std::string> result;
     for (const auto& p : parts)
@@ -165,7 +165,7 @@ TEST(TemplateMatching, SlotWithDefaultIsSatisfiedWithoutInput)
     // The date kind slot takes nothing from "2020" and offers it on; at the end of the text a slot that
     // accepts no tokens still counts.
     Fixture f{templatesOf({"~dateType in ~integer year", "content ~string ~options textContent"}), {}};
-    f.parsers["~options"] = [](const SentenceComponents&) {
+    f.parsers["~options"] = [](SentenceComponentsView) {
         return std::optional<VariableParserResult>(VariableParserResult{std::string("no options"), 0});
     };
     auto matches = LanguageParse::matchesFor(SentenceWords("in 2020"), f.tables());
@@ -186,7 +186,7 @@ TEST(TemplateMatching, SlotWithDefaultIsSatisfiedWithoutInput)
 TEST(TemplateMatching, MatchingGoesOnAfterAVariableThatTookSeveralTokens)
 {
     Fixture f{templatesOf({"between ~three and ~integer x"}), {}};
-    f.parsers["~three"] = [](const SentenceComponents& w) {
+    f.parsers["~three"] = [](SentenceComponentsView w) {
         return w.size() < 3 ? std::nullopt
                             : std::optional<VariableParserResult>(VariableParserResult{w[2], 3});
     };
@@ -215,6 +215,47 @@ TEST(TemplateMatching, ConsolidationKeepsTheLongerMatch)
     ASSERT_EQ(made.commands.size(), 1u);
     EXPECT_EQ(recorded(made.commands[0]).name, "one");
     EXPECT_EQ(made.usedParts.size(), 2u);
+}
+
+TEST(TemplateMatching, ConsolidationDropsWhatAStrongerInteriorMeets)
+{
+    struct Match {
+        int low, high, characters;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Match> matches;
+        std::vector<bool> kept;
+    };
+    const std::vector<Case> cases = {
+        {"apart", {{0, 5, 3}, {5, 10, 9}}, {true, true}},
+        {"interiors meet at one point", {{0, 6, 3}, {4, 10, 9}}, {false, true}},
+        {"equal counts both stay", {{0, 8, 4}, {2, 10, 4}}, {true, true}},
+        // The middle match is dropped by the last, and still drops the first.
+        {"a dropped match still drops", {{0, 6, 2}, {4, 12, 5}, {10, 20, 8}}, {false, false, true}},
+        {"an empty interior neither drops nor is dropped", {{3, 4, 50}, {0, 10, 1}}, {true, true}},
+        {"contained", {{0, 30, 20}, {10, 12, 1}, {14, 16, 30}}, {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TemplateWordStatsResult> input;
+        for (const auto& m : c.matches) {
+            TemplateWordStatsResult r;
+            r.position = {m.low, m.high};
+            r.numberOfCharactersMatched = m.characters;
+            input.push_back(r);
+        }
+        const auto kept = LanguageParse::consolidateOverlappingResults(input);
+        std::vector<bool> wasKept;
+        std::size_t next = 0;
+        for (const auto& m : c.matches) {
+            const bool here = next < kept.size() && kept[next].position.lowerBound == m.low &&
+                              kept[next].numberOfCharactersMatched == m.characters;
+            wasKept.push_back(here);
+            next += here;
+        }
+        EXPECT_EQ(next, kept.size()) << c.what;
+        EXPECT_EQ(wasKept, c.kept) << c.what;
+    }
 }
 
 TEST(TemplateMatching, UnknownCommandsAndEmptyInputMakeNothing)

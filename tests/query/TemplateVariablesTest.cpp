@@ -134,7 +134,7 @@ TEST(TemplateVariables, TablesHoldEveryName)
     // Only existing names can be replaced.
     EXPECT_FALSE(LanguageParse::registerVariableParser("~nosuch", stringVariable));
     EXPECT_FALSE(LanguageParse::registerVariableCompletor(
-        "~nosuch", [](const SentenceComponents&) { return std::optional<std::string>(); }));
+        "~nosuch", [](SentenceComponentsView) { return std::optional<std::string>(); }));
 }
 
 TEST(UserRegex, CompilesAndMatchesUnderATimeLimit)

@@ -364,6 +364,19 @@ TEST_F(SearchManagerTest, WithoutWordsOrCommandsEveryResultIsRejected)
     EXPECT_TRUE(owner->foundPaths.empty());
 }
 
+TEST_F(SearchManagerTest, ACommandAreaBeyondTheWordLimitIsReportedInvalidAndSearchesNothing)
+{
+    auto files = engine(SearchResultSupplier::fileSystem, {{fileResult("/data/report")}});
+    std::string text = "report :";
+    for (std::size_t i = 0; i <= BooleanParser::maxTokens; ++i)
+        text += " w";
+    auto m = makeManager(query(text), {{}, {files}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(files->runs.load(), 0);
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"begin", "invalid", "finished"}));
+}
+
 TEST_F(SearchManagerTest, CommandsAndNameWordsDecideTogether)
 {
     auto excl = std::make_shared<ScriptedCommand>();
