@@ -69,7 +69,7 @@ std::shared_ptr<Command> ExtensionCommandFactory::create(const std::string& comm
     return std::make_shared<ExtensionCommand>(*extension, commandName != "extension");
 }
 
-std::optional<VariableParserResult> ExtensionCommandFactory::extensionVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> ExtensionCommandFactory::extensionVariable(SentenceComponentsView words)
 {
     if (words.empty() || words.front().textLowered.empty() || words.front().textLowered.front() != '.')
         return std::nullopt;

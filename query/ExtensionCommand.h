@@ -42,7 +42,7 @@ class ExtensionCommandFactory final : public CommandFactory {
                                     const CommandFlags& flags) const override;
 
     // ~extension: a first token starting with "." gives its lower-case text without the dot.
-    static std::optional<VariableParserResult> extensionVariable(const SentenceComponents& words);
+    static std::optional<VariableParserResult> extensionVariable(SentenceComponentsView words);
 };
 
 } // namespace tarnivo

@@ -86,7 +86,7 @@ std::optional<std::pair<double, std::string>> splitNumberAndWord(std::string_vie
 
 // The longest run of words from the front that the user's spell-out rules read as a number, with the count
 // of words it took.
-std::optional<std::pair<double, std::size_t>> makeNumberFromStrings(const SentenceComponents& words)
+std::optional<std::pair<double, std::size_t>> makeNumberFromStrings(SentenceComponentsView words)
 {
     const std::string locale = icu::Locale::getDefault().getName();
     std::optional<std::pair<double, std::size_t>> last;
@@ -237,7 +237,7 @@ std::shared_ptr<Command> SizeCommandFactory::create(const std::string& commandNa
     return nullptr;
 }
 
-std::optional<VariableParserResult> SizeCommandFactory::fileSize(const SentenceComponents& words)
+std::optional<VariableParserResult> SizeCommandFactory::fileSize(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;

@@ -70,7 +70,7 @@ class SizeCommandFactory final : public CommandFactory {
                                     const CommandFlags& flags) const override;
 
     // ~file size: an amount and a unit, spelled out ("ten megabytes"), joined ("10mb") or apart ("1.5 gb").
-    static std::optional<VariableParserResult> fileSize(const SentenceComponents& words);
+    static std::optional<VariableParserResult> fileSize(SentenceComponentsView words);
 };
 
 } // namespace tarnivo
