@@ -1,16 +1,32 @@
 #include "core/ui/ApplicationService.h"
 
 #include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
 
 #include "core/ui/CompanionLoginItem.h"
 #include "core/ui/DistributedNotificationCenter.h"
 #include "core/ui/EntryPoints.h"
+#include "platform/desktop/ui/Workspace.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
 namespace tarnivo {
 namespace {
 
 using ApplicationService::Outcome;
+
+// Takes the desktop's "file" URLs while it lives, so tests see what would be opened and open nothing.
+class OpenedURLs : public QObject {
+    Q_OBJECT
+  public:
+    OpenedURLs() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedURLs() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<std::string> urls;
+
+  public slots:
+    void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
+};
 
 class ApplicationServiceTest : public test::WidgetsTest {
   protected:
@@ -54,6 +70,30 @@ TEST_F(ApplicationServiceTest, ALaterInstanceHandsItsArgumentsToTheFirst)
               Outcome::handedOver);
     EXPECT_EQ(searches, (std::vector<QueryURLRequest>{{"report", "Home"}}));
     EXPECT_EQ(activations, 2);
+
+    // Files open with their applications in the first instance, in order; other URLs do not open.
+    OpenedURLs opened;
+    EXPECT_EQ(
+        ApplicationService::claimOrHandOver({"/tmp/b.txt", "https://example.com/", "file:///tmp/a%20b.txt"},
+                                            second, instance("second")),
+        Outcome::handedOver);
+    EXPECT_EQ(opened.urls, (std::vector<std::string>{"file:///tmp/b.txt", "file:///tmp/a%20b.txt"}));
+    EXPECT_TRUE(searches.size() == 1);
+}
+
+TEST_F(ApplicationServiceTest, WithoutAFileManagerTheFolderOpens)
+{
+    // Only on a private bus without one, so that no real file manager window opens.
+    QDBusMessage activatable = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                              "org.freedesktop.DBus", "ListActivatableNames");
+    const auto names = QDBusConnection::sessionBus().call(activatable).arguments().value(0).toStringList();
+    if (names.contains("org.freedesktop.FileManager1") ||
+        QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.FileManager1"))
+        GTEST_SKIP() << "the session has a file manager";
+    OpenedURLs opened;
+    Workspace::activateFileViewerSelecting({"/tmp/logs/Today's Log.txt", "/tmp/logs/Previous Log.txt"});
+    runUntil([&] { return !opened.urls.empty(); });
+    EXPECT_EQ(opened.urls, std::vector<std::string>{"file:///tmp/logs"});
 }
 
 TEST_F(ApplicationServiceTest, WithoutAnOwnerThatAnswersTheLaterInstanceFails)
@@ -98,3 +138,5 @@ TEST_F(ApplicationServiceTest, DistributedNotificationsReachObserversByName)
 
 } // namespace
 } // namespace tarnivo
+
+#include "ApplicationServiceTest.moc"

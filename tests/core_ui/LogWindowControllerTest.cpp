@@ -30,7 +30,8 @@ TEST_F(LogWindowControllerTest, TheWindowSwitchesLoggingAndRevealsBothLogFiles)
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     test::FakeFileManager fileManager;
-    ASSERT_TRUE(fileManager.registered);
+    if (!fileManager.registered)
+        GTEST_SKIP() << "the session has a file manager of its own";
 
     Logger::shouldLog = false;
     auto* controller = LogWindowController::show();
