@@ -10,7 +10,7 @@ namespace tarnivo::Preferences {
 
 namespace {
 
-constexpr std::array<std::string_view, 42> keyTexts = {
+constexpr std::array<std::string_view, 43> keyTexts = {
     "hasLaunchedBefore",
     "moveItemsStartingWithQueryToTop",
     "firstIgnoreItemsLoad",
@@ -53,8 +53,9 @@ constexpr std::array<std::string_view, 42> keyTexts = {
     "bringToFrontHotKey",
     "lastVersion",
     "isNewVersion",
+    "moveFoldersToTop",
 };
-static_assert(keyTexts.size() == std::size_t(Keys::isNewVersion) + 1);
+static_assert(keyTexts.size() == std::size_t(Keys::moveFoldersToTop) + 1);
 
 // An optional sign followed by decimal digits only.
 std::optional<std::int64_t> parseBuildNumber(const std::string& text)

@@ -57,6 +57,7 @@ enum class Keys {
     bringToFrontHotKey,
     lastVersion,
     isNewVersion,
+    moveFoldersToTop, // not registered: false until the user sets it
 };
 
 // The stored key text of `key`.

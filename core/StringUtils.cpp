@@ -287,25 +287,57 @@ bool canonicallyEqual(std::string_view a, std::string_view b)
     return a == b || nfc(a) == nfc(b);
 }
 
-int localizedCompare(std::string_view a, std::string_view b)
+namespace {
+
+// One collator per thread and order: a collator is not safe to share while it compares.
+icu::Collator* collator(CollationOrder order)
 {
-    // One collator per thread: a collator is not safe to share while it compares.
-    thread_local std::unique_ptr<icu::Collator> collator = [] {
+    auto make = [](bool numeric) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
         if (c) {
-            c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+            if (numeric)
+                c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
             c->setStrength(icu::Collator::SECONDARY);
         }
         return c;
-    }();
-    if (!collator)
+    };
+    thread_local std::unique_ptr<icu::Collator> standard = make(true);
+    thread_local std::unique_ptr<icu::Collator> caseInsensitive = make(false);
+    return order == CollationOrder::standard ? standard.get() : caseInsensitive.get();
+}
+
+} // namespace
+
+int localizedCompare(std::string_view a, std::string_view b)
+{
+    icu::Collator* c = collator(CollationOrder::standard);
+    if (!c)
         return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
-    const auto order =
-        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    const auto order = c->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
+}
+
+std::string collationKey(std::string_view text, CollationOrder order)
+{
+    icu::Collator* c = collator(order);
+    if (!c)
+        return std::string(text);
+    const icu::UnicodeString u = unicode(text);
+    std::string key(u.length() * 4 + 16, '\0');
+    auto fill = [&] {
+        return c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    };
+    int32_t needed = fill();
+    if (needed > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(needed));
+        needed = fill();
+    }
+    // The key ends in a zero byte, which would only lengthen every comparison.
+    key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
+    return key;
 }
 
 std::vector<std::string> localizedSort(std::vector<std::string> texts)

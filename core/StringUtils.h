@@ -73,6 +73,14 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 int localizedCompare(std::string_view a, std::string_view b);
 std::vector<std::string> localizedSort(std::vector<std::string> texts);
 
+enum class CollationOrder {
+    standard,       // localizedCompare's order: numbers by value, letter case ignored
+    caseInsensitive // letter case ignored, digits one by one
+};
+// A key whose plain byte order (std::string's <) is the order `order` gives the texts; keep it with
+// the text when many texts are sorted again and again.
+std::string collationKey(std::string_view text, CollationOrder order = CollationOrder::standard);
+
 // The integer in the localized decimal style with grouping: 1234567 gives "1,234,567" in English.
 std::string decimal(std::int64_t value);
 

@@ -1,6 +1,7 @@
 #include "platform/fs/DirectoryIterator.h"
 
 #include "platform/fs/FSErrors.h"
+#include "platform/fs/PathText.h"
 
 #include "core/LogFunc.h"
 
@@ -129,7 +130,18 @@ bool DirectoryIterator::describe(int folderFD, const char* name, unsigned char t
         return false; // removed since the folder was read
     }
     item.isDirectory = type == DT_DIR;
+    item.isSymbolicLink = type == DT_LNK;
     return true;
+}
+
+std::optional<FSItemAndAttrs> DirectoryIterator::attributesOfItem(const std::string& path)
+{
+    FSItemAndAttrs item;
+    item.fullPath = path;
+    item.name = lastPathComponent(path);
+    if (!describe(AT_FDCWD, path.c_str(), DT_UNKNOWN, true, item))
+        return std::nullopt;
+    return item;
 }
 
 } // namespace tarnivo

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class DirectoryIterator {
     // entry is gone, or is no file, folder or link and `keepSpecialFiles` is false.
     static bool describe(int folderFD, const char* name, unsigned char type, bool keepSpecialFiles,
                          FSItemAndAttrs& item);
+
+    // One item's kind and attributes, the link itself for a symbolic link; absent when nothing is at
+    // the path.
+    static std::optional<FSItemAndAttrs> attributesOfItem(const std::string& path);
 
   private:
     DirectoryListing list(const std::string& path, bool keepSpecialFiles);

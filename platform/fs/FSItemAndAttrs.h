@@ -24,6 +24,7 @@ struct FSItemAndAttrs {
     std::string fullPath; // the folder's path, "/" and the name
     std::string name;
     bool isDirectory = false; // symbolic links are never folders here
+    bool isSymbolicLink = false;
     uint64_t fileSize = 0;    // non-folders only
     timespec modifyTime{0, 0};
     timespec createTime{0, 0}; // birth time; 0 where the file system keeps none

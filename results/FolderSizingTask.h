@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace tarnivo {
+
+// A folder-sizing pass or selection-size computation running on a thread of its own, cancelled
+// cooperatively: its body polls isCancelled() between folders and between the items of a walk.
+class FolderSizingTask : public std::enable_shared_from_this<FolderSizingTask> {
+  public:
+    // Starts `body` on a new thread; the handle cancels it.
+    static std::shared_ptr<FolderSizingTask> detached(std::function<void(FolderSizingTask&)> body);
+
+    void cancel();
+    bool isCancelled() const { return cancelled.load(); }
+    // Waits `seconds` as the main queue counts time (so a test's clock moves it); cancel() wakes it.
+    void sleep(double seconds);
+
+    // The bytes of the regular files below a folder, hidden items left out, symbolic links never
+    // followed and other file systems never entered; the sum so far once cancelled. A folder that
+    // cannot be read holds 0 bytes.
+    std::uint64_t calculateFolderSize(const std::string& folder) const;
+
+    static std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+  private:
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::uint64_t sleeps = 0;
+    std::uint64_t wakes = 0;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,392 @@
+#include "results/UINode.h"
+
+#include "core/ByteCountFormatter.h"
+#include "core/MyEnvironment.h"
+#include "core/Preferences.h"
+#include "core/StringUtils.h"
+#include "platform/fs/DirectoryIterator.h"
+#include "platform/fs/FSUtilities.h"
+#include "platform/fs/PathText.h"
+#include "query/QueryContainer.h"
+#include "results/QueryWindowEnvironment.h"
+#include "results/UINodeIconCache.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tarnivo {
+
+namespace {
+
+const char* const calculatingText = "Calculating\u2026";
+
+std::string displayPathOf(const std::string& path)
+{
+    std::string folder = deletingLastPathComponent(path);
+    if (folder.starts_with("/Volumes/"))
+        folder.erase(0, 9);
+    return folder;
+}
+
+std::string displayInsideOf(const std::string& path)
+{
+    return lastPathComponent(deletingLastPathComponent(path));
+}
+
+UINode::Kind packageOrFolder(const std::string& path)
+{
+    return FSUtilities::shared().hasPackageExtension(path) ? UINode::Kind::package : UINode::Kind::folder;
+}
+
+UINode::Kind kindOfURL(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return !error && std::filesystem::is_directory(status) ? packageOrFolder(path) : UINode::Kind::file;
+}
+
+std::string kindText(UINode::Kind kind, const std::string& path)
+{
+    (void)path;
+    if (kind == UINode::Kind::folder || kind == UINode::Kind::fileWithFoundItems)
+        return "Folder";
+    return {};
+}
+
+std::shared_ptr<const QueryContainer> queryOfWindow(const EnvironmentWindow& window)
+{
+    auto alive = window.lock();
+    if (!alive)
+        return nullptr;
+    return MyEnvironment::get(alive.get(), QueryWindowEnvironment::currentQueryKey()).value_or(nullptr);
+}
+
+} // namespace
+
+struct UINode::Parts {
+    std::optional<Uuid> replacedID;
+    std::string fileURL;
+    std::string displayPath;
+    std::int64_t modificationDate = 0;
+    std::int64_t creationDate = 0;
+    std::int64_t lastAccessDate = 0;
+    std::string displayInside;
+    std::optional<SearchResult> suppliedSearchResult;
+    std::vector<std::string> words;
+    bool caseSensitive = false;
+    std::weak_ptr<UINode> parent;
+    std::optional<FoundItem> foundItem;
+    ImageRef icon;
+    EnvironmentWindow window;
+    std::optional<std::string> summaryLine;
+    Changable state;
+};
+
+UINode::UINode(Parts parts)
+    : replacedID(parts.replacedID), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
+      displayPath(std::move(parts.displayPath)), modificationDate(parts.modificationDate),
+      creationDate(parts.creationDate), lastAccessDate(parts.lastAccessDate),
+      displayInside(std::move(parts.displayInside)), suppliedSearchResult(std::move(parts.suppliedSearchResult)),
+      displayWordsToHighlight(std::move(parts.words)), displayWordsToHighlightIsCaseSensitive(parts.caseSensitive),
+      parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), displayIcon16x(std::move(parts.icon)),
+      environmentWindow(std::move(parts.window)), summaryLine(std::move(parts.summaryLine)),
+      dynamic_(std::make_shared<const Changable>(std::move(parts.state)))
+{
+}
+
+UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow)
+    : UINode([&] {
+          Parts p;
+          p.fileURL = searchResult.path;
+          p.window = environmentWindow;
+          p.modificationDate = searchResult.modDate;
+          p.creationDate = searchResult.creationDate;
+          p.lastAccessDate = searchResult.lastAccessDate;
+          p.displayPath = displayPathOf(p.fileURL);
+          p.displayInside = displayInsideOf(p.fileURL);
+          Changable& s = p.state;
+          s.totalSize = searchResult.size;
+          if (searchResult.tags) {
+              s.tagNames = *searchResult.tags;
+              s.hasLoadedTagNames = true;
+          }
+          if (auto query = queryOfWindow(environmentWindow)) {
+              p.words = query->searchWordsHighlightStrings();
+              p.caseSensitive = query->isCaseSensitive();
+          }
+          const bool hasFoundItems = searchResult.foundItems && !searchResult.foundItems->empty();
+          s.kind = searchResult.isDirectory ? packageOrFolder(p.fileURL)
+                   : hasFoundItems          ? Kind::fileWithFoundItems
+                                            : Kind::file;
+          s.displayKind = kindText(s.kind, p.fileURL);
+          s.displayTotalSize = sizeText(s.totalSize);
+          s.deleteFromResultsIfMissing = searchResult.checkToSeeIfItExists;
+          s.tryCollectSummaryLines = searchResult.tryCollectSummaryLines;
+          s.contentSearchResultsRank = searchResult.contentSearchResultsRank;
+          p.icon = loadIcon16xPreferingExtension(p.fileURL, s.kind);
+          if (s.kind == Kind::fileWithFoundItems)
+              for (const FoundItem& item : *searchResult.foundItems)
+                  s.children.push_back(std::make_shared<UINode>(item, std::vector<std::string>{}, p.fileURL,
+                                                                environmentWindow, nullptr));
+          p.suppliedSearchResult = searchResult;
+          return p;
+      }())
+{
+}
+
+UINode::UINode(const std::string& url, const Ptr& parentNode, const Ptr& replacing,
+               EnvironmentWindow environmentWindow, bool loadTrueIcon, std::vector<std::string> words)
+    : UINode([&] {
+          Parts p;
+          p.fileURL = url;
+          p.window = environmentWindow;
+          if (replacing)
+              p.replacedID = replacing->id;
+          Changable& s = p.state;
+          s.kind = kindOfURL(url);
+          if (auto attributes = DirectoryIterator::attributesOfItem(url)) {
+              if (!attributes->isDirectory)
+                  s.totalSize = attributes->fileSize;
+              p.modificationDate = attributes->modifyTime.tv_sec;
+              p.creationDate = attributes->createTime.tv_sec;
+              p.lastAccessDate = attributes->accessTime.tv_sec;
+          }
+          if (loadTrueIcon) {
+              auto cache = UINodeIconCache::shared();
+              if (auto icon = cache->source().iconForFile(url))
+                  p.icon = cache->source().redrawn(icon, 16);
+          } else {
+              p.icon = loadIcon16xPreferingExtension(url, s.kind);
+          }
+          p.displayInside = displayInsideOf(url);
+          s.displayKind = kindText(s.kind, url);
+          p.displayPath = displayPathOf(url);
+          s.displayTotalSize = sizeText(s.totalSize);
+          p.words = std::move(words);
+          p.parent = parentNode;
+          return p;
+      }())
+{
+}
+
+UINode::UINode(const FoundItem& item, std::vector<std::string> wordsToHighlight, const std::string& url,
+               EnvironmentWindow environmentWindow, const Ptr& parentNode)
+    : UINode([&] {
+          Parts p;
+          p.fileURL = url;
+          p.window = environmentWindow;
+          p.modificationDate = item.modified;
+          p.foundItem = item;
+          p.summaryLine = item.title;
+          p.parent = parentNode;
+          p.words = std::move(wordsToHighlight);
+          if (item.type == FoundItem::Category::file) {
+              p.icon = loadIcon16xPreferingExtension(item.title, Kind::file);
+          } else if (auto icon = foundItemIcon(item.type, item.title)) {
+              p.icon = UINodeIconCache::shared()->source().redrawn(icon, 16);
+          }
+          Changable& s = p.state;
+          s.kind = Kind::foundItem;
+          s.totalSize = item.size;
+          s.displayTotalSize = sizeText(item.size);
+          s.hasLoadedAdditionalDetails = true;
+          return p;
+      }())
+{
+}
+
+bool UINode::sameIDs(const std::vector<Ptr>& a, const std::vector<Ptr>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Ptr& x, const Ptr& y) { return x->id == y->id; });
+}
+
+std::shared_ptr<const UINode::Changable> UINode::state() const
+{
+    std::lock_guard lock(dynamicMutex);
+    return dynamic_;
+}
+
+void UINode::changed(Changable changes)
+{
+    auto next = std::make_shared<const Changable>(std::move(changes));
+    std::lock_guard lock(dynamicMutex);
+    dynamic_.swap(next);
+}
+
+std::string UINode::sizeText(std::uint64_t bytes)
+{
+    return bytes == 0 ? "--" : byteCountFileText(bytes);
+}
+
+void UINode::setCalculatedFolderSize(std::uint64_t bytes)
+{
+    Changable changes = dynamic();
+    changes.totalSize = bytes;
+    changes.displayTotalSize = sizeText(bytes);
+    changes.hasCalculatedFolderSize = true;
+    changed(std::move(changes));
+}
+
+void UINode::markSizeCalculating()
+{
+    Changable changes = dynamic();
+    if (changes.kind != Kind::folder || changes.hasCalculatedFolderSize)
+        return;
+    changes.displayTotalSize = calculatingText;
+    changed(std::move(changes));
+}
+
+void UINode::clearSizeCalculatingIfPending()
+{
+    Changable changes = dynamic();
+    if (changes.hasCalculatedFolderSize)
+        return;
+    changes.displayTotalSize = sizeText(changes.totalSize);
+    changed(std::move(changes));
+}
+
+bool UINode::strikeThroughDisplayNameIfMissing() const
+{
+    return suppliedSearchResult.read(
+        [](const std::optional<SearchResult>& r) { return r && r->strikeThroughDisplayNameIfMissing; });
+}
+
+std::string UINode::displayName() const
+{
+    if (auto s = state(); s->mailHeader)
+        return s->mailHeader->subject;
+    if (summaryLine)
+        return *summaryLine;
+    std::string name = lastPathComponent(fileURL);
+    suppliedSearchResult.read([&](const std::optional<SearchResult>& r) {
+        if (r && r->foundItems)
+            name += " (" + std::to_string(r->foundItems->size()) + ")";
+    });
+    return name;
+}
+
+// MARK: Styled names
+
+namespace {
+
+// The text folded for matching, one character at a time, with where each character's fold begins,
+// so that a match in the folded text names whole characters of the original.
+struct FoldedText {
+    std::string folded;
+    std::vector<std::size_t> foldedStarts;   // per character, and the end
+    std::vector<std::size_t> originalBounds; // per character, and the end
+};
+
+std::string foldForMatching(std::string_view text, bool caseSensitive)
+{
+    std::string folded = foldDiacriticsAndWidth(text);
+    return caseSensitive ? folded : foldCase(folded);
+}
+
+FoldedText foldByCharacter(std::string_view text, bool caseSensitive)
+{
+    FoldedText result;
+    result.originalBounds = graphemeBoundaries(text);
+    for (std::size_t i = 0; i + 1 < result.originalBounds.size(); ++i) {
+        result.foldedStarts.push_back(result.folded.size());
+        const std::size_t from = result.originalBounds[i];
+        result.folded += foldForMatching(text.substr(from, result.originalBounds[i + 1] - from), caseSensitive);
+    }
+    result.foldedStarts.push_back(result.folded.size());
+    return result;
+}
+
+// The original byte range of the first match of `word` that starts and ends on character bounds.
+std::optional<std::pair<std::size_t, std::size_t>> firstMatch(const FoldedText& name, const std::string& word)
+{
+    if (word.empty())
+        return std::nullopt;
+    const auto& starts = name.foldedStarts;
+    for (std::size_t at = name.folded.find(word); at != std::string::npos; at = name.folded.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        auto first = std::upper_bound(starts.begin(), starts.end(), at);
+        auto last = std::lower_bound(starts.begin(), starts.end(), end);
+        if (first == starts.begin() || *(first - 1) != at || last == starts.end() || *last != end)
+            continue;
+        const std::size_t i = static_cast<std::size_t>(first - 1 - starts.begin());
+        const std::size_t j = static_cast<std::size_t>(last - starts.begin());
+        return std::pair{name.originalBounds[i], name.originalBounds[j]};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+StyledText UINode::plainDisplayNameAttributed(const std::string& displayName, const DefaultsStore& defaults)
+{
+    StyledText text;
+    text.text = displayName;
+    text.fontSize = static_cast<double>(Preferences::integer(Preferences::Keys::listTextSize, defaults));
+    text.truncatesTail = true;
+    return text;
+}
+
+StyledText UINode::attributedDisplayNameWithWordsHighlight(const std::string& displayName,
+                                                            const std::vector<std::string>& wordsToHighlight,
+                                                            bool caseSensitive, bool selected,
+                                                            const DefaultsStore& defaults)
+{
+    StyledText text = plainDisplayNameAttributed(displayName, defaults);
+    std::optional<FoldedText> folded;
+    for (const std::string& word : wordsToHighlight) {
+        if (word.empty())
+            continue;
+        if (!folded)
+            folded = foldByCharacter(displayName, caseSensitive);
+        if (auto range = firstMatch(*folded, foldForMatching(word, caseSensitive))) {
+            StyledTextRun run;
+            run.location = range->first;
+            run.length = range->second - range->first;
+            run.selectedTextBackground = true;
+            run.underline = true;
+            run.selectedTextForeground = selected;
+            text.runs.push_back(run);
+        }
+    }
+    return text;
+}
+
+void UINode::addMissingItemAttrs(StyledText& attributedString) const
+{
+    if (!state()->displayStrikeThroughText)
+        return;
+    StyledTextRun run;
+    run.length = attributedString.text.size();
+    run.strikeThrough = true;
+    attributedString.runs.push_back(run);
+}
+
+StyledText UINode::attributedName(bool selected, const DefaultsStore& defaults) const
+{
+    StyledText text = attributedDisplayNameWithWordsHighlight(displayName(), displayWordsToHighlight,
+                                                              displayWordsToHighlightIsCaseSensitive, selected,
+                                                              defaults);
+    addMissingItemAttrs(text);
+    return text;
+}
+
+StyledText UINode::displayNameAttributedUnselected(const DefaultsStore& defaults) const
+{
+    return attributedName(false, defaults);
+}
+
+StyledText UINode::displayNameAttributedSelected(const DefaultsStore& defaults) const
+{
+    return attributedName(true, defaults);
+}
+
+bool UINode::canHaveThumbnail(Kind kind, const std::string& fileURL)
+{
+    if (kind == Kind::folder || kind == Kind::foundItem)
+        return false;
+    std::error_code error;
+    return std::filesystem::exists(fileURL, error);
+}
+
+} // namespace tarnivo

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/DefaultsStore.h"
+#include "core/Locked.h"
+#include "core/Uuid.h"
+#include "query/emlxParse.h"
+#include "results/Column.h"
+#include "results/IconSource.h"
+#include "results/StyledText.h"
+#include "search/FoundItem.h"
+#include "search/SearchResult.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+class QueryContainer;
+
+// The kind of view that reports rows on screen (UINodeModel::VisualState).
+enum class UINodeModelVisualState { list = 0, icons = 1 };
+
+// The window a row belongs to, by identity; its query is found through MyEnvironment.
+using EnvironmentWindow = std::weak_ptr<void>;
+
+// One row of a results view: a found file, folder or package, a file with items found inside it, or
+// one such found item. Its display fields are fixed when it is built; what changes later (kind text,
+// sizes, icons, tags, children, check flags) is one row state value, replaced whole by changed() on
+// the main thread and read from any thread. Always held by a shared_ptr; equal exactly when the ids are.
+class UINode : public std::enable_shared_from_this<UINode> {
+  public:
+    using Ptr = std::shared_ptr<UINode>;
+
+    enum class Kind { file, folder, fileWithFoundItems, foundItem, package };
+    static bool isLeaf(Kind k) { return k == Kind::file || k == Kind::foundItem || k == Kind::package; }
+    static bool isDirectoryKind(Kind k) { return k == Kind::folder || k == Kind::package; }
+    static bool isFileSystemItem(Kind) { return true; }
+
+    // The row state. Equal when every field is: images by object, children by node.
+    struct Changable {
+        std::string displayKind;
+        bool displayStrikeThroughText = false;
+        ImageRef displayIcon256xLarge;
+        ImageRef displayPreview;
+        std::int64_t displayPreviewPixelSize = 0;
+        bool isPreviewEligible = false;
+        bool hasLoadedAdditionalDetails = false;
+        Kind kind = Kind::file;
+        std::optional<emlxParse::Header> mailHeader;
+        std::vector<std::string> tagNames;
+        bool hasLoadedTagNames = false;
+        std::vector<Ptr> children;
+        std::int64_t currentColorIndex = 0;
+        bool tryCollectSummaryLines = false;
+        bool deleteFromResultsIfMissing = false;
+        bool hasTriedToLoadPreview = false;
+        std::vector<UINodeModelVisualState> visualStatesChecked;
+        std::uint64_t totalSize = 0;
+        std::string displayTotalSize;
+        std::int64_t contentSearchResultsRank = 0;
+        bool hasCalculatedFolderSize = false;
+        bool operator==(const Changable&) const = default;
+    };
+
+    enum class VisibleCheckResultAction { none, changed, reload, remove };
+    struct VisibleCheckResult {
+        VisibleCheckResultAction action = VisibleCheckResultAction::none;
+        Changable changes;
+        std::optional<std::vector<FoundItem>> foundItems;
+    };
+
+    // A row for a search result in a window, with a child row per found item.
+    UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow);
+    // A row for a path, its attributes read from the disk; `replacing` gives replacedID.
+    // `loadTrueIcon` asks for the item's own icon instead of its extension's.
+    UINode(const std::string& fileURL, const Ptr& parent, const Ptr& replacing,
+           EnvironmentWindow environmentWindow, bool loadTrueIcon,
+           std::vector<std::string> displayWordsToHighlight);
+    // A row for one item found inside the file at `fileURL`.
+    UINode(const FoundItem& foundItem, std::vector<std::string> wordsToHighlight, const std::string& fileURL,
+           EnvironmentWindow environmentWindow, const Ptr& parent);
+    UINode(const UINode&) = delete;
+    UINode& operator=(const UINode&) = delete;
+
+    bool operator==(const UINode& other) const { return id == other.id; }
+    // The same rows in the same order, by id.
+    static bool sameIDs(const std::vector<Ptr>& a, const std::vector<Ptr>& b);
+
+    const Uuid id = Uuid::random();
+    const std::optional<Uuid> replacedID;
+    const std::string fileURL; // the item's path; for a found item, the path of the file holding it
+    const Clock::Date nodeCreated;
+    const std::string displayPath;
+    const std::int64_t modificationDate = 0;
+    const std::int64_t creationDate = 0;
+    const std::int64_t lastAccessDate = 0;
+    const std::string displayInside;
+    // The result the row came from; reload checks store found items and the rank in it.
+    mutable Locked<std::optional<SearchResult>> suppliedSearchResult;
+    const std::vector<std::string> displayWordsToHighlight;
+    const bool displayWordsToHighlightIsCaseSensitive = false;
+    // Held weakly: the parent holds its children, so a strong link back would keep both forever.
+    const std::weak_ptr<UINode> parent;
+    const std::optional<FoundItem> foundItem;
+    const ImageRef displayIcon16x;
+    const EnvironmentWindow environmentWindow;
+    std::atomic<bool> isSelected{false}; // main thread; the list draws the name in the selected style
+
+    // MARK: Row state
+
+    // The current row state; a snapshot that later changes do not touch.
+    std::shared_ptr<const Changable> state() const;
+    // A copy to change and store back whole with changed().
+    Changable dynamic() const { return *state(); }
+    // Main thread: stores a new row state.
+    void changed(Changable changes);
+
+    Kind kind() const { return state()->kind; }
+    bool isLeaf() const { return isLeaf(kind()); }
+    std::vector<Ptr> children() const { return state()->children; }
+    std::uint64_t totalSize() const { return state()->totalSize; }
+    std::string displayKind() const { return state()->displayKind; }
+    std::string displayTotalSize() const { return state()->displayTotalSize; }
+    bool hasCalculatedFolderSize() const { return state()->hasCalculatedFolderSize; }
+    bool hasLoadedAdditionalDetails() const { return state()->hasLoadedAdditionalDetails; }
+    bool tryCollectSummaryLines() const { return state()->tryCollectSummaryLines; }
+    std::int64_t contentSearchResultsRank() const { return state()->contentSearchResultsRank; }
+    bool isContentRankPending() const
+    {
+        auto s = state();
+        return s->tryCollectSummaryLines && s->contentSearchResultsRank == 0;
+    }
+
+    // "--" for 0, otherwise the byte count as file sizes are written.
+    static std::string sizeText(std::uint64_t bytes);
+    void setCalculatedFolderSize(std::uint64_t bytes);
+    // "Calculating…" in the size column of a folder not sized yet.
+    void markSizeCalculating();
+    // The size text of totalSize again, unless the folder has been sized meanwhile.
+    void clearSizeCalculatingIfPending();
+
+    // MARK: Display
+
+    // The mail subject, else the found item's title, else the file name, with " (n)" for a result
+    // that carries a list of n found items.
+    std::string displayName() const;
+    StyledText displayNameAttributedUnselected(const DefaultsStore& defaults = DefaultsStore::standard()) const;
+    StyledText displayNameAttributedSelected(const DefaultsStore& defaults = DefaultsStore::standard()) const;
+    // In the font size of "listTextSize", cut at the tail.
+    static StyledText plainDisplayNameAttributed(const std::string& displayName,
+                                                 const DefaultsStore& defaults = DefaultsStore::standard());
+    // Marks the first occurrence of each word, diacritics and width always ignored, letter case unless
+    // `caseSensitive`; with `selected` the marked letters take the selected-text colour too.
+    static StyledText attributedDisplayNameWithWordsHighlight(
+        const std::string& displayName, const std::vector<std::string>& wordsToHighlight, bool caseSensitive,
+        bool selected, const DefaultsStore& defaults = DefaultsStore::standard());
+    // Whether the grid may ask for a thumbnail: never for folders and found items, otherwise when the
+    // file exists.
+    static bool canHaveThumbnail(Kind kind, const std::string& fileURL);
+
+    // MARK: Children and folder contents
+
+    // A folder row lists its folder (on the first call) and sorts its children; other rows keep theirs.
+    void loadChildren(Column currentColumn, bool currentColumnReversed, const QueryContainer* forQuery);
+    // A folder row drops its children, so the next expansion lists the folder again.
+    void purgeChildren();
+    // The folder's entries as children of this row, hidden entries skipped; empty (and logged) when
+    // the folder cannot be read.
+    std::vector<Ptr> nodesForContentsOfFolderIgnoringError(const std::string& folder);
+    // The folder's entries as top-level rows, hidden ones only with includeHiddenItems; the caller sorts.
+    static std::vector<Ptr> nodesForContentsOfFolder(const std::string& folder, EnvironmentWindow environmentWindow,
+                                                     bool includeHiddenItems,
+                                                     const std::vector<std::string>& displayWordsToHighlight);
+    // The file a preview shows for this row.
+    std::string resolvedPreviewURL() const { return fileURL; }
+
+    // MARK: Sorting
+
+    // The rows in display order for the column and direction; ties go by name, ascending. With a
+    // query, "moveFoldersToTop" and "moveItemsStartingWithQueryToTop" lift rows of a name sort.
+    static std::vector<Ptr> sortNodes(const std::vector<Ptr>& nodes, Column byColumn, bool currentColumnReversed,
+                                      const QueryContainer* forQuery,
+                                      const DefaultsStore& defaults = DefaultsStore::standard());
+
+    // MARK: On-screen checks (on the model's check queue, never on the main thread)
+
+    VisibleCheckResult visibleOnScreenChecksModern(const QueryContainer* query, UINodeModelVisualState hint,
+                                                   const DefaultsStore& defaults = DefaultsStore::standard()) const;
+    Changable loadPreview(Changable inChanges) const;
+    Changable loadTagNames(Changable inChanges) const;
+
+    // MARK: Icons
+
+    static ImageRef loadIcon16xPreferingExtension(const std::string& path, Kind kind);
+    Changable loadIcon256x(Changable inChanges) const;
+    static ImageRef foundItemIcon(FoundItem::Category category, const std::string& name);
+
+  private:
+    struct Parts;
+    explicit UINode(Parts parts);
+    static ImageRef loadIconPreferingExtension(const std::string& path, Kind kind);
+    bool strikeThroughDisplayNameIfMissing() const;
+    void addMissingItemAttrs(StyledText& attributedString) const;
+    StyledText attributedName(bool selected, const DefaultsStore& defaults) const;
+
+    // Sort keys kept with the row: collating a name is the dear part of a sort, and names rarely
+    // change between sorts.
+    friend struct UINodeSortKeys;
+    mutable std::mutex sortKeyMutex;
+    mutable std::string sortKeyNameText, sortKeyName, sortKeyKindText, sortKeyKind;
+
+    const std::optional<std::string> summaryLine;
+    mutable std::mutex dynamicMutex;
+    std::shared_ptr<const Changable> dynamic_;
+};
+
+} // namespace tarnivo

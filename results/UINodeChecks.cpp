@@ -1,0 +1,99 @@
+#include "core/Preferences.h"
+#include "platform/fs/FSUtilities.h"
+#include "platform/fs/URLValues.h"
+#include "results/UINode.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tarnivo {
+
+namespace {
+
+bool fileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+} // namespace
+
+UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContainer* query,
+                                                                UINodeModelVisualState hint,
+                                                                const DefaultsStore& defaults) const
+{
+    (void)query; // the content-summary and mail steps read it
+    using Action = VisibleCheckResultAction;
+    const auto old = state();
+    VisibleCheckResult result;
+    result.changes = *old;
+    Changable& changes = result.changes;
+
+    if (old->deleteFromResultsIfMissing && !fileExists(fileURL))
+        result.action = Action::remove;
+
+    const auto& checked = old->visualStatesChecked;
+    if (std::find(checked.begin(), checked.end(), hint) != checked.end()) {
+        if (old->hasLoadedAdditionalDetails)
+            return result;
+    } else {
+        changes.visualStatesChecked.push_back(hint);
+        if (hint == UINodeModelVisualState::icons) {
+            changes = loadIcon256x(std::move(changes));
+            changes = loadPreview(std::move(changes));
+            result.action = Action::reload;
+        }
+        if (old->hasLoadedAdditionalDetails)
+            return result;
+    }
+
+    // The details that cost a file-system call, once per row.
+    changes.hasLoadedAdditionalDetails = true;
+    if (strikeThroughDisplayNameIfMissing()) {
+        // A file on a volume that is not there is not known to be gone.
+        if (isReachable(FSUtilities::diskPathFromFullPath(fileURL)) && !fileExists(fileURL)) {
+            changes.displayStrikeThroughText = true;
+            result.action = Action::reload;
+        }
+    }
+    if (!changes.hasLoadedTagNames && Preferences::boolValue(Preferences::Keys::tagsIsVisible, defaults)) {
+        changes = loadTagNames(std::move(changes));
+        result.action = Action::reload;
+    }
+    if (isSymbolicLink(fileURL)) {
+        changes.displayKind = "Alias";
+        result.action = Action::reload;
+    }
+
+    if (result.action != Action::reload && result.action != Action::remove && changes != *old)
+        result.action = Action::changed;
+    return result;
+}
+
+UINode::Changable UINode::loadPreview(Changable inChanges) const
+{
+    if (!inChanges.hasTriedToLoadPreview) {
+        inChanges.isPreviewEligible = canHaveThumbnail(inChanges.kind, fileURL);
+        inChanges.hasTriedToLoadPreview = true;
+    }
+    return inChanges;
+}
+
+UINode::Changable UINode::loadTagNames(Changable inChanges) const
+{
+    if (inChanges.hasLoadedTagNames)
+        return inChanges;
+    auto tags = suppliedSearchResult.read(
+        [](const std::optional<SearchResult>& r) { return r ? r->tags : std::nullopt; });
+    inChanges.tagNames = tags ? std::move(*tags) : std::vector<std::string>{};
+    inChanges.hasLoadedTagNames = true;
+    return inChanges;
+}
+
+} // namespace tarnivo

@@ -1,0 +1,84 @@
+#include "core/LogFunc.h"
+#include "platform/fs/DirectoryIterator.h"
+#include "platform/fs/FSErrors.h"
+#include "platform/fs/FSUtilities.h"
+#include "results/UINode.h"
+
+#include <iostream>
+
+namespace tarnivo {
+
+namespace {
+
+// The entries of a folder, hidden ones only when asked; the error's description when it can't be read.
+struct FolderEntries {
+    std::vector<std::string> paths;
+    std::optional<std::string> error;
+};
+
+FolderEntries listFolder(const std::string& folder, bool includeHiddenItems)
+{
+    DirectoryIterator iterator;
+    DirectoryListing listing = iterator.contentsOfDirectoryAtPath(folder, {});
+    FolderEntries entries;
+    if (listing.errorNumber != 0) {
+        entries.error = "The folder " + folder + " could not be listed: " + errnoName(listing.errorNumber);
+        return entries;
+    }
+    for (const FSItemAndAttrs& item : listing.items)
+        if (includeHiddenItems || !item.name.starts_with("."))
+            entries.paths.push_back(item.fullPath);
+    return entries;
+}
+
+} // namespace
+
+void UINode::loadChildren(Column currentColumn, bool currentColumnReversed, const QueryContainer* forQuery)
+{
+    Changable changes = dynamic();
+    if (changes.kind != Kind::folder)
+        return;
+    if (changes.children.empty())
+        changes.children = nodesForContentsOfFolderIgnoringError(fileURL);
+    changes.children = sortNodes(changes.children, currentColumn, currentColumnReversed, forQuery);
+    changed(std::move(changes));
+}
+
+void UINode::purgeChildren()
+{
+    Changable changes = dynamic();
+    if (changes.kind != Kind::folder)
+        return;
+    changes.children.clear();
+    changed(std::move(changes));
+}
+
+std::vector<UINode::Ptr> UINode::nodesForContentsOfFolderIgnoringError(const std::string& folder)
+{
+    const auto& bootVolume = FSUtilities::bootVolumeURL();
+    FolderEntries entries = listFolder(bootVolume && folder == *bootVolume ? "/" : folder, false);
+    if (entries.error)
+        LogFunc(*entries.error);
+    std::vector<Ptr> nodes;
+    for (const std::string& path : entries.paths)
+        nodes.push_back(std::make_shared<UINode>(path, shared_from_this(), nullptr, environmentWindow, false,
+                                                 std::vector<std::string>{}));
+    return nodes;
+}
+
+std::vector<UINode::Ptr> UINode::nodesForContentsOfFolder(const std::string& folder, EnvironmentWindow environmentWindow,
+                                                          bool includeHiddenItems,
+                                                          const std::vector<std::string>& displayWordsToHighlight)
+{
+    FolderEntries entries = listFolder(folder, includeHiddenItems);
+    if (entries.error)
+        std::cout << *entries.error << std::endl;
+    const auto& bootVolume = FSUtilities::bootVolumeURL();
+    std::vector<Ptr> nodes;
+    for (const std::string& path : entries.paths)
+        nodes.push_back(std::make_shared<UINode>(bootVolume && path == *bootVolume ? "/" : path, nullptr, nullptr,
+                                                 environmentWindow, false, displayWordsToHighlight));
+    return nodes;
+}
+
+} // namespace tarnivo

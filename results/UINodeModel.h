@@ -1,0 +1,184 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "core/Locked.h"
+#include "core/OperationQueue.h"
+#include "core/SerialQueue.h"
+#include "results/Column.h"
+#include "results/UINode.h"
+#include "results/UINodeModelDelegate.h"
+#include "results/UINodeSelectionDelegate.h"
+#include "results/VisibleCheckQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnivo {
+
+class FolderSizingTask;
+
+// The rows of one results window: the complete node set keyed by path, kept on a serial queue, and
+// the sorted top-level list that the views show, published on the main queue. It also schedules the
+// on-screen checks of rows and sizes folders and selections. Made with create(), on the main thread.
+class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
+  public:
+    using VisualState = UINodeModelVisualState;
+
+    // What a model reads beyond its rows; tests give their own.
+    struct Environment {
+        DefaultsStore* defaults = nullptr;               // null: the standard store
+        std::function<bool()> anySearchesInProgress;     // null: the search managers' registry
+    };
+
+    static std::shared_ptr<UINodeModel> create();
+    static std::shared_ptr<UINodeModel> create(Environment environment);
+    ~UINodeModel();
+    UINodeModel(const UINodeModel&) = delete;
+    UINodeModel& operator=(const UINodeModel&) = delete;
+
+    // The live models.
+    static std::vector<std::shared_ptr<UINodeModel>> allInstances();
+
+    // MARK: Views and owner (main thread)
+
+    // A view added twice is told twice; views that went away are skipped.
+    void addDelegate(const std::shared_ptr<UINodeModelDelegate>& delegate);
+    void setSelectionDelegate(const std::shared_ptr<UINodeSelectionDelegate>& delegate);
+    // The selection delegate's query; none without one. Any thread.
+    std::shared_ptr<const QueryContainer> currentQuery() const;
+
+    const std::vector<UINode::Ptr>& displayItems() const { return displayItems_; }
+
+    Column currentColumn() const { return currentColumn_.load(); }
+    bool currentColumnReversed() const { return currentColumnReversed_.load(); }
+    // Re-sorts; a new column first queues the scans it needs and adjusts folder sizing.
+    void setCurrentColumn(Column column);
+    void setCurrentColumnReversed(bool reversed);
+
+    VisualState visualHint = VisualState::icons;
+    std::vector<UINode::Ptr> lastVisibleNodes;
+    bool appIsActive = true;
+
+    // MARK: The node set
+
+    // Merges a batch; a path already held keeps its row. Main thread.
+    void addMoreNodes(std::vector<UINode::Ptr> nodes);
+    // Replaces every row; `onCompletion` runs on the main queue after the views were told. Any thread.
+    void showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
+    // Removes the rows, and children, with the ids of `items`. Any thread.
+    void removeNodes(std::vector<UINode::Ptr> items);
+    // Puts `replacement` in the place of `old`, under old's path. Main thread.
+    void substituteItems(const UINode::Ptr& old, const UINode::Ptr& replacement);
+    // Keeps the `maxItems` newest rows. Main thread.
+    void removeOldestItemsOver(std::size_t maxItems);
+    // Sorts all rows and expanded children again. Main thread.
+    void resortResults();
+    // UINode::sortNodes with the current settings and query.
+    std::vector<UINode::Ptr> sortNodes(const std::vector<UINode::Ptr>& nodes) const;
+    // Drops the queued node-set work, waits for the running one and stops sizing. Main thread.
+    void stop();
+    // stop(), then an empty display; work queued before never brings its rows back. Main thread.
+    void clear();
+
+    // MARK: On-screen checks (main thread)
+
+    // Starts the repeating check timer (0.2 s); a second call replaces it.
+    void setupVisibleItemsChecks();
+    // The views report the rows on screen, in screen order, and the page to come.
+    void nodesBecameVisible(const std::vector<UINode::Ptr>& nodes, const std::vector<UINode::Ptr>& upcoming,
+                            VisualState hint);
+    void addRequiredChecks(const std::vector<UINode::Ptr>& nodes);
+    void enqueueAllNodesForTags();
+    void enqueueAllNodesForContentRanking();
+    void clearCheckNodes();
+    // Whether some window still has rows on screen or required rows waiting. Any thread.
+    static bool anyNewlyVisibleNodes();
+    // The rows that still need a check for that kind of view.
+    static std::vector<UINode::Ptr> nodesNeedingVisibilityCheck(const std::vector<UINode::Ptr>& nodes,
+                                                                VisualState hint);
+    static int freeCheckSlots(bool hasForegroundWork, int queued);
+    // A copy of the waiting rows.
+    VisibleCheckQueue checkQueueSnapshot() const { return checkQueue.value(); }
+
+    // MARK: Folder and selection sizes (main thread)
+
+    void scheduleFolderSizing();
+    bool shouldPauseFolderSizing() const;
+    // The visible unsized folders in screen order, then, when sorted by size, the other unsized ones.
+    static std::vector<UINode::Ptr> foldersToSize(const std::vector<UINode::Ptr>& topLevelUnsized,
+                                                  const std::vector<UINode::Ptr>& visible, bool sizeSorted);
+    // The size column is shown ("sizeIsVisible").
+    bool sizeColumnIsVisible() const;
+    // Sums the rows' sizes, sizing unsized folders, and tells the selection delegate.
+    void updateSelectionSize(std::vector<UINode::Ptr> nodes);
+
+  private:
+    explicit UINodeModel(Environment environment);
+    const DefaultsStore& defaults() const;
+    std::shared_ptr<UINodeSelectionDelegate> selectionDelegateNow() const;
+
+    // Work on the content queue and on the main queue. Neither keeps the model alive for the content
+    // queue; whatever ends there hands its reference to the main queue, so the model is only ever
+    // released on the main thread.
+    void onContentQueue(std::function<void(UINodeModel&)> work);
+    void onMain(std::function<void(UINodeModel&)> work);
+    static void releaseOnMain(std::shared_ptr<UINodeModel> model);
+
+    void setDisplayItems(std::vector<UINode::Ptr> items);
+    void tellDelegateToReloadNode(const UINode::Ptr& node);
+    using NodeBatch = std::vector<std::pair<std::string, UINode::Ptr>>;
+    static NodeBatch batchByURL(std::vector<UINode::Ptr> nodes);
+    std::vector<UINode::Ptr> contentValues() const;
+    void mergeNode(NodeBatch batch, std::uint64_t generation, std::function<void()> onCompletion);
+    void publish(std::vector<UINode::Ptr> sorted, bool allChildren, const std::unordered_map<std::string, bool>* newURLs,
+                 std::uint64_t generation, std::function<void()> onCompletion);
+    void queueScan(std::function<bool(const UINode&)> needsCheck);
+
+    void createCheckNodesTimer();
+    void armCheckTimer(std::uint64_t timer);
+    void checkTimerTick();
+    void addCheckOperations(VisualState hint);
+    void runCheck(bool idle, std::shared_ptr<UIUpdateProgress> progress, std::shared_ptr<const QueryContainer> query,
+                  VisualState hint);
+    void applyCheckResult(const UINode::Ptr& node, UINode::VisibleCheckResult result, VisualState hint,
+                          const std::shared_ptr<const QueryContainer>& query);
+    bool searchesInProgress() const;
+
+    void endFolderSizingPass(const std::vector<UINode::Ptr>& list);
+
+    const Environment environment;
+
+    // Content queue only.
+    std::unordered_map<std::string, UINode::Ptr> content;
+    std::vector<UINode::Ptr> contentOrder; // the same rows, in the order they arrived
+    SerialQueue contentQueue;
+
+    // Main thread only.
+    std::vector<std::weak_ptr<UINodeModelDelegate>> delegates;
+    std::vector<UINode::Ptr> displayItems_;
+    bool ranksDirty = false;
+    bool tagsDirty = false;
+    bool sizeDirty = false;
+    std::uint64_t checkTimerGeneration = 0;
+    std::shared_ptr<FolderSizingTask> selectionSizeTask;
+    std::shared_ptr<FolderSizingTask> folderSizeTask;
+    // clear() advances it; a publication made for an older value is dropped.
+    std::atomic<std::uint64_t> generation{0};
+
+    std::atomic<Column> currentColumn_{Column::name};
+    std::atomic<bool> currentColumnReversed_{false};
+    mutable std::mutex selectionDelegateMutex;
+    std::weak_ptr<UINodeSelectionDelegate> selectionDelegate;
+
+    Locked<VisibleCheckQueue> checkQueue;
+    Locked<int> numberOfVisibleItemsQueued{0};
+    OperationQueue visibleCheckQueue;
+};
+
+} // namespace tarnivo
