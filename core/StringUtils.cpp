@@ -294,7 +294,12 @@ icu::Collator* collator(CollationOrder order)
 {
     auto make = [](bool numeric) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // The C and POSIX locales collate every capital before every small letter, which no
+        // case-insensitive order allows: they take the root order instead.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX")
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (c) {
             if (numeric)
                 c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);

@@ -8,8 +8,8 @@
 #include "results/Column.h"
 #include "results/IconSource.h"
 #include "results/StyledText.h"
-#include "search/FoundItem.h"
-#include "search/SearchResult.h"
+#include "protocol/FoundItem.h"
+#include "protocol/SearchResult.h"
 
 #include <atomic>
 #include <cstdint>

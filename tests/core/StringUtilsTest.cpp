@@ -2,6 +2,8 @@
 #include "core/CollectionUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <unicode/locid.h>
 
 namespace tarnivo {
@@ -107,6 +109,35 @@ TEST(StringUtils, LocalizedSortAndDecimal)
     EXPECT_EQ(localizedCompare("ABC", "abc"), 0);
     EXPECT_EQ(decimal(1234567), "1,234,567");
     EXPECT_EQ(decimal(-12), "-12");
+}
+
+TEST(StringUtils, CollationKeysOrderAsTheirCollator)
+{
+    // Collators are made per thread from the default locale of the moment; each locale gets a fresh thread.
+    for (const char* localeName : {"en_US", "en_US_POSIX"}) {
+        SCOPED_TRACE(localeName);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(localeName), status);
+        std::thread([] {
+            const std::vector<std::pair<std::string, std::string>> pairs = {
+                {"file2", "file10"}, {"alpha", "Zeta"}, {"ABC", "abc"}, {"ete", "\xC3\xA9t\xC3\xA9"}, {"b", "a"}};
+            auto sign = [](int v) { return (v > 0) - (v < 0); };
+            for (const auto& [a, b] : pairs) {
+                SCOPED_TRACE(a + " / " + b);
+                const int byKey = sign(collationKey(a).compare(collationKey(b)));
+                EXPECT_EQ(byKey, sign(localizedCompare(a, b)));
+            }
+            EXPECT_LT(collationKey("alpha"), collationKey("Zeta"));
+            EXPECT_LT(collationKey("file2"), collationKey("file10"));
+            // Without numbers by value, and still without letter case.
+            EXPECT_LT(collationKey("file10", CollationOrder::caseInsensitive),
+                      collationKey("file2", CollationOrder::caseInsensitive));
+            EXPECT_EQ(collationKey("Red,work", CollationOrder::caseInsensitive),
+                      collationKey("red,Work", CollationOrder::caseInsensitive));
+        }).join();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
 }
 
 TEST(CollectionUtils, SafeSubscriptRemoveAndContents)

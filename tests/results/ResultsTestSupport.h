@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "core/MyEnvironment.h"
+#include "protocol/SearchResult.h"
+#include "query/QueryContainer.h"
+#include "results/IconSource.h"
+#include "results/QueryWindowEnvironment.h"
+#include "results/UINode.h"
+#include "results/UINodeIconCache.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarnivo::test {
+
+// Every image it makes is a new object, so tests tell images apart by identity; it counts what it
+// was asked for.
+class CountingIconSource final : public IconSource {
+  public:
+    struct Image final : RowImage {
+        explicit Image(std::string what) : what(std::move(what)) {}
+        std::string what;
+    };
+    static std::string describe(const ImageRef& image)
+    {
+        auto* i = dynamic_cast<const Image*>(image.get());
+        return i ? i->what : "none";
+    }
+
+    ImageRef iconForFileType(const std::string& extension) override { return make("type:" + extension); }
+    ImageRef iconForFile(const std::string& path) override { return make("file:" + path); }
+    ImageRef symbolImage(const std::string& name, const std::string&) override { return make("symbol:" + name); }
+    ImageRef folderImage() override { return make("folder"); }
+    ImageRef sized(const ImageRef& image, double points) override
+    {
+        return make(describe(image) + "@" + std::to_string(int(points)));
+    }
+    ImageRef redrawn(const ImageRef& image, double points) override { return sized(image, points); }
+
+    int asked(const std::string& what)
+    {
+        std::lock_guard lock(mutex);
+        return counts[what];
+    }
+
+  private:
+    ImageRef make(std::string what)
+    {
+        std::lock_guard lock(mutex);
+        ++counts[what];
+        return std::make_shared<Image>(std::move(what));
+    }
+    std::mutex mutex;
+    std::map<std::string, int> counts;
+};
+
+// Installs a fresh counting source for the length of a test.
+struct ScopedIconSource {
+    ScopedIconSource() { UINodeIconCache::install(source); }
+    ~ScopedIconSource() { UINodeIconCache::install(std::make_shared<CountingIconSource>()); }
+    std::shared_ptr<CountingIconSource> source = std::make_shared<CountingIconSource>();
+};
+
+// A defaults store in memory with the registered values the rows read.
+inline std::unique_ptr<DefaultsStore> memoryDefaults(DefaultsValue values = DefaultsValue::object())
+{
+    auto store = std::make_unique<DefaultsStore>("");
+    store->registerDefaults({{"listTextSize", 12}});
+    for (auto& [key, value] : values.items())
+        store->set(key, value);
+    return store;
+}
+
+// A parsed query of plain words (no commands recognised).
+inline std::shared_ptr<const QueryContainer> wordsQuery(const std::string& text)
+{
+    QueryParseContext context;
+    static auto defaults = memoryDefaults();
+    context.defaults = defaults.get();
+    context.makeCommands = [](const SentenceComponents&) { return CommandRecogniserResult{}; };
+    return std::make_shared<const QueryContainer>(text, std::nullopt, false, context);
+}
+
+// A window whose query the rows find through MyEnvironment while it lives.
+struct QueryWindow final : QueryWindowEnvironment {
+    std::shared_ptr<const QueryContainer> query;
+    std::shared_ptr<const QueryContainer> currentQuery() const override { return query; }
+};
+struct ScopedQueryWindow {
+    explicit ScopedQueryWindow(std::shared_ptr<const QueryContainer> query)
+    {
+        environment->query = std::move(query);
+        MyEnvironment::set<QueryWindowEnvironment>(window.get(), QueryWindowEnvironment::currentQueryKey(),
+                                                   environment);
+    }
+    ~ScopedQueryWindow() { MyEnvironment::clear(window.get()); }
+    std::shared_ptr<int> window = std::make_shared<int>(0);
+    std::shared_ptr<QueryWindow> environment = std::make_shared<QueryWindow>();
+};
+
+inline SearchResult result(const std::string& path, bool isDirectory = false, std::uint64_t size = 0)
+{
+    SearchResult r;
+    r.path = path;
+    r.isDirectory = isDirectory;
+    r.size = size;
+    return r;
+}
+
+inline UINode::Ptr row(const SearchResult& r, EnvironmentWindow window = {})
+{
+    return std::make_shared<UINode>(r, window);
+}
+
+inline std::vector<std::string> names(const std::vector<UINode::Ptr>& nodes)
+{
+    std::vector<std::string> result;
+    for (const auto& node : nodes)
+        result.push_back(node->displayName());
+    return result;
+}
+
+} // namespace tarnivo::test
