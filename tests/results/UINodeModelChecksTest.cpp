@@ -1,0 +1,257 @@
+#include "results/UINodeModel.h"
+
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/platform_fs/TempTree.h"
+#include "tests/results/ResultsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace tarnivo {
+namespace {
+
+using test::result;
+using Hint = UINodeModelVisualState;
+
+struct Owner final : UINodeSelectionDelegate, UIUpdateProgress {
+    std::vector<std::string> spinner;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> sizes;
+    std::vector<UINode::Ptr> relevantItems() const override { return {}; }
+    void refreshSelection() override {}
+    void selectionSizeCalculated(std::int64_t itemCount, std::uint64_t totalBytes) override
+    {
+        sizes.emplace_back(itemCount, totalBytes);
+    }
+    std::shared_ptr<const QueryContainer> currentQuery() const override { return nullptr; }
+    std::shared_ptr<UIUpdateProgress> progressView() const override { return progress.lock(); }
+    void startUIUpdateProgress() override { spinner.push_back("start"); }
+    void stopUIUpdateProgress() override { spinner.push_back("stop"); }
+    std::weak_ptr<UIUpdateProgress> progress;
+};
+
+struct CountingView final : UINodeModelDelegate {
+    int displays = 0;
+    std::vector<UINode::Ptr> reloaded;
+    void displayChanged() override { ++displays; }
+    void reloadNode(const UINode::Ptr& node) override { reloaded.push_back(node); }
+};
+
+struct SchedulerFixture : ::testing::Test {
+    test::ScopedRunLoop main;
+    test::ScopedIconSource icons;
+    testing::TempTree tree;
+    std::unique_ptr<DefaultsStore> defaults = test::memoryDefaults({{"sizeIsVisible", false}});
+    std::atomic<bool> searching{false};
+    std::shared_ptr<UINodeModel> model =
+        UINodeModel::create({defaults.get(), [this] { return searching.load(); }});
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<CountingView> view = std::make_shared<CountingView>();
+
+    SchedulerFixture()
+    {
+        owner->progress = owner;
+        model->setSelectionDelegate(owner);
+        model->addDelegate(view);
+        model->setupVisibleItemsChecks();
+    }
+    UINode::Ptr fileRow(const std::string& name)
+    {
+        return test::row(result(tree.file(name, "x")));
+    }
+    // Moves time by one timer period, then runs what falls due and what the check queue sends back,
+    // until `done` holds, or for a short while when nothing is awaited.
+    void tick(const std::function<bool()>& done = {})
+    {
+        main.clock->advance(0.2);
+        if (done) {
+            ASSERT_TRUE(main.loop->runUntil(done)) << "timed out";
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            main.loop->runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static bool examined(const UINode::Ptr& node) { return node->hasLoadedAdditionalDetails(); }
+};
+
+TEST_F(SchedulerFixture, RowsOnScreenAreExaminedAndTheSpinnerFollows)
+{
+    std::vector<UINode::Ptr> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back(fileRow("f" + std::to_string(i)));
+    model->nodesBecameVisible({rows[0], rows[1], rows[2], rows[3], rows[4]}, {}, Hint::list);
+    tick([&] { return std::all_of(rows.begin(), rows.begin() + 5, examined); });
+    tick();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(examined(rows[i])) << i;
+    EXPECT_FALSE(examined(rows[5]));
+    EXPECT_EQ(owner->spinner.front(), "start");
+    EXPECT_EQ(owner->spinner.back(), "stop");
+
+    // Reporting the same rows again queues nothing.
+    model->nodesBecameVisible({rows[0], rows[1], rows[2], rows[3], rows[4]}, {}, Hint::list);
+    EXPECT_FALSE(model->checkQueueSnapshot().hasForegroundWork());
+    // The grid examines its rows once more for its own step.
+    model->nodesBecameVisible({rows[0]}, {}, Hint::icons);
+    EXPECT_EQ(model->checkQueueSnapshot().visible.size(), 1u);
+    tick([&] { return !view->reloaded.empty(); });
+    EXPECT_NE(rows[0]->state()->displayIcon256xLarge, nullptr);
+    EXPECT_EQ(view->reloaded, std::vector<UINode::Ptr>{rows[0]});
+}
+
+TEST_F(SchedulerFixture, NearbyRowsWaitForAnActiveIdleApplication)
+{
+    auto onScreen = fileRow("visible");
+    auto near1 = fileRow("near1");
+    auto near2 = fileRow("near2");
+    searching = true;
+    model->nodesBecameVisible({onScreen}, {near1, near2}, Hint::list);
+    tick([&] { return examined(onScreen); });
+    tick();
+    EXPECT_FALSE(examined(near1));
+
+    searching = false;
+    model->appIsActive = false;
+    tick();
+    EXPECT_FALSE(examined(near1));
+
+    model->appIsActive = true;
+    tick([&] { return examined(near1) && examined(near2); });
+    EXPECT_EQ(std::count(owner->spinner.begin(), owner->spinner.end(), "start"), 1); // nearby rows don't spin
+}
+
+TEST_F(SchedulerFixture, VanishedRowsLeaveTheModel)
+{
+    SearchResult r = result(tree.file("soon-gone.txt"));
+    r.checkToSeeIfItExists = true;
+    auto node = test::row(r);
+    model->addMoreNodes({node, fileRow("stays")});
+    main.loop->runUntil([&] { return view->displays == 1; });
+    std::filesystem::remove(node->fileURL);
+    model->nodesBecameVisible(model->displayItems(), {}, Hint::list);
+    tick([&] { return view->displays == 2; });
+    ASSERT_EQ(model->displayItems().size(), 1u);
+    EXPECT_EQ(model->displayItems()[0]->displayName(), "stays");
+}
+
+TEST_F(SchedulerFixture, ChangedSizesResortOncePerTick)
+{
+    defaults->set("sizeIsVisible", true);
+    std::vector<UINode::Ptr> folders;
+    for (const char* name : {"A", "B", "C"}) {
+        tree.file(std::string(name) + "/f", std::string(name[0] == 'B' ? 500 : 10, 'x'));
+        folders.push_back(test::row(result(tree.path(name), true)));
+    }
+    model->addMoreNodes(folders);
+    main.loop->runUntil([&] { return view->displays == 1; });
+    model->setCurrentColumnReversed(true);
+    model->setCurrentColumn(Column::size);
+    main.loop->runUntil([&] {
+        return std::all_of(folders.begin(), folders.end(), [](const auto& f) { return f->hasCalculatedFolderSize(); });
+    });
+    main.loop->runUntilIdle();
+    const int before = view->displays;
+    tick();
+    EXPECT_EQ(view->displays, before + 1);
+    tick();
+    EXPECT_EQ(view->displays, before + 1);
+    EXPECT_EQ(test::names(model->displayItems()), (std::vector<std::string>{"B", "A", "C"}));
+}
+
+TEST_F(SchedulerFixture, SelectionSizesCountRegularFilesOnOneFileSystem)
+{
+    tree.file("big.bin", std::string(100000, 'x'));
+    tree.file("Sel/a.txt", std::string(1000, 'x'));
+    tree.file("Sel/.hidden", std::string(5000, 'x'));
+    tree.symlink("Sel/link-to-big", tree.path("big.bin"));
+    tree.file("Sel/Sub/b.txt", std::string(300, 'x'));
+    tree.folder("Sel/Sub/mnt");
+    testing::TmpfsMount mount(tree.path("Sel/Sub/mnt"));
+    if (mount.mounted)
+        tree.file("Sel/Sub/mnt/c.txt", std::string(7000, 'x'));
+
+    auto folder = test::row(result(tree.path("Sel"), true));
+    auto file = test::row(result(tree.path("big.bin"), false, 100000));
+    FoundItem member;
+    member.title = "inside";
+    member.size = 123;
+    auto found = std::make_shared<UINode>(member, std::vector<std::string>{}, tree.path("big.bin"),
+                                          EnvironmentWindow{}, nullptr);
+    model->updateSelectionSize({folder, file, found});
+    ASSERT_TRUE(main.loop->runUntil([&] { return !owner->sizes.empty(); }));
+    EXPECT_EQ(owner->sizes.back(), (std::pair<std::int64_t, std::uint64_t>{2, 101300}));
+    // The folder's row shows its size although the size column is hidden.
+    EXPECT_EQ(folder->displayTotalSize(), "1 KB");
+    EXPECT_EQ(view->reloaded, std::vector<UINode::Ptr>{folder});
+
+    model->updateSelectionSize({found});
+    ASSERT_TRUE(main.loop->runUntil([&] { return owner->sizes.size() == 2; }));
+    EXPECT_EQ(owner->sizes.back(), (std::pair<std::int64_t, std::uint64_t>{0, 0}));
+    model->updateSelectionSize({});
+    EXPECT_EQ(owner->sizes.size(), 3u); // at once
+    if (!mount.mounted)
+        GTEST_SKIP() << "no tmpfs mount here: the other file system was not exercised";
+}
+
+TEST_F(SchedulerFixture, FolderSizingFollowsTheScreenTheSortAndTheSearches)
+{
+    std::vector<UINode::Ptr> folders;
+    for (const char* name : {"A", "B", "C"}) {
+        tree.file(std::string(name) + "/f", "xyz");
+        folders.push_back(test::row(result(tree.path(name), true)));
+    }
+    const auto a = folders[0], b = folders[1], c = folders[2];
+    model->addMoreNodes(folders);
+    main.loop->runUntil([&] { return view->displays == 1; });
+    model->nodesBecameVisible({b}, {}, Hint::list);
+    tick();
+    EXPECT_FALSE(b->hasCalculatedFolderSize()); // the size column is hidden: nothing is sized
+    EXPECT_EQ(b->displayTotalSize(), "--");
+
+    defaults->set("sizeIsVisible", true);
+    searching = true;
+    model->scheduleFolderSizing();
+    tick([&] { return b->displayTotalSize() == "Calculating\u2026"; });
+    tick();
+    EXPECT_FALSE(b->hasCalculatedFolderSize()); // waits while a search runs
+
+    searching = false;
+    main.clock->advance(1.0);
+    tick([&] { return b->hasCalculatedFolderSize(); });
+    EXPECT_EQ(b->displayTotalSize(), "3 bytes");
+    EXPECT_FALSE(a->hasCalculatedFolderSize()); // off screen and not sorted by size
+    EXPECT_EQ(a->displayTotalSize(), "--");
+
+    searching = true;
+    model->setCurrentColumn(Column::size);
+    tick([&] { return a->displayTotalSize() == "Calculating\u2026" && c->displayTotalSize() == "Calculating\u2026"; });
+    model->setCurrentColumn(Column::name); // cancels the waiting pass and restores its texts
+    tick([&] { return a->displayTotalSize() == "--" && c->displayTotalSize() == "--"; });
+    searching = false;
+    main.clock->advance(1.0);
+    tick();
+    EXPECT_FALSE(a->hasCalculatedFolderSize());
+
+    model->setCurrentColumn(Column::size);
+    tick([&] { return a->hasCalculatedFolderSize() && c->hasCalculatedFolderSize(); });
+}
+
+TEST(UINodeModelRegistry, AnyWindowWithRowsWaiting)
+{
+    test::ScopedRunLoop main;
+    auto model = UINodeModel::create();
+    EXPECT_FALSE(UINodeModel::anyNewlyVisibleNodes());
+    model->addRequiredChecks({test::row(result("/x/a"))});
+    EXPECT_TRUE(UINodeModel::anyNewlyVisibleNodes());
+    model->clearCheckNodes();
+    EXPECT_FALSE(UINodeModel::anyNewlyVisibleNodes());
+    const auto before = UINodeModel::allInstances().size();
+    model.reset();
+    EXPECT_EQ(UINodeModel::allInstances().size(), before - 1);
+}
+
+} // namespace
+} // namespace tarnivo

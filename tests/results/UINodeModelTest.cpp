@@ -1,0 +1,236 @@
+#include "results/UINodeModel.h"
+
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/results/ResultsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tarnivo {
+namespace {
+
+using test::names;
+using test::result;
+using test::row;
+
+// A view that keeps what it was told and the display list it saw then.
+struct RecordingView final : UINodeModelDelegate {
+    std::weak_ptr<UINodeModel> model;
+    std::vector<std::vector<std::string>> displays;
+    std::vector<UINode::Ptr> reloaded;
+    std::function<void()> onDisplay;
+    void displayChanged() override
+    {
+        displays.push_back(names(model.lock()->displayItems()));
+        if (onDisplay)
+            onDisplay();
+    }
+    void reloadNode(const UINode::Ptr& node) override { reloaded.push_back(node); }
+};
+
+struct ModelFixture : ::testing::Test {
+    test::ScopedRunLoop main;
+    std::unique_ptr<DefaultsStore> defaults = test::memoryDefaults();
+    std::shared_ptr<UINodeModel> model = UINodeModel::create({defaults.get(), [] { return false; }});
+    std::shared_ptr<RecordingView> view = std::make_shared<RecordingView>();
+
+    ModelFixture()
+    {
+        view->model = model;
+        model->addDelegate(view);
+    }
+    // Pumps the main queue until `done` holds (work from the model's queues arrives meanwhile).
+    void pumpUntil(const std::function<bool()>& done)
+    {
+        ASSERT_TRUE(main.loop->runUntil(done)) << "timed out";
+    }
+    void pumpDisplays(std::size_t count)
+    {
+        pumpUntil([&] { return view->displays.size() >= count; });
+    }
+};
+
+TEST_F(ModelFixture, OnePublicationPerBatchPerLiveViewInOrder)
+{
+    auto second = std::make_shared<RecordingView>();
+    second->model = model;
+    model->addDelegate(second);
+    {
+        auto gone = std::make_shared<RecordingView>();
+        model->addDelegate(gone);
+    }
+    auto first = row(result("/x/b"));
+    auto repeated = row(result("/x/b"));
+    auto earlier = row(result("/x/a"));
+    auto later = row(result("/x/a"));
+    model->addMoreNodes({earlier, first, later});
+    model->addMoreNodes({repeated, row(result("/x/c"))});
+    pumpDisplays(2);
+    main.loop->runUntilIdle();
+    for (const auto& v : {view, second})
+        EXPECT_EQ(v->displays, (std::vector<std::vector<std::string>>{{"a", "b"}, {"a", "b", "c"}}));
+    // Within a batch the later row of a path wins; across batches the first arrival stays.
+    EXPECT_EQ(model->displayItems()[0], later);
+    EXPECT_EQ(model->displayItems()[1], first);
+
+    model->addMoreNodes({row(result("/x/c"))});
+    pumpDisplays(3);
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ModelFixture, ShowResultsReplacesEverythingAndCompletesAfterTheViews)
+{
+    model->addMoreNodes({row(result("/x/a")), row(result("/x/b"))});
+    pumpDisplays(1);
+    std::vector<std::size_t> toldBeforeCompletion;
+    model->showResults({}, [&] { toldBeforeCompletion.push_back(view->displays.size()); });
+    pumpUntil([&] { return !toldBeforeCompletion.empty(); });
+    EXPECT_EQ(toldBeforeCompletion, std::vector<std::size_t>{2});
+    EXPECT_TRUE(model->displayItems().empty());
+    model->showResults({row(result("/y/z"))}, {});
+    pumpDisplays(3);
+    EXPECT_EQ(view->displays.back(), std::vector<std::string>{"z"});
+}
+
+TEST_F(ModelFixture, RemovingTakesRowsFromTheListAndFromExpandedRows)
+{
+    auto folder = row(result("/x/F", true));
+    auto child = row(result("/x/F/inner"));
+    auto state = folder->dynamic();
+    state.children = {child, row(result("/x/F/other"))};
+    folder->changed(state);
+    auto b = row(result("/x/b"));
+    model->addMoreNodes({folder, b, row(result("/x/a"))});
+    pumpDisplays(1);
+
+    model->removeNodes({b, child});
+    pumpDisplays(2);
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "F"}));
+    EXPECT_EQ(names(folder->children()), std::vector<std::string>{"other"});
+
+    model->removeNodes({row(result("/x/a"))}); // same path, another row: not held
+    model->resortResults();
+    pumpDisplays(3);
+    EXPECT_EQ(view->displays.size(), 3u); // the removal published nothing
+}
+
+TEST_F(ModelFixture, SubstitutedRowsTakeThePlaceAndPathOfTheOldOne)
+{
+    auto old = row(result("/x/b"));
+    model->addMoreNodes({row(result("/x/a")), old, row(result("/x/c"))});
+    pumpDisplays(1);
+    auto renamed = row(result("/x/z"));
+    model->substituteItems(old, renamed);
+    pumpDisplays(2);
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "z", "c"}));
+
+    model->addMoreNodes({row(result("/x/b")), row(result("/x/z"))});
+    pumpDisplays(3);
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "c", "z", "z"}));
+}
+
+TEST_F(ModelFixture, TrimmingKeepsTheNewestRows)
+{
+    auto clock = std::make_shared<ManualClock>();
+    Clock::setShared(clock);
+    std::vector<UINode::Ptr> rows;
+    for (const char* name : {"/x/old", "/x/mid", "/x/new"}) {
+        rows.push_back(row(result(name)));
+        clock->advance(1.0);
+    }
+    Clock::setShared(nullptr);
+    model->addMoreNodes(rows);
+    pumpDisplays(1);
+    model->removeOldestItemsOver(3);
+    model->removeOldestItemsOver(2);
+    pumpDisplays(2);
+    main.loop->runUntilIdle();
+    EXPECT_EQ(view->displays.size(), 2u);
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"mid", "new"}));
+}
+
+TEST_F(ModelFixture, AMergeQueuedBeforeClearDoesNotBringItsRowsBack)
+{
+    model->addMoreNodes({row(result("/x/a"))});
+    // The merge has run and its publication waits on the main queue.
+    while (main.loop->pendingCount() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    model->clear();
+    EXPECT_EQ(view->displays, std::vector<std::vector<std::string>>{{}});
+    main.loop->runUntilIdle();
+    EXPECT_TRUE(model->displayItems().empty());
+
+    model->addMoreNodes({row(result("/x/a"))}); // the node set was emptied too
+    pumpDisplays(2);
+    EXPECT_EQ(view->displays.back(), std::vector<std::string>{"a"});
+}
+
+TEST_F(ModelFixture, AColumnChangeQueuesItsScanBeforeTheResort)
+{
+    std::vector<UINode::Ptr> rows;
+    for (auto [name, rank] : {std::pair{"/x/a", 5}, std::pair{"/x/b", 9}}) {
+        SearchResult r = result(name);
+        r.tryCollectSummaryLines = true;
+        r.contentSearchResultsRank = rank;
+        rows.push_back(row(r));
+    }
+    model->addMoreNodes(rows);
+    pumpDisplays(1);
+    std::vector<std::size_t> requiredAtDisplay;
+    view->onDisplay = [&] { requiredAtDisplay.push_back(model->checkQueueSnapshot().required.size()); };
+    model->setCurrentColumnReversed(true);
+    model->setCurrentColumn(Column::rank);
+    pumpDisplays(3);
+    EXPECT_EQ(requiredAtDisplay, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(VisibleCheckQueueTest, OrderAndLimits)
+{
+    auto nodes = [](int n) {
+        std::vector<UINode::Ptr> made;
+        for (int i = 0; i < n; ++i)
+            made.push_back(row(result("/r/" + std::to_string(i))));
+        return made;
+    };
+    auto all = nodes(6);
+    VisibleCheckQueue queue;
+    queue.require({all[4], all[0], all[4]});
+    queue.show({all[0], all[1]}, {all[2], all[3]});
+    EXPECT_EQ(names(queue.required), std::vector<std::string>{"4"}); // now on screen: no longer required
+    queue.show({all[2]}, {all[5]});
+    // The page to come, then rows that left the screen unchecked, then older nearby rows.
+    EXPECT_EQ(names(queue.nearby), (std::vector<std::string>{"5", "0", "1", "3"}));
+    std::vector<std::string> taken;
+    while (auto next = queue.popNext(false))
+        taken.push_back(next->first->displayName() + (next->second ? "*" : ""));
+    EXPECT_EQ(taken, (std::vector<std::string>{"2", "4"}));
+    EXPECT_EQ(queue.popNext(true)->second, true);
+
+    queue.removeAll();
+    auto many = nodes(150);
+    queue.show({}, many);
+    EXPECT_EQ(queue.nearby.size(), VisibleCheckQueue::nearbyLimit);
+    EXPECT_FALSE(queue.hasForegroundWork());
+
+    using R = VisibleCheckQueue::Range;
+    const std::vector<std::tuple<R, std::optional<std::size_t>, std::size_t, R>> ranges = {
+        {{40, 60}, 41, 1000, {20, 40}}, // scrolled up
+        {{10, 30}, 15, 1000, {0, 10}},  // clamped at row 0
+        {{40, 60}, 30, 1000, {60, 80}}, // scrolled down
+        {{40, 60}, std::nullopt, 1000, {60, 80}},
+        {{40, 60}, 40, 70, {60, 70}},   // no movement, clipped to the total
+        {{40, 60}, 40, 50, {50, 50}},
+    };
+    for (const auto& [visible, previous, total, expected] : ranges)
+        EXPECT_EQ(VisibleCheckQueue::upcomingRange(visible, previous, total), expected);
+
+    EXPECT_EQ(UINodeModel::freeCheckSlots(true, 0), 3);
+    EXPECT_EQ(UINodeModel::freeCheckSlots(true, 2), 1);
+    EXPECT_EQ(UINodeModel::freeCheckSlots(false, 0), 1);
+    EXPECT_EQ(UINodeModel::freeCheckSlots(false, 1), 0);
+}
+
+} // namespace
+} // namespace tarnivo
