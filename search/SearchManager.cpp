@@ -165,10 +165,12 @@ void SearchManager::runSearchBody(OperationQueue& runQueue)
         return;
     }
 
+    // The commands' engines come from this search's own copies, so no other search shares them.
     std::vector<std::shared_ptr<SearchDataSource>> engines = commandBasedDataSources;
-    for (auto& engine : query_.suppliedDataSources())
-        if (std::find(engines.begin(), engines.end(), engine) == engines.end())
-            engines.push_back(std::move(engine));
+    for (const auto& command : queryCommands)
+        for (auto& engine : command->suppliedDataSources())
+            if (std::find(engines.begin(), engines.end(), engine) == engines.end())
+                engines.push_back(std::move(engine));
     allDataSources.access([&](auto& all) { all.insert(all.end(), engines.begin(), engines.end()); });
     for (const auto& engine : engines)
         addEngineOperation(runQueue, engine);
@@ -183,7 +185,9 @@ void SearchManager::runSearchBody(OperationQueue& runQueue)
 void SearchManager::addEngineOperation(OperationQueue& runQueue, std::shared_ptr<SearchDataSource> engine)
 {
     runQueue.addOperation([self = shared_from_this(), engine = std::move(engine)] {
-        engine->search(self->query_, *self);
+        // An engine that stop() may have missed never starts once the search is stopped.
+        if (!self->shouldStop())
+            engine->search(self->query_, *self);
         self->searchDataSourceFinishedSearch(engine);
     });
 }
@@ -200,11 +204,13 @@ void SearchManager::addFileEngines(OperationQueue& runQueue)
 void SearchManager::runDataSourceOrSearch(OperationQueue& runQueue)
 {
     std::map<SearchResultSupplier, std::vector<SearchResult>> bySupplier;
-    const auto& commands = query_.commandsFoundInQuery();
+    const auto& commands = queryCommands;
     for (int leaf : dataSourceLeaves) {
         std::unordered_set<std::int64_t> checksums;
         if (leaf >= 0 && static_cast<std::size_t>(leaf) < commands.size()) {
             for (const auto& engine : commands[static_cast<std::size_t>(leaf)]->suppliedDataSources()) {
+                // Listed before the test, so that a stop either reaches the engine or keeps it from starting.
+                allDataSources.access([&](auto& all) { all.push_back(engine); });
                 if (shouldStop())
                     break;
                 std::weak_ptr<SearchManager> weak = weak_from_this();
@@ -212,7 +218,6 @@ void SearchManager::runDataSourceOrSearch(OperationQueue& runQueue)
                     auto manager = weak.lock();
                     return !manager || manager->shouldStop();
                 });
-                allDataSources.access([&](auto& all) { all.push_back(engine); });
                 engine->search(query_, collector);
                 searchDataSourceFinishedSearch(engine);
                 for (auto& result : collector.results()) {
@@ -270,9 +275,12 @@ void SearchManager::stop()
     if (wasStopped)
         return;
     LogFunc("stop()");
+    // Every engine of the search, registry and command alike; the ones not yet listed never start.
     for (const auto& engine : fileSystemSearchDataSources)
         engine->searchShouldStop();
     for (const auto& engine : commandBasedDataSources)
+        engine->searchShouldStop();
+    for (const auto& engine : allDataSources.value())
         engine->searchShouldStop();
     filterQueue.cancelAllOperations();
     fastQueue.cancelAllOperations();

@@ -7,13 +7,32 @@
 namespace tarnivo {
 
 SpotlightCommandDataSource::SpotlightCommandDataSource(std::shared_ptr<SpotlightQuery> query)
-    : spotlightQuery(query ? std::move(query) : SpotlightQuery::create())
+    : state(State{std::move(query), false})
 {
+}
+
+void SpotlightCommandDataSource::searchShouldStop()
+{
+    auto running = state.access([](State& s) {
+        s.stopped = true;
+        return s.query;
+    });
+    if (running)
+        running->stop();
 }
 
 void SpotlightCommandDataSource::performQuery(const std::string& text, const QueryContainer& query,
                                               SearchDataSourceDelegate& delegate)
 {
+    auto spotlightQuery = state.access([](State& s) -> std::shared_ptr<SpotlightQuery> {
+        if (s.stopped)
+            return nullptr;
+        if (!s.query)
+            s.query = SpotlightQuery::create();
+        return s.query;
+    });
+    if (!spotlightQuery)
+        return;
     const auto& location = query.whereLocation();
     spotlightQuery->perform(text, location ? location->disksForLocations() : std::vector<std::string>{},
                             SearchResultSupplier::spotlight, false, &delegate,

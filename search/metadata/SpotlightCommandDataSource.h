@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Locked.h"
 #include "protocol/SearchDataSource.h"
 #include "search/metadata/SpotlightQuery.h"
 
@@ -13,10 +14,11 @@ namespace tarnivo {
 class SpotlightCommandDataSource : public SearchDataSource {
   public:
     SearchResultSupplier type() const override { return SearchResultSupplier::spotlight; }
-    void searchShouldStop() override { spotlightQuery->stop(); }
+    void searchShouldStop() override;
 
   protected:
-    // Without a query, one on the shared index.
+    // Without a query, one on the shared index, made when the search runs: making the engine (as
+    // parsing does) opens nothing.
     explicit SpotlightCommandDataSource(std::shared_ptr<SpotlightQuery> query);
 
     // Runs `text` over the query's location until the metadata query stops. A text that is not a
@@ -25,7 +27,11 @@ class SpotlightCommandDataSource : public SearchDataSource {
                       SearchDataSourceDelegate& delegate);
 
   private:
-    std::shared_ptr<SpotlightQuery> spotlightQuery;
+    struct State {
+        std::shared_ptr<SpotlightQuery> query;
+        bool stopped = false;
+    };
+    Locked<State> state;
 };
 
 } // namespace tarnivo

@@ -188,5 +188,36 @@ TEST_F(SpotlightMetadataSearchEngine, FindsWordsInMetadataInsideTheLocationOnly)
     EXPECT_EQ(delegate.supplied.endSignals(), 1);
 }
 
+// Parsing makes the command and its engine but opens nothing; each search copies the command, so two
+// searches of one parse, at once, each run an engine of their own, and stopping a search stops it.
+TEST_F(SpotlightMetadataSearchEngine, EverySearchRunsAnEngineOfItsOwnThatItsStopReaches)
+{
+    auto index = std::make_shared<testing::ScriptedMetadataIndex>();
+    MetadataIndex::setShared(index);
+    const auto q = metadataQuery("smith", std::nullopt);
+    EXPECT_TRUE(index->made().empty()) << "parsing opened an index query";
+
+    auto first = makeManager(q, {});
+    auto second = makeManager(q, {});
+    first->search();
+    second->search();
+    ASSERT_TRUE(loop->runUntil([&] {
+        auto made = index->made();
+        return made.size() == 2 && made[0]->starts == 1 && made[1]->starts == 1;
+    })) << "each search should start a query of its own";
+    for (const auto& made : index->made())
+        made->answer({testing::indexItem("/m/smith.pdf")});
+    ASSERT_TRUE(loop->runUntil([&] { return owner->foundPaths.size() == 2; }));
+    EXPECT_EQ(owner->foundPaths, (std::vector<std::string>{"/m/smith.pdf", "/m/smith.pdf"}));
+
+    first->stop();
+    second->stop();
+    EXPECT_TRUE(runUntilFinished(2)) << "a stopped search should end without waiting for the index";
+    loop->runUntilIdle();
+    for (const auto& made : index->made())
+        EXPECT_EQ(made->stops, 1) << "the search's stop should reach its command's engine";
+    MetadataIndex::setShared(nullptr);
+}
+
 } // namespace
 } // namespace tarnivo

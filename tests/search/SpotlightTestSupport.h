@@ -50,6 +50,11 @@ class ScriptedMetadataIndex final : public MetadataIndex {
         std::lock_guard lock(mutex);
         return queries.empty() ? nullptr : queries.back();
     }
+    std::vector<std::shared_ptr<ScriptedMetadataQuery>> made()
+    {
+        std::lock_guard lock(mutex);
+        return queries;
+    }
 
   private:
     std::mutex mutex;
