@@ -1,5 +1,6 @@
 #include "core/OperationQueue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,34 +15,48 @@ namespace tarnivo {
 
 struct OperationQueue::State {
     std::mutex mutex;
-    std::condition_variable idle;
+    std::condition_variable idle;        // the queue ran dry
+    std::condition_variable workArrived; // for workers waiting out their idle time
     std::deque<std::shared_ptr<Operation>> waiting;
     int running = 0; // operations being run
     int threads = 0; // worker threads alive
+    bool closed = false; // the queue object is gone: idle workers end at once
     std::string threadName;
 };
 
 namespace {
+
+// How long a worker waits for more work before it ends.
+constexpr auto workerIdleTime = std::chrono::seconds(1);
+
+// The queue whose operation this thread is running, if any.
+thread_local const OperationQueue::State* runningQueue = nullptr;
 
 // A worker holds the state by shared_ptr, so nothing it touches goes away before it ends.
 void work(std::shared_ptr<OperationQueue::State> s)
 {
     pthread_setname_np(pthread_self(), s->threadName.c_str());
     std::unique_lock guard(s->mutex);
-    while (!s->waiting.empty()) {
-        auto operation = std::move(s->waiting.front());
-        s->waiting.pop_front();
-        ++s->running;
-        guard.unlock();
-        operation->start();
-        operation.reset();
-        guard.lock();
-        --s->running;
-        if (s->waiting.empty() && s->running == 0)
-            s->idle.notify_all();
+    for (;;) {
+        while (!s->waiting.empty()) {
+            auto operation = std::move(s->waiting.front());
+            s->waiting.pop_front();
+            ++s->running;
+            guard.unlock();
+            runningQueue = s.get();
+            operation->start();
+            operation.reset();
+            runningQueue = nullptr;
+            guard.lock();
+            --s->running;
+            if (s->waiting.empty() && s->running == 0)
+                s->idle.notify_all();
+        }
+        if (!s->workArrived.wait_for(guard, workerIdleTime, [&] { return !s->waiting.empty() || s->closed; }) ||
+            s->waiting.empty())
+            break;
     }
     --s->threads;
-    s->idle.notify_all();
 }
 
 } // namespace
@@ -70,8 +85,13 @@ OperationQueue::OperationQueue(int maxConcurrent, std::string_view named, std::s
 OperationQueue::~OperationQueue()
 {
     std::unique_lock guard(state->mutex);
-    state->idle.wait(guard,
-                     [&] { return state->waiting.empty() && state->running == 0 && state->threads == 0; });
+    state->closed = true;
+    state->workArrived.notify_all();
+    // Released by one of its own operations: the rest can only run once that one returns, so there is
+    // nothing to wait for here.
+    if (runningQueue == state.get())
+        return;
+    state->idle.wait(guard, [&] { return state->waiting.empty() && state->running == 0; });
 }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation)
@@ -80,7 +100,11 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation)
         return;
     std::lock_guard guard(state->mutex);
     state->waiting.push_back(std::move(operation));
-    if (state->threads < width && state->threads < state->running + static_cast<int>(state->waiting.size())) {
+    // Workers not running an operation take the waiting ones; a new thread only for what they cannot.
+    const int free = state->threads - state->running;
+    if (free >= static_cast<int>(state->waiting.size()))
+        state->workArrived.notify_one();
+    else if (state->threads < width) {
         ++state->threads;
         std::thread(work, state).detach();
     }

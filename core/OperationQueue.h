@@ -11,8 +11,10 @@
 namespace tarnivo {
 
 // A queue of operations run on its own threads, at most `maxConcurrent` at once, in the order in
-// which they were added. Threads are made when work arrives and end when the queue runs dry; each
-// carries the queue's name (cut to 15 bytes). The destructor waits for every added operation.
+// which they were added. Threads are made when work arrives and no idle worker can take it, and end
+// after about a second without work; each carries the queue's name (cut to 15 bytes). The destructor
+// waits for every added operation, except when one of the queue's own operations destroys it: then the
+// rest run after that operation returns.
 class OperationQueue {
   public:
     // Named after the creating place unless a name is given (see queueName()).

@@ -275,12 +275,13 @@ void SearchManager::stop()
     if (wasStopped)
         return;
     LogFunc("stop()");
-    // Every engine of the search, registry and command alike; the ones not yet listed never start.
-    for (const auto& engine : fileSystemSearchDataSources)
-        engine->searchShouldStop();
-    for (const auto& engine : commandBasedDataSources)
-        engine->searchShouldStop();
-    for (const auto& engine : allDataSources.value())
+    // Every engine of the search once, registry and command alike; the ones not yet listed never start.
+    auto engines = allDataSources.value();
+    for (const auto* registered : {&fileSystemSearchDataSources, &commandBasedDataSources})
+        for (const auto& engine : *registered)
+            if (std::find(engines.begin(), engines.end(), engine) == engines.end())
+                engines.push_back(engine);
+    for (const auto& engine : engines)
         engine->searchShouldStop();
     filterQueue.cancelAllOperations();
     fastQueue.cancelAllOperations();

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,46 @@ TEST(OperationQueue, CancelledOperationsNeverRun)
     EXPECT_EQ(ran.load(), 0);
     EXPECT_TRUE(single->isFinished());
     EXPECT_TRUE(single->isCancelled());
+}
+
+// Work arriving a little apart reuses the workers instead of starting a thread for every operation.
+TEST(OperationQueue, WorkersWaitForMoreWorkBeforeTheyEnd)
+{
+    constexpr int width = 2;
+    OperationQueue queue(width, "trickle");
+    std::atomic<int> threadsUsed{0};
+    for (int i = 0; i < 200; ++i) {
+        queue.addOperation([&] {
+            thread_local bool counted = false;
+            if (!std::exchange(counted, true))
+                ++threadsUsed;
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_LE(threadsUsed.load(), width);
+}
+
+// The last owner of a queue may be one of its own operations; releasing it there must not wait for
+// that operation, nor for the ones queued behind it.
+TEST(OperationQueue, ReleasedByItsOwnOperationItDoesNotWaitForItself)
+{
+    for (const int width : {1, 3}) {
+        auto queue = std::make_shared<OperationQueue>(width, "self release");
+        std::promise<void> released, ranAfter;
+        std::weak_ptr<OperationQueue> weak = queue;
+        queue->addOperation([queue, &released]() mutable {
+            queue.reset();
+            released.set_value();
+        });
+        queue->addOperation([&ranAfter] { ranAfter.set_value(); });
+        queue.reset();
+        EXPECT_EQ(released.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "width " << width;
+        EXPECT_EQ(ranAfter.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "width " << width;
+        EXPECT_TRUE(weak.expired());
+    }
 }
 
 TEST(TrackableOperationQueue, CountsOnlyTrackedOperationsUntilTheyFinish)

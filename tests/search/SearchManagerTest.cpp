@@ -233,6 +233,44 @@ TEST_F(SearchManagerTest, UserCancelTellsTheOwnerAtOnceAndAgainAtTheEnd)
     EXPECT_EQ(owner->finishedCount, 2);
 }
 
+// Work posted to it is dropped at once on the posting thread, as when the application object is gone.
+class DroppingMainQueue final : public MainQueueBackend {
+  public:
+    void post(std::function<void()>) override {}
+    void postAfter(Clock::Duration, std::function<void()>) override {}
+    bool isMainThread() const override { return false; }
+};
+
+// The manager's last reference may go on one of its own threads, in work the main queue drops; the
+// stopped search still ends and the manager goes away.
+TEST_F(SearchManagerTest, AStoppedSearchEndsAndGoesAwayWhileTheMainQueueDropsWork)
+{
+    MainQueue::bind(std::make_shared<DroppingMainQueue>());
+    auto e = engine(SearchResultSupplier::fileSystem, {{fileResult("/data/report")}});
+    e->runUntilStopped = true;
+    // The manager's commands go last, when its destruction has run to its end.
+    std::weak_ptr<int> destroyed;
+    std::shared_ptr<SearchManager> m;
+    {
+        auto token = std::make_shared<int>(0);
+        destroyed = token;
+        auto watch = std::make_shared<ScriptedCommand>();
+        watch->name = "watch";
+        watch->verdict = [token](SearchResult&) { return CommandApplyResult::accept; };
+        m = makeManager(query("report : watch", {{"watch", watch}}), {{}, {e}});
+    }
+    m->search();
+    ASSERT_TRUE(e->started.wait());
+    m->stop();
+    m.reset();
+    EXPECT_TRUE(e->finished.wait());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!destroyed.expired() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(destroyed.expired()) << "releasing the manager hung";
+    MainQueue::bind(loop);
+}
+
 TEST_F(SearchManagerTest, WhichEnginesRun)
 {
     struct Case {
