@@ -23,6 +23,9 @@ class SearchDataSourceDelegate {
     // Hands over a batch; returns without waiting for it to be processed. An empty batch is ignored.
     virtual void supplySearchResults(std::vector<SearchResult> results,
                                      const SearchDataSource& fromDataSource) = 0;
+    // Hands over one result, as engines find them; receivers that gather results override it to spare
+    // the one-result batch.
+    virtual void supplySearchResult(SearchResult result, const SearchDataSource& fromDataSource);
     virtual void supplyIncreaseNumberOfFilesContentSearched(std::int64_t increaseNumberOfFiles) = 0;
     // Adds (does not set) the number of folders searched.
     virtual void supplySearchedDirectoriesProgress(std::int64_t numberOfDirecories) = 0;

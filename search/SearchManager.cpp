@@ -275,6 +275,12 @@ void SearchManager::stop()
     if (wasStopped)
         return;
     LogFunc("stop()");
+    // Engines held back in waitWhileBacklogged() return first, so that none is still waiting when
+    // asked to stop.
+    {
+        std::lock_guard guard(backlogMutex);
+    }
+    backlogShrank.notify_all();
     // Every engine of the search once, registry and command alike; the ones not yet listed never start.
     auto engines = allDataSources.value();
     for (const auto* registered : {&fileSystemSearchDataSources, &commandBasedDataSources})
@@ -285,10 +291,6 @@ void SearchManager::stop()
         engine->searchShouldStop();
     filterQueue.cancelAllOperations();
     fastQueue.cancelAllOperations();
-    {
-        std::lock_guard guard(backlogMutex);
-    }
-    backlogShrank.notify_all();
 }
 
 void SearchManager::cancel(ActivityItem&)

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -72,6 +73,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     // SearchDataSourceDelegate: called by the engines from their own threads.
     bool shouldStop() const override { return shouldStop_.value(); }
     bool showHiddenItems() const override { return showHiddenItems_; }
+    void supplySearchResult(SearchResult result, const SearchDataSource& fromDataSource) override;
     void supplySearchResults(std::vector<SearchResult> results,
                              const SearchDataSource& fromDataSource) override;
     void supplyIncreaseNumberOfFilesContentSearched(std::int64_t increaseNumberOfFiles) override;
@@ -97,6 +99,36 @@ class SearchManager final : public SearchDataSourceDelegate,
     static constexpr std::int64_t backlogReleaseCount = 1500;
 
   private:
+    // Results handed over and not yet taken by their filter queue. One drain operation at a time takes
+    // everything gathered so far, so a result handed over costs no operation of its own.
+    class Inbox {
+      public:
+        // Adds under the lock; true when no drain is queued yet and the caller must queue one.
+        template <typename Fn> bool add(Fn&& addTo)
+        {
+            std::lock_guard guard(mutex);
+            addTo(pending);
+            return !std::exchange(drainQueued, true);
+        }
+        // Moves the gathered results into batch (emptied first); false, and the drain done, when none.
+        bool take(std::vector<SearchResult>& batch)
+        {
+            batch.clear();
+            std::lock_guard guard(mutex);
+            if (pending.empty()) {
+                drainQueued = false;
+                return false;
+            }
+            batch.swap(pending);
+            return true;
+        }
+
+      private:
+        std::mutex mutex;
+        std::vector<SearchResult> pending;
+        bool drainQueued = false;
+    };
+
     SearchManager(const QueryContainer& query, bool searchInsideSystemAndApps,
                   std::weak_ptr<SearchManagerDelegate> delegate, Environment environment);
 
@@ -106,6 +138,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     void addFileEngines(OperationQueue& runQueue);
     void searchDataSourceFinishedSearch(const std::shared_ptr<SearchDataSource>& forDataSource);
     void cancelSpotlight();
+    void queueDrain(bool fast);
     void filterResults(const std::vector<SearchResult>& results,
                        const std::vector<std::shared_ptr<Command>>& commands);
     bool candidatePasses(SearchResult& candidate, const std::vector<std::shared_ptr<Command>>& commands);
@@ -123,6 +156,8 @@ class SearchManager final : public SearchDataSourceDelegate,
     std::shared_ptr<const Clock> clock;
     SerialQueue filterQueue;
     SerialQueue fastQueue;
+    Inbox filterInbox;
+    Inbox fastInbox;
     std::vector<std::shared_ptr<SearchDataSource>> commandBasedDataSources;
     std::vector<std::shared_ptr<SearchDataSource>> fileSystemSearchDataSources;
     std::shared_ptr<FSUtilities> fsUtilities;

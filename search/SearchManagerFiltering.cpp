@@ -51,25 +51,43 @@ void foldedCodePoints(std::string_view text, std::vector<UChar32>& points, std::
 
 } // namespace
 
+void SearchManager::supplySearchResult(SearchResult result, const SearchDataSource& fromDataSource)
+{
+    const bool fast = goesToFastQueue(fromDataSource.type());
+    progress.access([](Progress& p) { ++p.numberOfItemsInQueue; });
+    if ((fast ? fastInbox : filterInbox).add([&](auto& pending) { pending.push_back(std::move(result)); }))
+        queueDrain(fast);
+}
+
 void SearchManager::supplySearchResults(std::vector<SearchResult> results,
                                         const SearchDataSource& fromDataSource)
 {
     if (results.empty())
         return;
-    auto count = static_cast<std::int64_t>(results.size());
+    const bool fast = goesToFastQueue(fromDataSource.type());
+    const auto count = static_cast<std::int64_t>(results.size());
     progress.access([&](Progress& p) { p.numberOfItemsInQueue += count; });
-    // The operations refer to the manager without owning it; the destructor waits for them.
-    if (goesToFastQueue(fromDataSource.type()))
-        fastQueue.addOperation(
-            [this, batch = std::move(results)] { filterResults(batch, fastQueueCommands); });
-    else
-        filterQueue.addOperation(
-            [this, batch = std::move(results)] { filterResults(batch, filterQueueCommands); });
+    if ((fast ? fastInbox : filterInbox).add([&](auto& pending) {
+            pending.insert(pending.end(), std::make_move_iterator(results.begin()),
+                           std::make_move_iterator(results.end()));
+        }))
+        queueDrain(fast);
+}
+
+void SearchManager::queueDrain(bool fast)
+{
+    // The operation refers to the manager without owning it; the destructor waits for it.
+    (fast ? fastQueue : filterQueue).addOperation([this, fast] {
+        std::vector<SearchResult> batch;
+        while ((fast ? fastInbox : filterInbox).take(batch))
+            filterResults(batch, fast ? fastQueueCommands : filterQueueCommands);
+    });
 }
 
 void SearchManager::filterResults(const std::vector<SearchResult>& results,
                                   const std::vector<std::shared_ptr<Command>>& commands)
 {
+    std::vector<SearchResult> found;
     for (const auto& result : results) {
         if (shouldStop())
             return;
@@ -77,20 +95,25 @@ void SearchManager::filterResults(const std::vector<SearchResult>& results,
         if (!accepted.empty()) {
             auto count = static_cast<std::int64_t>(accepted.size());
             progress.access([&](Progress& p) { p.numberOfResultsReturned += count; });
-            MainQueue::post([weak = weak_from_this(), accepted = std::move(accepted)] {
-                auto manager = weak.lock();
-                if (!manager)
-                    return;
-                auto owner = manager->delegate.lock();
-                if (!owner)
-                    return;
-                owner->searchManagerFoundItems(accepted, manager->query_);
-                if (manager->progressUpdateTimer.hasElapsed())
-                    owner->searchManagerProgress(manager->currentProgress());
-            });
+            found.insert(found.end(), std::make_move_iterator(accepted.begin()),
+                         std::make_move_iterator(accepted.end()));
         }
         countDownQueue(1);
     }
+    if (found.empty())
+        return;
+    // What one batch accepted reaches the owner in one hand-over.
+    MainQueue::post([weak = weak_from_this(), found = std::move(found)] {
+        auto manager = weak.lock();
+        if (!manager)
+            return;
+        auto owner = manager->delegate.lock();
+        if (!owner)
+            return;
+        owner->searchManagerFoundItems(found, manager->query_);
+        if (manager->progressUpdateTimer.hasElapsed())
+            owner->searchManagerProgress(manager->currentProgress());
+    });
 }
 
 void SearchManager::countDownQueue(std::int64_t by)

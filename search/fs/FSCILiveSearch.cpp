@@ -86,12 +86,11 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
         handler.waitWhileBacklogged();
         if (!keepGoing(handler))
             return;
-        std::vector<SearchResult> results;
-        results.emplace_back(SearchResultSupplier::FSCILiveSearch, cache.diskKey,
-                             FSUtilities::correctRootBasedPath(candidate.path), attrs->isDirectory,
-                             attrs->size, attrs->modificationTime, attrs->creationTime, attrs->accessTime,
-                             false, false);
-        handler.supplySearchResults(std::move(results), *this);
+        handler.supplySearchResult(SearchResult(SearchResultSupplier::FSCILiveSearch, cache.diskKey,
+                                                FSUtilities::correctRootBasedPath(candidate.path),
+                                                attrs->isDirectory, attrs->size, attrs->modificationTime,
+                                                attrs->creationTime, attrs->accessTime, false, false),
+                                   *this);
         cache.recordHit(candidate.folderID);
     }
 }

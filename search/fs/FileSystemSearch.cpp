@@ -354,10 +354,10 @@ void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, std:
                                  std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
                                  const std::string& diskKey, SearchDataSourceDelegate& handler)
 {
-    std::vector<SearchResult> results;
-    results.emplace_back(SearchResultSupplier::fileSystem, diskKey, FSUtilities::correctRootBasedPath(path),
-                         isDirectory, fileSize, modDate, createDate, accessDate, false, false);
-    handler.supplySearchResults(std::move(results), *this);
+    handler.supplySearchResult(SearchResult(SearchResultSupplier::fileSystem, diskKey,
+                                            FSUtilities::correctRootBasedPath(path), isDirectory, fileSize,
+                                            modDate, createDate, accessDate, false, false),
+                               *this);
 }
 
 } // namespace tarnivo

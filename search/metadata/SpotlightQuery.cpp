@@ -81,6 +81,7 @@ void SpotlightQuery::perform(const std::string& query, std::vector<std::string> 
     {
         std::lock_guard lock(handlerMutex);
         handler = std::move(handlerIn);
+        delegate = errorDelegate;
     }
     supplier.store(supplierIn);
     searchResultMatchUsingContent.store(matchUsingContent);
@@ -127,6 +128,7 @@ void SpotlightQuery::stop()
         std::lock_guard lock(handlerMutex);
         Handler last = std::move(handler);
         handler = nullptr;
+        delegate = nullptr;
         if (last)
             last({});
     }
@@ -243,6 +245,9 @@ void SpotlightQuery::consume()
             break;
         Handler call = handler;
         call({std::move(*result)});
+        // Held back like the file-system engines while the receiver has too much to filter.
+        if (delegate)
+            delegate->waitWhileBacklogged();
     }
 }
 

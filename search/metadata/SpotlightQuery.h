@@ -56,7 +56,8 @@ class SpotlightQuery : public std::enable_shared_from_this<SpotlightQuery> {
 
     // Runs the query and returns once it has stopped. Called once per object, never on the main thread.
     // scopes: folders the results must lie in (empty: the whole computer). errorDelegate (may be null)
-    // hears searchInvalidQuery() when the text is not a predicate.
+    // hears searchInvalidQuery() when the text is not a predicate, and holds passes back while it is
+    // backlogged.
     void perform(const std::string& query, std::vector<std::string> scopes, SearchResultSupplier supplier,
                  bool searchResultMatchUsingContent, SearchDataSourceDelegate* errorDelegate,
                  Handler handler);
@@ -91,6 +92,7 @@ class SpotlightQuery : public std::enable_shared_from_this<SpotlightQuery> {
     // Guards the handler and its calls, so that the end signal is always the last call.
     std::recursive_mutex handlerMutex;
     Handler handler;
+    SearchDataSourceDelegate* delegate = nullptr; // the performing engine's, until the query stops
     Locked<std::shared_ptr<Operation>> timer;
     Locked<std::shared_ptr<Operation>> waitingPass;
     std::atomic<SearchResultSupplier> supplier{SearchResultSupplier::spotlight};

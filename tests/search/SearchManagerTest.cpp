@@ -32,6 +32,18 @@ std::map<std::string, std::shared_ptr<ScriptedCommand>> sourceCommands(std::shar
     return commands;
 }
 
+// A command that accepts every result once the gate is open; the filter waits for it until then.
+std::shared_ptr<ScriptedCommand> gateCommand(const std::string& name, std::shared_ptr<Signal> gateOpen)
+{
+    auto gate = std::make_shared<ScriptedCommand>();
+    gate->name = name;
+    gate->verdict = [gateOpen](SearchResult&) {
+        gateOpen->wait();
+        return CommandApplyResult::accept;
+    };
+    return gate;
+}
+
 std::multiset<std::string> asSet(const std::vector<std::string>& v)
 {
     return {v.begin(), v.end()};
@@ -168,6 +180,24 @@ TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRe
     EXPECT_EQ(owner->foundPaths.size(), 2000u);
 }
 
+// Results handed over one at a time while the filter is busy are filtered, and reach the owner, as one
+// batch: no operation or main-queue hand-over of their own.
+TEST_F(SearchManagerTest, ResultsHandedOverWhileTheFilterIsBusyAreGatheredIntoOneBatch)
+{
+    std::vector<std::vector<SearchResult>> oneByOne;
+    for (int i = 0; i < 1000; ++i)
+        oneByOne.push_back({fileResult("/data/report" + std::to_string(i))});
+    auto e = engine(SearchResultSupplier::fileSystem, oneByOne);
+    auto gateOpen = std::make_shared<Signal>();
+    auto m = makeManager(query("report : gate", {{"gate", gateCommand("gate", gateOpen)}}), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(e->finished.wait());
+    gateOpen->raise();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(owner->foundPaths.size(), 1000u);
+    EXPECT_LE(std::count(owner->events.begin(), owner->events.end(), "found"), 2);
+}
+
 TEST_F(SearchManagerTest, StopReachesEveryEngineAndWaitingEnginesReturn)
 {
     std::vector<std::shared_ptr<ScriptedEngine>> all;
@@ -187,13 +217,8 @@ TEST_F(SearchManagerTest, StopReachesEveryEngineAndWaitingEnginesReturn)
     std::vector<SearchResult> flood;
     for (int i = 0; i < 2500; ++i)
         flood.push_back(fileResult("/data/x/report" + std::to_string(i)));
-    auto blocker = std::make_shared<ScriptedCommand>();
-    blocker->name = "block";
     auto gateOpen = std::make_shared<Signal>();
-    blocker->verdict = [gateOpen](SearchResult&) {
-        gateOpen->wait();
-        return CommandApplyResult::accept;
-    };
+    auto blocker = gateCommand("block", gateOpen);
     all[4]->batches = {flood};
 
     auto m = makeManager(query("report : block", {{"block", blocker}}), engines);

@@ -119,6 +119,7 @@ TEST_F(SpotlightQueryTest, EachItemArrivesAloneAndEveryUpdateSendsAllAgain)
     ASSERT_EQ(lists.size(), 2u);
     for (const auto& list : lists)
         EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(delegate.backlogWaits, 2) << "every item handed over waits while the receiver is backlogged";
     EXPECT_EQ(lists[0][0].path, "/data/a.txt");
     EXPECT_FALSE(lists[0][0].isDirectory);
     EXPECT_EQ(lists[1][0].path, "/data/Folder");

@@ -118,9 +118,11 @@ class RecordingDelegate : public NullSearchDataSourceDelegate {
         supplied.add(std::move(results));
     }
     void searchInvalidQuery() override { ++invalidQueries; }
+    void waitWhileBacklogged() override { ++backlogWaits; }
 
     HandedLists supplied;
     std::atomic<int> invalidQueries{0};
+    std::atomic<int> backlogWaits{0};
 };
 
 } // namespace tarnivo::testing
