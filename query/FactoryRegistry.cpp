@@ -1,6 +1,7 @@
 #include "query/FactoryRegistry.h"
 
 #include "query/CaseSensitive.h"
+#include "query/DateCommandCreator.h"
 #include "query/ExactNameCommand.h"
 #include "query/ExtensionCommand.h"
 #include "query/LengthCommand.h"
@@ -28,11 +29,7 @@ FactoryList builtInFactories()
     return {
         std::make_shared<CaseSensitiveFactory>(),
         pending("ContentSearchFactory", {"textContent"}),
-        pending("DateCommandCreator",
-                {"specificDateRange", "thisTimeUnit", "lastTimeUnit", "lastNDateUnit", "month", "monthYear",
-                 "monthToMonth", "monthYearToMonth", "monthToMonthYear", "monthYearToMonthYear", "monthYearToYear",
-                 "yearMonthToMonth", "monthDayToMonth", "yearToYear", "year", "afterDate", "afterYear", "afterMonth",
-                 "beforeDate", "beforeYear", "beforeMonth", "dayMonth"}),
+        std::make_shared<DateCommandCreator>(),
         pending("ExcludeFolderFactory", {"excludingFolder"}),
         std::make_shared<ExtensionCommandFactory>(),
         std::make_shared<ExactNameCommandFactory>(),

@@ -1,9 +1,12 @@
 #include "query/TemplateVariables.h"
 
+#include "query/DateCommandCreator.h"
 #include "query/DateCommandWhat.h"
+#include "query/DateCommandWhen.h"
 #include "query/DateHelper.h"
 #include "query/ExtensionCommand.h"
 #include "query/SizeCommand.h"
+#include "query/TextSupport.h"
 #include "query/UserRegex.h"
 
 #include <unicode/locid.h>
@@ -44,6 +47,13 @@ std::optional<std::int64_t> decimalInteger(std::string_view t)
 }
 
 } // namespace
+
+std::optional<std::int64_t> decimalIntegerWord(std::string_view text)
+{
+    if (!isDecimalForm(text))
+        return std::nullopt;
+    return decimalInteger(text);
+}
 
 namespace {
 
@@ -161,7 +171,26 @@ std::optional<std::string> pendingCompletor(SentenceComponentsView)
     return std::nullopt;
 }
 
+// At the month position: the date phrases' words and the month names.
+std::optional<std::string> monthCompletor(const SentenceComponents& words)
+{
+    if (words.empty())
+        return std::nullopt;
+    return possibleCompletion(DateCommandCreator::commandAutoCompletionWords(), words.front().textOriginalCase);
+}
+
 } // namespace
+
+std::optional<std::string> possibleCompletion(const std::vector<std::string>& candidates,
+                                              const std::optional<std::string>& target)
+{
+    if (!target)
+        return std::nullopt;
+    for (const auto& candidate : candidates)
+        if (candidate != *target && lowercased(candidate).starts_with(*target))
+            return candidate;
+    return std::nullopt;
+}
 
 VariableParsers builtInVariableParsers()
 {
@@ -170,11 +199,11 @@ VariableParsers builtInVariableParsers()
         {"~uti", pendingParser},
         {"~remembered", pendingParser},
         {"~month", monthVariable},
-        {"~year", pendingParser},
-        {"~day", pendingParser},
-        {"~timeUnit", pendingParser},
-        {"~formattedDate", pendingParser},
-        {"~fixedNamedTimeRange", pendingParser},
+        {"~year", DateVariables::yearVariable},
+        {"~day", DateVariables::dayVariable},
+        {"~timeUnit", DateVariables::timeUnitVariable},
+        {"~formattedDate", DateVariables::formattedDateVariable},
+        {"~fixedNamedTimeRange", DateVariables::fixedNamedTimeRangeVariable},
         {"~file size", SizeCommandFactory::fileSize},
         {"~extension", ExtensionCommandFactory::extensionVariable},
         {"~dateType", dateTypeVariable},
@@ -190,7 +219,7 @@ VariableCompletors builtInVariableCompletors()
 {
     return {
         {"~utiCompletor", pendingCompletor}, {"~remembered", pendingCompletor},
-        {"~month", pendingCompletor},        {"~dateType", pendingCompletor},
+        {"~month", monthCompletor},          {"~dateType", dateTypeCompletor},
         {"~scriptName", pendingCompletor},   {"~tagCompletor", pendingCompletor},
     };
 }

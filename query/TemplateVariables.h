@@ -2,7 +2,11 @@
 
 #include "query/VariableParserResult.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarnivo {
 
@@ -23,10 +27,18 @@ std::optional<VariableParserResult> monthVariable(SentenceComponentsView words);
 // date and takes nothing.
 std::optional<VariableParserResult> dateTypeVariable(SentenceComponentsView words);
 
+// A whole word of decimal digits with an optional sign, within 64 bits.
+std::optional<std::int64_t> decimalIntegerWord(std::string_view text);
+
 // The number a spelled-out word stands for in the given ICU locale ("seven" -> 7 in English).
 std::optional<std::int64_t> spelledOutInteger(const std::string& text, const char* localeName);
 // The same reading kept as a double ("one point five" -> 1.5).
 std::optional<double> spelledOutNumber(const std::string& text, const char* localeName);
+
+// The first candidate, in order, that differs from the target and whose lower-case form begins with it;
+// none without a target.
+std::optional<std::string> possibleCompletion(const std::vector<std::string>& candidates,
+                                              const std::optional<std::string>& target);
 
 // The 17-entry parser table and the 6-entry completor table. Entries whose parser or completor belongs to a
 // command that has not been built yet accept nothing until that code registers its own

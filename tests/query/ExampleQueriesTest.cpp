@@ -43,21 +43,16 @@ struct Waiting {
     std::string factory;
 };
 const std::vector<Waiting> waitingForFactories = {
-    {": today is audio", {"today"}, "DateCommandCreator"},
     {": today is audio", {"is", "audio"}, "UTICommandFactory"},
     {"summer : is video", {"is", "video"}, "UTICommandFactory"},
     {": content \"yearly total\"", {"content", "yearly total"}, "ContentSearchFactory"},
-    {"reports : modified in 2016", {"modified", "in", "2016"}, "DateCommandCreator"},
     {"chili : inside recipies", {"inside", "recipies"}, "InsideCommandFactory"},
     {".jpg : tag red", {"tag", "red"}, "LabelCommandFactory"},
     {"cat : is image inside animals", {"is", "image"}, "UTICommandFactory"},
     {"cat : is image inside animals", {"inside", "animals"}, "InsideCommandFactory"},
-    {"invoice OR receipt : after 2023", {"after", "2023"}, "DateCommandCreator"},
     {"cat OR dog : is image", {"is", "image"}, "UTICommandFactory"},
     {"holiday -work : is video", {"is", "video"}, "UTICommandFactory"},
-    {"report : modified this month AND bigger than 5mb", {"modified", "this", "month"}, "DateCommandCreator"},
     {"screenshot OR : tag red", {"tag", "red"}, "LabelCommandFactory"},
-    {".key OR .pptx : modified this year", {"modified", "this", "year"}, "DateCommandCreator"},
     {"budget : content \"Q4 forecast\" all words",
      {"content", "Q4 forecast", "all", "words"},
      "ContentSearchFactory"},

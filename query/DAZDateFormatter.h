@@ -1,0 +1,38 @@
+#pragma once
+
+#include "query/DateHelper.h"
+
+#include <unicode/datefmt.h>
+
+#include <memory>
+#include <string>
+
+namespace tarnivo {
+
+// The date and time styles of the user's locale.
+enum class DateFormatStyle { none, shortStyle, mediumStyle, longStyle, fullStyle };
+
+// A date in the user's locale and zone with the given styles, as the locale writes it.
+std::string formatDate(Date date, DateFormatStyle dateStyle, DateFormatStyle timeStyle);
+
+// Dates for people: "Today at 14:05", "Yesterday at ...", "Tomorrow at ..." when a time is shown, otherwise
+// the styled date, without its year when that is the year the formatter was made in. Used on the thread
+// that made it.
+class DAZDateFormatter {
+  public:
+    DAZDateFormatter(DateFormatStyle dateStyle, DateFormatStyle timeStyle);
+
+    // Full date and short time, made on first use; for the main thread.
+    static DAZDateFormatter& shared();
+
+    std::string dateToString(Date date) const;
+
+  private:
+    DateFormatStyle timeStyle;
+    std::unique_ptr<icu::DateFormat> dateFormatter;
+    std::unique_ptr<icu::DateFormat> timeFormatter;
+    std::unique_ptr<icu::Calendar> calendarCurrent;
+    std::int32_t thisYear = 0;
+};
+
+} // namespace tarnivo
