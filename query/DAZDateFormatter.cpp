@@ -1,6 +1,7 @@
 #include "query/DAZDateFormatter.h"
 
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 namespace tarnivo {
@@ -53,6 +54,17 @@ std::int32_t yearOf(icu::Calendar& calendar, Date date)
 }
 
 } // namespace
+
+std::optional<icu::UnicodeString> shortDatePattern()
+{
+    const auto format = makeDateFormat(DateFormatStyle::shortStyle, DateFormatStyle::none);
+    const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format.get());
+    if (!simple)
+        return std::nullopt;
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return pattern;
+}
 
 std::string formatDate(Date date, DateFormatStyle dateStyle, DateFormatStyle timeStyle)
 {

@@ -5,6 +5,7 @@
 #include <unicode/datefmt.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tarnivo {
@@ -14,6 +15,9 @@ enum class DateFormatStyle { none, shortStyle, mediumStyle, longStyle, fullStyle
 
 // A date in the user's locale and zone with the given styles, as the locale writes it.
 std::string formatDate(Date date, DateFormatStyle dateStyle, DateFormatStyle timeStyle);
+
+// The pattern of the locale's short date style; none when the locale has no pattern.
+std::optional<icu::UnicodeString> shortDatePattern();
 
 // Dates for people: "Today at 14:05", "Yesterday at ...", "Tomorrow at ..." when a time is shown, otherwise
 // the styled date, without its year when that is the year the formatter was made in. Used on the thread

@@ -6,7 +6,12 @@
 #include "query/DateDetector.h"
 #include "query/TemplateVariables.h"
 
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
 #include <algorithm>
+#include <memory>
 #include <array>
 #include <utility>
 
@@ -24,6 +29,41 @@ constexpr std::array<std::string_view, 8> whenNames = {"ever",     "now",      "
 std::int64_t wholeSeconds(Date date)
 {
     return saturatingInt64(date);
+}
+
+// A day in the locale's short style, but with all digits of its year: the short style's two-digit year
+// reads back as 2000 plus the number, which would turn 1/1/70, where every "before" span starts, into 2070.
+std::string dayText(Date date)
+{
+    const auto pattern = shortDatePattern();
+    if (!pattern)
+        return formatDate(date, DateFormatStyle::shortStyle, DateFormatStyle::none);
+    icu::UnicodeString widened;
+    const icu::UnicodeString& p = *pattern;
+    for (int32_t i = 0; i < p.length();) {
+        if (p.charAt(i) == u'\'') {
+            const int32_t close = p.indexOf(u'\'', i + 1);
+            const int32_t end = close < 0 ? p.length() : close + 1;
+            widened.append(p, i, end - i);
+            i = end;
+        } else if (p.charAt(i) == u'y') {
+            while (i < p.length() && p.charAt(i) == u'y')
+                ++i;
+            widened.append(u"yyyy");
+        } else {
+            widened.append(p.charAt(i++));
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(widened, icu::Locale::getDefault(), status);
+    if (U_FAILURE(status))
+        return formatDate(date, DateFormatStyle::shortStyle, DateFormatStyle::none);
+    format.adoptTimeZone(icu::TimeZone::createDefault());
+    icu::UnicodeString text;
+    format.format(date * 1000.0, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
 }
 
 } // namespace
@@ -91,13 +131,12 @@ std::string DateCommandWhen::toString() const
 {
     switch (when_) {
     case WhenType::specificDay:
-        return formatDate(specificDay_.value_or(0), DateFormatStyle::shortStyle, DateFormatStyle::none);
+        return dayText(specificDay_.value_or(0));
     case WhenType::dateRange: {
         if (auto canonical = canonicalRangeText())
             return *canonical;
-        const DAZDateFormatter formatter(DateFormatStyle::shortStyle, DateFormatStyle::none);
         const DateSpan span = dateRange_.value_or(DateSpan{});
-        return formatter.dateToString(span.lowerBound) + " " + formatter.dateToString(span.upperBound);
+        return dayText(span.lowerBound) + " " + dayText(span.upperBound);
     }
     default:
         return std::string(whenNames[static_cast<std::size_t>(when_)]);

@@ -1,12 +1,11 @@
 #include "query/DateDetector.h"
 
 #include "core/SaturatingMath.h"
+#include "query/DAZDateFormatter.h"
 #include "query/TemplateVariables.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/datefmt.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <limits>
@@ -18,14 +17,8 @@ namespace {
 
 bool localeWritesDayFirst()
 {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
-    const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format.get());
-    if (!simple)
-        return false;
-    icu::UnicodeString pattern;
-    simple->toPattern(pattern);
-    return pattern.length() > 0 && pattern.charAt(0) == u'd';
+    const auto pattern = shortDatePattern();
+    return pattern && pattern->length() > 0 && pattern->charAt(0) == u'd';
 }
 
 // The word tokens of the text, white space and punctuation left out.
