@@ -74,7 +74,8 @@ TEST(FactoryRegistry, EveryNameHasExactlyOneFactory)
 
 TEST(FactoryRegistry, RegistrationReplacesTheEntryWithTheSameNames)
 {
-    auto names = (*LanguageParse::factories())[2]->commandNames();
+    const auto original = (*LanguageParse::factories())[2];
+    auto names = original->commandNames();
     std::reverse(names.begin(), names.end());
     const auto replacement = std::make_shared<PendingCommandFactory>("DateCommandCreator", names);
     EXPECT_TRUE(LanguageParse::registerFactory(replacement));
@@ -84,6 +85,8 @@ TEST(FactoryRegistry, RegistrationReplacesTheEntryWithTheSameNames)
     EXPECT_FALSE(LanguageParse::registerFactory(
         std::make_shared<PendingCommandFactory>("X", std::vector<std::string>{"uti", "x"})));
     EXPECT_FALSE(LanguageParse::registerFactory(nullptr));
+    // The registry is shared by every test of the program.
+    EXPECT_TRUE(LanguageParse::registerFactory(original));
 }
 
 TEST(FactoryRegistry, PendingEntriesMakeNoCommand)

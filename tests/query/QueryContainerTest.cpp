@@ -2,6 +2,7 @@
 
 #include "query/NotIncludingWords.h"
 #include "query/WildcardWords.h"
+#include "tests/query/DateTestSupport.h"
 #include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -160,22 +161,38 @@ TEST(QueryContainer, PossibleMatchWithoutCommandsOrWords)
 
 TEST(QueryContainer, SearchArguments)
 {
+    // The date and size commands of the templates, on a fixed clock.
+    testing::DateEnvironment environment("en_US", "America/New_York", "2026-02-11 09:30");
     QueryFixture f;
-    const QueryContainer q = f.parse("report : modified this month AND bigger than 5mb");
+    QueryParseContext real = f.context();
+    real.makeCommands = nullptr;
+    const auto parse = [&](std::string_view text) { return QueryContainer(text, std::nullopt, false, real); };
+    const QueryContainer q = parse("report : modified this month AND bigger than 5mb");
+    const auto day = [](const std::string& local) {
+        return static_cast<std::int64_t>(testing::DateEnvironment::local(local));
+    };
     EXPECT_EQ(q.querySearchArguments().word, "report");
-    EXPECT_EQ(q.querySearchArguments().modificationDate, (DateRange{1000, 2000}));
-    ASSERT_TRUE(q.querySearchArguments().fileSize);
+    EXPECT_EQ(q.querySearchArguments().modificationDate, (DateRange{day("2026-02-01"), day("2026-03-01")}));
+    EXPECT_EQ(q.querySearchArguments().fileSize, (ByteCountRange{5000000, INT64_MAX}));
+    EXPECT_FALSE(q.querySearchArguments().creationDate);
     EXPECT_TRUE(q.querySearchArguments().checkPathForResults);
     EXPECT_EQ(texts(q.booleanOperatorWords()), (Words{"AND"}));
     EXPECT_TRUE(q.invalidCommandAreaWords().empty());
 
+    // Several size commands intersect; of two creation ranges the one later in the command list (the
+    // templates' order: "created today" before "created in 2020") replaces the other.
+    const QueryContainer several =
+        parse("a : larger than 1mb AND created in 2020 AND smaller than 10mb AND created today");
+    EXPECT_EQ(several.querySearchArguments().fileSize, (ByteCountRange{1000000, 10000000}));
+    EXPECT_EQ(several.querySearchArguments().creationDate, (DateRange{day("2020-01-01"), day("2021-01-01")}));
+
     // Under an "or" no command contributes; only the word is set.
-    const QueryContainer underOr = f.parse("report OR : modified this month");
+    const QueryContainer underOr = parse("report OR : modified this month");
     EXPECT_TRUE(underOr.booleanExprUsesCommandOr());
     EXPECT_EQ(underOr.querySearchArguments().word, "report");
     EXPECT_FALSE(underOr.querySearchArguments().modificationDate);
 
-    const QueryContainer none = f.parse("plain words");
+    const QueryContainer none = parse("plain words");
     EXPECT_EQ(none.querySearchArguments().word, "plain");
     EXPECT_FALSE(none.querySearchArguments().fileSize);
 }

@@ -42,7 +42,7 @@ class TempFolder {
 };
 
 // A command standing for "is <kind>", "tag <name>" and the like: an operand of the boolean expression that
-// accepts or excludes by a fixed answer, and may write search arguments.
+// accepts or excludes by a fixed answer.
 class TestCommand final : public CommandBase {
   public:
     TestCommand(std::string text, bool booleanCombination = true)
@@ -53,8 +53,6 @@ class TestCommand final : public CommandBase {
     std::string text;
     bool combination;
     std::optional<CommandRole> role;
-    std::optional<DateRange> modificationDate;
-    std::optional<ByteCountRange> fileSize;
     std::optional<std::string> scopePath;
     std::vector<std::string> extraSearchStrings;
 
@@ -67,13 +65,6 @@ class TestCommand final : public CommandBase {
     }
     bool commandSupportsBooleanCombination() const override { return combination; }
     std::vector<std::string> commandImpExtraSearchStrings() const override { return extraSearchStrings; }
-    void commandImpQuerySearchArguments(QuerySearchArguments& to) const override
-    {
-        if (modificationDate)
-            to.modificationDate = modificationDate;
-        if (fileSize)
-            to.fileSize = fileSize;
-    }
     bool isReplaceableWith(const Command& other) const override
     {
         return dynamic_cast<const TestCommand*>(&other);
@@ -114,7 +105,7 @@ class RoleCommand final : public CommandBase, public CommandWithRole, public Sco
 };
 
 // Recognises a few phrases of the command area without the template resource: "is X", "tag X",
-// "modified this month", "bigger than N", "case sensitive", "exact", "whole words", "max depth N",
+// "case sensitive", "exact", "whole words", "max depth N",
 // and the phrases registered in `extra` (phrase -> maker).
 class TestRecogniser {
   public:
@@ -151,14 +142,6 @@ class TestRecogniser {
                 continue;
             if ((word(0) == "is" || word(0) == "tag") && i + 1 < input.size()) {
                 take(2, std::make_shared<TestCommand>(word(0) + " " + word(1)));
-            } else if (word(0) == "modified" && word(1) == "this" && word(2) == "month") {
-                auto c = std::make_shared<TestCommand>("modified this month");
-                c->modificationDate = DateRange{1000, 2000};
-                take(3, c);
-            } else if (word(0) == "bigger" && word(1) == "than" && !word(2).empty()) {
-                auto c = std::make_shared<TestCommand>("bigger than " + word(2));
-                c->fileSize = ByteCountRange{5000000, INT64_MAX};
-                take(3, c);
             } else if (word(0) == "case" && word(1) == "sensitive") {
                 take(2, std::make_shared<CaseSensitive>());
             } else if (word(0) == "whole" && word(1) == "words") {
