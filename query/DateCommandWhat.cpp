@@ -41,7 +41,7 @@ std::string DateCommandWhatWord(DateCommandWhat what)
     return "modified";
 }
 
-std::optional<std::string> dateTypeCompletor(const SentenceComponents& words)
+std::optional<std::string> dateTypeCompletor(SentenceComponentsView words)
 {
     if (words.empty() || words.front().textLowered.empty())
         return std::nullopt;

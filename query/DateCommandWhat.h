@@ -19,6 +19,6 @@ std::string DateCommandWhatWord(DateCommandWhat what);
 
 // The first of "modified", "changed", "edited", "created", "made" that the first word begins with and is
 // not; none for no words or an empty word.
-std::optional<std::string> dateTypeCompletor(const SentenceComponents& words);
+std::optional<std::string> dateTypeCompletor(SentenceComponentsView words);
 
 } // namespace tarnivo

@@ -180,7 +180,7 @@ std::string DateCommandWhen::debugDescription() const
 
 namespace DateVariables {
 
-std::optional<VariableParserResult> formattedDateVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> formattedDateVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<VariableParserResult> formattedDateVariable(const SentenceComponen
     return VariableParserResult{DateCommandWhen::day(dates.front()), 1};
 }
 
-std::optional<VariableParserResult> timeUnitVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> timeUnitVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
@@ -211,7 +211,7 @@ std::optional<VariableParserResult> timeUnitVariable(const SentenceComponents& w
 
 namespace {
 
-std::optional<VariableParserResult> integerBetween(const SentenceComponents& words, std::int64_t low,
+std::optional<VariableParserResult> integerBetween(SentenceComponentsView words, std::int64_t low,
                                                    std::int64_t end)
 {
     if (words.empty())
@@ -224,17 +224,17 @@ std::optional<VariableParserResult> integerBetween(const SentenceComponents& wor
 
 } // namespace
 
-std::optional<VariableParserResult> yearVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> yearVariable(SentenceComponentsView words)
 {
     return integerBetween(words, 1970, 3000);
 }
 
-std::optional<VariableParserResult> dayVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> dayVariable(SentenceComponentsView words)
 {
     return integerBetween(words, 1, 32);
 }
 
-std::optional<VariableParserResult> fixedNamedTimeRangeVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> fixedNamedTimeRangeVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;

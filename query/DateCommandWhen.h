@@ -55,15 +55,15 @@ class DateCommandWhen {
 // The parsers of the date words of the sentence templates. Each reads the first word only and takes it.
 namespace DateVariables {
 // ~formattedDate: a written date ("12/25/2024") as a specificDay DateCommandWhen.
-std::optional<VariableParserResult> formattedDateVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> formattedDateVariable(SentenceComponentsView words);
 // ~timeUnit: "minute(s)" ... "year(s)" as a CalendarComponent.
-std::optional<VariableParserResult> timeUnitVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> timeUnitVariable(SentenceComponentsView words);
 // ~year: an integer from 1970 to 2999 (std::int64_t).
-std::optional<VariableParserResult> yearVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> yearVariable(SentenceComponentsView words);
 // ~day: an integer from 1 to 31 (std::int64_t).
-std::optional<VariableParserResult> dayVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> dayVariable(SentenceComponentsView words);
 // ~fixedNamedTimeRange: "recent", "today", "yesterday" or "tomorrow" as a DateCommandWhen.
-std::optional<VariableParserResult> fixedNamedTimeRangeVariable(const SentenceComponents& words);
+std::optional<VariableParserResult> fixedNamedTimeRangeVariable(SentenceComponentsView words);
 } // namespace DateVariables
 
 } // namespace tarnivo

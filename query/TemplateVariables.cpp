@@ -172,7 +172,7 @@ std::optional<std::string> pendingCompletor(SentenceComponentsView)
 }
 
 // At the month position: the date phrases' words and the month names.
-std::optional<std::string> monthCompletor(const SentenceComponents& words)
+std::optional<std::string> monthCompletor(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
