@@ -1,14 +1,13 @@
 #include "protocol/SearchResult.h"
 
 #include "core/StringUtils.h"
+#include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSItemAndAttrs.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace tarnivo {
 
@@ -148,12 +147,9 @@ SearchResult SearchResult::directory(SearchResultSupplier supplier, const std::s
 {
     SearchResult result(supplier, std::nullopt, directory, true, 0, 0, 0, 0, false, true);
     result.checkToSeeIfItExists = checkToSeeIfItExists;
-    struct statx st {};
-    if (::statx(AT_FDCWD, directory.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &st) == 0) {
-        if (st.stx_mask & STATX_BTIME)
-            result.creationDate = st.stx_btime.tv_sec;
-        if (st.stx_mask & STATX_MTIME)
-            result.modDate = st.stx_mtime.tv_sec;
+    if (const auto item = DirectoryIterator::attributesOfItem(directory)) {
+        result.creationDate = item->createTime.tv_sec;
+        result.modDate = item->modifyTime.tv_sec;
     }
     return result;
 }

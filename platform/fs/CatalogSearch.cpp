@@ -224,18 +224,19 @@ void CatalogSearch::work()
 
         subfolders.clear();
         found.clear();
-        iterator.forEachEntry(folder, [&](int folderFD, const char* name, unsigned char type,
-                                          const std::string& prefix) {
+        iterator.forEachEntry(folder, [&](const DirectoryEntry& entry) {
+            const char* name = entry.name();
             bool nameMatches = !criteria.partialName || folded(name).find(foldedName) != std::string::npos;
             // Attributes are read only where they decide something: for folders (one file system) and for
             // entries whose name matches.
-            if (type != DT_UNKNOWN && type != DT_DIR && !nameMatches)
+            const auto kind = entry.kind();
+            if (kind != DirectoryEntry::Kind::unknown && kind != DirectoryEntry::Kind::directory && !nameMatches)
                 return;
             FSItemAndAttrs item;
-            if (!DirectoryIterator::describe(folderFD, name, type, false, item))
+            if (!entry.describe(item))
                 return;
             if (item.isDirectory && item.fileSystem && *item.fileSystem == rootFileSystem)
-                subfolders.push_back(prefix + name);
+                subfolders.push_back(entry.path());
             if (!nameMatches || !matchesCriteria(item))
                 return;
             CatalogMatch match;
@@ -247,7 +248,7 @@ void CatalogSearch::work()
             match.fileSystem = item.fileSystem;
             match.fileID = item.object;
             match.name = name;
-            match.path = prefix + match.name;
+            match.path = entry.path();
             found.push_back(std::move(match));
         });
 

@@ -6,6 +6,7 @@
 #include "core/LogFunc.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,7 +25,57 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+// Opens a folder by a path of any length: where the path is too long for one call it goes in pieces
+// shorter than PATH_MAX, each opened relative to the folder the previous piece reached. -1 and errno
+// on failure.
+int openFolder(const std::string& folder)
+{
+    constexpr std::size_t longest = PATH_MAX - 1;
+    int base = AT_FDCWD;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t end = folder.size();
+        if (end - at > longest) {
+            end = folder.rfind('/', at + longest);
+            if (end == std::string::npos || end < at) {
+                if (base != AT_FDCWD)
+                    ::close(base);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        // The leading "/" of an absolute path is a piece of its own.
+        const std::string piece = end == at ? std::string("/") : folder.substr(at, end - at);
+        const int next = ::openat(base, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int openError = errno;
+        if (base != AT_FDCWD)
+            ::close(base);
+        if (next < 0 || end == folder.size()) {
+            errno = openError;
+            return next;
+        }
+        base = next;
+        at = end + 1;
+    }
+}
+
 } // namespace
+
+DirectoryEntry::Kind DirectoryEntry::kind() const
+{
+    switch (type) {
+    case DT_UNKNOWN:
+        return Kind::unknown;
+    case DT_REG:
+        return Kind::file;
+    case DT_DIR:
+        return Kind::directory;
+    case DT_LNK:
+        return Kind::symbolicLink;
+    default:
+        return Kind::special;
+    }
+}
 
 DirectoryIterator::DirectoryIterator() : attrBuffer(new std::byte[attrBufferSize]) {}
 
@@ -55,12 +106,12 @@ DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpeci
     DirectoryListing result;
     result.items.reserve(128);
     result.errorNumber = forEachEntry(
-        path, [&](int folderFD, const char* name, unsigned char type, const std::string& prefix) {
+        path, [&](const DirectoryEntry& entry) {
             FSItemAndAttrs item;
-            if (!describe(folderFD, name, type, keepSpecialFiles, item))
+            if (!entry.describe(item, keepSpecialFiles))
                 return;
-            item.name = name;
-            item.fullPath = prefix + item.name;
+            item.name = entry.name();
+            item.fullPath = entry.path();
             result.items.push_back(std::move(item));
         });
     return result;
@@ -73,7 +124,7 @@ int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisi
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
 
-    int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = folder.empty() ? -1 : openFolder(folder);
     if (fd < 0) {
         int error = folder.empty() ? ENOENT : errno;
         LogFunc("open error: " + folder + " " + errnoName(error));
@@ -95,16 +146,35 @@ int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisi
             const auto* entry = reinterpret_cast<const struct dirent64*>(attrBuffer.get() + offset);
             offset += entry->d_reclen;
             if (!isDotOrDotDot(entry->d_name))
-                visit(fd, entry->d_name, entry->d_type, prefix);
+                visit(DirectoryEntry(fd, entry->d_name, entry->d_type, prefix));
         }
     }
     ::close(fd);
     return error;
 }
 
-bool DirectoryIterator::describe(int folderFD, const char* name, unsigned char type, bool keepSpecialFiles,
-                                 FSItemAndAttrs& item)
+std::optional<FSItemAndAttrs> DirectoryIterator::attributesOfItem(const std::string& path)
 {
+    FSItemAndAttrs item;
+    item.fullPath = path;
+    item.name = lastPathComponent(path);
+    // Short paths, nearly all, need no descriptor of their folder.
+    if (path.size() < PATH_MAX)
+        return DirectoryEntry(AT_FDCWD, path.c_str(), DT_UNKNOWN, "").describe(item, true)
+                   ? std::optional(std::move(item))
+                   : std::nullopt;
+    const int folderFD = openFolder(deletingLastPathComponent(path));
+    if (folderFD < 0)
+        return std::nullopt;
+    const bool found = DirectoryEntry(folderFD, item.name.c_str(), DT_UNKNOWN, "").describe(item, true);
+    ::close(folderFD);
+    return found ? std::optional(std::move(item)) : std::nullopt;
+}
+
+bool DirectoryEntry::describe(FSItemAndAttrs& item, bool keepSpecialFiles) const
+{
+    const char* name = name_;
+    unsigned char type = this->type;
     auto isSpecial = [](unsigned char t) {
         return t == DT_FIFO || t == DT_SOCK || t == DT_CHR || t == DT_BLK;
     };
@@ -132,16 +202,6 @@ bool DirectoryIterator::describe(int folderFD, const char* name, unsigned char t
     item.isDirectory = type == DT_DIR;
     item.isSymbolicLink = type == DT_LNK;
     return true;
-}
-
-std::optional<FSItemAndAttrs> DirectoryIterator::attributesOfItem(const std::string& path)
-{
-    FSItemAndAttrs item;
-    item.fullPath = path;
-    item.name = lastPathComponent(path);
-    if (!describe(AT_FDCWD, path.c_str(), DT_UNKNOWN, true, item))
-        return std::nullopt;
-    return item;
 }
 
 } // namespace tarnivo

@@ -7,16 +7,44 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnivo {
 
+// One entry of a folder being listed, valid during the visit only.
+class DirectoryEntry {
+  public:
+    enum class Kind { unknown, file, directory, symbolicLink, special };
+
+    DirectoryEntry(int folderFD, const char* name, unsigned char type, const std::string& prefix)
+        : folderFD(folderFD), name_(name), type(type), prefix(prefix)
+    {
+    }
+
+    const char* name() const { return name_; }
+    // What the listing tells; unknown where the file system doesn't.
+    Kind kind() const;
+    // The folder's path, "/" and the name.
+    std::string path() const { return prefix + name_; }
+    // Reads the entry's kind and attributes into `item` (its name and path are the caller's); false when
+    // the entry is gone, or is no file, folder or link and `keepSpecialFiles` is false.
+    bool describe(FSItemAndAttrs& item, bool keepSpecialFiles = false) const;
+
+  private:
+    int folderFD;
+    const char* name_;
+    unsigned char type;
+    const std::string& prefix;
+};
+
 // Lists the entries of one folder, one level deep, in bulk: getdents64 into a 64 KiB buffer and one
 // statx per entry relative to the folder's descriptor, never following symbolic links. Files, folders
 // and symbolic links are listed (links as non-folders); FIFOs, sockets and device nodes are left out.
 // Create one iterator per folder (or per worker thread) and drop it afterwards; an iterator is not
-// shared between threads.
+// shared between threads. Folders are opened relative to an open ancestor where their path is too long
+// to open in one call, so trees of any depth are listed whole.
 class DirectoryIterator {
   public:
     static constexpr size_t attrBufferSize = 65536;
@@ -41,19 +69,12 @@ class DirectoryIterator {
     static FilesAndDirectories urlContentsOfDirectory(const std::string& folderPath);
 
     // For walks that read the attributes of only some entries: calls `visit` for every entry but "." and
-    // ".." with the folder's descriptor, the entry's name, its d_type (DT_UNKNOWN where the file system
-    // doesn't tell) and the text that goes before the name in its full path. Answers the error number
-    // as a listing does.
-    using EntryVisitor =
-        std::function<void(int folderFD, const char* name, unsigned char type, const std::string& prefix)>;
+    // "..". Answers the error number as a listing does.
+    using EntryVisitor = std::function<void(const DirectoryEntry& entry)>;
     int32_t forEachEntry(const std::string& path, const EntryVisitor& visit);
-    // Reads an entry's kind and attributes into `item` (its name and path are the caller's); false when the
-    // entry is gone, or is no file, folder or link and `keepSpecialFiles` is false.
-    static bool describe(int folderFD, const char* name, unsigned char type, bool keepSpecialFiles,
-                         FSItemAndAttrs& item);
 
-    // One item's kind and attributes, the link itself for a symbolic link; absent when nothing is at
-    // the path.
+    // One item's kind and attributes, the link itself for a symbolic link, its name and path included;
+    // absent when nothing can be read at the path. Paths of any length.
     static std::optional<FSItemAndAttrs> attributesOfItem(const std::string& path);
 
   private:

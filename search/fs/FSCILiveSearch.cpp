@@ -1,5 +1,6 @@
 #include "search/fs/FSCILiveSearch.h"
 
+#include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
 #include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
@@ -8,9 +9,7 @@
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
 
 namespace tarnivo {
 
@@ -39,16 +38,15 @@ bool FSCILiveSearch::path(const std::string& path, const std::vector<std::string
 
 std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::string& path)
 {
-    struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME, &info) != 0)
+    const auto item = DirectoryIterator::attributesOfItem(path);
+    if (!item || !item->fileSystem)
         return std::nullopt;
     LStatAttrs attrs;
-    attrs.isDirectory = S_ISDIR(info.stx_mode);
-    attrs.size = info.stx_size;
-    attrs.modificationTime = info.stx_mtime.tv_sec;
-    attrs.accessTime = info.stx_atime.tv_sec;
-    attrs.creationTime = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : 0;
+    attrs.isDirectory = item->isDirectory;
+    attrs.size = item->fileSize;
+    attrs.modificationTime = item->modifyTime.tv_sec;
+    attrs.accessTime = item->accessTime.tv_sec;
+    attrs.creationTime = item->createTime.tv_sec;
     return attrs;
 }
 

@@ -297,18 +297,19 @@ FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* l
     std::vector<FSItemAndAttrs> matches;
     std::vector<std::string> subfolders;
     const int32_t error = threadIterator().forEachEntry(
-        directoryPath, [&](int folderFD, const char* name, unsigned char kind, const std::string& prefix) {
-            const bool wanted = query.isPossibleMatch(name, false);
-            if (!wanted && (kind == DT_REG || kind == DT_LNK)) {
+        directoryPath, [&](const DirectoryEntry& entry) {
+            const bool wanted = query.isPossibleMatch(entry.name(), false);
+            const auto kind = entry.kind();
+            if (!wanted && (kind == DirectoryEntry::Kind::file || kind == DirectoryEntry::Kind::symbolicLink)) {
                 if (liveCache)
-                    fileNames.emplace_back(name);
+                    fileNames.emplace_back(entry.name());
                 return;
             }
             FSItemAndAttrs item;
-            if (!DirectoryIterator::describe(folderFD, name, kind, false, item))
+            if (!entry.describe(item))
                 return;
-            item.name = name;
-            item.fullPath = prefix + item.name;
+            item.name = entry.name();
+            item.fullPath = entry.path();
             if (liveCache)
                 (item.isDirectory ? subdirectoryNames : fileNames).push_back(item.name);
             if (item.isDirectory &&

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -22,6 +23,26 @@ std::map<std::string, FSItemAndAttrs> byName(const DirectoryListing& listing)
     for (const auto& item : listing.items)
         EXPECT_TRUE(items.emplace(item.name, item).second) << "listed twice: " << item.name;
     return items;
+}
+
+// Folders and items whose paths are PATH_MAX or longer are read whole, not skipped.
+TEST(DirectoryIterator, PathsLongerThanPathMaxAreListedAndRead)
+{
+    TempTree tree;
+    const std::string file = tree.deepFile("deep", 25, "bottom.txt");
+    ASSERT_GT(file.size(), static_cast<std::size_t>(PATH_MAX));
+    const std::string folder = file.substr(0, file.rfind('/'));
+    DirectoryListing listing = DirectoryIterator().contentsOfDirectoryAtPath(folder, [] { return false; });
+    EXPECT_EQ(listing.errorNumber, 0);
+    ASSERT_EQ(listing.items.size(), 1u);
+    EXPECT_EQ(listing.items[0].fullPath, file);
+    EXPECT_FALSE(listing.items[0].isDirectory);
+
+    const auto item = DirectoryIterator::attributesOfItem(folder);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isDirectory);
+    EXPECT_TRUE(item->fileSystem.has_value());
+    EXPECT_FALSE(DirectoryIterator::attributesOfItem(folder + "/gone"));
 }
 
 TEST(DirectoryIterator, ListsFilesFoldersAndLinksButNoFifosOrSockets)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -13,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tarnivo::testing {
 
@@ -23,6 +27,8 @@ class TempTree {
     TempTree() : root(std::filesystem::canonical(made.path).string()) {}
     ~TempTree()
     {
+        for (const auto& [relative, levels] : chains)
+            removeChain(path(relative), levels);
         std::error_code ignored;
         // Folders made unreadable by a test must become removable again.
         for (auto it = std::filesystem::recursive_directory_iterator(
@@ -75,8 +81,51 @@ class TempTree {
         return p;
     }
 
+    // A chain of `levels` folders with 200-byte names below `relative`, holding one file `fileName` at
+    // its bottom, made (and removed) through descriptors, so that its deepest paths may be longer than
+    // PATH_MAX. The file's path.
+    std::string deepFile(const std::string& relative, int levels, const std::string& fileName)
+    {
+        std::string deepest = folder(relative);
+        int fd = ::open(deepest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            ::mkdirat(fd, chainName.c_str(), 0755);
+            const int next = ::openat(fd, chainName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            deepest += "/" + chainName;
+        }
+        const int file = fd < 0 ? -1 : ::openat(fd, fileName.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (file < 0)
+            throw std::runtime_error("cannot make the deep chain");
+        ::close(file);
+        ::close(fd);
+        chains.emplace_back(relative, levels);
+        return deepest + "/" + fileName;
+    }
+
   private:
+    static void removeChain(const std::string& base, int levels)
+    {
+        std::vector<int> fds{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        while (static_cast<int>(fds.size()) <= levels && fds.back() >= 0)
+            fds.push_back(::openat(fds.back(), chainName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fds.back() >= 0)
+            if (DIR* bottom = ::fdopendir(::dup(fds.back()))) {
+                while (const dirent* entry = ::readdir(bottom))
+                    ::unlinkat(fds.back(), entry->d_name, 0);
+                ::closedir(bottom);
+            }
+        for (auto i = fds.size() - 1; i > 0; --i) {
+            ::close(fds[i]);
+            ::unlinkat(fds[i - 1], chainName.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds[0]);
+    }
+
+    inline static const std::string chainName = std::string(200, 'd');
     test::TempFolder made; // made first, removed last
+    std::vector<std::pair<std::string, int>> chains;
 
   public:
     std::string root;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <thread>
 
 namespace tarnivo {
@@ -97,6 +98,18 @@ TEST_F(FileSystemSearchTest, FindsEachMatchOnceButNotTheLocationItself)
     withHidden.push_back(".hidden/alpha-hidden");
     std::sort(withHidden.begin(), withHidden.end());
     EXPECT_EQ(run(query("alpha", {root.string()}), true), withHidden);
+}
+
+// A crawl lists deep trees whole: folders whose paths are PATH_MAX or longer are entered too.
+TEST_F(FileSystemSearchTest, FoldersWithPathsLongerThanPathMaxAreCrawled)
+{
+    const std::string file = tree.deepFile("tree/deep", 25, "alpha-bottom.txt");
+    ASSERT_GT(file.size(), static_cast<std::size_t>(PATH_MAX));
+    CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+    engine()->search(query("alpha-bottom", {root.string()}), handler);
+    const auto results = handler.results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].path, file);
 }
 
 TEST_F(FileSystemSearchTest, SymbolicLinksAreFilesAndAreNotFollowed)
