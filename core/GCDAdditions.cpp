@@ -61,7 +61,7 @@ std::shared_ptr<Operation> GCDAdditions::cancelPreviousThenPerform(const std::st
 
 std::shared_ptr<Operation> GCDAdditions::cancelPreviousThenPerform(double afterDelay,
                                                                    std::function<void()> block,
-                                                                   std::source_location where)
+                                                                   SourceLocation where)
 {
     std::string_view file = where.file_name();
     if (auto slash = file.rfind('/'); slash != std::string_view::npos)

@@ -3,10 +3,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 
 #include "core/Operation.h"
+#include "core/SourceLocation.h"
 
 namespace tarnivo {
 
@@ -32,7 +32,7 @@ class GCDAdditions {
     // line ("QueryField.cpp:120"). Every caller at that place shares one pending block.
     static std::shared_ptr<Operation>
     cancelPreviousThenPerform(double afterDelay, std::function<void()> block,
-                              std::source_location where = std::source_location::current());
+                              SourceLocation where = SourceLocation::current());
 };
 
 } // namespace tarnivo

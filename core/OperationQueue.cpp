@@ -68,7 +68,7 @@ std::string OperationQueue::queueName(std::string_view named, std::string_view f
     return sourceFileBaseName(filePath) + " #" + std::to_string(line);
 }
 
-OperationQueue::OperationQueue(int maxConcurrent, std::string named, std::source_location where)
+OperationQueue::OperationQueue(int maxConcurrent, std::string named, SourceLocation where)
     : OperationQueue(maxConcurrent, std::string_view(named), where.file_name(), where.line())
 {
 }

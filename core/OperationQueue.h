@@ -2,11 +2,11 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "core/Operation.h"
+#include "core/SourceLocation.h"
 
 namespace tarnivo {
 
@@ -19,7 +19,7 @@ class OperationQueue {
   public:
     // Named after the creating place unless a name is given (see queueName()).
     explicit OperationQueue(int maxConcurrent, std::string named = {},
-                            std::source_location where = std::source_location::current());
+                            SourceLocation where = SourceLocation::current());
     OperationQueue(int maxConcurrent, std::string_view named, std::string_view filePath, unsigned line);
     virtual ~OperationQueue();
     OperationQueue(const OperationQueue&) = delete;

@@ -7,7 +7,7 @@ namespace tarnivo {
 // A one-wide operation queue named after the place that makes it (see OperationQueue::queueName()).
 class SerialQueue : public OperationQueue {
   public:
-    explicit SerialQueue(std::string named = {}, std::source_location where = std::source_location::current())
+    explicit SerialQueue(std::string named = {}, SourceLocation where = SourceLocation::current())
         : OperationQueue(1, std::string_view(named), where.file_name(), where.line())
     {
     }

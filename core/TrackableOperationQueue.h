@@ -12,7 +12,7 @@ namespace tarnivo {
 class TrackableOperationQueue : public OperationQueue {
   public:
     explicit TrackableOperationQueue(int maxConcurrent, std::string named = {},
-                                     std::source_location where = std::source_location::current())
+                                     SourceLocation where = SourceLocation::current())
         : OperationQueue(maxConcurrent, std::string_view(named), where.file_name(), where.line())
     {
     }

@@ -112,7 +112,7 @@ class QueryContainer {
     template <typename T> std::shared_ptr<T> findCommand() const
     {
         for (const auto& c : commandsFoundInQuery_)
-            if (c && typeid(*c) == typeid(T))
+            if (const Command* command = c.get(); command && typeid(*command) == typeid(T))
                 return std::static_pointer_cast<T>(c);
         return nullptr;
     }

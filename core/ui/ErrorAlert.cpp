@@ -45,7 +45,7 @@ AlertQueue& alertQueue()
 
 } // namespace
 
-void showErrorAlert(const Error& error, GMTrace& trace, std::source_location where)
+void showErrorAlert(const Error& error, GMTrace& trace, SourceLocation where)
 {
     if (isUserCancellation(error))
         return;

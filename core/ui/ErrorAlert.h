@@ -1,9 +1,8 @@
 #pragma once
 
-#include <source_location>
-
 #include "core/Error.h"
 #include "core/GMTrace.h"
+#include "core/SourceLocation.h"
 
 namespace tarnivo::GuruMeditation {
 
@@ -11,6 +10,6 @@ namespace tarnivo::GuruMeditation {
 // To Clipboard" button puts the report of errorToDetailedString() on the clipboard and logs it;
 // "OK" only closes it. A user cancellation shows nothing.
 void showErrorAlert(const Error& error, GMTrace& trace = GMTrace::shared(),
-                    std::source_location where = std::source_location::current());
+                    SourceLocation where = SourceLocation::current());
 
 } // namespace tarnivo::GuruMeditation
