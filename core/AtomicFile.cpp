@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +39,13 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The temporary files of `path`: its name with a dot before and after, then mkostemp's six characters.
+std::string temporaryPrefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".";
+}
+constexpr std::size_t temporarySuffixLength = 6;
+
 } // namespace
 
 std::optional<std::string> read(const std::filesystem::path& path)
@@ -67,7 +76,7 @@ std::optional<Error> write(const std::filesystem::path& path, std::string_view b
     auto folder = path.parent_path();
     if (auto error = makeFolders(folder))
         return error;
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string temp = (folder / (temporaryPrefix(path) + std::string(temporarySuffixLength, 'X'))).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return Error::posix(errno, "create " + temp);
@@ -100,6 +109,23 @@ std::optional<Error> write(const std::filesystem::path& path, std::string_view b
         ::close(dirFd);
     }
     return std::nullopt;
+}
+
+void removeAbandonedTemporaries(const std::filesystem::path& path)
+{
+    const std::string prefix = temporaryPrefix(path);
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool isTemporary = name.size() == prefix.size() + temporarySuffixLength &&
+                                 name.compare(0, prefix.size(), prefix) == 0 &&
+                                 std::all_of(name.begin() + prefix.size(), name.end(),
+                                             [](char c) { return std::isalnum(c & 0xff); });
+        std::error_code ignored;
+        if (isTemporary && entry.is_regular_file(ignored))
+            std::filesystem::remove(entry.path(), ignored);
+    }
 }
 
 } // namespace tarnivo::AtomicFile

@@ -22,4 +22,9 @@ std::optional<Error> makeFolders(const std::filesystem::path& folder);
 // Absent on success.
 std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
+// Removes the temporary files that write() of `path` left behind when its process died before the
+// rename. Only for callers holding a lock that every writer of `path` holds while writing: then no
+// temporary file of `path` belongs to a live writer.
+void removeAbandonedTemporaries(const std::filesystem::path& path);
+
 } // namespace tarnivo::AtomicFile

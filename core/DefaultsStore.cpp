@@ -245,9 +245,12 @@ class FileLock {
         fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        locked = rc == 0;
     }
+    bool isLocked() const { return locked; }
     ~FileLock()
     {
         if (fd >= 0)
@@ -258,6 +261,7 @@ class FileLock {
 
   private:
     int fd = -1;
+    bool locked = false;
 };
 
 } // namespace
@@ -354,6 +358,10 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
     lockFile += ".lock";
     AtomicFile::makeFolders(file.parent_path());
     FileLock fileLock(lockFile);
+    // Every writer holds the lock while its temporary file exists: those found now are of writers
+    // that died before their rename, and would otherwise stay for ever.
+    if (fileLock.isLocked())
+        AtomicFile::removeAbandonedTemporaries(file);
     return state.access([&](State& s) {
         reloadIfChanged(s);
         apply(s);

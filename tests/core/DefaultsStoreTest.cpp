@@ -1,5 +1,6 @@
 #include "core/DefaultsStore.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -172,6 +173,36 @@ TEST_F(DefaultsStoreTest, ConcurrentWritersKeepEveryKeyAndAWholeFile)
     for (const auto& entry : std::filesystem::directory_iterator(defaultsFile(folder).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".defaults.json."), std::string::npos)
             << "temporary file left behind: " << entry.path();
+}
+
+TEST_F(DefaultsStoreTest, WritersKilledMidWriteLeaveNothingBehindTheNextWrite)
+{
+    const auto file = defaultsFile(folder);
+    DefaultsStore store(file);
+    store.set("kept", "yes");
+    // One writer that died long ago, as a crash before the rename leaves it.
+    writeText(file.parent_path() / ".defaults.json.Ab3xYz", "{}");
+    const std::string big(64 * 1024, 'x');
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DefaultsStore writer(file);
+            for (int i = 0;; ++i)
+                writer.set("big", big + std::to_string(i));
+        }
+        usleep(2000 + 500 * (round % 6));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_TRUE(store.set("after", 1));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind(".defaults.json.", 0) == 0)
+            left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.size() << " temporary files left, the first " << left.front();
+    EXPECT_EQ(store.string("kept"), "yes");
+    EXPECT_EQ(DefaultsStore(file).integer("after"), 1);
 }
 
 TEST_F(DefaultsStoreTest, DamagedFilesGiveUpOnlyWhatTheyLost)
