@@ -213,8 +213,9 @@ int FileSystemSearch::searchfs(const std::string& diskPath, const std::string& d
                 LogFunc("catalog search of " + diskPath + " ended with " + errnoName(error));
             return error;
         }
+        // Stopped between two calls: "try again", as a catalog call that had more to give.
         if (handler.shouldStop())
-            return ECANCELED;
+            return EAGAIN;
     }
 }
 

@@ -68,8 +68,9 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     // "Searching File System for “<words>”".
     static std::string activityTitle(const QueryContainer& query);
 
-    // Searches one whole volume; 0 when searched to its end, ECANCELED when stopped, else the error
-    // that ended it (ENOTSUP and EPERM ask for a crawl instead).
+    // Searches one whole volume; 0 when searched to its end, EAGAIN when the delegate stopped it
+    // between two catalog calls, ECANCELED when the engine was stopped before it began, else the
+    // error that ended it (ENOTSUP and EPERM ask for a crawl instead).
     int searchfs(const std::string& diskPath, const std::string& diskKey, const QueryContainer& query,
                  SearchDataSourceDelegate& handler);
 

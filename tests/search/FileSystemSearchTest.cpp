@@ -132,6 +132,17 @@ TEST_F(FileSystemSearchTest, MaxDepthStopsAtTheFirstLevel)
                                                 "sub/.alpha-dot", "sub/alpha-link"}));
 }
 
+TEST_F(FileSystemSearchTest, AStopBetweenCatalogCallsEndsTheVolumeWithTryAgain)
+{
+    // More matches than one catalog batch holds, so that a second call is due.
+    for (int i = 0; i < 6000; ++i)
+        tree.file("tree/many/alpha-" + std::to_string(i), "");
+    int polls = 0;
+    CollectingSearchDataSourceDelegate handler(false, [&] { return ++polls > 10; });
+    const QueryContainer q = query("alpha", {root.string()});
+    EXPECT_EQ(engine()->searchfs(root.string(), FSUtilities::keyForDisk(root.string()), q, handler), EAGAIN);
+}
+
 TEST_F(FileSystemSearchTest, AMountedFileSystemIsReportedButNotEntered)
 {
     testing::TmpfsMount mount(tree.folder("tree/alpha-mnt"));
