@@ -72,8 +72,9 @@ TEST(CalendarRanges, UnitsAroundThePresentMoment)
         DateEnvironment environment(cases[i].locale, "Europe/Berlin", cases[i].now);
         const auto range = cases[i].range();
         ASSERT_EQ(range.has_value(), !cases[i].from.empty()) << i;
-        if (range)
+        if (range) {
             EXPECT_EQ(*range, days(cases[i].from, cases[i].to)) << i << " " << cases[i].locale;
+        }
     }
 }
 

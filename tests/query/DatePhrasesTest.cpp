@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace tarnivo {
 namespace {
 
@@ -24,19 +22,15 @@ std::int64_t bound(const std::string& text)
 }
 
 // "{YYYY-MM-DD}" stands for that day as the American short style writes it with its whole year.
-std::string expandDays(const std::string& text)
+std::string expandDays(std::string text)
 {
-    static const std::regex day(R"(\{(\d{4}-\d\d-\d\d)\})");
-    std::string result;
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), day), end; it != end; ++it) {
-        result.append(last, (*it)[0].first);
-        const std::string day = (*it)[1].str();
-        result += std::to_string(std::stoi(day.substr(5, 2))) + "/" + std::to_string(std::stoi(day.substr(8, 2))) +
-                  "/" + day.substr(0, 4);
-        last = (*it)[0].second;
+    for (auto open = text.find('{'); open != std::string::npos; open = text.find('{')) {
+        const std::string day = text.substr(open + 1, 10);
+        text.replace(open, 12,
+                     std::to_string(std::stoi(day.substr(5, 2))) + "/" + std::to_string(std::stoi(day.substr(8, 2))) +
+                         "/" + day.substr(0, 4));
     }
-    return result.append(last, text.cend());
+    return text;
 }
 
 // The one date command made of the phrase, or null.
@@ -62,7 +56,7 @@ TEST(DatePhrases, EveryCreatorFromQueryText)
     struct Case {
         std::string phrase;
         std::string text; // empty: no command
-        std::string from, to;
+        std::string from{}, to{};
     };
     const std::vector<Case> cases = {
         {"modified today", "modified today", "2026-02-11", "2026-02-12"},
@@ -128,8 +122,9 @@ TEST(DatePhrases, EveryCreatorFromQueryText)
         const auto again = dateCommandOf(text);
         ASSERT_TRUE(again) << text;
         EXPECT_EQ(again->commandToString(), text);
-        if (!c.to.starts_with("now") && !c.from.starts_with("now"))
+        if (!c.to.starts_with("now") && !c.from.starts_with("now")) {
             EXPECT_EQ(rangeOf(*again), rangeOf(*command)) << text;
+        }
     }
 }
 

@@ -167,8 +167,9 @@ TEST(DateVariables, WordsOfTheDatePhrases)
     for (const auto& c : cases) {
         const auto result = parsers->at(c.variable)(SentenceWords(c.word + " next"));
         EXPECT_EQ(result.has_value(), c.read) << c.variable << " " << c.word;
-        if (result)
+        if (result) {
             EXPECT_EQ(result->numberOfConsumedWords, 1);
+        }
         EXPECT_FALSE(parsers->at(c.variable)({}));
     }
     const auto unit = parsers->at("~timeUnit")(SentenceWords("weeks"));
