@@ -37,7 +37,21 @@ std::vector<std::string> wordTokens(std::string_view text)
             continue;
         std::string token;
         u.tempSubStringBetween(start, end).toUTF8String(token);
-        tokens.push_back(std::move(token));
+        const int32_t status = words->getRuleStatus();
+        if (status < UBRK_WORD_NUMBER || status >= UBRK_WORD_NUMBER_LIMIT) {
+            tokens.push_back(std::move(token));
+            continue;
+        }
+        // ICU keeps digits joined by "." or "," as one number ("05.03.2024"); a date's parts are separate.
+        std::string piece;
+        for (char c : token + ' ') {
+            if (c >= '0' && c <= '9') {
+                piece += c;
+            } else if (!piece.empty()) {
+                tokens.push_back(piece);
+                piece.clear();
+            }
+        }
     }
     return tokens;
 }

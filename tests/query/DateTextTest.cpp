@@ -42,6 +42,8 @@ TEST(DateDetector, MonthFirstAndDayFirstLocales)
         {"en_GB", "25/12/2024", {"2024-12-25"}},
         // After the year, 12 fills the day and 25 the month: no date.
         {"en_GB", "2024/12/25", {}},
+        {"de_DE", "05.03.2024", {"2024-03-05"}},
+        {"de_DE", "31.04.2024", {}},
     };
     for (const auto& c : cases) {
         DateEnvironment environment(c.locale, "Europe/Berlin", "2026-02-11 09:30");
@@ -195,6 +197,20 @@ TEST(DateVariables, WordsOfTheDatePhrases)
     for (const auto& c : completions)
         EXPECT_EQ(completors->at(c.variable)(SentenceWords(c.typed)), c.completed) << c.variable << " " << c.typed;
     EXPECT_EQ(completors->at("~month")({}), std::nullopt);
+}
+
+TEST(DateCommandWhen, WrittenDaysReadBackInEachLocale)
+{
+    for (const char* locale : {"en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "sv_SE", "nl_NL"}) {
+        DateEnvironment environment(locale, "Europe/Berlin", "2026-02-11 09:30");
+        for (const char* day : {"1970-01-01", "2024-03-05", "2026-12-31", "2099-07-04"}) {
+            const auto when = DateCommandWhen::day(DateEnvironment::local(day));
+            const auto read = DateVariables::formattedDateVariable(SentenceWords(when.toString()));
+            ASSERT_TRUE(read) << locale << " " << when.toString();
+            EXPECT_EQ(std::any_cast<DateCommandWhen>(read->value).specificDay(), when.specificDay())
+                << locale << " " << when.toString();
+        }
+    }
 }
 
 } // namespace
