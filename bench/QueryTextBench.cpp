@@ -1,5 +1,8 @@
 #include "query/LanguageParse.h"
 #include "query/QueryContainer.h"
+#include "query/SearchAutoComplete.h"
+
+#include "core/StringUtils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +15,7 @@ namespace {
 
 using namespace tarnivo;
 
-const std::string typedQuery = "annual report café -draft : case sensitive AND max depth 3";
+const std::string typedQuery = "annual report café -draft : case sensitive AND max depth 3 smal";
 
 // Name words, and a command area that stays under the parse's limit of command-area words.
 std::string longQuery(std::size_t bytes)
@@ -35,26 +38,45 @@ SentenceComponents commandArea(std::size_t bytes)
     return SentenceComponent::parseWords(text, std::nullopt, true);
 }
 
-void parseStyle(benchmark::State& state, const std::string& text)
+// The cursor at the end, in the field's UTF-16 units.
+TextRange endOf(const std::string& text)
+{
+    return {static_cast<int>(toUtf16(text).size()), 0};
+}
+
+// What one keystroke costs the field: parse, style and one suggestion.
+void parseStyleComplete(benchmark::State& state, const std::string& text)
 {
     for (auto _ : state) {
         QueryContainer query(text, std::nullopt, false);
         benchmark::DoNotOptimize(query.styleQueryString(true, TextUnit::utf16Units));
+        benchmark::DoNotOptimize(SearchAutoComplete::suggestCompletion(query, endOf(text)));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_ParseStyleTyped(benchmark::State& state)
+void BM_KeystrokeTyped(benchmark::State& state)
 {
-    parseStyle(state, typedQuery);
+    parseStyleComplete(state, typedQuery);
 }
-BENCHMARK(BM_ParseStyleTyped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeTyped)->Unit(benchmark::kMicrosecond);
 
-void BM_ParseStyleLong(benchmark::State& state)
+void BM_KeystrokeLong(benchmark::State& state)
 {
-    parseStyle(state, longQuery(static_cast<std::size_t>(state.range(0))));
+    parseStyleComplete(state, longQuery(static_cast<std::size_t>(state.range(0))));
 }
-BENCHMARK(BM_ParseStyleLong)->Arg(2 << 10)->Arg(100 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeLong)->Arg(2 << 10)->Arg(100 << 10)->Unit(benchmark::kMillisecond);
+
+// One suggestion alone on the real template file, the query parsed beforehand.
+void BM_Suggestion(benchmark::State& state)
+{
+    const std::string text =
+        state.range(0) ? longQuery(static_cast<std::size_t>(state.range(0))) : typedQuery;
+    const QueryContainer query(text, std::nullopt, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SearchAutoComplete::suggestCompletion(query, endOf(text)));
+}
+BENCHMARK(BM_Suggestion)->Arg(0)->Arg(2 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
 
 void BM_MatcherCommandArea(benchmark::State& state)
 {

@@ -5,9 +5,11 @@
 #include "query/FactoryRegistry.h"
 #include "query/LanguageParseCache.h"
 #include "query/TemplateVariables.h"
+#include "query/TextSupport.h"
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -118,6 +120,17 @@ class IntervalMaxima {
 
 } // namespace
 
+SharedLanguageTables::SharedLanguageTables()
+    : factories_(LanguageParse::factories()), parsers_(LanguageParse::variableParsers()),
+      completors_(LanguageParse::variableCompletors())
+{
+}
+
+LanguageTables SharedLanguageTables::tables() const
+{
+    return {LanguageParseCache::shared().allTemplates(), *factories_, *parsers_, *completors_};
+}
+
 std::shared_ptr<const FactoryList> LanguageParse::factories()
 {
     return factoryTable().get();
@@ -221,10 +234,7 @@ LanguageParse::consolidateOverlappingResults(const std::vector<TemplateWordStats
 
 std::vector<TemplateWordStatsResult> LanguageParse::matchesFor(const SentenceComponents& input)
 {
-    const auto list = factories();
-    const auto parsers = variableParsers();
-    const auto completors = variableCompletors();
-    return matchesFor(input, {LanguageParseCache::shared().allTemplates(), *list, *parsers, *completors});
+    return matchesFor(input, SharedLanguageTables().tables());
 }
 
 std::vector<TemplateWordStatsResult> LanguageParse::matchesFor(const SentenceComponents& input,
@@ -249,12 +259,68 @@ std::vector<TemplateWordStatsResult> LanguageParse::matchesFor(const SentenceCom
     return consolidateOverlappingResults(all);
 }
 
+std::vector<TemplateWordStatsResult> LanguageParse::completionsFor(SentenceComponentsView input)
+{
+    return completionsFor(input, SharedLanguageTables().tables());
+}
+
+std::vector<TemplateWordStatsResult> LanguageParse::completionsFor(SentenceComponentsView input,
+                                                                   const LanguageTables& tables)
+{
+    // Many templates share a slot: whether it could be the last token is asked once per slot name.
+    std::map<std::string, bool> slotAnswers;
+    const auto slotCouldBeLast = [&](const SentenceComponent& slot) {
+        const auto [at, isNew] = slotAnswers.try_emplace(slot.textOriginalCase, false);
+        if (isNew)
+            at->second = SentenceTemplate::slotAccepts(slot, input.last(1), tables.variableParsers,
+                                                       tables.variableCompletors);
+        return at->second;
+    };
+    std::vector<TemplateWordStatsResult> completions;
+    for (const auto& sentenceTemplate : tables.templates)
+        if (auto completion = sentenceTemplate.completor(input, slotCouldBeLast, tables.variableParsers,
+                                                         tables.variableCompletors))
+            completions.push_back(std::move(*completion));
+    std::vector<TemplateWordStatsResult> result;
+    for (auto& completion : bestCompletions(completions))
+        if (!completion.prediction.empty())
+            result.push_back(std::move(completion));
+    return result;
+}
+
+std::vector<TemplateWordStatsResult>
+LanguageParse::bestCompletions(const std::vector<TemplateWordStatsResult>& input)
+{
+    // A completion goes when any other matches two words more, or as many words with more characters.
+    int mostWords = INT_MIN;
+    std::map<int, int> mostCharacters; // by words matched
+    for (const auto& c : input) {
+        mostWords = std::max(mostWords, c.numberOfKeywordsMatched);
+        auto& most = mostCharacters.try_emplace(c.numberOfKeywordsMatched, INT_MIN).first->second;
+        most = std::max(most, c.numberOfCharactersMatched);
+    }
+    std::vector<TemplateWordStatsResult> kept;
+    for (const auto& c : input)
+        if (c.numberOfKeywordsMatched >= mostWords - 1 &&
+            c.numberOfCharactersMatched >= mostCharacters[c.numberOfKeywordsMatched])
+            kept.push_back(c);
+    return kept;
+}
+
+std::optional<std::string> LanguageParse::possibleCompletion(const std::vector<std::string>& candidates,
+                                                             const std::optional<std::string>& target)
+{
+    if (!target)
+        return std::nullopt;
+    for (const auto& candidate : candidates)
+        if (candidate != *target && lowercased(candidate).starts_with(*target))
+            return candidate;
+    return std::nullopt;
+}
+
 CommandRecogniserResult LanguageParse::makeCommands(const SentenceComponents& input)
 {
-    const auto list = factories();
-    const auto parsers = variableParsers();
-    const auto completors = variableCompletors();
-    return makeCommands(input, {LanguageParseCache::shared().allTemplates(), *list, *parsers, *completors});
+    return makeCommands(input, SharedLanguageTables().tables());
 }
 
 CommandRecogniserResult LanguageParse::makeCommands(const SentenceComponents& input,

@@ -50,6 +50,19 @@ class LanguageParse {
     static std::vector<TemplateWordStatsResult>
     consolidateOverlappingResults(const std::vector<TemplateWordStatsResult>& input);
 
+    // The template completions of typed tokens (all tokens of the parsed query), best ones only, in
+    // template order, each with a prediction.
+    static std::vector<TemplateWordStatsResult> completionsFor(SentenceComponentsView input);
+    static std::vector<TemplateWordStatsResult> completionsFor(SentenceComponentsView input,
+                                                               const LanguageTables& tables);
+    // Drops the completions more than one word behind the best, and those that match as many words as
+    // another with fewer characters; the order is kept.
+    static std::vector<TemplateWordStatsResult>
+    bestCompletions(const std::vector<TemplateWordStatsResult>& input);
+    // The first candidate that is not the target and whose lower-cased form begins with it.
+    static std::optional<std::string> possibleCompletion(const std::vector<std::string>& candidates,
+                                                         const std::optional<std::string>& target);
+
     // The ordered factory registry (27 entries). Entries whose command has not been built yet hold its names
     // and make no command.
     static std::shared_ptr<const FactoryList> factories();
@@ -67,6 +80,18 @@ class LanguageParse {
     // For parsers and completors of libraries that build on this one: replaces an existing entry.
     static bool registerVariableParser(const std::string& name, VariableParser parser);
     static bool registerVariableCompletor(const std::string& name, VariableCompletor completor);
+};
+
+// The shared templates and tables as they are now, held for one use.
+class SharedLanguageTables {
+  public:
+    SharedLanguageTables();
+    LanguageTables tables() const;
+
+  private:
+    std::shared_ptr<const FactoryList> factories_;
+    std::shared_ptr<const VariableParsers> parsers_;
+    std::shared_ptr<const VariableCompletors> completors_;
 };
 
 } // namespace tarnivo

@@ -174,6 +174,18 @@ SentenceCompareResult compare(SentenceComponentsView tokens, SentenceComponentsV
     return SentenceCompareResult::match(static_cast<int>(parents.size()));
 }
 
+std::string escapedQuotes(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '"')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 std::string toString(const SentenceComponents& tokens)
 {
     std::string text;
@@ -190,13 +202,7 @@ std::string toString(const SentenceComponents& tokens)
             continue;
         }
         // A double quote inside a quoted phrase is written escaped, so the phrase reads back whole.
-        text += '"';
-        for (char c : token.textOriginalCase) {
-            if (c == '"')
-                text += '\\';
-            text += c;
-        }
-        text += '"';
+        text += '"' + escapedQuotes(token.textOriginalCase) + '"';
     }
     return text;
 }

@@ -113,6 +113,9 @@ SentenceComponents expandedQuotedItems(SentenceComponentsView tokens);
 // many tokens as the phrase has words.
 SentenceCompareResult compare(SentenceComponentsView tokens, SentenceComponentsView phrase);
 
+// The text with every double quote escaped as the tokenizer reads it back ("\"").
+std::string escapedQuotes(std::string_view text);
+
 // The tokens written back as query text ("photos: date \"last week\"").
 std::string toString(const SentenceComponents& tokens);
 

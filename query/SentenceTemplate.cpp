@@ -349,6 +349,50 @@ SentenceTemplate::fullMatch(int startPosition, const TemplateScanText& text, std
     return makeResult(*this, std::move(*scan), characters, startPosition);
 }
 
+bool SentenceTemplate::slotAccepts(const SentenceComponent& slot, SentenceComponentsView tokens,
+                                   const VariableParsers& variableParsers,
+                                   const VariableCompletors& variableCompletors)
+{
+    const auto parser = variableParsers.find(variableKey(slot.textOriginalCase));
+    if (parser != variableParsers.end() && parser->second && parser->second(tokens))
+        return true;
+    const auto completion = variableCompletors.find(completorKey(slot.textOriginalCase));
+    return completion != variableCompletors.end() && completion->second && completion->second(tokens);
+}
+
+std::optional<TemplateWordStatsResult>
+SentenceTemplate::completor(SentenceComponentsView input, const VariableParsers& variableParsers,
+                            const VariableCompletors& variableCompletors) const
+{
+    return completor(
+        input,
+        [&](const SentenceComponent& slot) {
+            return slotAccepts(slot, input.last(1), variableParsers, variableCompletors);
+        },
+        variableParsers, variableCompletors);
+}
+
+std::optional<TemplateWordStatsResult> SentenceTemplate::completor(
+    SentenceComponentsView input, const std::function<bool(const SentenceComponent&)>& slotCouldBeLast,
+    const VariableParsers& variableParsers, const VariableCompletors& variableCompletors) const
+{
+    if (input.empty())
+        return std::nullopt;
+    const std::string& last = input.back().textLowered;
+    // The first template word, counted from 1, that the last token could be.
+    const auto word = std::find_if(components.begin(), components.end(), [&](const SentenceComponent& w) {
+        return w.textOriginalCase.starts_with("~") ? slotCouldBeLast(w) : w.textLowered.starts_with(last);
+    });
+    if (word == components.end())
+        return std::nullopt;
+    const auto n = static_cast<std::size_t>(word - components.begin()) + 1;
+    auto match =
+        processInput(0, false, input.last(std::min(n, input.size())), variableParsers, variableCompletors);
+    if (!match || match->numberOfKeywordsMatched < static_cast<int>(n) - 1)
+        return std::nullopt;
+    return match;
+}
+
 std::string SentenceTemplate::predict(const std::vector<TemplateWordStatistics>& stats)
 {
     std::string text;

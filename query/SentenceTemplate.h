@@ -3,6 +3,7 @@
 #include "query/SentenceComponent.h"
 #include "query/VariableParserResult.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -116,6 +117,23 @@ struct SentenceTemplate {
                                                      std::size_t firstToken,
                                                      const VariableParsers& variableParsers,
                                                      const VariableCompletors& variableCompletors) const;
+
+    // The template's completion of typed tokens: the last token is read as one of the template's words (the
+    // first it could begin), the tokens before it as the words before that one, and at most one of them
+    // may be left unsatisfied. Nothing when the last token could begin none of its words.
+    std::optional<TemplateWordStatsResult> completor(SentenceComponentsView input,
+                                                     const VariableParsers& variableParsers,
+                                                     const VariableCompletors& variableCompletors) const;
+    // The same, asking slotCouldBeLast whether a variable slot could be the last token (so that many
+    // templates can share one answer per slot).
+    std::optional<TemplateWordStatsResult>
+    completor(SentenceComponentsView input,
+              const std::function<bool(const SentenceComponent&)>& slotCouldBeLast,
+              const VariableParsers& variableParsers, const VariableCompletors& variableCompletors) const;
+    // Whether the slot's parser accepts the tokens, or else its completor completes them.
+    static bool slotAccepts(const SentenceComponent& slot, SentenceComponentsView tokens,
+                            const VariableParsers& variableParsers,
+                            const VariableCompletors& variableCompletors);
 
     // The template's words as they would read after a scan: up to and including the first word that matched
     // nothing.

@@ -82,6 +82,29 @@ int32_t firstCodePoint(std::string_view text)
     return c;
 }
 
+std::string trimmingPunctuation(std::string_view text)
+{
+    const auto isPunctuation = [](std::string_view character) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(character.data());
+        const auto length = static_cast<int32_t>(character.size());
+        for (int32_t i = 0; i < length;) {
+            UChar32 c;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0 || !u_ispunct(c))
+                return false;
+        }
+        return true;
+    };
+    const auto bounds = graphemeBoundaries(text);
+    std::size_t first = 0;
+    std::size_t last = bounds.size() - 1;
+    while (first < last && isPunctuation(text.substr(bounds[first], bounds[first + 1] - bounds[first])))
+        ++first;
+    while (last > first && isPunctuation(text.substr(bounds[last - 1], bounds[last] - bounds[last - 1])))
+        --last;
+    return std::string(text.substr(bounds[first], bounds[last] - bounds[first]));
+}
+
 bool startsWithWhitespace(std::string_view character)
 {
     const auto c = firstCodePoint(character);

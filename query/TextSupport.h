@@ -25,6 +25,9 @@ std::string uppercased(std::string_view text);
 // The first Unicode scalar of the text; -1 when the text is empty or does not start with valid UTF-8.
 int32_t firstCodePoint(std::string_view text);
 
+// The text without the characters at its two ends that are punctuation (general category P).
+std::string trimmingPunctuation(std::string_view text);
+
 // Whether the character's first scalar is whitespace or a newline.
 bool startsWithWhitespace(std::string_view character);
 

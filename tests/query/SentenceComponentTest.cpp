@@ -1,4 +1,5 @@
 #include "query/SentenceComponent.h"
+#include "query/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,15 @@ TEST(SentenceComponentRanges, SpansAndConvertsPositions)
               (std::vector<TextRange>{{0, 2}, {3, 4}, {8, 4}}));
     EXPECT_EQ(partLocationsToRanges(parts, mixed, TextUnit::utf16Units),
               (std::vector<TextRange>{{0, 1}, {2, 2}, {5, 3}}));
+
+    // Back from a text field's UTF-16 offsets: one inside a character counts as its end.
+    const GraphemeOffsets offsets(mixed);
+    EXPECT_EQ(offsets.length(TextUnit::utf16Units), 8);
+    EXPECT_EQ(offsets.length(TextUnit::graphemes), 6);
+    const std::vector<std::pair<int, int>> utf16ToCharacter = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 3},
+                                                               {5, 4}, {6, 5}, {7, 5}, {8, 6}, {99, 6}};
+    for (const auto& [unit, character] : utf16ToCharacter)
+        EXPECT_EQ(offsets.graphemeIndex(unit, TextUnit::utf16Units), character) << unit;
 }
 
 } // namespace tarnivo
