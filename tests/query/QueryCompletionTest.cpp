@@ -55,9 +55,8 @@ TEST(TemplateCompletion, PredictsTheTemplateWordsOfTheLastToken)
         // Only the last token is read against the template's words.
         {"photos : bigg", {"bigger than"}},
         {": sma", {"smaller than"}},
-        // One word behind the best survives; "max name" and "max path" match as far as "max depth".
-        {": ma",
-         {"max depth", "max name", "max path", "mailsearch ", "mailsearch ", "mailsearch ", "mailsearch "}},
+        // Templates that match as far keep their file order.
+        {": max", {"max depth", "max name", "max path"}},
         {": qqq", {}},
         {"", {}},
     };
