@@ -8,6 +8,7 @@
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
 #include "query/QueryContainer.h"
+#include "query/UTIAssistant.h"
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeIconCache.h"
 
@@ -47,10 +48,9 @@ UINode::Kind kindOfURL(const std::string& path)
 
 std::string kindText(UINode::Kind kind, const std::string& path)
 {
-    (void)path;
     if (kind == UINode::Kind::folder || kind == UINode::Kind::fileWithFoundItems)
-        return "Folder";
-    return {};
+        return UTIAssistant::shared().kindStringForExtension(pathExtension(path)).value_or("Folder");
+    return UTIAssistant::shared().kindStringForFile(path);
 }
 
 std::shared_ptr<const QueryContainer> queryOfWindow(const EnvironmentWindow& window)
@@ -92,6 +92,21 @@ UINode::UINode(Parts parts)
       environmentWindow(std::move(parts.window)), summaryLine(std::move(parts.summaryLine)),
       dynamic_(std::make_shared<const Changable>(std::move(parts.state)))
 {
+    suppliedSearchResult.read([&](const std::optional<SearchResult>& r) {
+        if (r && r->foundItems)
+            foundItemCount = static_cast<std::int64_t>(r->foundItems->size());
+    });
+}
+
+void UINode::setFoundItems(std::vector<FoundItem> items)
+{
+    const auto count = static_cast<std::int64_t>(items.size());
+    suppliedSearchResult.access([&](std::optional<SearchResult>& r) {
+        if (r) {
+            r->foundItems = std::move(items);
+            foundItemCount = count;
+        }
+    });
 }
 
 UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow)
@@ -259,10 +274,8 @@ std::string UINode::displayName() const
     if (summaryLine)
         return *summaryLine;
     std::string name = lastPathComponent(fileURL);
-    suppliedSearchResult.read([&](const std::optional<SearchResult>& r) {
-        if (r && r->foundItems)
-            name += " (" + std::to_string(r->foundItems->size()) + ")";
-    });
+    if (const std::int64_t count = foundItemCount; count >= 0)
+        name += " (" + std::to_string(count) + ")";
     return name;
 }
 

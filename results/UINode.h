@@ -4,6 +4,8 @@
 #include "core/DefaultsStore.h"
 #include "core/Locked.h"
 #include "core/Uuid.h"
+#include "platform/tags/FileLabels.h"
+#include "platform/tags/LabelTagManager.h"
 #include "query/emlxParse.h"
 #include "results/Column.h"
 #include "results/IconSource.h"
@@ -53,6 +55,7 @@ class UINode : public std::enable_shared_from_this<UINode> {
         bool hasLoadedAdditionalDetails = false;
         Kind kind = Kind::file;
         std::optional<emlxParse::Header> mailHeader;
+        std::vector<LabelColor> labelColors;
         std::vector<std::string> tagNames;
         bool hasLoadedTagNames = false;
         std::vector<Ptr> children;
@@ -101,7 +104,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
     const std::int64_t creationDate = 0;
     const std::int64_t lastAccessDate = 0;
     const std::string displayInside;
-    // The result the row came from; reload checks store found items and the rank in it.
+    // The result the row came from; reload checks store the rank in it, and found items through
+    // setFoundItems().
     mutable Locked<std::optional<SearchResult>> suppliedSearchResult;
     const std::vector<std::string> displayWordsToHighlight;
     const bool displayWordsToHighlightIsCaseSensitive = false;
@@ -144,6 +148,9 @@ class UINode : public std::enable_shared_from_this<UINode> {
     void markSizeCalculating();
     // The size text of totalSize again, unless the folder has been sized meanwhile.
     void clearSizeCalculatingIfPending();
+
+    // Main thread: the found items of the supplied result (the row's name counts them).
+    void setFoundItems(std::vector<FoundItem> items);
 
     // MARK: Display
 
@@ -190,10 +197,17 @@ class UINode : public std::enable_shared_from_this<UINode> {
 
     // MARK: On-screen checks (on the model's check queue, never on the main thread)
 
+    // What a check reads besides the row and the disk.
+    struct CheckSources {
+        const DefaultsStore& defaults;
+        LabelTagManager& tags;
+    };
+    static CheckSources standardCheckSources();
     VisibleCheckResult visibleOnScreenChecksModern(const QueryContainer* query, UINodeModelVisualState hint,
-                                                   const DefaultsStore& defaults = DefaultsStore::standard()) const;
+                                                   const CheckSources& sources = standardCheckSources()) const;
+    Changable loadLabels(Changable inChanges, LabelTagManager& tags) const;
     Changable loadPreview(Changable inChanges) const;
-    Changable loadTagNames(Changable inChanges) const;
+    Changable loadTagNames(Changable inChanges, LabelTagManager& tags) const;
 
     // MARK: Icons
 
@@ -213,7 +227,13 @@ class UINode : public std::enable_shared_from_this<UINode> {
     // change between sorts.
     friend struct UINodeSortKeys;
     mutable std::mutex sortKeyMutex;
-    mutable std::string sortKeyNameText, sortKeyName, sortKeyKindText, sortKeyKind;
+    struct KeptKey {
+        std::string text;
+        std::shared_ptr<const std::string> key;
+    };
+    mutable KeptKey sortKeyName, sortKeyKind;
+    // The length of the supplied result's found-items list, -1 without one.
+    std::atomic<std::int64_t> foundItemCount{-1};
 
     const std::optional<std::string> summaryLine;
     mutable std::mutex dynamicMutex;

@@ -24,9 +24,14 @@ bool isSymbolicLink(const std::string& path)
 
 } // namespace
 
+UINode::CheckSources UINode::standardCheckSources()
+{
+    return {DefaultsStore::standard(), LabelTagManager::shared()};
+}
+
 UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContainer* query,
                                                                 UINodeModelVisualState hint,
-                                                                const DefaultsStore& defaults) const
+                                                                const CheckSources& sources) const
 {
     (void)query; // the content-summary and mail steps read it
     using Action = VisibleCheckResultAction;
@@ -45,6 +50,7 @@ UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContai
     } else {
         changes.visualStatesChecked.push_back(hint);
         if (hint == UINodeModelVisualState::icons) {
+            changes = loadLabels(std::move(changes), sources.tags);
             changes = loadIcon256x(std::move(changes));
             changes = loadPreview(std::move(changes));
             result.action = Action::reload;
@@ -62,8 +68,9 @@ UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContai
             result.action = Action::reload;
         }
     }
-    if (!changes.hasLoadedTagNames && Preferences::boolValue(Preferences::Keys::tagsIsVisible, defaults)) {
-        changes = loadTagNames(std::move(changes));
+    changes = loadLabels(std::move(changes), sources.tags);
+    if (!changes.hasLoadedTagNames && Preferences::boolValue(Preferences::Keys::tagsIsVisible, sources.defaults)) {
+        changes = loadTagNames(std::move(changes), sources.tags);
         result.action = Action::reload;
     }
     if (isSymbolicLink(fileURL)) {
@@ -76,6 +83,13 @@ UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContai
     return result;
 }
 
+UINode::Changable UINode::loadLabels(Changable inChanges, LabelTagManager& tags) const
+{
+    if (inChanges.labelColors.empty())
+        inChanges.labelColors = FSUtilities::colorsForFile(fileURL, tags);
+    return inChanges;
+}
+
 UINode::Changable UINode::loadPreview(Changable inChanges) const
 {
     if (!inChanges.hasTriedToLoadPreview) {
@@ -85,13 +99,13 @@ UINode::Changable UINode::loadPreview(Changable inChanges) const
     return inChanges;
 }
 
-UINode::Changable UINode::loadTagNames(Changable inChanges) const
+UINode::Changable UINode::loadTagNames(Changable inChanges, LabelTagManager& tagManager) const
 {
     if (inChanges.hasLoadedTagNames)
         return inChanges;
     auto tags = suppliedSearchResult.read(
         [](const std::optional<SearchResult>& r) { return r ? r->tags : std::nullopt; });
-    inChanges.tagNames = tags ? std::move(*tags) : std::vector<std::string>{};
+    inChanges.tagNames = tags ? std::move(*tags) : tagManager.labels(fileURL);
     inChanges.hasLoadedTagNames = true;
     return inChanges;
 }

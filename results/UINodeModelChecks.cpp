@@ -158,7 +158,8 @@ void UINodeModel::runCheck(bool idle, std::shared_ptr<UIUpdateProgress> progress
     auto [node, fromNearby] = std::move(*taken);
     if (!fromNearby && progress)
         MainQueue::post([progress] { progress->startUIUpdateProgress(); });
-    auto result = node->visibleOnScreenChecksModern(query.get(), hint, defaults());
+    const UINode::CheckSources sources{defaults(), environment.tags ? *environment.tags : LabelTagManager::shared()};
+    auto result = node->visibleOnScreenChecksModern(query.get(), hint, sources);
     onMain([node, result = std::move(result), hint, query](UINodeModel& self) mutable {
         self.applyCheckResult(node, std::move(result), hint, query);
     });
@@ -183,10 +184,7 @@ void UINodeModel::applyCheckResult(const UINode::Ptr& node, UINode::VisibleCheck
         UINode::Changable& changes = result.changes;
         if (result.foundItems && !result.foundItems->empty()) {
             const auto& items = *result.foundItems;
-            node->suppliedSearchResult.access([&](std::optional<SearchResult>& r) {
-                if (r)
-                    r->foundItems = items;
-            });
+            node->setFoundItems(items);
             changes.kind = UINode::Kind::fileWithFoundItems;
             changes.children.clear();
             for (const FoundItem& item : items)

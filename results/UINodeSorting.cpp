@@ -11,28 +11,21 @@ namespace tarnivo {
 
 // The collation keys a row keeps between sorts, made again only when its text has changed.
 struct UINodeSortKeys {
-    static std::string name(const UINode& node, const std::string& text)
-    {
-        return cached(node, text, node.sortKeyNameText, node.sortKeyName);
-    }
-    static std::string kind(const UINode& node, const std::string& text)
-    {
-        return cached(node, text, node.sortKeyKindText, node.sortKeyKind);
-    }
+    using Key = std::shared_ptr<const std::string>;
+    static Key name(const UINode& node, const std::string& text) { return kept(node, text, node.sortKeyName); }
+    static Key kind(const UINode& node, const std::string& text) { return kept(node, text, node.sortKeyKind); }
 
   private:
-    static std::string cached(const UINode& node, const std::string& text, std::string& keptText,
-                              std::string& keptKey)
+    static Key kept(const UINode& node, const std::string& text, UINode::KeptKey& keptKey)
     {
         {
             std::lock_guard lock(node.sortKeyMutex);
-            if (keptText == text && !keptKey.empty())
-                return keptKey;
+            if (keptKey.key && keptKey.text == text)
+                return keptKey.key;
         }
-        std::string key = collationKey(text);
+        auto key = std::make_shared<const std::string>(collationKey(text));
         std::lock_guard lock(node.sortKeyMutex);
-        keptText = text;
-        keptKey = key;
+        keptKey = {text, key};
         return key;
     }
 };
@@ -41,14 +34,14 @@ namespace {
 
 // What one comparison reads of a row, taken once per sort.
 struct SortKey {
-    UINode::Ptr node;
-    std::string name; // collation key of the display name
+    UINodeSortKeys::Key name; // collation key of the display name
     std::int64_t sortScore = 0;
     std::uint64_t totalSize = 0;
     std::int64_t modDate = 0;
     std::int64_t created = 0;
     std::int64_t lastAccessDate = 0;
-    std::string text; // the kind, inside, tags or path column's key
+    UINodeSortKeys::Key kind;
+    std::string text; // the inside, tags or path column's key
     std::int64_t rank = 0;
 };
 
@@ -81,7 +74,6 @@ std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column
     for (const Ptr& node : nodes) {
         auto state = node->state();
         SortKey key;
-        key.node = node;
         key.name = UINodeSortKeys::name(*node, node->displayName());
         if (moveFoldersToTop && state->kind == Kind::folder)
             key.sortScore = -1000;
@@ -99,7 +91,7 @@ std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column
         key.rank = state->contentSearchResultsRank;
         switch (byColumn) {
         case Column::kind:
-            key.text = UINodeSortKeys::kind(*node, state->displayKind);
+            key.kind = UINodeSortKeys::kind(*node, state->displayKind);
             break;
         case Column::inside:
             key.text = nfc(node->displayInside);
@@ -134,6 +126,7 @@ std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column
         case Column::lastAccessDate:
             return threeWay(l.lastAccessDate, r.lastAccessDate);
         case Column::kind:
+            return threeWay(*l.kind, *r.kind);
         case Column::inside:
         case Column::tags:
         case Column::path:
@@ -149,18 +142,23 @@ std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column
         if (byColumn == Column::name) {
             if (int c = threeWay(l.sortScore, r.sortScore))
                 return c * direction < 0;
-            return threeWay(l.name, r.name) * direction < 0;
+            return threeWay(*l.name, *r.name) * direction < 0;
         }
         if (int c = byValue(l, r))
             return c * direction < 0;
-        return l.name < r.name;
+        return *l.name < *r.name;
     };
-    std::stable_sort(keys.begin(), keys.end(), before);
+    // The keys stay in place; only their positions move.
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t l, std::uint32_t r) { return before(keys[l], keys[r]); });
 
     std::vector<Ptr> sorted;
-    sorted.reserve(keys.size());
-    for (auto& key : keys)
-        sorted.push_back(std::move(key.node));
+    sorted.reserve(nodes.size());
+    for (std::uint32_t i : order)
+        sorted.push_back(nodes[i]);
     return sorted;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/DefaultsStore.h"
 #include "core/MyEnvironment.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
 #include "results/IconSource.h"
@@ -74,6 +76,14 @@ inline std::unique_ptr<DefaultsStore> memoryDefaults(DefaultsValue values = Defa
         store->set(key, value);
     return store;
 }
+
+// What row checks read besides the disk: settings in memory and a tag list of their own.
+struct CheckEnvironment {
+    explicit CheckEnvironment(DefaultsValue values = DefaultsValue::object()) : defaults(memoryDefaults(values)) {}
+    std::unique_ptr<DefaultsStore> defaults;
+    LabelTagManager tags{*defaults, tagNames};
+    UINode::CheckSources sources() { return {*defaults, tags}; }
+};
 
 // A parsed query of plain words (no commands recognised).
 inline std::shared_ptr<const QueryContainer> wordsQuery(const std::string& text)

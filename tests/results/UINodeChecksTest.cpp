@@ -1,9 +1,12 @@
 #include "results/UINode.h"
 
+#include "query/UTIAssistant.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/results/ResultsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tarnivo {
 namespace {
@@ -89,8 +92,8 @@ TEST(UINodeChecks, ActionRules)
             node->changed(state);
         }
         const auto old = node->dynamic();
-        auto defaults = test::memoryDefaults({{"tagsIsVisible", c.tagsShown}});
-        auto checked = node->visibleOnScreenChecksModern(nullptr, c.hint, *defaults);
+        test::CheckEnvironment environment(DefaultsValue{{"tagsIsVisible", c.tagsShown}});
+        auto checked = node->visibleOnScreenChecksModern(nullptr, c.hint, environment.sources());
         EXPECT_EQ(checked.action, c.action);
         EXPECT_FALSE(checked.foundItems);
         EXPECT_EQ(node->dynamic(), old); // the check never stores its findings
@@ -104,13 +107,65 @@ TEST(UINodeChecks, AGridCheckAfterAListCheckRunsTheViewStepOnly)
     test::ScopedIconSource icons;
     testing::TempTree tree;
     auto node = test::row(test::result(tree.file("a.txt")));
-    auto defaults = test::memoryDefaults();
-    node->changed(node->visibleOnScreenChecksModern(nullptr, Hint::list, *defaults).changes);
-    auto grid = node->visibleOnScreenChecksModern(nullptr, Hint::icons, *defaults);
+    test::CheckEnvironment environment;
+    node->changed(node->visibleOnScreenChecksModern(nullptr, Hint::list, environment.sources()).changes);
+    auto grid = node->visibleOnScreenChecksModern(nullptr, Hint::icons, environment.sources());
     EXPECT_EQ(grid.action, Action::reload);
     node->changed(grid.changes);
     EXPECT_EQ(node->state()->visualStatesChecked, (std::vector<Hint>{Hint::list, Hint::icons}));
-    EXPECT_EQ(node->visibleOnScreenChecksModern(nullptr, Hint::icons, *defaults).action, Action::none);
+    EXPECT_EQ(node->visibleOnScreenChecksModern(nullptr, Hint::icons, environment.sources()).action, Action::none);
+}
+
+// User attributes live where the file system keeps them: the build tree, not the temporary folder.
+struct TaggableFolder {
+    TaggableFolder()
+    {
+        std::string pattern = (std::filesystem::current_path() / "tagged-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~TaggableFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string file(const std::string& name, const std::string& content = "")
+    {
+        std::ofstream(path + "/" + name) << content;
+        return path + "/" + name;
+    }
+    std::string path;
+};
+
+TEST(UINodeChecks, KindTextsTagsAndLabelColoursReachTheRows)
+{
+    TaggableFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string photo = folder.file("photo.jpg");
+    const std::string odd = folder.file("notes.zzqx9");
+    std::filesystem::create_directory(folder.path + "/Stuff");
+    if (setTagNames(photo, {"Red", "Project"}))
+        GTEST_SKIP() << "this file system keeps no user attributes";
+
+    auto row = [](const std::string& path) {
+        return std::make_shared<UINode>(path, nullptr, nullptr, EnvironmentWindow{}, false, std::vector<std::string>{});
+    };
+    auto photoRow = row(photo);
+    EXPECT_EQ(photoRow->displayKind(), "JPEG image");
+    EXPECT_EQ(row(odd)->displayKind(), UTIAssistant::shared().kindStringForFile(odd));
+    EXPECT_FALSE(row(odd)->displayKind().empty());
+    EXPECT_EQ(row(folder.path + "/Stuff")->displayKind(), "Folder");
+
+    test::CheckEnvironment environment(DefaultsValue{{"tagsIsVisible", true}});
+    auto checked = photoRow->visibleOnScreenChecksModern(nullptr, Hint::list, environment.sources());
+    EXPECT_EQ(checked.action, Action::reload);
+    EXPECT_EQ(checked.changes.tagNames, (std::vector<std::string>{"Red", "Project"}));
+    ASSERT_EQ(checked.changes.labelColors.size(), 1u); // only "Red" is a label name
+    const auto& names = fileLabelNames();
+    const auto red = std::find(names.begin(), names.end(), "Red") - names.begin();
+    EXPECT_EQ(checked.changes.labelColors[0], fileLabelColors()[static_cast<std::size_t>(red)]);
+    const auto known = environment.tags.tagsForDisplay();
+    EXPECT_NE(std::find(known.begin(), known.end(), "Project"), known.end());
 }
 
 } // namespace

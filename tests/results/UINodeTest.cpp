@@ -38,14 +38,14 @@ TEST(UINodeRows, FromSearchResults)
         return r;
     };
     const std::vector<Case> cases = {
-        {result("/Volumes/Data/a.txt"), Kind::file, "a.txt", "Data", "Data", "--", "", 0},
-        {result("/a.txt", false, 1234567), Kind::file, "a.txt", "/", "/", "1.2 MB", "", 0},
+        {result("/Volumes/Data/a.txt"), Kind::file, "a.txt", "Data", "Data", "--", "Plain text", 0},
+        {result("/a.txt", false, 1234567), Kind::file, "a.txt", "/", "/", "1.2 MB", "Plain text", 0},
         {result("/home/u/Work", true), Kind::folder, "Work", "/home/u", "u", "--", "Folder", 0},
         {withItems(result("/x/backup.zip"),
                    {item(FoundItem::Category::file, "a.txt", 5), item(FoundItem::Category::directory, "d"),
                     item(FoundItem::Category::row, "row 1")}),
-         Kind::fileWithFoundItems, "backup.zip (3)", "/x", "x", "--", "Folder", 3},
-        {withItems(result("/x/empty.zip"), {}), Kind::file, "empty.zip (0)", "/x", "x", "--", "", 0},
+         Kind::fileWithFoundItems, "backup.zip (3)", "/x", "x", "--", "ZIP archive", 3},
+        {withItems(result("/x/empty.zip"), {}), Kind::file, "empty.zip (0)", "/x", "x", "--", "ZIP archive", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result.path);
