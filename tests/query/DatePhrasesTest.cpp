@@ -128,6 +128,29 @@ TEST(DatePhrases, EveryCreatorFromQueryText)
     }
 }
 
+TEST(DatePhrases, RangesThatDependOnTheDayAsked)
+{
+    struct Case {
+        std::string now, phrase, from, to;
+    };
+    const std::vector<Case> cases = {
+        {"2026-01-20 10:00", "modified last month", "2025-12-01", "2026-01-01"},
+        {"2026-03-15 10:00", "modified last month", "2026-02-01", "2026-03-01"},
+        {"2025-06-01 10:00", "modified last year", "2024-01-01", "2025-01-01"},
+        {"2026-06-10 10:00", "modified on 31 april", "2026-05-01", "2026-05-02"},
+        {"2026-12-31 10:00", "modified on 31 december", "2026-12-31", "2027-01-01"},
+        {"2026-12-10 10:00", "modified from may to march", "2026-05-01", "2026-05-01"},
+        {"2026-12-10 10:00", "modified from march 2020 to may", "2020-03-01", "2026-06-01"},
+        {"2026-07-31 10:00", "modified from march 2020 to may", "2020-03-01", "2026-06-01"},
+    };
+    for (const auto& c : cases) {
+        DateEnvironment environment("en_US", "America/New_York", c.now);
+        const auto command = dateCommandOf(c.phrase);
+        ASSERT_TRUE(command) << c.phrase;
+        EXPECT_EQ(rangeOf(*command), (DateRange{bound(c.from), bound(c.to)})) << c.now << " " << c.phrase;
+    }
+}
+
 TEST(DatePhrases, FactoryRefusesValuesOfTheWrongKind)
 {
     DateEnvironment environment("en_US", "America/New_York", "2026-02-11 09:30");
