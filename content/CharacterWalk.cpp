@@ -1,0 +1,66 @@
+#include "content/CharacterWalk.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+namespace tarnivo {
+
+struct CharacterWalk::State {
+    UText* utext = nullptr;
+    std::unique_ptr<icu::BreakIterator> breaks;
+};
+
+CharacterWalk::CharacterWalk(std::string_view text) : text(text), state(std::make_unique<State>())
+{
+    UErrorCode status = U_ZERO_ERROR;
+    state->utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        state->utext = nullptr;
+        return;
+    }
+    state->breaks.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !state->breaks) {
+        state->breaks.reset();
+        return;
+    }
+    state->breaks->setText(state->utext, status);
+    if (U_FAILURE(status))
+        state->breaks.reset();
+}
+
+CharacterWalk::~CharacterWalk()
+{
+    state->breaks.reset();
+    if (state->utext)
+        utext_close(state->utext);
+}
+
+std::size_t CharacterWalk::advance(std::size_t from, std::int64_t count, std::int64_t* lineBreaks)
+{
+    std::size_t at = std::min(from, text.size());
+    while (count > 0 && at < text.size()) {
+        std::size_t next = at + 1;
+        if (state->breaks) {
+            int32_t b = state->breaks->following(static_cast<int32_t>(at));
+            next = b == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(b);
+        }
+        if (lineBreaks) {
+            std::string_view ch = text.substr(at, next - at);
+            if (ch == "\n" || ch == "\r\n")
+                ++*lineBreaks;
+        }
+        at = next;
+        --count;
+    }
+    return at;
+}
+
+std::int64_t CharacterWalk::distance(std::size_t from, std::size_t to)
+{
+    std::int64_t n = 0;
+    for (std::size_t at = std::min(from, text.size()); at < to && at < text.size(); ++n)
+        at = advance(at, 1);
+    return n;
+}
+
+} // namespace tarnivo

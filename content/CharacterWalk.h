@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace tarnivo {
+
+// Walks a UTF-8 text character (grapheme cluster) by character from any boundary, without
+// converting the text, so that callers resuming from an earlier position stay linear.
+class CharacterWalk {
+  public:
+    explicit CharacterWalk(std::string_view text);
+    ~CharacterWalk();
+    CharacterWalk(const CharacterWalk&) = delete;
+    CharacterWalk& operator=(const CharacterWalk&) = delete;
+
+    // The byte index `count` characters after the boundary `from` (the end when the text is shorter).
+    // With `lineBreaks`, adds the line breaks passed: a "\n" or a "\r\n" counts one.
+    std::size_t advance(std::size_t from, std::int64_t count, std::int64_t* lineBreaks = nullptr);
+    // Characters between two boundaries, from <= to.
+    std::int64_t distance(std::size_t from, std::size_t to);
+
+  private:
+    struct State;
+    std::string_view text;
+    std::unique_ptr<State> state;
+};
+
+} // namespace tarnivo

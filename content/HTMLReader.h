@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tarnivo {
+
+// The text of an HTML page, decoded in the page's declared encoding (UTF-8 when none is declared),
+// with scripts and styles left out, whitespace trimmed and every run of whitespace one blank.
+// Nothing is loaded from the network. Absent when the page can't be parsed.
+struct HTMLReader {
+    static std::optional<std::string> text(std::span<const std::uint8_t> html);
+};
+
+} // namespace tarnivo

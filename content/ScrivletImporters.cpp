@@ -1,0 +1,297 @@
+#include "content/ScrivletImporters.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include "content/CharacterWalk.h"
+#include "content/FileBytes.h"
+#include "content/HTMLReader.h"
+#include "content/OfficeDocumentReader.h"
+#include "content/RTFReader.h"
+#include "content/VisionTextCollector.h"
+#include "core/StringUtils.h"
+
+namespace tarnivo {
+
+namespace {
+
+ScrivletResult textPage(std::string text)
+{
+    return ScrivletResult{std::vector<ScrivletResult::Page>{{std::move(text)}}, std::nullopt};
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            joined += ' ';
+        joined += lines[i];
+    }
+    return joined;
+}
+
+// RTF by its opening, DOCX and ODT by the parts of their zip package.
+std::optional<std::string> attributedPlainText(const std::vector<std::uint8_t>& bytes)
+{
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("{\\rtf"))
+        return RTFReader::plainText(text);
+    ZipArchive archive(bytes);
+    return OfficeDocumentReader::plainText(archive);
+}
+
+void quietPoppler()
+{
+    static const bool once = [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+        return true;
+    }();
+    (void)once;
+}
+
+} // namespace
+
+const std::vector<std::string>& ScrivletImporters::attributedStringTextTypes()
+{
+    static const std::vector<std::string> types{"public.rtf", "org.openxmlformats.wordprocessingml.document",
+                                                "org.oasis-open.opendocument.text"};
+    return types;
+}
+
+const std::vector<std::string>& ScrivletImporters::imageTypes()
+{
+    static const std::vector<std::string> types{"public.png",        "public.jpeg",        "public.tiff",
+                                                "com.microsoft.bmp", "com.compuserve.gif", "org.webmproject.webp"};
+    return types;
+}
+
+std::string ScrivletImporters::prefixCharacters(std::string_view text, std::int64_t count)
+{
+    if (count <= 0)
+        return {};
+    CharacterWalk walk(text);
+    return std::string(text.substr(0, walk.advance(0, count)));
+}
+
+std::string ScrivletImporters::shortestFloat(float value)
+{
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, ec == std::errc() ? end : buffer);
+    if (text.find_first_of(".eni") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+std::string ScrivletImporters::trimIncompleteUTF8Suffix(std::string& data)
+{
+    for (std::size_t k = 1; k <= 3 && k <= data.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(data[data.size() - k]);
+        if (byte < 0x80)
+            return {};
+        if (byte <= 0xBF)
+            continue;
+        const std::size_t length = (byte & 0xF8) == 0xF0 ? 4 : (byte & 0xF0) == 0xE0 ? 3 : 2;
+        if (k >= length)
+            return {};
+        std::string suffix = data.substr(data.size() - k);
+        data.resize(data.size() - k);
+        return suffix;
+    }
+    return {};
+}
+
+std::optional<std::string> ScrivletImporters::decodeText(std::string_view bytes)
+{
+    if (auto utf8 = utf8Data(bytes))
+        return utf8;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), "macintosh");
+    if (text.isBogus() || U_FAILURE(status))
+        return std::nullopt;
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+void ScrivletImporters::importUsingAttributedString(const std::filesystem::path& fileURL, std::int64_t maxLength,
+                                                    bool, const Scrivlet::ProgressHandler&,
+                                                    const Scrivlet::ShouldCancel&,
+                                                    const Scrivlet::ResultHandler& resultHandler)
+{
+    auto bytes = readFileBytes(fileURL);
+    if (!bytes)
+        return;
+    auto text = attributedPlainText(bytes.value());
+    if (!text)
+        return;
+    resultHandler(textPage(prefixCharacters(*text, maxLength)));
+}
+
+void ScrivletImporters::importImage(const std::filesystem::path& fileURL, std::int64_t, bool,
+                                    const Scrivlet::ProgressHandler&, const Scrivlet::ShouldCancel&,
+                                    const Scrivlet::ResultHandler& resultHandler)
+{
+    auto bytes = readFileBytes(fileURL);
+    if (!bytes)
+        return;
+    auto lines = VisionTextCollector::linesOfTextFrom(bytes.value());
+    if (!lines)
+        return;
+    resultHandler(ScrivletResult{std::nullopt, std::vector<ScrivletResult::Page>{{joinLines(*lines)}}});
+}
+
+void ScrivletImporters::importPDF(const std::filesystem::path& fileURL, std::int64_t maxLength, bool useOCR,
+                                  const Scrivlet::ProgressHandler& progressHandler,
+                                  const Scrivlet::ShouldCancel& shouldCancel,
+                                  const Scrivlet::ResultHandler& resultHandler)
+{
+    quietPoppler();
+    auto bytes = readFileBytes(fileURL, INT32_MAX);
+    if (!bytes)
+        return;
+    const auto& data = bytes.value();
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
+        reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
+    if (!document || document->is_locked())
+        return;
+    auto report = [&](float p) {
+        if (progressHandler)
+            progressHandler(p);
+    };
+    report(0);
+    const std::string name = fileURL.filename().string();
+    std::int64_t count = 0;
+    for (int index = 0; index < document->pages(); ) {
+        if (count >= maxLength)
+            break;
+        std::unique_ptr<poppler::page> page(document->create_page(index));
+        if (!page) {
+            ++index;
+            continue;
+        }
+        auto utf8 = page->text().to_utf8();
+        std::string text(utf8.begin(), utf8.end());
+        count += static_cast<std::int64_t>(graphemeCount(text));
+        std::optional<std::vector<ScrivletResult::Page>> recognised;
+        if (useOCR) {
+            auto lines = VisionTextCollector::linesOfTextFrom(*page);
+            count += static_cast<std::int64_t>(lines.size());
+            recognised = std::vector<ScrivletResult::Page>{{joinLines(lines)}};
+        }
+        ++index;
+        const bool goOn =
+            resultHandler(ScrivletResult{std::vector<ScrivletResult::Page>{{std::move(text)}}, std::move(recognised)});
+        const auto percentage = static_cast<float>(double(index) / double(document->pages()) * 100.0);
+        report(percentage);
+        std::printf("importPDF: %s %s%%\n", name.c_str(), shortestFloat(percentage).c_str());
+        std::fflush(stdout);
+        if (!goOn) {
+            report(100);
+            return;
+        }
+        if (shouldCancel && shouldCancel())
+            break;
+    }
+    report(100);
+}
+
+void ScrivletImporters::importHTML(const std::filesystem::path& fileURL, std::int64_t, bool,
+                                   const Scrivlet::ProgressHandler&, const Scrivlet::ShouldCancel& shouldCancel,
+                                   const Scrivlet::ResultHandler& resultHandler)
+{
+    if (shouldCancel && shouldCancel())
+        return;
+    auto read = readFileBytes(fileURL);
+    if (!read)
+        return;
+    std::span<const std::uint8_t> source = read.value();
+    // The first characters of the source: count the bytes that start a character.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < source.size(); ++i)
+        if ((source[i] & 0xC0) != 0x80 && ++characters > htmlSourceCharacters) {
+            source = source.first(i);
+            break;
+        }
+    auto text = HTMLReader::text(source);
+    if (!text)
+        return;
+    resultHandler(textPage(std::move(*text)));
+}
+
+void ScrivletImporters::importRawText(const std::filesystem::path& fileURL, std::int64_t, bool,
+                                      const Scrivlet::ProgressHandler& progressHandler,
+                                      const Scrivlet::ShouldCancel& shouldCancel,
+                                      const Scrivlet::ResultHandler& resultHandler)
+{
+    readRawText(fileURL, rawChunkSize, progressHandler, shouldCancel, resultHandler);
+}
+
+void ScrivletImporters::readRawText(const std::filesystem::path& fileURL, std::size_t chunkSize,
+                                    const Scrivlet::ProgressHandler& progressHandler,
+                                    const Scrivlet::ShouldCancel& shouldCancel,
+                                    const Scrivlet::ResultHandler& resultHandler)
+{
+    const int fd = ::open(fileURL.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        resultHandler(textPage({}));
+        return;
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    // Scanning large files should not fill the page cache: read ahead, then drop what was read.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct stat st {};
+    const std::uint64_t fileSize = ::fstat(fd, &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+    if (progressHandler)
+        progressHandler(0);
+    std::uint64_t bytesRead = 0;
+    std::string carried;
+    std::string chunk;
+    for (;;) {
+        if (shouldCancel && shouldCancel())
+            break;
+        chunk.resize(chunkSize);
+        std::size_t filled = 0;
+        while (filled < chunkSize) {
+            const ssize_t n = ::read(fd, chunk.data() + filled, chunkSize - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += std::size_t(n);
+        }
+        if (filled == 0)
+            break;
+        chunk.resize(filled);
+        ::posix_fadvise(fd, static_cast<off_t>(bytesRead), static_cast<off_t>(filled), POSIX_FADV_DONTNEED);
+        bytesRead += filled;
+        std::string buffer = std::move(carried);
+        buffer += chunk;
+        carried = trimIncompleteUTF8Suffix(buffer);
+        if (auto text = decodeText(buffer))
+            if (!resultHandler(textPage(std::move(*text))))
+                break;
+        if (fileSize > 0 && progressHandler)
+            progressHandler(static_cast<float>(std::min(double(bytesRead) / double(fileSize) * 100.0, 100.0)));
+    }
+    if (!carried.empty())
+        if (auto text = decodeText(carried))
+            resultHandler(textPage(std::move(*text)));
+}
+
+} // namespace tarnivo

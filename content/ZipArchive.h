@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Result.h"
+
+namespace tarnivo {
+
+// The progress and cancel test of a long archive or database read.
+struct ContentProgress {
+    std::function<void(float percentage)> report;
+    std::function<bool()> isCancelled;
+    static ContentProgress none() { return {[](float) {}, [] { return false; }}; }
+};
+
+// A zip archive read from its central directory. The file is read into memory, never mapped, so a
+// file truncated meanwhile gives an error instead of a fault.
+class ZipArchive {
+  public:
+    enum class Category { file, directory, link };
+
+    struct Entry {
+        std::string path; // as stored, "/"-separated
+        Category category = Category::file;
+        std::int64_t modified = 0; // seconds since 1970
+        std::uint32_t crc32 = 0;
+        std::uint16_t method = 0; // 0 stored, 8 deflated
+        std::int64_t compressedSize = 0;
+        std::int64_t uncompressedSize = 0;
+        std::int64_t localHeaderOffset = 0;
+    };
+
+    enum class ExtractError { notFound, unsupportedMethod, corrupt, tooLarge, cancelled };
+    using Bytes = std::vector<std::uint8_t>;
+
+    static constexpr std::int64_t maxUncompressedSize = 2'000'000'000;
+    static constexpr std::size_t maxEntries = 500'000;
+
+    // Absent only when the file can't be read; a damaged directory gives fewer or no entries.
+    static std::optional<ZipArchive> open(const std::filesystem::path& file);
+    explicit ZipArchive(Bytes data);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    const Entry* entry(const std::string& forPath) const;
+    // The uncompressed bytes of one of this archive's entries, length and CRC checked.
+    Result<Bytes, ExtractError> decompress(const Entry& entry, const ContentProgress& progress) const;
+
+    static std::vector<Entry> parseCentralDirectory(std::span<const std::uint8_t> data);
+    // Raw deflate data to exactly `expectedSize` bytes. The output grows with what the data really
+    // holds, so a member that merely claims a large size costs nothing, and a byte beyond the claim
+    // is refused.
+    static Result<Bytes, ExtractError> rawInflate(std::span<const std::uint8_t> input, std::int64_t expectedSize,
+                                                  const ContentProgress& progress);
+
+  private:
+    Bytes data;
+    std::vector<Entry> entries_;
+};
+
+} // namespace tarnivo

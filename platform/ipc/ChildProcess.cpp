@@ -1,0 +1,99 @@
+#include "platform/ipc/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarnivo {
+
+Result<ChildProcess> ChildProcess::spawn(const std::filesystem::path& program, std::vector<std::string> arguments,
+                                         const std::vector<int>& inherited)
+{
+    // Move the descriptors out of the way first, so that placing one at 3.. can't overwrite another.
+    std::vector<int> high;
+    auto closeHigh = [&] {
+        for (int fd : high)
+            ::close(fd);
+    };
+    for (int fd : inherited) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 100);
+        if (copy < 0) {
+            const int e = errno;
+            closeHigh();
+            return Error::posix(e, "dup");
+        }
+        high.push_back(copy);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (std::size_t i = 0; i < high.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, high[i], static_cast<int>(3 + i));
+    posix_spawn_file_actions_addclosefrom_np(&actions, static_cast<int>(3 + high.size()));
+    std::vector<char*> argv;
+    std::string programText = program.string();
+    argv.push_back(programText.data());
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int status = ::posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    closeHigh();
+    if (status != 0)
+        return Error::posix(status, "posix_spawn " + programText);
+    return ChildProcess(pid);
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        if (pid_ > 0)
+            finish(std::chrono::milliseconds(0));
+        pid_ = other.pid_;
+        other.pid_ = -1;
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (pid_ > 0)
+        finish(std::chrono::milliseconds(0));
+}
+
+void ChildProcess::kill()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGKILL);
+}
+
+std::optional<int> ChildProcess::finish(std::chrono::milliseconds grace)
+{
+    if (pid_ <= 0)
+        return std::nullopt;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {
+            pid_ = -1;
+            return r < 0 ? std::nullopt : std::optional<int>(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+}
+
+} // namespace tarnivo

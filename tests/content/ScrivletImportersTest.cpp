@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "content/HTMLReader.h"
+#include "content/OfficeDocumentReader.h"
+#include "content/RTFReader.h"
+#include "content/ScrivletImporters.h"
+#include "tests/content/ContentFixtures.h"
+#include "tests/core/UtilsTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+struct Collected {
+    std::vector<std::string> text;
+    std::vector<std::string> recognised;
+    std::vector<float> progress;
+    Scrivlet::ResultHandler handler(int stopAfter = -1)
+    {
+        return [this, stopAfter](const ScrivletResult& piece) {
+            if (piece.text)
+                for (const auto& p : *piece.text)
+                    text.push_back(p.text);
+            if (piece.ocrText)
+                for (const auto& p : *piece.ocrText)
+                    recognised.push_back(p.text);
+            return stopAfter < 0 || int(text.size()) < stopAfter;
+        };
+    }
+    Scrivlet::ProgressHandler progressHandler()
+    {
+        return [this](float p) { progress.push_back(p); };
+    }
+    std::string joined() const
+    {
+        std::string all;
+        for (const auto& t : text)
+            all += t;
+        return all;
+    }
+};
+
+TEST(RawText, ChunkBoundariesInsideCharactersLoseNothing)
+{
+    test::TempFolder folder;
+    const std::string text = "a\u00E9\u20AC\U0001D11Eb\u00E9";
+    test::writeFile(folder.path / "t.txt", text);
+    for (std::size_t chunk : {1, 2, 3, 4, 5, 7, 64}) {
+        Collected c;
+        ScrivletImporters::readRawText(folder.path / "t.txt", chunk, c.progressHandler(), {}, c.handler());
+        EXPECT_EQ(c.joined(), text) << chunk;
+        ASSERT_FALSE(c.progress.empty());
+        EXPECT_EQ(c.progress.front(), 0);
+        EXPECT_EQ(c.progress.back(), 100);
+    }
+}
+
+TEST(RawText, DecodingFallbacksEmptyAndUnreadableFiles)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {"UTF-8", "caf\u00E9", {"caf\u00E9"}},
+        {"ASCII", "plain", {"plain"}},
+        // Not UTF-8: Mac OS Roman takes any byte (0x8E is é there).
+        {"Mac OS Roman", "caf\x8E", {"caf\u00E9"}},
+        {"empty", "", {}},
+    };
+    test::TempFolder folder;
+    for (const auto& c : cases) {
+        test::writeFile(folder.path / "f", c.bytes);
+        Collected collected;
+        ScrivletImporters::importRawText(folder.path / "f", 0, false, collected.progressHandler(), {},
+                                         collected.handler());
+        EXPECT_EQ(collected.text, c.pages) << c.what;
+    }
+    Collected empty;
+    test::writeFile(folder.path / "empty", "");
+    ScrivletImporters::importRawText(folder.path / "empty", 0, false, empty.progressHandler(), {}, empty.handler());
+    EXPECT_EQ(empty.progress, std::vector<float>{0});
+
+    Collected missing;
+    ScrivletImporters::importRawText(folder.path / "missing", 0, false, {}, {}, missing.handler());
+    EXPECT_EQ(missing.text, std::vector<std::string>{""});
+}
+
+TEST(RawText, TrimIncompleteUTF8Suffix)
+{
+    struct Case {
+        std::string data, kept, cut;
+    };
+    const Case cases[] = {
+        {"ab", "ab", ""},
+        {"a\xC3", "a", "\xC3"},
+        {"a\xC3\xA9", "a\xC3\xA9", ""},
+        {"a\xE2\x82", "a", "\xE2\x82"},
+        {"\xF0\x9D\x84", "", "\xF0\x9D\x84"},
+        {"\xF0\x9D\x84\x9E", "\xF0\x9D\x84\x9E", ""},
+        {"\x80\x80\x80", "\x80\x80\x80", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string data = c.data;
+        EXPECT_EQ(ScrivletImporters::trimIncompleteUTF8Suffix(data), c.cut);
+        EXPECT_EQ(data, c.kept);
+    }
+}
+
+TEST(PDF, ProgressPerPageWholePagesAndItsOutputLine)
+{
+    test::TempFolder folder;
+    test::writeFile(folder.path / "three.pdf", test::pdfWithPages({"alpha one", "beta two", "gamma three"}));
+    struct Case {
+        std::int64_t maxLength;
+        std::vector<std::string> pages;
+        std::vector<float> progress;
+    };
+    const Case cases[] = {
+        {Scrivlet::noLimit, {"alpha one", "beta two", "gamma three"}, {0, 33.333332f, 66.666664f, 100, 100}},
+        {1, {"alpha one"}, {0, 33.333332f, 100}},
+        {0, {}, {0, 100}},
+    };
+    for (const auto& c : cases) {
+        Collected collected;
+        testing::internal::CaptureStdout();
+        ScrivletImporters::importPDF(folder.path / "three.pdf", c.maxLength, false, collected.progressHandler(), {},
+                                     collected.handler());
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(collected.text.size(), c.pages.size()) << c.maxLength;
+        for (std::size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_NE(collected.text[i].find(c.pages[i]), std::string::npos) << collected.text[i];
+        EXPECT_EQ(collected.progress, c.progress) << c.maxLength;
+        if (c.maxLength == Scrivlet::noLimit) {
+            EXPECT_NE(out.find("importPDF: three.pdf 33.333332%\n"), std::string::npos) << out;
+        }
+    }
+    // A handler that answers false stops after its page, with progress 100.
+    Collected stopped;
+    ScrivletImporters::importPDF(folder.path / "three.pdf", Scrivlet::noLimit, false, stopped.progressHandler(), {},
+                                 stopped.handler(1));
+    EXPECT_EQ(stopped.text.size(), 1u);
+    EXPECT_EQ(stopped.progress, (std::vector<float>{0, 33.333332f, 100}));
+
+    for (auto [value, text] : {std::pair{50.0f, "50.0"}, {33.333332f, "33.333332"}, {100.0f, "100.0"}, {0.5f, "0.5"}})
+        EXPECT_EQ(ScrivletImporters::shortestFloat(value), text);
+}
+
+TEST(RTF, ControlWordsUnicodeCodePagesAndSkippedDestinations)
+{
+    struct Case {
+        std::string rtf;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}{\colortbl;\red0\green0\blue0;}\f0 Hello\par World})",
+         "Hello\nWorld"},
+        {R"({\rtf1 a\tab b\line c\~d\{e\}\\})", "a\tb\nc\u00A0d{e}\\"},
+        {R"({\rtf1 caf\'e9 \u8364? euro\uc2\u8364xy!})", "caf\u00E9 \u20AC euro\u20AC!"},
+        {R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})", "\u041F\u0440\u0438"},
+        {R"({\rtf1\mac caf\'8e})", "caf\u00E9"},
+        {R"({\rtf1{\*\generator Writer;}{\info{\title T}}Body{\*\unknown hidden} text})", "Body text"},
+        {R"({\rtf1 a\bin3 {}}b})", "ab"},
+        {"plain text", std::nullopt},
+        {"{\\rtf1 " + std::string(RTFReader::maxNesting + 1, '{') + "deep", std::nullopt},
+        {"{\\rtf1 " + std::string(RTFReader::maxNesting - 1, '{') + "deep", "deep"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RTFReader::plainText(c.rtf), c.text) << c.rtf;
+}
+
+TEST(OfficeDocuments, ParagraphsTabsAndBreaks)
+{
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"docx",
+         test::docxWithParagraphs("<w:p><w:r><w:t>One</w:t><w:tab/><w:t xml:space=\"preserve\"> two</w:t></w:r></w:p>"
+                                  "<w:p><w:r><w:t>Three</w:t><w:br/><w:t>four</w:t><w:delText>gone</w:delText>"
+                                  "<w:instrText>HYPERLINK</w:instrText></w:r></w:p>"),
+         "One\t two\nThree\nfour\n"},
+        {"odt",
+         test::odtWithBody("<text:h>Title</text:h><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>"
+                           "d</text:p>"),
+         "Title\na   b\tc\nd\n"},
+        // No entity is substituted and nothing outside the archive is read.
+        {"external entity",
+         test::zipWith({{"word/document.xml",
+                         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                         "<w:body><w:p><w:r><w:t>x&e;y</w:t></w:r></w:p></w:body></w:document>"}}),
+         "xy\n"},
+        {"other zip", test::zipWith({{"a.txt", "a"}}), std::nullopt},
+        {"broken xml", test::zipWith({{"content.xml", "<office:document"}}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ZipArchive archive(ZipArchive::Bytes(c.archive.begin(), c.archive.end()));
+        EXPECT_EQ(OfficeDocumentReader::plainText(archive), c.text) << c.what;
+    }
+}
+
+TEST(HTML, TextWhitespaceAndDeclaredEncoding)
+{
+    struct Case {
+        std::string html;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"<p>two  words</p>", "two words"},
+        {"<html><head><title>T</title><style>p{}</style><script>var x;</script></head>"
+         "<body><p>a<b>b</b></p><p>c</p></body></html>",
+         "T ab c"},
+        {"<html><head><meta charset=\"windows-1252\"></head><body>caf\xE9</body></html>", "caf\u00E9"},
+        {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-5\"></head>"
+         "<body>\xBF\xE0\xD8</body></html>",
+         "\u041F\u0440\u0438"},
+        {"<p>caf\xC3\xA9</p>", "caf\u00E9"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HTMLReader::text({reinterpret_cast<const std::uint8_t*>(c.html.data()), c.html.size()}), c.text)
+            << c.html;
+}
+
+} // namespace
+} // namespace tarnivo

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "content/Scrivlet.h"
+#include "content/ScrivletResult.h"
+
+namespace tarnivo {
+namespace {
+
+using Page = ScrivletResult::Page;
+
+ScrivletResult pagesOf(std::vector<std::string> texts, std::vector<std::string> recognised = {})
+{
+    ScrivletResult result;
+    if (!texts.empty()) {
+        result.text.emplace();
+        for (auto& t : texts)
+            result.text->push_back({t});
+    }
+    if (!recognised.empty()) {
+        result.ocrText.emplace();
+        for (auto& t : recognised)
+            result.ocrText->push_back({t});
+    }
+    return result;
+}
+
+TEST(ScrivletResult, JoinsPagesAndLeavesRecognisedTextToUseOCR)
+{
+    auto onlyRecognised = pagesOf({}, {"a", "b"});
+    EXPECT_EQ(onlyRecognised.allText(true), "a\nb");
+    EXPECT_EQ(onlyRecognised.allText(false), std::nullopt);
+    EXPECT_EQ(onlyRecognised.joinedText(false), "");
+    EXPECT_EQ(pagesOf({"x"}, {"y"}).allText(true), "x\ny");
+}
+
+TEST(ScrivletResult, LocatorsNamePageAndLine)
+{
+    struct Case {
+        ScrivletResult result;
+        std::int64_t offset;
+        std::string expected;
+    };
+    const auto three = pagesOf({"0123456789", "abcdefghij", "line one\nline two"});
+    const Case cases[] = {
+        {pagesOf({"one\ntwo"}), 0, "Line 1"},
+        {pagesOf({"one\ntwo"}), 4, "Line 2"},
+        {pagesOf({"one\r\ntwo\r\nthree"}), 9, "Line 3"}, // CR LF is one line break
+        {three, 10, "Page 1, line 1"},                    // the joining line feed belongs to page 1
+        {three, 11, "Page 2, line 1"},
+        {three, 40, "Page 3, line 2"}, // past the end: the last page's last line
+        {pagesOf({"é\nü\nx"}), 4, "Line 3"}, // characters, not bytes
+        {ScrivletResult{}, 3, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result.locator(c.offset, false), c.expected) << c.offset;
+}
+
+TEST(ScrivletResult, CursorResumesAndStillAnswersBackwardLookups)
+{
+    const auto result = pagesOf({"a\nb\nc\nd", "e\nf"});
+    const std::string joined = result.joinedText(false);
+    ScrivletResult::LocatorCursor cursor;
+    std::vector<std::string> forward;
+    for (std::size_t at = 0; at < joined.size(); ++at)
+        forward.push_back(result.locator(at, joined, false, &cursor));
+    for (std::size_t at = 0; at < joined.size(); ++at)
+        EXPECT_EQ(forward[at], result.locator(at, joined, false)) << at;
+    // Back to an earlier position with the same cursor.
+    EXPECT_EQ(result.locator(2, joined, false, &cursor), "Page 1, line 2");
+}
+
+TEST(ScrivletResult, JSONLeavesOutAbsentListsAndRejectsWrongTypes)
+{
+    EXPECT_EQ(ScrivletResult{}.toJSON(), "{}");
+    EXPECT_EQ(pagesOf({"a"}).toJSON(), R"({"text":[{"text":"a"}]})");
+    const auto both = pagesOf({"a", "b"}, {"c"});
+    EXPECT_EQ(ScrivletResult::fromJSON(both.toJSON()), both);
+
+    struct Case {
+        const char* json;
+        std::optional<ScrivletResult> expected;
+    };
+    const Case cases[] = {
+        {"{}", ScrivletResult{}},
+        {R"({"ocrText":[{"text":"x","extra":1}],"other":true})", pagesOf({}, {"x"})},
+        {R"({"text":null})", ScrivletResult{}},
+        {R"({"text":"a"})", std::nullopt},
+        {R"({"text":[{"text":3}]})", std::nullopt},
+        {R"({"text":[{}]})", std::nullopt},
+        {R"([1])", std::nullopt},
+        {"not json", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScrivletResult::fromJSON(c.json), c.expected) << c.json;
+}
+
+TEST(Scrivlet, WordsFromTextSplitsLowersTrimsAndDropsLongWords)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+    };
+    const std::string letters33(33, 'a');
+    const std::string letters32(32, 'b');
+    const Case cases[] = {
+        {"Hello hello, HELLO!", {"hello", "hello", "hello"}},
+        {"well-known don't (quoted) 1984", {"well-known", "don't", "quoted", "1984"}},
+        {letters33 + " " + letters32, {letters32}},
+        {"... -- !!", {}},
+        {"tab\there\u00A0nbsp\ncontrol\x01" "char\uE000private", {"tab", "here", "nbsp", "control", "char", "private"}},
+        {"\u00C9T\u00C9 caf\u00E9\u0301", {"\u00E9t\u00E9", "caf\u00E9\u0301"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scrivlet::wordsFromText(c.text), c.words) << c.text;
+}
+
+} // namespace
+} // namespace tarnivo

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "content/ZipArchive.h"
+#include "tests/content/ContentFixtures.h"
+
+namespace tarnivo {
+namespace {
+
+ZipArchive::Bytes bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+void putU32(std::string& data, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        data[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+TEST(ZipArchive, DirectoryReadingAndItsLimits)
+{
+    const std::string two = test::zipWith({{"a.txt", "alpha"}, {"dir/", ""}});
+    struct Case {
+        const char* what;
+        std::string data;
+        std::size_t entries;
+    };
+    std::string commented = two;
+    commented[commented.size() - 2] = char(0xFF), commented[commented.size() - 1] = char(0xFF);
+    commented += std::string(65535, 'c');
+    std::string tooFar = commented + "x";
+    std::string zip64 = two;
+    putU32(zip64, zip64.size() - 22 + 16, 0xFFFFFFFF);
+    std::string badSecond = two;
+    badSecond[badSecond.find("PK\1\2", badSecond.find("PK\1\2") + 1) + 3] = 9;
+    const Case cases[] = {
+        {"plain", two, 2},
+        {"longest comment", commented, 2},
+        {"end record too far from the end", tooFar, 0},
+        {"zip64 marker", zip64, 0},
+        {"second header damaged", badSecond, 1},
+        {"too short", "PK", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZipArchive::parseCentralDirectory(bytesOf(c.data)).size(), c.entries) << c.what;
+
+    ZipArchive archive(bytesOf(two));
+    ASSERT_TRUE(archive.entry("dir/"));
+    EXPECT_EQ(archive.entry("dir/")->category, ZipArchive::Category::directory);
+    EXPECT_EQ(archive.entry("dir"), nullptr);
+}
+
+TEST(ZipArchive, DecompressChecksSizeAndCRCAndRefusesMoreThanDeclared)
+{
+    const std::string content(100000, 'z');
+    for (bool stored : {false, true}) {
+        ZipArchive archive(bytesOf(test::zipWith({{"m", content}}, stored)));
+        auto bytes = archive.decompress(*archive.entry("m"), ContentProgress::none());
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+
+        struct Case {
+            const char* what;
+            std::function<void(ZipArchive::Entry&)> change;
+            ZipArchive::ExtractError error;
+        };
+        const Case cases[] = {
+            {"declared smaller", [](auto& e) { e.uncompressedSize -= 1; }, ZipArchive::ExtractError::corrupt},
+            {"declared larger", [](auto& e) { e.uncompressedSize += 1; }, ZipArchive::ExtractError::corrupt},
+            {"wrong crc", [](auto& e) { e.crc32 ^= 1; }, ZipArchive::ExtractError::corrupt},
+            {"past the end", [](auto& e) { e.compressedSize += 1000000; }, ZipArchive::ExtractError::corrupt},
+            {"bad header", [](auto& e) { e.localHeaderOffset += 1; }, ZipArchive::ExtractError::corrupt},
+            {"method", [](auto& e) { e.method = 12; }, ZipArchive::ExtractError::unsupportedMethod},
+            {"too large", [](auto& e) { e.uncompressedSize = 3'000'000'000; }, ZipArchive::ExtractError::tooLarge},
+        };
+        for (const auto& c : cases) {
+            auto entry = *archive.entry("m");
+            c.change(entry);
+            auto result = archive.decompress(entry, ContentProgress::none());
+            ASSERT_FALSE(result) << c.what;
+            EXPECT_EQ(result.error(), c.error) << c.what << " stored " << stored;
+        }
+    }
+    // A member that claims a large size but holds little costs only what it holds (decompress then
+    // refuses the short length).
+    ZipArchive::Bytes small{0x03, 0x00}; // an empty deflate stream
+    auto inflated = ZipArchive::rawInflate(small, 1'900'000'000, ContentProgress::none());
+    ASSERT_TRUE(inflated);
+    EXPECT_EQ(inflated->size(), 0u);
+    EXPECT_LT(inflated->capacity(), 1u << 20);
+    EXPECT_TRUE(ZipArchive::rawInflate({}, 0, ContentProgress::none()));
+    bool cancel = true;
+    ContentProgress cancelling{[](float) {}, [&] { return cancel; }};
+    ZipArchive archive(bytesOf(test::zipWith({{"m", content}})));
+    EXPECT_EQ(archive.decompress(*archive.entry("m"), cancelling).error(), ZipArchive::ExtractError::cancelled);
+}
+
+} // namespace
+} // namespace tarnivo
