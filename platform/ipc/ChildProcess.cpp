@@ -1,6 +1,11 @@
 #include "platform/ipc/ChildProcess.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,6 +16,42 @@
 extern char** environ;
 
 namespace tarnivo {
+
+namespace {
+
+// Runs work on the process's spawning thread, made on first use and never ended.
+void onSpawningThread(std::function<void()> work)
+{
+    static std::mutex mutex;
+    static std::condition_variable arrived;
+    static std::deque<std::function<void()>> queue;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            for (;;) {
+                std::unique_lock lock(mutex);
+                arrived.wait(lock, [] { return !queue.empty(); });
+                auto next = std::move(queue.front());
+                queue.pop_front();
+                lock.unlock();
+                next();
+            }
+        }).detach();
+    });
+    std::promise<void> done;
+    auto finished = done.get_future();
+    {
+        std::lock_guard lock(mutex);
+        queue.push_back([&] {
+            work();
+            done.set_value();
+        });
+    }
+    arrived.notify_one();
+    finished.wait();
+}
+
+} // namespace
 
 Result<ChildProcess> ChildProcess::spawn(const std::filesystem::path& program, std::vector<std::string> arguments,
                                          const std::vector<int>& inherited)
@@ -42,7 +83,8 @@ Result<ChildProcess> ChildProcess::spawn(const std::filesystem::path& program, s
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int status = ::posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv.data(), environ);
+    int status = 0;
+    onSpawningThread([&] { status = ::posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv.data(), environ); });
     posix_spawn_file_actions_destroy(&actions);
     closeHigh();
     if (status != 0)

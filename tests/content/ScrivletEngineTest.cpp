@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "content/Scrivlet.h"
+#include "content/ScrivletImporters.h"
+#include "tests/content/ContentFixtures.h"
+#include "tests/core/UtilsTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(Scrivlet, ImporterChoiceForEveryRule)
+{
+    test::TempFolder folder;
+    const std::string png = test::pngOfWords("HELLO");
+    struct Case {
+        const char* name;
+        std::string content;
+        bool useOCR;
+        bool canImport;             // canScrivletFrom
+        bool readWithoutRaw;        // importFileText gives a result with raw import off
+        bool readWithRaw;           // ... and with it on
+    };
+    const Case cases[] = {
+        {"notes.txt", "plain words", false, true, true, true},
+        {"NOTES.TXT", "plain words", false, true, true, true},
+        // Always-raw extensions in any case, whatever the type table says.
+        {"data.JSON", "{\"k\": 1}", false, true, true, true},
+        {"page.html", "<p>web page</p>", false, true, true, true},
+        {"doc.pdf", test::pdfWithPages({"pdf words"}), false, true, true, true},
+        {"letter.rtf", "{\\rtf1 rich}", false, true, true, true},
+        {"report.docx", test::docxWithParagraphs("<w:p><w:r><w:t>docx</w:t></w:r></w:p>"), false, true, true, true},
+        {"essay.odt", test::odtWithBody("<text:p>odt</text:p>"), false, true, true, true},
+        // A precompiled header conforms to plain text but is read only raw.
+        {"prefix.pch", "header bytes", false, false, false, true},
+        // Web archives get no importer.
+        {"saved.webarchive", "archive bytes", false, false, false, true},
+        {"picture.png", png, true, true, true, true},
+        {"picture.png", png, false, false, false, true},
+        {"unknown.qqq9", std::string("\x00\x01\x02 binary", 10), false, false, false, true},
+    };
+    Scrivlet engine;
+    for (const auto& c : cases) {
+        const auto file = folder.path / c.name;
+        test::writeFile(file, c.content);
+        EXPECT_EQ(engine.canScrivletFrom(file, c.useOCR), c.canImport) << c.name;
+        EXPECT_EQ(engine.canScrivletFromName(c.name, c.useOCR), c.canImport) << c.name;
+        EXPECT_EQ(engine.importFileText(file, false, Scrivlet::noLimit, c.useOCR).has_value(), c.readWithoutRaw)
+            << c.name;
+        EXPECT_EQ(engine.importFileText(file, true, Scrivlet::noLimit, c.useOCR).has_value(), c.readWithRaw)
+            << c.name;
+        std::filesystem::remove(file);
+    }
+    EXPECT_FALSE(engine.canScrivletFrom(folder.path / "missing.txt", false));
+    // An empty file read raw yields nothing at all.
+    test::writeFile(folder.path / "empty.txt", "");
+    EXPECT_FALSE(engine.importFileText(folder.path / "empty.txt", false, Scrivlet::noLimit, false));
+}
+
+TEST(Scrivlet, RecognisesPicturesAndPairsPDFPages)
+{
+    test::TempFolder folder;
+    test::writeFile(folder.path / "words.png", test::pngOfWords("PRINTED WORDS"));
+    Scrivlet engine;
+    auto picture = engine.importFileText(folder.path / "words.png", false, Scrivlet::noLimit, true);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->text);
+    ASSERT_TRUE(picture->ocrText);
+    EXPECT_TRUE(contains(picture->ocrText->at(0).text, "PRINTED")) << picture->ocrText->at(0).text;
+
+    test::writeFile(folder.path / "two.pdf", test::pdfWithPages({"FIRST PAGE", "SECOND PAGE"}, 36));
+    auto pdf = engine.importFileText(folder.path / "two.pdf", false, Scrivlet::noLimit, true);
+    ASSERT_TRUE(pdf && pdf->text && pdf->ocrText);
+    ASSERT_EQ(pdf->text->size(), 2u);
+    ASSERT_EQ(pdf->ocrText->size(), 2u);
+    EXPECT_TRUE(contains(pdf->ocrText->at(1).text, "SECOND")) << pdf->ocrText->at(1).text;
+
+    // Each page counts the better of its two readings, not their sum.
+    auto counts = engine.wordsInFile(folder.path / "two.pdf", true);
+    EXPECT_EQ(counts["page"], 2u);
+    EXPECT_EQ(counts["first"], 1u);
+    auto textOnly = engine.wordsInFile(folder.path / "two.pdf", false);
+    EXPECT_EQ(textOnly["page"], 2u);
+}
+
+TEST(Scrivlet, WordsInFileCountsTextAndLeavesUnsupportedFilesEmpty)
+{
+    test::TempFolder folder;
+    test::writeFile(folder.path / "a.txt", "The cat, the CAT; the end. " + std::string(33, 'x'));
+    Scrivlet engine;
+    const Scrivlet::WordCounts expected{{"the", 3}, {"cat", 2}, {"end", 1}};
+    EXPECT_EQ(engine.wordsInFile(folder.path / "a.txt", false), expected);
+    test::writeFile(folder.path / "b.qqq9", std::string("\x00\x01 words here", 13));
+    EXPECT_TRUE(engine.wordsInFile(folder.path / "b.qqq9", false).empty());
+    // A cancelled count adds nothing for the pieces after the cancel.
+    EXPECT_TRUE(engine.wordsInFile(folder.path / "a.txt", false, {}, [] { return true; }).empty());
+}
+
+} // namespace
+} // namespace tarnivo

@@ -1,0 +1,215 @@
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "content/client/ScrivletXPC.h"
+#include "core/RunLoop.h"
+#include "tests/content/ContentFixtures.h"
+#include "tests/core/UtilsTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+bool isRunning(pid_t pid)
+{
+    return ::kill(pid, 0) == 0;
+}
+
+// A client of the real service with its own channel, clock, main queue and activity registry.
+class ScrivletService : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        MainQueue::bind(runLoop);
+    }
+    void TearDown() override
+    {
+        client.reset();
+        runLoop->runUntilIdle();
+        MainQueue::unbind();
+    }
+    ScrivletXPC& make(std::uint64_t ceiling = ScrivletXPC::memoryCeiling,
+                      Clock::Duration silentLimit = ScrivletXPC::defaultSilentCallLimit)
+    {
+        ScrivletXPC::Options options;
+        options.clock = clock;
+        options.comms = &comms;
+        options.activities = activities;
+        options.memoryCeiling = ceiling;
+        options.silentCallLimit = silentLimit;
+        client = std::make_unique<ScrivletXPC>(options);
+        return *client;
+    }
+    std::filesystem::path file(const std::string& name, const std::string& content)
+    {
+        test::writeFile(folder.path / name, content);
+        return folder.path / name;
+    }
+    // A file whose reading never ends: opening the FIFO blocks the service until the test opens
+    // the other end, which tells the test the service is inside the call. Only a raw read takes it.
+    std::filesystem::path stallingFile()
+    {
+        auto path = folder.path / "stall";
+        ::mkfifo(path.c_str(), 0600);
+        return path;
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RunLoop> runLoop = std::make_shared<RunLoop>(clock);
+    ScrivletCommunications comms{NotifyChannel::create(ScrivletCommunications::names()), clock};
+    std::shared_ptr<ActivityController> activities = ActivityController::make();
+    test::TempFolder folder;
+    std::unique_ptr<ScrivletXPC> client;
+};
+
+TEST_F(ScrivletService, AnswersEveryCall)
+{
+    auto& xpc = make();
+    xpc.startup();
+    ASSERT_TRUE(xpc.servicePid());
+
+    auto rtf = file("letter.rtf", "{\\rtf1 Dear reader\\par dear}");
+    auto text = xpc.scrivlet(rtf, false, Scrivlet::noLimit, false);
+    EXPECT_FALSE(text.error) << text.error->message;
+    ASSERT_TRUE(text.result);
+    EXPECT_EQ(text.result->allText(false), "Dear reader\ndear");
+
+    auto words = xpc.wordsInFile(rtf, false);
+    EXPECT_FALSE(words.error);
+    EXPECT_EQ(words.words, (Scrivlet::WordCounts{{"dear", 2}, {"reader", 1}}));
+
+    std::vector<CopyContentsImportsResult> copies;
+    auto keep = [&](const CopyContentsImportsResult& r) { copies.push_back(r); };
+    xpc.copyContentsToClipboardImporter(rtf, false, {}, keep);
+    const std::string png = test::pngOfWords("HI");
+    xpc.copyContentsToClipboardImporter(file("p.png", png), false, {}, keep);
+    xpc.copyContentsToClipboardImporter(folder.path / "missing.rtf", false, {}, keep);
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[0].text, "Dear reader\ndear");
+    ASSERT_TRUE(copies[1].image);
+    EXPECT_EQ(copies[1].image->mimeType, "image/png");
+    EXPECT_EQ(copies[1].image->bytes, png);
+    EXPECT_FALSE(copies[1].text);
+    EXPECT_TRUE(copies[2].error);
+
+    // Progress of a PDF reaches the caller on the main queue, and the activity is gone afterwards.
+    std::vector<float> progress;
+    auto pdf = file("three.pdf", test::pdfWithPages({"a", "b", "c"}));
+    auto pages = xpc.scrivlet(pdf, false, Scrivlet::noLimit, false, [&](float p) { progress.push_back(p); });
+    ASSERT_TRUE(pages.result);
+    EXPECT_EQ(pages.result->text->size(), 3u);
+    runLoop->runUntilIdle();
+    EXPECT_TRUE(activities->items().empty());
+
+    // No importer, raw import off: no call at all, and no error.
+    auto none = xpc.scrivlet(file("b.qqq9", std::string("\0\1\2", 3)), false, Scrivlet::noLimit, false);
+    EXPECT_FALSE(none.error || none.result);
+}
+
+TEST_F(ScrivletService, SmallPlainTextIsReadInProcessUpToTheLimit)
+{
+    auto& xpc = make();
+    auto atLimit = file("at.txt", std::string(ScrivletXPC::inProcessLimit, 'a'));
+    auto answer = xpc.scrivlet(atLimit, false, Scrivlet::noLimit, false);
+    ASSERT_TRUE(answer.result);
+    EXPECT_EQ(answer.result->text->at(0).text.size(), ScrivletXPC::inProcessLimit);
+    EXPECT_FALSE(xpc.servicePid());
+    // Not UTF-8: decoded as the raw importer does, not dropped.
+    auto latin = xpc.scrivlet(file("latin.txt", "caf\x8E"), false, Scrivlet::noLimit, false);
+    ASSERT_TRUE(latin.result);
+    EXPECT_EQ(latin.result->allText(false), "caf\u00E9");
+    EXPECT_FALSE(xpc.servicePid());
+
+    auto over = file("over.txt", std::string(ScrivletXPC::inProcessLimit + 1, 'b'));
+    auto served = xpc.scrivlet(over, false, Scrivlet::noLimit, false);
+    ASSERT_TRUE(served.result);
+    EXPECT_TRUE(xpc.servicePid());
+}
+
+TEST_F(ScrivletService, AServiceKilledMidCallFailsThatCallAndTheNextGetsANewProcess)
+{
+    auto& xpc = make();
+    xpc.startup();
+    const pid_t first = *xpc.servicePid();
+    auto stall = stallingFile();
+    std::optional<ScrivletXPC::TextAnswer> answer;
+    std::thread call([&] { answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
+    const int writer = ::open(stall.c_str(), O_WRONLY); // returns once the service opened it
+    ::kill(first, SIGKILL);
+    call.join();
+    ::close(writer);
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(answer->error);
+    EXPECT_EQ(answer->error->domain, ScrivletXPC::errorDomain);
+    EXPECT_FALSE(answer->result);
+    EXPECT_FALSE(xpc.servicePid());
+
+    // The next call starts another service, and its answer carries no stale error.
+    auto next = xpc.scrivlet(file("ok.rtf", "{\\rtf1 fine}"), false, Scrivlet::noLimit, false);
+    EXPECT_FALSE(next.error);
+    ASSERT_TRUE(next.result);
+    ASSERT_TRUE(xpc.servicePid());
+    EXPECT_NE(*xpc.servicePid(), first);
+    EXPECT_FALSE(isRunning(first));
+}
+
+TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
+{
+    auto& xpc = make(ScrivletXPC::memoryCeiling, std::chrono::seconds(30));
+    auto stall = stallingFile();
+    std::optional<ScrivletXPC::TextAnswer> answer;
+    std::thread call([&] { answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
+    const int writer = ::open(stall.c_str(), O_WRONLY);
+    const pid_t pid = *xpc.servicePid();
+    clock->advance(31.0);
+    call.join();
+    ::close(writer);
+    ASSERT_TRUE(answer && answer->error);
+    EXPECT_EQ(answer->error->code, ETIMEDOUT);
+    EXPECT_FALSE(answer->result);
+    EXPECT_FALSE(isRunning(pid));
+}
+
+TEST_F(ScrivletService, IdleQuitAfterMoreThan59SecondsSinceTheLastReply)
+{
+    struct Case {
+        double replyAt; // seconds after the service started
+        bool quitAtFirstTick;
+    };
+    for (const Case& c : {Case{1.0, false}, Case{0.999, true}}) {
+        auto& xpc = make();
+        xpc.startup(); // the idle timer ticks 60 s from here
+        const pid_t pid = *xpc.servicePid();
+        clock->advance(c.replyAt);
+        xpc.scrivlet(file("x.rtf", "{\\rtf1 x}"), false, Scrivlet::noLimit, false);
+        clock->advance(60.0 - c.replyAt);
+        runLoop->runUntilIdle();
+        EXPECT_EQ(!xpc.servicePid(), c.quitAtFirstTick) << c.replyAt;
+        EXPECT_EQ(!isRunning(pid), c.quitAtFirstTick) << c.replyAt;
+        clock->advance(60.0);
+        runLoop->runUntilIdle();
+        EXPECT_FALSE(xpc.servicePid());
+        EXPECT_FALSE(isRunning(pid));
+        client.reset();
+    }
+}
+
+TEST_F(ScrivletService, RecyclesAtTheMemoryCeiling)
+{
+    EXPECT_FALSE(ScrivletXPC::isOverMemoryCeiling(536870911));
+    EXPECT_TRUE(ScrivletXPC::isOverMemoryCeiling(536870912));
+    for (auto [ceiling, recycled] : {std::pair{std::uint64_t(1), true}, {UINT64_MAX, false}}) {
+        auto& xpc = make(ceiling);
+        auto answer = xpc.scrivlet(file("x.rtf", "{\\rtf1 x}"), false, Scrivlet::noLimit, false);
+        EXPECT_TRUE(answer.result);
+        EXPECT_EQ(!xpc.servicePid(), recycled);
+        client.reset();
+    }
+}
+
+} // namespace
+} // namespace tarnivo
