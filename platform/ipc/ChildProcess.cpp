@@ -19,35 +19,39 @@ namespace tarnivo {
 
 namespace {
 
-// Runs work on the process's spawning thread, made on first use and never ended.
+// Runs work on the process's spawning thread, made on first use and never ended. Its state is never
+// destroyed either: the thread still waits on it while the process exits.
 void onSpawningThread(std::function<void()> work)
 {
-    static std::mutex mutex;
-    static std::condition_variable arrived;
-    static std::deque<std::function<void()>> queue;
-    static std::once_flag started;
-    std::call_once(started, [] {
-        std::thread([] {
+    struct Spawner {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::deque<std::function<void()>> queue;
+    };
+    static Spawner* const spawner = [] {
+        auto* made = new Spawner;
+        std::thread([made] {
             for (;;) {
-                std::unique_lock lock(mutex);
-                arrived.wait(lock, [] { return !queue.empty(); });
-                auto next = std::move(queue.front());
-                queue.pop_front();
+                std::unique_lock lock(made->mutex);
+                made->arrived.wait(lock, [made] { return !made->queue.empty(); });
+                auto next = std::move(made->queue.front());
+                made->queue.pop_front();
                 lock.unlock();
                 next();
             }
         }).detach();
-    });
+        return made;
+    }();
     std::promise<void> done;
     auto finished = done.get_future();
     {
-        std::lock_guard lock(mutex);
-        queue.push_back([&] {
+        std::lock_guard lock(spawner->mutex);
+        spawner->queue.push_back([&] {
             work();
             done.set_value();
         });
     }
-    arrived.notify_one();
+    spawner->arrived.notify_one();
     finished.wait();
 }
 
