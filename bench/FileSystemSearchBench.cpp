@@ -1,6 +1,6 @@
-// A whole word search through the search manager against fdfind and `find -name` on a generated tree
-// of about a million entries, the repeated search answered from the live name cache, and the cache's
-// memory against its budget.
+// A whole word search through the search manager against fdfind and `find -name` on generated trees
+// of about a million entries in three shapes, the repeated search answered from the live name cache
+// against plocate, and the cache's memory against its budget.
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -16,14 +16,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <map>
+#include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,46 +38,123 @@ namespace {
 
 constexpr const char* searchWord = "alpha";
 
-// 10 x 10 x 100 folders, each of the 10,000 leaves holding 99 files: 1,000,110 entries. One file name
-// in 50 holds the word.
-class MillionEntryTree {
+// The trees the search runs over:
+// - shallow: 10 x 10 x 100 folders, each of the 10,000 leaves holding 99 files (1,000,110 entries), one
+//   file name in 50 holding the word;
+// - home: each new entry goes into a folder chosen uniformly among those made so far (average depth
+//   about 10), as in a home folder;
+// - deep: each new entry goes into one of the 2,000 newest folders, which makes long chains (average
+//   depth about 31).
+// Home and deep trees hold a million entries, about 5% of them folders, named with one to three words
+// of a fixed list, as ../shared/bench/gen-tree.py makes them. Each tree is made once, from a fixed seed,
+// and kept between runs in the temporary folder.
+enum class Shape { shallow, home, deep };
+
+class GeneratedTree {
   public:
-    MillionEntryTree()
+    static constexpr long homeAndDeepEntries = 1'000'000;
+    static constexpr unsigned seed = 42;
+
+    explicit GeneratedTree(Shape shape) : shape(shape)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-fsbench-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
+        const char* names[] = {"shallow", "home", "deep"};
+        name = names[static_cast<int>(shape)];
+        root = (std::filesystem::temp_directory_path() /
+                ("tarnivo-fsbench-" + name + "-" + std::to_string(seed)))
+                   .string();
+        const std::string complete = root + ".complete";
+        if (std::ifstream(complete) >> entries)
+            return;
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        entries = shape == Shape::shallow ? makeShallow() : makeRandom();
+        std::ofstream(complete) << entries;
+    }
+
+    Shape shape;
+    std::string name;
+    std::string root;
+    long entries = 0;
+
+  private:
+    static bool makeFile(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
+    }
+
+    long makeShallow()
+    {
         const char* words[] = {"Quarterly report", "Holiday photos", "invoice", "meeting notes", "draft",
                                "budget 2024",      "scan",           "readme",  "backup copy",   "IMG"};
         const char* extensions[] = {".txt", ".pdf", ".jpg", ".docx", ".md", ".xlsx", ".png"};
         long counter = 0;
+        long made = 10 + 100;
         for (int a = 0; a < 10; ++a)
             for (int b = 0; b < 10; ++b)
                 for (int c = 0; c < 100; ++c) {
                     const std::string folder = root + "/Project " + std::to_string(a) + "/Client folder " +
                                                std::to_string(b) + "/Archive " + std::to_string(c);
                     std::filesystem::create_directories(folder);
-                    ++entries;
-                    for (int f = 0; f < 99; ++f, ++counter, ++entries) {
+                    ++made;
+                    for (int f = 0; f < 99; ++f, ++counter, ++made) {
                         const std::string word = counter % 50 == 0 ? "alpha-release" : words[counter % 10];
-                        const std::string path =
-                            folder + "/" + word + " " + std::to_string(counter) + extensions[counter % 7];
-                        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-                        if (fd >= 0)
-                            ::close(fd);
+                        makeFile(folder + "/" + word + " " + std::to_string(counter) + extensions[counter % 7]);
                     }
                 }
-        entries += 10 + 100;
+        return made;
     }
-    ~MillionEntryTree() { std::filesystem::remove_all(root); }
 
-    std::string root;
-    long entries = 0;
+    long makeRandom()
+    {
+        static constexpr std::array words = {
+            "alpha", "beta",  "gamma",  "delta",  "report",  "invoice", "photo",  "summer",  "holiday",
+            "budget", "draft", "final",  "notes",  "readme",  "config",  "main",   "test",    "data",
+            "image", "video", "music",  "backup", "archive", "project", "client", "server",  "cache",
+            "index", "query", "result", "window", "sidebar", "folder",  "volume", "disk",    "kernel",
+            "module", "widget"};
+        static constexpr std::array extensions = {".txt", ".pdf", ".jpg", ".png",  ".mov", ".mp3",
+                                                  ".c",   ".h",   ".cpp", ".py",   ".md",  ".json",
+                                                  ".xml", ".zip", ".tar", ".docx", ".xlsx", ".log"};
+        std::mt19937_64 random(seed);
+        auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        auto entryName = [&] {
+            std::string text;
+            for (std::size_t i = 0, n = 1 + below(3); i < n; ++i)
+                text += (i ? "_" : "") + std::string(words[below(words.size())]);
+            if (below(2) == 0)
+                text += std::to_string(below(10000));
+            return text;
+        };
+        std::vector<std::string> folders{root};
+        long made = 0;
+        while (made < homeAndDeepEntries) {
+            const std::size_t newest = shape == Shape::deep ? std::min<std::size_t>(folders.size(), 2000)
+                                                            : folders.size();
+            const std::string& parent = folders[folders.size() - newest + below(newest)];
+            if (below(20) == 0) {
+                std::string folder = parent + "/" + entryName();
+                if (::mkdir(folder.c_str(), 0755) == 0) {
+                    folders.push_back(std::move(folder));
+                    ++made;
+                }
+            } else if (makeFile(parent + "/" + entryName() + extensions[below(extensions.size())])) {
+                ++made;
+            }
+        }
+        return made;
+    }
 };
 
-const MillionEntryTree& tree()
+const GeneratedTree& tree(Shape shape)
 {
-    static MillionEntryTree generated;
-    return generated;
+    static std::map<Shape, GeneratedTree> generated;
+    auto it = generated.find(shape);
+    if (it == generated.end())
+        it = generated.emplace(shape, GeneratedTree(shape)).first;
+    return it->second;
 }
 
 double secondsOf(std::vector<std::string> arguments)
@@ -160,9 +241,19 @@ std::size_t heapOfCopy(FSCILive& cache, std::size_t& copyEstimate)
     return heap() - std::min(heap(), before);
 }
 
-void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
+// The plocate database of a tree, built once beside it.
+std::string plocateDatabase(const GeneratedTree& generated)
 {
-    const MillionEntryTree& generated = tree();
+    const std::string database = generated.root + ".plocate.db";
+    if (!std::filesystem::exists(database) &&
+        secondsOf({"updatedb", "-U", generated.root, "-o", database, "-l", "0"}) < 0)
+        return {};
+    return database;
+}
+
+void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape)
+{
+    const GeneratedTree& generated = tree(shape);
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     const std::string settings = generated.root + ".settings";
@@ -172,15 +263,17 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
     context.defaults = &defaults;
     const QueryContainer query(searchWord, SearchLocation::fromURLs({generated.root}, "tree"), false,
                                context);
-    auto liveCaches = std::make_shared<FSCILiveManager>();
-    FileSystemSearch::Environment engineEnvironment;
-    engineEnvironment.liveCaches = liveCaches;
+    const std::string database = plocateDatabase(generated);
 
     for (auto _ : state) {
+        auto liveCaches = std::make_shared<FSCILiveManager>();
+        FileSystemSearch::Environment engineEnvironment;
+        engineEnvironment.liveCaches = liveCaches;
+
         // Every program starts from the same warm folder cache.
         secondsOf({"find", generated.root, "-name", "*alpha*"});
         const double findSeconds = secondsOf({"find", generated.root, "-name", "*alpha*"});
-        const double fdSeconds = secondsOf({"fdfind", "--hidden", "--no-ignore", searchWord, generated.root});
+        const double fdSeconds = secondsOf({"fdfind", "-u", searchWord, generated.root});
 
         SearchEngines full;
         full.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches),
@@ -190,6 +283,8 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
         SearchEngines fromCache;
         fromCache.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches)};
         const Timed repeat = searchThroughManager(*loop, query, std::move(fromCache), defaults);
+        const double plocateSeconds =
+            database.empty() ? -1 : secondsOf({"plocate", "-d", database, searchWord});
 
         // The engine alone, without the manager's filtering and hand-over.
         CollectingSearchDataSourceDelegate collector(false, [] { return false; });
@@ -205,14 +300,17 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
         std::size_t copyEstimate = 0;
         const std::size_t cacheHeap = cache ? heapOfCopy(*cache, copyEstimate) : 0;
 
-        std::printf("tree: %ld entries in %s\n", generated.entries, generated.root.c_str());
-        std::printf("find -name: %.3f s   fdfind: %.3f s\n", findSeconds, fdSeconds);
+        std::printf("%s tree: %ld entries in %s\n", generated.name.c_str(), generated.entries,
+                    generated.root.c_str());
+        std::printf("find -name: %.3f s   fdfind -u: %.3f s\n", findSeconds, fdSeconds);
         std::printf("first search through the search manager: %.3f s, %zu results\n", first.seconds,
                     first.found);
-        std::printf("  fdfind / ours = %.3f   find / ours = %.3f\n", fdSeconds / first.seconds,
-                    findSeconds / first.seconds);
+        std::printf("  ours / fdfind = %.3f   ours / find = %.3f\n", first.seconds / fdSeconds,
+                    first.seconds / findSeconds);
         std::printf("repeated search from the live cache: %.3f s, %zu results; first / repeat = %.1f\n",
                     repeat.seconds, repeat.found, first.seconds / repeat.seconds);
+        std::printf("  plocate: %.3f s   repeat / plocate = %.3f\n", plocateSeconds,
+                    repeat.seconds / plocateSeconds);
         std::printf("  the live-cache engine alone: %.3f s, %zu results\n", engineSeconds,
                     collector.results().size());
         std::printf("live cache: %zu of %ld entries kept, estimate %zu bytes (copy %zu), heap %zu bytes, "
@@ -222,15 +320,20 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state)
 
         state.counters["firstSeconds"] = first.seconds;
         state.counters["repeatSeconds"] = repeat.seconds;
-        state.counters["fdOverOurs"] = fdSeconds / first.seconds;
-        state.counters["findOverOurs"] = findSeconds / first.seconds;
+        state.counters["oursOverFd"] = first.seconds / fdSeconds;
+        state.counters["oursOverFind"] = first.seconds / findSeconds;
+        state.counters["repeatOverPlocate"] = repeat.seconds / plocateSeconds;
         state.counters["cacheHeapBytes"] = double(cacheHeap);
         state.counters["cacheEstimateBytes"] = double(estimate);
     }
     std::filesystem::remove_all(settings);
     MainQueue::unbind();
 }
-BENCHMARK(BM_FileSystemSearchVersusFdAndFind)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, shallow, Shape::shallow)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, home, Shape::home)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, deep, Shape::deep)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace tarnivo
