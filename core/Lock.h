@@ -1,40 +1,57 @@
 #pragma once
 
 #include <memory>
-#include <semaphore>
+#include <atomic>
 #include <type_traits>
 
 namespace tarnivo {
 
-// A mutual-exclusion lock made of a counting semaphore of one. Copies share one semaphore. Not
-// re-entrant: a callback inside exclusive() must not take the same lock again. The semaphore has no
-// owner thread.
+// A mutual-exclusion lock with the semantics of a counting semaphore of one. Copies share one lock.
+// Not re-entrant: a callback inside exclusive() must not take the same lock again. The lock has no
+// owner thread. Taking and releasing it without contention makes no system call: waiters sleep on the
+// lock word only while it is contended.
 class Lock {
   public:
-    Lock() : semaphore(std::make_shared<std::counting_semaphore<1>>(1)) {}
+    Lock() : word(std::make_shared<std::atomic<int>>(free)) {}
 
     // Runs fn while holding the lock and returns its result; an exception leaves the lock released.
     template <typename Fn> auto exclusive(Fn&& fn) const -> std::invoke_result_t<Fn&>
     {
-        semaphore->acquire();
+        acquire();
         struct Release {
-            std::counting_semaphore<1>& s;
-            ~Release() { s.release(); }
-        } release{*semaphore};
+            const Lock& lock;
+            ~Release() { lock.release(); }
+        } release{*this};
         return fn();
     }
 
     // A probe that never waits: true when someone holds the lock right now. Reserves nothing.
-    bool isAlreadyAquired() const
-    {
-        if (!semaphore->try_acquire())
-            return true;
-        semaphore->release();
-        return false;
-    }
+    bool isAlreadyAquired() const { return word->load(std::memory_order_acquire) != free; }
 
   private:
-    std::shared_ptr<std::counting_semaphore<1>> semaphore;
+    static constexpr int free = 0;
+    static constexpr int held = 1;
+    static constexpr int contended = 2; // held, and someone may be waiting
+
+    void acquire() const
+    {
+        int expected = free;
+        if (word->compare_exchange_strong(expected, held, std::memory_order_acquire))
+            return;
+        if (expected != contended)
+            expected = word->exchange(contended, std::memory_order_acquire);
+        while (expected != free) {
+            word->wait(contended, std::memory_order_relaxed);
+            expected = word->exchange(contended, std::memory_order_acquire);
+        }
+    }
+    void release() const
+    {
+        if (word->exchange(free, std::memory_order_release) == contended)
+            word->notify_one();
+    }
+
+    std::shared_ptr<std::atomic<int>> word;
 };
 
 } // namespace tarnivo
