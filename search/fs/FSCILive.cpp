@@ -55,6 +55,7 @@ void FSCILive::finaliseUpdate(bool wasCanceled)
 {
     lock.exclusive([&] {
         updating = false;
+        _listedChildren.clear();
         if (!wasCanceled)
             lastCompletedUpdate = clock->now();
     });
@@ -164,7 +165,14 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
 {
     lock.exclusive([&] {
         _lastAccessTime = clock->now();
-        const auto id = _madeNodeID(currentPath);
+        std::optional<std::uint32_t> id;
+        if (const auto listed = _listedChildren.find(currentPath); listed != _listedChildren.end()) {
+            if (nodesByID.contains(listed->second))
+                id = listed->second;
+            _listedChildren.erase(listed);
+        }
+        if (!id)
+            id = _madeNodeID(currentPath);
         if (!id)
             return;
         FolderNode& node = nodesByID.at(*id);
@@ -185,9 +193,14 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
                 gone.push_back(childID);
         for (const std::uint32_t childID : gone)
             _removeSubtree(childID);
-        for (const std::string_view name : subdirectoryNames)
-            if (!_ensureChildNode(*id, name))
+        const std::string prefix = currentPath == "/" ? currentPath : currentPath + "/";
+        for (const std::string_view name : subdirectoryNames) {
+            const auto child = _ensureChildNode(*id, name);
+            if (!child)
                 break;
+            if (updating)
+                _listedChildren.insert_or_assign(prefix + std::string(name), *child);
+        }
     });
 }
 

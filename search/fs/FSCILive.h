@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnivo {
@@ -86,6 +87,9 @@ class FSCILive {
     Lock lock;
     std::uint32_t nextID = 1;
     std::map<std::uint32_t, FolderNode> nodesByID;
+    // While a crawl updates the cache: the ids of the child folders its listings recorded, by path, so
+    // that listing one of them next needs no walk down from the volume's root.
+    std::unordered_map<std::string, std::uint32_t> _listedChildren;
     std::size_t _totalBytes = 0;
     bool updating = false;
     std::optional<Clock::Date> lastCompletedUpdate;

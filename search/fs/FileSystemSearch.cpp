@@ -23,6 +23,31 @@ namespace tarnivo {
 
 namespace {
 
+// Names kept for the live cache, packed into one buffer instead of one string each.
+class PackedNames {
+  public:
+    void add(std::string_view name)
+    {
+        bytes.append(name);
+        ends.push_back(bytes.size());
+    }
+    std::vector<std::string_view> views() const
+    {
+        std::vector<std::string_view> out;
+        out.reserve(ends.size());
+        std::size_t start = 0;
+        for (const std::size_t end : ends) {
+            out.emplace_back(bytes.data() + start, end - start);
+            start = end;
+        }
+        return out;
+    }
+
+  private:
+    std::string bytes;
+    std::vector<std::size_t> ends;
+};
+
 std::string joinPath(const std::string& folder, std::string_view name)
 {
     std::string path = folder == "/" ? std::string() : folder;
@@ -293,8 +318,8 @@ FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* l
     // Listed in bulk; attributes are read only where they are needed: for the entries whose name
     // matches (the results carry them), for folders (their file system decides whether to enter them)
     // and for entries whose kind the listing doesn't tell. The live cache needs names only.
-    std::vector<std::string> fileNames;
-    std::vector<std::string> subdirectoryNames;
+    PackedNames fileNames;
+    PackedNames subdirectoryNames;
     std::vector<FSItemAndAttrs> matches;
     std::vector<std::string> subfolders;
     const int32_t error = threadIterator().forEachEntry(
@@ -303,7 +328,7 @@ FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* l
             const auto kind = entry.kind();
             if (!wanted && (kind == DirectoryEntry::Kind::file || kind == DirectoryEntry::Kind::symbolicLink)) {
                 if (liveCache)
-                    fileNames.emplace_back(entry.name());
+                    fileNames.add(entry.name());
                 return;
             }
             FSItemAndAttrs item;
@@ -312,7 +337,7 @@ FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* l
             item.name = entry.name();
             item.fullPath = entry.path();
             if (liveCache)
-                (item.isDirectory ? subdirectoryNames : fileNames).push_back(item.name);
+                (item.isDirectory ? subdirectoryNames : fileNames).add(item.name);
             if (item.isDirectory &&
                 (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem))))
                 subfolders.push_back(item.fullPath);
@@ -325,9 +350,7 @@ FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* l
     // A folder that could not be read whole keeps what the cache knew of it: recording the part that
     // was read would make the rest look deleted.
     if (liveCache && error == 0)
-        liveCache->addDirectoryContents(
-            directoryPath, std::vector<std::string_view>(fileNames.begin(), fileNames.end()),
-            std::vector<std::string_view>(subdirectoryNames.begin(), subdirectoryNames.end()));
+        liveCache->addDirectoryContents(directoryPath, fileNames.views(), subdirectoryNames.views());
 
     for (const FSItemAndAttrs& item : matches) {
         if (handler.shouldStop())
