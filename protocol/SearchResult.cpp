@@ -136,8 +136,15 @@ const std::string& requiredString(const nlohmann::json& object, const char* key)
 
 SearchResult::SearchResult(SearchResultSupplier supplier, const FSItemAndAttrs& fsItem,
                            std::optional<std::string> diskKey, bool ignoreSearchLocation)
-    : SearchResult(supplier, std::move(diskKey), fsItem.fullPath, fsItem.isDirectory, fsItem.fileSize,
-                   fsItem.modifyTime.tv_sec, fsItem.createTime.tv_sec, fsItem.accessTime.tv_sec, false, true)
+    : SearchResult({.supplier = supplier,
+                    .diskKey = std::move(diskKey),
+                    .path = fsItem.fullPath,
+                    .isDirectory = fsItem.isDirectory,
+                    .size = fsItem.fileSize,
+                    .modDate = fsItem.modifyTime.tv_sec,
+                    .creationDate = fsItem.createTime.tv_sec,
+                    .lastAccessDate = fsItem.accessTime.tv_sec,
+                    .strikeThroughDisplayNameIfMissing = true})
 {
     this->ignoreSearchLocation = ignoreSearchLocation;
 }
@@ -145,7 +152,8 @@ SearchResult::SearchResult(SearchResultSupplier supplier, const FSItemAndAttrs& 
 SearchResult SearchResult::directory(SearchResultSupplier supplier, const std::string& directory,
                                      bool checkToSeeIfItExists)
 {
-    SearchResult result(supplier, std::nullopt, directory, true, 0, 0, 0, 0, false, true);
+    SearchResult result(
+        {.supplier = supplier, .path = directory, .isDirectory = true, .strikeThroughDisplayNameIfMissing = true});
     result.checkToSeeIfItExists = checkToSeeIfItExists;
     if (const auto item = DirectoryIterator::attributesOfItem(directory)) {
         result.creationDate = item->createTime.tv_sec;

@@ -58,17 +58,25 @@ class SearchResult {
 
     SearchResult() = default;
 
-    // The engines' initializer. Every caller passes false for deleteFromResultsIfMissing; it has no effect.
-    SearchResult(SearchResultSupplier supplier, std::optional<std::string> diskKey, std::string path,
-                 bool isDirectory, std::uint64_t size, std::int64_t modDate, std::int64_t creationDate,
-                 std::int64_t lastAccessDate, bool deleteFromResultsIfMissing,
-                 bool strikeThroughDisplayNameIfMissing)
-        : diskKey(std::move(diskKey)), path(std::move(path)), size(size), creationDate(creationDate),
-          modDate(modDate), lastAccessDate(lastAccessDate), isDirectory(isDirectory),
-          strikeThroughDisplayNameIfMissing(strikeThroughDisplayNameIfMissing),
-          searchResultSuppliedBy(supplier)
+    // What an engine knows of an item it found, written by field name:
+    // SearchResult({.supplier = ..., .path = ..., .isDirectory = true}).
+    struct Found {
+        SearchResultSupplier supplier = SearchResultSupplier::none;
+        std::optional<std::string> diskKey;
+        std::string path;
+        bool isDirectory = false;
+        std::uint64_t size = 0;
+        std::int64_t modDate = 0;
+        std::int64_t creationDate = 0;
+        std::int64_t lastAccessDate = 0;
+        bool strikeThroughDisplayNameIfMissing = false;
+    };
+    explicit SearchResult(Found found)
+        : diskKey(std::move(found.diskKey)), path(std::move(found.path)), size(found.size),
+          creationDate(found.creationDate), modDate(found.modDate), lastAccessDate(found.lastAccessDate),
+          isDirectory(found.isDirectory), strikeThroughDisplayNameIfMissing(found.strikeThroughDisplayNameIfMissing),
+          searchResultSuppliedBy(found.supplier)
     {
-        (void)deleteFromResultsIfMissing;
     }
 
     // A listed folder entry (times cut to whole seconds); the name is struck through when it goes missing.

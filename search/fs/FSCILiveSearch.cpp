@@ -84,10 +84,14 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
         handler.waitWhileBacklogged();
         if (!keepGoing(handler))
             return;
-        handler.supplySearchResult(SearchResult(SearchResultSupplier::FSCILiveSearch, cache.diskKey,
-                                                FSUtilities::correctRootBasedPath(candidate.path),
-                                                attrs->isDirectory, attrs->size, attrs->modificationTime,
-                                                attrs->creationTime, attrs->accessTime, false, false),
+        handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
+                                                 .diskKey = cache.diskKey,
+                                                 .path = FSUtilities::correctRootBasedPath(candidate.path),
+                                                 .isDirectory = attrs->isDirectory,
+                                                 .size = attrs->size,
+                                                 .modDate = attrs->modificationTime,
+                                                 .creationDate = attrs->creationTime,
+                                                 .lastAccessDate = attrs->accessTime}),
                                    *this);
         cache.recordHit(candidate.folderID);
     }

@@ -149,7 +149,6 @@ bool FileSystemSearch::shouldSkip(const std::string& path, const std::vector<std
 void FileSystemSearch::searchShouldStop()
 {
     userCanceled = true;
-    directoryIterationQueue.cancelAllOperations();
     runningCatalogSearch.access([](CatalogSearch* running) {
         if (running)
             running->cancel();
@@ -192,7 +191,6 @@ void FileSystemSearch::search(const QueryContainer& query, SearchDataSourceDeleg
         // Linux file systems report no folder count, so the item gets no total.
         makeSkipPaths(url);
         iterate(url, url, diskKey, allowedFsids, query, handler);
-        directoryIterationQueue.waitUntilAllOperationsAreFinished();
         LogFunc("");
     }
 
@@ -379,9 +377,14 @@ void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, std:
                                  std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
                                  const std::string& diskKey, SearchDataSourceDelegate& handler)
 {
-    handler.supplySearchResult(SearchResult(SearchResultSupplier::fileSystem, diskKey,
-                                            FSUtilities::correctRootBasedPath(path), isDirectory, fileSize,
-                                            modDate, createDate, accessDate, false, false),
+    handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::fileSystem,
+                                             .diskKey = diskKey,
+                                             .path = FSUtilities::correctRootBasedPath(path),
+                                             .isDirectory = isDirectory,
+                                             .size = fileSize,
+                                             .modDate = modDate,
+                                             .creationDate = createDate,
+                                             .lastAccessDate = accessDate}),
                                *this);
 }
 

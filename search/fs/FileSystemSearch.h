@@ -5,7 +5,6 @@
 #include "core/Clock.h"
 #include "core/DelayTimer.h"
 #include "core/Locked.h"
-#include "core/TrackableOperationQueue.h"
 #include "platform/fs/CatalogSearch.h"
 #include "platform/fs/FSItemAndAttrs.h"
 #include "protocol/SearchDataSource.h"
@@ -95,7 +94,6 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     const std::shared_ptr<const Clock> clock;
     FSUtilities& fsUtilities;
 
-    TrackableOperationQueue directoryIterationQueue{crawlWidth};
     std::vector<std::string> skipPaths;
     std::vector<std::string> skipIncludes;
     std::atomic<bool> userCanceled{false};

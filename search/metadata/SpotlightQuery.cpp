@@ -263,10 +263,14 @@ std::optional<SearchResult> SpotlightQuery::resultFor(const MetadataItem& item, 
     const auto accessDate = wholeSeconds(item, MetadataAttribute::lastUsedDate);
     const auto sup = supplier.load();
 
-    SearchResult result(sup, diskKeys.keyForDisk(FSUtilities::diskPathFromFullPath(*path)),
-                        FSUtilities::correctRootBasedPath(*path), item.isFolder(),
-                        static_cast<std::uint64_t>(*size), *modDate, *creationDate, accessDate.value_or(0),
-                        false, false);
+    SearchResult result({.supplier = sup,
+                         .diskKey = diskKeys.keyForDisk(FSUtilities::diskPathFromFullPath(*path)),
+                         .path = FSUtilities::correctRootBasedPath(*path),
+                         .isDirectory = item.isFolder(),
+                         .size = static_cast<std::uint64_t>(*size),
+                         .modDate = *modDate,
+                         .creationDate = *creationDate,
+                         .lastAccessDate = accessDate.value_or(0)});
     result.tryCollectSummaryLines = sup == SearchResultSupplier::spotlightContent;
     if (tagsVisible) {
         const auto* tags = item.value<std::vector<std::string>>(MetadataAttribute::userTags);

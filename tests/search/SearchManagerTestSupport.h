@@ -31,7 +31,7 @@ namespace tarnivo::testing {
 inline SearchResult fileResult(const std::string& path,
                                SearchResultSupplier supplier = SearchResultSupplier::fileSystem)
 {
-    return SearchResult(supplier, std::nullopt, path, false, 10, 0, 0, 0, false, false);
+    return SearchResult({.supplier = supplier, .path = path, .size = 10});
 }
 
 // A flag one thread raises and others wait for; waits give up after ten seconds so that a fault fails a

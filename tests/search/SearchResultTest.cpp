@@ -14,8 +14,14 @@ namespace {
 
 SearchResult sampleResult()
 {
-    SearchResult r(SearchResultSupplier::FSCILiveSearch, std::string("Data 500107862016 ext4"),
-                   "/home/u/doc.txt", false, 1234, 1700000000, 1600000000, 1750000000, false, true);
+    SearchResult r({.supplier = SearchResultSupplier::FSCILiveSearch,
+                    .diskKey = "Data 500107862016 ext4",
+                    .path = "/home/u/doc.txt",
+                    .size = 1234,
+                    .modDate = 1700000000,
+                    .creationDate = 1600000000,
+                    .lastAccessDate = 1750000000,
+                    .strikeThroughDisplayNameIfMissing = true});
     r.checkToSeeIfItExists = true;
     r.contentSearchResultsRank = -7;
     return r;
@@ -97,14 +103,15 @@ TEST(SearchResultCoding, RoundTripsCodedFieldsAndDefaultsTheRest)
 
 TEST(SearchResultCoding, EscapesPathsInTheURL)
 {
-    SearchResult folder(SearchResultSupplier::fileSystem, std::nullopt, "/home/u/My Files/50%/caf\xC3\xA9#1?",
-                        true, 0, 0, 0, 0, false, false);
+    SearchResult folder({.supplier = SearchResultSupplier::fileSystem,
+                         .path = "/home/u/My Files/50%/caf\xC3\xA9#1?",
+                         .isDirectory = true});
     EXPECT_EQ(folder.url(), "file:///home/u/My%20Files/50%25/caf%C3%A9%231%3F/");
     auto back = SearchResult::fromJson(folder.toJson());
     EXPECT_EQ(back.path, folder.path);
     EXPECT_TRUE(back.isDirectory);
 
-    SearchResult root(SearchResultSupplier::fileSystem, std::nullopt, "/", true, 0, 0, 0, 0, false, false);
+    SearchResult root({.supplier = SearchResultSupplier::fileSystem, .path = "/", .isDirectory = true});
     EXPECT_EQ(root.url(), "file:///");
     EXPECT_EQ(SearchResult::fromJson(root.toJson()).path, "/");
 

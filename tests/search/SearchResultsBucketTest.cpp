@@ -7,8 +7,7 @@ using namespace tarnivo;
 namespace {
 SearchResult resultAt(const std::string& path)
 {
-    return SearchResult(SearchResultSupplier::fileSystem, std::nullopt, path, false, 0, 0, 0, 0, false,
-                        false);
+    return SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = path});
 }
 } // namespace
 
