@@ -160,7 +160,7 @@ void UINodeModel::runCheck(bool idle, std::shared_ptr<UIUpdateProgress> progress
         MainQueue::post([progress] { progress->startUIUpdateProgress(); });
     const UINode::CheckSources sources{defaults(), environment.tags ? *environment.tags : LabelTagManager::shared()};
     auto result = node->visibleOnScreenChecksModern(query.get(), hint, sources);
-    onMain([node, result = std::move(result), hint, query](UINodeModel& self) mutable {
+    onMain([node = node, result = std::move(result), hint, query](UINodeModel& self) mutable {
         self.applyCheckResult(node, std::move(result), hint, query);
     });
 }
