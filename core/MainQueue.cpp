@@ -21,8 +21,9 @@ struct State {
 
 State& state()
 {
-    static State s;
-    return s;
+    // Never destroyed: queue threads that outlive main() may still post while the process exits.
+    static State* s = new State();
+    return *s;
 }
 
 std::shared_ptr<MainQueueBackend> currentBackend()
