@@ -286,7 +286,8 @@ TEST(TemplateMatching, FlagsReachTheFactory)
 
 TEST(TemplateMatching, ExpandGivesEverySuffix)
 {
-    const auto suffixes = LanguageParse::expand(SentenceWords("a b c"));
+    const SentenceComponents words = SentenceWords("a b c"); // the suffixes are views into it
+    const auto suffixes = LanguageParse::expand(words);
     ASSERT_EQ(suffixes.size(), 3u);
     EXPECT_EQ(texts(suffixes[0]), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(texts(suffixes[2]), (std::vector<std::string>{"c"}));
