@@ -27,7 +27,15 @@ function(tarnivo_tests name)
   add_executable(tests_${name} ${sources})
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(tests_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # A test that skips itself (no root, no mount rights) shows as skipped, not as passed.
-  gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # A test that skips itself (no root, no mount rights) shows as skipped, not as passed. Programs of Qt
+  # folders (ui, app) carry the label "qt": Qt is not built with ThreadSanitizer, so CI runs them under
+  # AddressSanitizer only.
+  set(skipped "\\[  SKIPPED \\]")
+  if(name MATCHES "(^|_)(ui|app)$")
+    gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}" LABELS qt)
+  else()
+    gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}")
+  endif()
 endfunction()
