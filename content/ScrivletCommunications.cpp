@@ -3,6 +3,8 @@
 #include <bit>
 #include <mutex>
 
+#include "core/LogFunc.h"
+
 namespace tarnivo {
 
 namespace {
@@ -45,6 +47,11 @@ ScrivletCommunications::ScrivletCommunications(std::shared_ptr<NotifyChannel> ch
         callError(status);
     if (auto status = channel_->registerCheck(CancelName, cancelToken))
         callError(status);
+}
+
+void ScrivletCommunications::setErrorLogging()
+{
+    setError([](std::uint32_t status) { LogFunc("ScrivletCommunications error: " + std::to_string(status)); });
 }
 
 void ScrivletCommunications::callError(std::uint32_t status)

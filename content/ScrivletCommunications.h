@@ -60,6 +60,8 @@ class ScrivletCommunications {
 
     // Told every non-zero status of a channel call.
     void setError(std::function<void(std::uint32_t)> error) { this->error = std::move(error); }
+    // What the application sets at launch: each status logged as "ScrivletCommunications error: <status>".
+    void setErrorLogging();
 
     static std::uint32_t hashFile(const std::optional<std::filesystem::path>& file);
     static bool isHash(const std::optional<std::filesystem::path>& file, std::uint32_t hash);

@@ -81,8 +81,9 @@ class ScrivletXPC {
     {
         return footprint >= ceiling;
     }
-    // The running service, if any.
+    // The running service, if any, and the calls in flight or waiting.
     std::optional<pid_t> servicePid() const { return servicePid_.value(); }
+    std::size_t callsInQueue() const { return queue.operationCount(); }
 
   private:
     struct Connection;

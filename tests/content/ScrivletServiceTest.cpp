@@ -157,6 +157,29 @@ TEST_F(ScrivletService, AServiceKilledMidCallFailsThatCallAndTheNextGetsANewProc
     EXPECT_FALSE(isRunning(first));
 }
 
+TEST_F(ScrivletService, CallsWaitingBehindAFailedCallAnswerAnError)
+{
+    auto& xpc = make();
+    auto stall = stallingFile();
+    std::optional<ScrivletXPC::TextAnswer> failed;
+    std::optional<ScrivletXPC::WordsAnswer> waiting;
+    std::thread first([&] { failed = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
+    const int writer = ::open(stall.c_str(), O_WRONLY);
+    auto rtf = file("w.rtf", "{\\rtf1 words}");
+    std::thread second([&] { waiting = xpc.wordsInFile(rtf, false); });
+    while (xpc.callsInQueue() < 2)
+        std::this_thread::yield();
+    ::kill(*xpc.servicePid(), SIGKILL);
+    first.join();
+    second.join();
+    ::close(writer);
+    ASSERT_TRUE(failed && failed->error);
+    // Never "nothing to read": a cache must not store this document without its words.
+    ASSERT_TRUE(waiting && waiting->error);
+    EXPECT_EQ(waiting->error->code, ECANCELED);
+    EXPECT_FALSE(waiting->words);
+}
+
 TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
 {
     auto& xpc = make(ScrivletXPC::memoryCeiling, std::chrono::seconds(30));
