@@ -121,6 +121,9 @@ std::optional<Error> ScrivletXPC::setup()
     connection->quitTimer = std::make_shared<std::atomic<bool>>(true);
     startIdleTimer(connection->quitTimer);
 
+    // Without a channel (its memfd could not be made) calls still work, without progress.
+    if (!comms.channel())
+        return std::nullopt;
     connection->progressDispatcher = std::make_unique<NotifyDispatcher>(comms.channel());
     connection->progressDispatcher->registerForKey(ScrivletCommunications::ExitProgressName, [this](const std::string&) {
         currentProgress.access([](auto& handler) { handler = nullptr; });
@@ -154,8 +157,9 @@ void ScrivletXPC::teardownServiceState()
     connection->socket.shutdown();
     connection->child.finish(std::chrono::milliseconds(2000));
     connection->quitTimer->store(false);
-    for (const char* key : {ScrivletCommunications::ExitProgressName, ScrivletCommunications::ProgressName})
-        connection->progressDispatcher->unregister(key);
+    if (connection->progressDispatcher)
+        for (const char* key : {ScrivletCommunications::ExitProgressName, ScrivletCommunications::ProgressName})
+            connection->progressDispatcher->unregister(key);
     connection.reset();
     servicePid_.access([](auto& pid) { pid.reset(); });
 }
