@@ -305,8 +305,10 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
     if (!importRawTextAllowed && !importer.canScrivletFrom(file, useOCR))
         return {};
     LogFunc("Start: " + file.filename().string());
-    auto [item, progress] =
-        beginActivity(file, "Importing Text...", "Imported", "Importing", std::move(progressHandler));
+    // Plain variables, not a structured binding: lambdas below capture them.
+    auto activity = beginActivity(file, "Importing Text...", "Imported", "Importing", std::move(progressHandler));
+    const auto item = activity.first;
+    const auto progress = activity.second;
     TextAnswer answer;
     const bool ran = runOnQueue([&] {
         if ((answer.error = setup()))
@@ -340,7 +342,9 @@ ScrivletXPC::WordsAnswer ScrivletXPC::wordsInFile(const std::filesystem::path& f
 {
     if (!importer.canScrivletFrom(file, useOCR))
         return {};
-    auto [item, progress] = beginActivity(file, "Reading Text", "Read", "Reading", std::move(progressHandler));
+    auto activity = beginActivity(file, "Reading Text", "Read", "Reading", std::move(progressHandler));
+    const auto item = activity.first;
+    const auto progress = activity.second;
     WordsAnswer answer;
     const bool ran = runOnQueue([&] {
         if ((answer.error = setup()))
