@@ -16,6 +16,15 @@ std::optional<std::vector<std::string>> VisionTextCollector::linesOfTextFrom(std
     return TextRecognizer::linesOfTextInImage(imageFile);
 }
 
+double VisionTextCollector::renderResolution(double widthPoints, double heightPoints)
+{
+    const double pixels = widthPoints * heightPoints;
+    if (pixels <= double(TextRecognizer::maxPixels))
+        return 72.0;
+    // A little under the limit, so that rounding the bitmap's sides up never crosses it.
+    return 72.0 * std::sqrt(double(TextRecognizer::maxPixels) / pixels) * 0.99;
+}
+
 std::vector<std::string> VisionTextCollector::linesOfTextFrom(const poppler::page& pdfPage)
 {
     const poppler::rectf box = pdfPage.page_rect(poppler::media_box);
@@ -25,10 +34,7 @@ std::vector<std::string> VisionTextCollector::linesOfTextFrom(const poppler::pag
         std::puts("Could not create graphics context.");
         return {};
     }
-    double dpi = 72.0;
-    const double pixels = width * height;
-    if (pixels > double(TextRecognizer::maxPixels))
-        dpi *= std::sqrt(double(TextRecognizer::maxPixels) / pixels) * 0.99;
+    const double dpi = renderResolution(width, height);
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);

@@ -18,6 +18,9 @@ struct VisionTextCollector {
     static std::optional<std::vector<std::string>> linesOfTextFrom(std::span<const std::uint8_t> imageFile);
     // A page larger than the recogniser's pixel limit is rendered at a lower resolution that fits.
     static std::vector<std::string> linesOfTextFrom(const poppler::page& pdfPage);
+    // The resolution a page of that many points is rendered at: 72 dpi, or less so that the bitmap
+    // stays within the recogniser's pixel limit.
+    static double renderResolution(double widthPoints, double heightPoints);
 };
 
 } // namespace tarnivo

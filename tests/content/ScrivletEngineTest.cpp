@@ -1,7 +1,11 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "content/Scrivlet.h"
 #include "content/ScrivletImporters.h"
+#include "content/VisionTextCollector.h"
+#include "platform/vision/TextRecognizer.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 
@@ -85,6 +89,16 @@ TEST(Scrivlet, RecognisesPicturesAndPairsPDFPages)
     EXPECT_EQ(counts["first"], 1u);
     auto textOnly = engine.wordsInFile(folder.path / "two.pdf", false);
     EXPECT_EQ(textOnly["page"], 2u);
+}
+
+TEST(Scrivlet, PagesForRecognitionAreRenderedWithinThePixelLimit)
+{
+    EXPECT_EQ(VisionTextCollector::renderResolution(612, 792), 72.0);
+    for (auto [width, height] : {std::pair{14400.0, 14400.0}, {200.0, 1e6}, {9000.0, 9000.0}}) {
+        const double scale = VisionTextCollector::renderResolution(width, height) / 72.0;
+        EXPECT_LT(scale, 1.0);
+        EXPECT_LE(std::ceil(width * scale) * std::ceil(height * scale), double(TextRecognizer::maxPixels));
+    }
 }
 
 TEST(Scrivlet, WordsInFileCountsTextAndLeavesUnsupportedFilesEmpty)
