@@ -10,4 +10,9 @@ bool CommandFactory::implementsCommand(std::string_view name) const
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+const SentenceComponent* firstSentenceComponent(const CommandArgs& args)
+{
+    return args.empty() ? nullptr : std::any_cast<SentenceComponent>(&args.front());
+}
+
 } // namespace tarnivo

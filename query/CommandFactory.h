@@ -18,6 +18,9 @@ namespace tarnivo {
 using CommandArgs = std::vector<std::any>;
 using CommandFlags = std::map<std::string, std::string>;
 
+// The first value when it is a token (what ~string and ~regexVariable give), else null.
+const SentenceComponent* firstSentenceComponent(const CommandArgs& args);
+
 // Makes the commands of one family from matched templates.
 class CommandFactory {
   public:

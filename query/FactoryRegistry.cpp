@@ -3,12 +3,20 @@
 #include "query/CaseSensitive.h"
 #include "query/DateCommandCreator.h"
 #include "query/ExactNameCommand.h"
+#include "query/ExcludeFolderCommand.h"
 #include "query/ExtensionCommand.h"
+#include "query/FileOrFolderCommand.h"
+#include "query/InsideCommand.h"
+#include "query/LabelCommand.h"
 #include "query/LengthCommand.h"
+#include "query/LockedCommand.h"
 #include "query/MaxDepth.h"
 #include "query/PendingCommandFactory.h"
+#include "query/RegexCommand.h"
 #include "query/ShowAllFiles.h"
+#include "query/ShowInvisibleItems.h"
 #include "query/SizeCommand.h"
+#include "query/UTICommand.h"
 #include "query/WholeWords.h"
 
 namespace tarnivo {
@@ -30,29 +38,29 @@ FactoryList builtInFactories()
         std::make_shared<CaseSensitiveFactory>(),
         pending("ContentSearchFactory", {"textContent"}),
         std::make_shared<DateCommandCreator>(),
-        pending("ExcludeFolderFactory", {"excludingFolder"}),
+        std::make_shared<ExcludeFolderFactory>(),
         std::make_shared<ExtensionCommandFactory>(),
         std::make_shared<ExactNameCommandFactory>(),
-        pending("FileOrFolderCommandFactry", {"isFile", "isFolder"}),
+        std::make_shared<FileOrFolderCommandFactry>(),
         pending("ImageVisionFactory", {"ImageVision", "ImageVisionAllItems"}),
-        pending("InsideCommandFactory", {"inside"}),
+        std::make_shared<InsideCommandFactory>(),
         pending("KnownDirectoriesFactory", {"remembered", "rememberedShallow"}),
-        pending("LabelCommandFactory", {"label", "labelExcluding"}),
-        pending("LockedCommandFactory", {"locked", "lockedExcluding"}),
+        std::make_shared<LabelCommandFactory>(),
+        std::make_shared<LockedCommandFactory>(),
         std::make_shared<NameLengthCommandFactory>(),
         pending("MailSearchCommandFactory", {"mailSearch"}),
         std::make_shared<PathLengthCommandFactory>(),
         std::make_shared<MaxDepthFactory>(),
-        pending("RegexCommandFactory", {"regex", "regexNot"}),
+        std::make_shared<RegexCommandFactory>(),
         pending("ScriptCommandFactory", {"scriptCommand"}),
         std::make_shared<SizeCommandFactory>(),
         pending("ShowAppsCommandFactory", {"listGames", "listApps"}),
         std::make_shared<ShowAllFilesFactory>(),
-        pending("ShowInvisibleItemsFactory", {"showInvisibleItems"}),
+        std::make_shared<ShowInvisibleItemsFactory>(),
         pending("SpotlightMetadataSearchCommandFactory", {"spotlightMetadata"}),
         pending("SpotlightAuthorSearchFactory", {"author"}),
         pending("SpotlightUserQueryCommandFactory", {"spotlightUserQuery"}),
-        pending("UTICommandFactory", {"uti"}),
+        std::make_shared<UTICommandFactory>(),
         std::make_shared<WholeWordsFactory>(),
     };
 }

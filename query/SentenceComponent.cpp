@@ -197,14 +197,23 @@ std::string toString(const SentenceComponents& tokens)
         } else if (!text.empty()) {
             text += ' ';
         }
-        if (!token.wasInQuotes) {
-            text += token.textOriginalCase;
-            continue;
-        }
-        // A double quote inside a quoted phrase is written escaped, so the phrase reads back whole.
-        text += '"' + escapedQuotes(token.textOriginalCase) + '"';
+        text += token.wasInQuotes ? quotedPhrase(token.textOriginalCase) : token.textOriginalCase;
     }
     return text;
+}
+
+std::string quotedPhrase(std::string_view text)
+{
+    // A double quote inside a quoted phrase is written escaped, so the phrase reads back whole.
+    return '"' + escapedQuotes(text) + '"';
+}
+
+std::string queryTextWord(std::string_view text)
+{
+    const auto tokens = SentenceComponent::parseWords(text, std::nullopt, true);
+    if (tokens.size() == 1 && tokens.front().textOriginalCase == text && tokens.front().wildcard == SentenceComponent::Wildcard::none)
+        return std::string(text);
+    return quotedPhrase(text);
 }
 
 std::vector<TextRange> partLocationsToRanges(const SentenceComponents& tokens, std::string_view)

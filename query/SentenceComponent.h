@@ -115,6 +115,11 @@ SentenceCompareResult compare(SentenceComponentsView tokens, SentenceComponentsV
 
 // The text with every double quote escaped as the tokenizer reads it back ("\"").
 std::string escapedQuotes(std::string_view text);
+// A user's text written into query text as a quoted phrase, its double quotes escaped.
+std::string quotedPhrase(std::string_view text);
+// A user's text written into query text so that it reads back as one token with that text: as it is when
+// it does, else as a quoted phrase (a blank, a double quote, a wildcard "*", a ":" or a parenthesis).
+std::string queryTextWord(std::string_view text);
 
 // The tokens written back as query text ("photos: date \"last week\"").
 std::string toString(const SentenceComponents& tokens);

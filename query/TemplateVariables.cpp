@@ -5,8 +5,10 @@
 #include "query/DateCommandWhen.h"
 #include "query/DateHelper.h"
 #include "query/ExtensionCommand.h"
+#include "query/LabelCommand.h"
 #include "query/SizeCommand.h"
 #include "query/TextSupport.h"
+#include "query/UTICommand.h"
 #include "query/UserRegex.h"
 
 #include <unicode/locid.h>
@@ -196,7 +198,7 @@ VariableParsers builtInVariableParsers()
 {
     return {
         {"~string", stringVariable},
-        {"~uti", pendingParser},
+        {"~uti", UTICommandFactory::utiVariable},
         {"~remembered", pendingParser},
         {"~month", monthVariable},
         {"~year", DateVariables::yearVariable},
@@ -218,9 +220,9 @@ VariableParsers builtInVariableParsers()
 VariableCompletors builtInVariableCompletors()
 {
     return {
-        {"~utiCompletor", pendingCompletor}, {"~remembered", pendingCompletor},
+        {"~utiCompletor", UTICommandFactory::autoCompletor}, {"~remembered", pendingCompletor},
         {"~month", monthCompletor},          {"~dateType", dateTypeCompletor},
-        {"~scriptName", pendingCompletor},   {"~tagCompletor", pendingCompletor},
+        {"~scriptName", pendingCompletor},   {"~tagCompletor", [](SentenceComponentsView words) { return LabelCommandFactory::autoCompletor(words); }},
     };
 }
 

@@ -7,16 +7,23 @@ UserRegex::UserRegex(std::string pattern, std::shared_ptr<const icu::RegexPatter
 {
 }
 
-std::optional<UserRegex> UserRegex::compile(std::string_view pattern, bool caseInsensitive)
+std::optional<UserRegex> UserRegex::compile(std::string_view pattern, bool caseInsensitive,
+                                            bool unicodeWordBoundaries, std::string* error)
 {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     const icu::UnicodeString u =
         icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
     std::shared_ptr<const icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(u, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
-    if (U_FAILURE(status) || !compiled)
+        icu::RegexPattern::compile(u, (caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0) |
+                                          (unicodeWordBoundaries ? UREGEX_UWORD : 0),
+                                   parseError, status));
+    if (U_FAILURE(status) || !compiled) {
+        if (error)
+            *error = std::string(u_errorName(status)) + " in the pattern \"" + std::string(pattern) +
+                     "\" at offset " + std::to_string(parseError.offset);
         return std::nullopt;
+    }
     return UserRegex(std::string(pattern), std::move(compiled));
 }
 

@@ -16,8 +16,10 @@ class UserRegex {
     // Match-engine steps ICU may spend on one match (a step is in the order of a millisecond).
     static constexpr int timeLimitSteps = 200;
 
-    // Absent when the pattern does not compile.
-    static std::optional<UserRegex> compile(std::string_view pattern, bool caseInsensitive);
+    // Absent when the pattern does not compile; then `error`, when given, receives the reason.
+    // unicodeWordBoundaries: \b follows Unicode word boundaries instead of the simple \w/\W change.
+    static std::optional<UserRegex> compile(std::string_view pattern, bool caseInsensitive,
+                                            bool unicodeWordBoundaries = false, std::string* error = nullptr);
 
     enum class Outcome { match, noMatch, timedOut };
     // Searches the text for the pattern anywhere.

@@ -76,7 +76,7 @@ template <class CommandType> class SpotlightEngineCommandFactory final : public 
     std::shared_ptr<Command> create(const std::string&, const CommandArgs& args,
                                     const CommandFlags&) const override
     {
-        const auto* component = args.empty() ? nullptr : std::any_cast<SentenceComponent>(&args.front());
+        const auto* component = firstSentenceComponent(args);
         if (!component)
             return nullptr;
         return std::make_shared<CommandType>(CommandType::keepsCase ? component->textOriginalCase

@@ -1,0 +1,35 @@
+#include "query/LockedCommand.h"
+
+#include "protocol/SearchResult.h"
+
+namespace tarnivo {
+
+CommandApplyResult LockedCommand::commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&)
+{
+    const bool locked = reader(to.path).value_or(false);
+    return locked != inverted ? CommandApplyResult::accept : CommandApplyResult::exclude;
+}
+
+bool LockedCommand::isReplaceableWith(const Command& otherCmd) const
+{
+    const auto* other = dynamic_cast<const LockedCommand*>(&otherCmd);
+    return other && other->inverted == inverted;
+}
+
+std::shared_ptr<Command> LockedCommand::copy() const
+{
+    return std::make_shared<LockedCommand>(inverted, reader);
+}
+
+std::optional<AvailableHelpFileNames> LockedCommand::helpFileName() const
+{
+    return static_cast<AvailableHelpFileNames>(9); // "Locked.rtf"
+}
+
+std::shared_ptr<Command> LockedCommandFactory::create(const std::string& commandName, const CommandArgs&,
+                                                      const CommandFlags&) const
+{
+    return std::make_shared<LockedCommand>(commandName == "lockedExcluding");
+}
+
+} // namespace tarnivo

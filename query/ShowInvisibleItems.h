@@ -1,0 +1,25 @@
+#pragma once
+
+#include "query/CommandRoles.h"
+#include "query/FlagCommand.h"
+
+namespace tarnivo {
+
+// Judges nothing: its presence makes the search keep invisible items, items inside packages and items in
+// system folders. It is only a filter, so alone it does not make a query word-based.
+class ShowInvisibleItems final : public FlagCommand<ShowInvisibleItems>, public CommandWithRole {
+  public:
+    static constexpr std::string_view text = "show invisible items";
+    static constexpr std::string_view commandName = "showInvisibleItems";
+
+    CommandRole commandRole() const override { return CommandRole::showInvisibleItems; }
+    bool commandIsOnlyAFilter() const override { return true; }
+    std::optional<AvailableHelpFileNames> helpFileName() const override
+    {
+        return static_cast<AvailableHelpFileNames>(16); // "Show Invisible Items.rtf"
+    }
+};
+
+using ShowInvisibleItemsFactory = FlagCommandFactory<ShowInvisibleItems>;
+
+} // namespace tarnivo
