@@ -9,13 +9,7 @@
 namespace tarnivo {
 namespace {
 
-CommandApplyResult verdict(Command& command, std::string path, bool isDirectory = false)
-{
-    SearchResult item;
-    item.path = std::move(path);
-    item.isDirectory = isDirectory;
-    return command.commandImpApply(item, nullptr, QueryContainer());
-}
+using testing::verdict;
 
 constexpr auto accept = CommandApplyResult::accept;
 constexpr auto exclude = CommandApplyResult::exclude;

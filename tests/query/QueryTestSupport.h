@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "protocol/SearchResult.h"
 #include "query/CaseSensitive.h"
 #include "query/CommandRoles.h"
 #include "query/ExactNameCommand.h"
@@ -166,6 +167,15 @@ inline CommandRecogniserResult recogniseCommands(std::string_view query)
     std::copy_if(all.begin(), all.end(), std::back_inserter(commandArea),
                  [](const SentenceComponent& t) { return t.isAfterAColon; });
     return LanguageParse::makeCommands(commandArea);
+}
+
+// The command's verdict on an item with that path and directory flag.
+inline CommandApplyResult verdict(Command& command, std::string path, bool isDirectory = false)
+{
+    SearchResult item;
+    item.path = std::move(path);
+    item.isDirectory = isDirectory;
+    return command.commandImpApply(item, nullptr, QueryContainer());
 }
 
 // Parses with fresh, empty preferences and the test recogniser.

@@ -306,3 +306,40 @@ TEST(FileSystemSearchRules, CatalogSearchOnlyForPlainNameQueriesOverWholeVolumes
 
 } // namespace
 } // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+TEST_F(FileSystemSearchTest, ShowInvisibleItemsLetsDotFilesThroughAWholeSearch)
+{
+    // Parsed with the program's templates, searched by the manager over the real engine.
+    const QueryParseContext templates{&defaults, {}};
+    const auto found = [&](const std::string& text) {
+        auto owner = std::make_shared<testing::RecordingOwner>();
+        SearchManager::Environment environment;
+        environment.engines = SearchEngines{{}, {engine()}};
+        environment.defaults = &defaults;
+        environment.clock = clock;
+        environment.fsUtilities = std::make_shared<FSUtilities>(PathProfile::linuxProfile({"/"}));
+        auto manager = SearchManager::create(
+            QueryContainer(text, SearchLocation::fromURLs({root.string()}, "tree"), false, templates), false, owner,
+            environment);
+        manager->search();
+        EXPECT_TRUE(loop->runUntil([&] { return owner->finishedCount >= 1; }));
+        std::vector<std::string> paths;
+        for (const auto& path : owner->foundPaths)
+            paths.push_back(fs::path(path).lexically_relative(root).string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const auto plain = found("alpha");
+    const auto all = found("alpha : show invisible items");
+    EXPECT_NE(std::find(plain.begin(), plain.end(), "alpha.txt"), plain.end());
+    for (const char* hidden : {"sub/.alpha-dot", ".hidden/alpha-hidden"}) {
+        EXPECT_EQ(std::find(plain.begin(), plain.end(), hidden), plain.end()) << hidden;
+        EXPECT_NE(std::find(all.begin(), all.end(), hidden), all.end()) << hidden;
+    }
+}
+
+} // namespace
+} // namespace tarnivo
