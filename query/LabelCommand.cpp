@@ -52,12 +52,12 @@ std::shared_ptr<Command> LabelCommandFactory::create(const std::string& commandN
     return std::make_shared<LabelCommand>(token->textLowered, commandName == "labelExcluding");
 }
 
-std::optional<std::string> LabelCommandFactory::autoCompletor(const SentenceComponents& inputWords)
+std::optional<std::string> LabelCommandFactory::autoCompletor(SentenceComponentsView inputWords)
 {
     return autoCompletor(inputWords, LabelTagManager::shared());
 }
 
-std::optional<std::string> LabelCommandFactory::autoCompletor(const SentenceComponents& inputWords,
+std::optional<std::string> LabelCommandFactory::autoCompletor(SentenceComponentsView inputWords,
                                                               const LabelTagManager& tags)
 {
     if (inputWords.empty())

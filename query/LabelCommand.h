@@ -40,8 +40,8 @@ class LabelCommandFactory final : public CommandFactory {
                                     const CommandFlags& flags) const override;
 
     // ~tagCompletor: the first known tag (lower case, in display order) that extends the first token.
-    static std::optional<std::string> autoCompletor(const SentenceComponents& inputWords);
-    static std::optional<std::string> autoCompletor(const SentenceComponents& inputWords,
+    static std::optional<std::string> autoCompletor(SentenceComponentsView inputWords);
+    static std::optional<std::string> autoCompletor(SentenceComponentsView inputWords,
                                                     const LabelTagManager& tags);
 };
 

@@ -47,7 +47,7 @@ std::shared_ptr<Command> UTICommandFactory::create(const std::string&, const Com
     return std::make_shared<UTICommand>(*word);
 }
 
-std::optional<VariableParserResult> UTICommandFactory::utiVariable(const SentenceComponents& words)
+std::optional<VariableParserResult> UTICommandFactory::utiVariable(SentenceComponentsView words)
 {
     if (words.empty())
         return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<VariableParserResult> UTICommandFactory::utiVariable(const Sentenc
     return VariableParserResult{word, 1};
 }
 
-std::optional<std::string> UTICommandFactory::autoCompletor(const SentenceComponents& input)
+std::optional<std::string> UTICommandFactory::autoCompletor(SentenceComponentsView input)
 {
     if (input.empty())
         return std::nullopt;

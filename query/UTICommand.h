@@ -70,9 +70,9 @@ class UTICommandFactory final : public CommandFactory {
                                     const CommandFlags& flags) const override;
 
     // ~uti: the first token's lower-case text, unless it is "folder", "content" or an unfinished kind word.
-    static std::optional<VariableParserResult> utiVariable(const SentenceComponents& words);
+    static std::optional<VariableParserResult> utiVariable(SentenceComponentsView words);
     // ~utiCompletor: the first kind word, in table order, that extends the first token's lower-case text.
-    static std::optional<std::string> autoCompletor(const SentenceComponents& input);
+    static std::optional<std::string> autoCompletor(SentenceComponentsView input);
 };
 
 } // namespace tarnivo
