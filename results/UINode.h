@@ -232,6 +232,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
         std::shared_ptr<const std::string> key;
     };
     mutable KeptKey sortKeyName, sortKeyKind;
+    mutable std::int64_t sortKeyNameCount = -1;
+    mutable bool sortKeyNameFromMail = false;
     // The length of the supplied result's found-items list, -1 without one.
     std::atomic<std::int64_t> foundItemCount{-1};
 

@@ -12,7 +12,22 @@ namespace tarnivo {
 // The collation keys a row keeps between sorts, made again only when its text has changed.
 struct UINodeSortKeys {
     using Key = std::shared_ptr<const std::string>;
-    static Key name(const UINode& node, const std::string& text) { return kept(node, text, node.sortKeyName); }
+    // The name changes only with the mail header and the count of found items, so while neither is
+    // there or changed the kept key serves without making the name again.
+    static Key name(const UINode& node, const UINode::Changable& state)
+    {
+        const std::int64_t count = node.foundItemCount;
+        if (!state.mailHeader) {
+            std::lock_guard lock(node.sortKeyMutex);
+            if (node.sortKeyName.key && node.sortKeyNameCount == count && !node.sortKeyNameFromMail)
+                return node.sortKeyName.key;
+        }
+        Key key = kept(node, node.displayName(), node.sortKeyName);
+        std::lock_guard lock(node.sortKeyMutex);
+        node.sortKeyNameCount = count;
+        node.sortKeyNameFromMail = state.mailHeader.has_value();
+        return key;
+    }
     static Key kind(const UINode& node, const std::string& text) { return kept(node, text, node.sortKeyKind); }
 
   private:
@@ -49,6 +64,10 @@ template <typename T> int threeWay(const T& a, const T& b)
 {
     return a < b ? -1 : b < a ? 1 : 0;
 }
+int threeWay(const std::string& a, const std::string& b)
+{
+    return a.compare(b); // one pass over the bytes
+}
 
 } // namespace
 
@@ -74,7 +93,7 @@ std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column
     for (const Ptr& node : nodes) {
         auto state = node->state();
         SortKey key;
-        key.name = UINodeSortKeys::name(*node, node->displayName());
+        key.name = UINodeSortKeys::name(*node, *state);
         if (moveFoldersToTop && state->kind == Kind::folder)
             key.sortScore = -1000;
         if (moveItemsStartingWithQueryToTop) {

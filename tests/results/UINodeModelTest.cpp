@@ -115,6 +115,26 @@ TEST_F(ModelFixture, RemovingTakesRowsFromTheListAndFromExpandedRows)
     EXPECT_EQ(view->displays.size(), 3u); // the removal published nothing
 }
 
+TEST_F(ModelFixture, ExpandedRowsAreSortedAgainWhenOneOfTheirChildrenArrives)
+{
+    auto folder = row(result("/x/F", true));
+    auto state = folder->dynamic();
+    state.children = {row(result("/x/F/z")), row(result("/x/F/a"))};
+    folder->changed(state);
+    model->addMoreNodes({folder});
+    pumpDisplays(1);
+    EXPECT_EQ(names(folder->children()), (std::vector<std::string>{"z", "a"}));
+    model->addMoreNodes({row(result("/y/unrelated"))});
+    pumpDisplays(2);
+    EXPECT_EQ(names(folder->children()), (std::vector<std::string>{"z", "a"}));
+    model->addMoreNodes({row(result("/x/F/a"))});
+    pumpDisplays(3);
+    EXPECT_EQ(names(folder->children()), (std::vector<std::string>{"a", "z"}));
+    model->setCurrentColumnReversed(true); // a full re-sort visits every row with children
+    pumpDisplays(4);
+    EXPECT_EQ(names(folder->children()), (std::vector<std::string>{"z", "a"}));
+}
+
 TEST_F(ModelFixture, SubstitutedRowsTakeThePlaceAndPathOfTheOldOne)
 {
     auto old = row(result("/x/b"));
