@@ -3,6 +3,7 @@
 #include "core/StringUtils.h"
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSItemAndAttrs.h"
+#include "platform/fs/PathText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,9 +76,7 @@ std::optional<std::string> pathOfFileURL(std::string_view url)
         }
         path += c;
     }
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+    return std::string(withoutTrailingSlashes(path));
 }
 
 [[noreturn]] void fail(const std::string& key, const std::string& why)

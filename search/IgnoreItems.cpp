@@ -37,15 +37,8 @@ std::vector<std::string> storedTexts(const DefaultsStore& defaults, const char* 
 std::vector<std::string> splitComponents(std::string_view path)
 {
     std::vector<std::string> components;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            components.push_back(canonicalText(path.substr(start, end - start)));
-        start = end + 1;
-    }
+    for (const std::string_view piece : pathComponents(path))
+        components.push_back(canonicalText(piece));
     return components;
 }
 

@@ -120,9 +120,7 @@ DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpeci
 int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisitor& visit)
 {
     // "/" stays the root; every other folder loses its trailing slashes so names join with one "/".
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder(withoutTrailingSlashes(path));
 
     int fd = folder.empty() ? -1 : openFolder(folder);
     if (fd < 0) {

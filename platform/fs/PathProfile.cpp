@@ -12,27 +12,7 @@ namespace {
 
 constexpr std::string_view volumesPrefix = "/Volumes/";
 
-std::string_view withoutTrailingSlashes(std::string_view path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
-}
 
-std::vector<std::string_view> pieces(std::string_view path)
-{
-    std::vector<std::string_view> result;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            result.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
-}
 
 bool linuxSystemPath(std::string_view path)
 {
@@ -136,7 +116,7 @@ std::string PathProfile::diskPathFromFullPath(std::string_view path) const
 bool PathProfile::isDiskURL(std::string_view path) const
 {
     if (macOS)
-        return pieces(path).size() == (path.starts_with(volumesPrefix) ? 2u : 0u);
+        return pathComponents(path).size() == (path.starts_with(volumesPrefix) ? 2u : 0u);
     path = withoutTrailingSlashes(path);
     if (path == "/")
         return true;
@@ -184,10 +164,10 @@ std::optional<std::string> PathProfile::volumeNameFromPath(std::string_view path
 {
     if (!macOS) {
         std::string disk = diskPathFromFullPath(path);
-        auto parts = pieces(disk);
+        auto parts = pathComponents(disk);
         return parts.empty() ? std::string("/") : std::string(parts.back());
     }
-    auto parts = pieces(path);
+    auto parts = pathComponents(path);
     if (parts.size() < 2)
         return std::nullopt;
     return std::string(parts[0] != "Volumes" ? parts[0] : parts[1]);

@@ -2,20 +2,31 @@
 
 namespace tarnivo {
 
-namespace {
-
-std::string_view trimmed(std::string_view path)
+std::string_view withoutTrailingSlashes(std::string_view path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.remove_suffix(1);
     return path;
 }
 
-} // namespace
+std::vector<std::string_view> pathComponents(std::string_view path)
+{
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            result.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
 
 bool pathIsInside(std::string_view folder, std::string_view path)
 {
-    folder = trimmed(folder);
+    folder = withoutTrailingSlashes(folder);
     if (folder == "/")
         return !path.empty() && path.front() == '/';
     if (folder.empty() || path.substr(0, folder.size()) != folder)
@@ -25,7 +36,7 @@ bool pathIsInside(std::string_view folder, std::string_view path)
 
 std::string lastPathComponent(std::string_view path)
 {
-    path = trimmed(path);
+    path = withoutTrailingSlashes(path);
     if (path == "/")
         return "/";
     size_t slash = path.rfind('/');
@@ -34,7 +45,7 @@ std::string lastPathComponent(std::string_view path)
 
 std::string deletingLastPathComponent(std::string_view path)
 {
-    path = trimmed(path);
+    path = withoutTrailingSlashes(path);
     size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return "";

@@ -2,10 +2,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnivo {
 
 // Paths are text: these look only at the characters, never at the file system.
+
+// The path without trailing slashes; "/" stays "/".
+std::string_view withoutTrailingSlashes(std::string_view path);
+
+// The non-empty "/"-separated components, in order: "a", "b" of "/a//b/".
+std::vector<std::string_view> pathComponents(std::string_view path);
 
 // Whether `path` is `folder` itself or lies below it, judged by whole path components: "/a/b" holds
 // "/a/b" and "/a/b/c" but not "/a/bc". A trailing "/" of `folder` is ignored; "/" holds every

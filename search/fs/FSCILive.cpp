@@ -1,24 +1,15 @@
 #include "search/fs/FSCILive.h"
 
+#include "platform/fs/PathText.h"
+
 #include <algorithm>
 #include <limits>
 #include <set>
 
 namespace tarnivo {
 
-namespace {
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-} // namespace
-
 FSCILive::FSCILive(std::string diskURL, std::string diskKey, std::shared_ptr<const Clock> clock)
-    : diskURL(withoutTrailingSlashes(std::move(diskURL))), diskKey(std::move(diskKey)),
+    : diskURL(withoutTrailingSlashes(diskURL)), diskKey(std::move(diskKey)),
       clock(std::move(clock)), _lastAccessTime(this->clock->now())
 {
     FolderNode root(rootID, std::nullopt, {}, admissionCredit, nowSeconds(*this->clock));
@@ -88,24 +79,11 @@ std::optional<FolderNode> FSCILive::folder(const std::string& path) const
 
 std::optional<std::vector<std::string>> FSCILive::relativeComponents(std::string_view path) const
 {
-    if (path == diskURL)
-        return std::vector<std::string>{};
-    // The root volume's path already ends in its separator.
-    const std::size_t prefixLength = diskURL == "/" ? 1 : diskURL.size() + 1;
-    if (path.size() < prefixLength || path.substr(0, diskURL.size()) != diskURL ||
-        path[prefixLength - 1] != '/')
+    if (!pathIsInside(diskURL, path))
         return std::nullopt;
     std::vector<std::string> components;
-    std::string_view rest = path.substr(prefixLength);
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view piece = rest.substr(0, slash);
-        if (!piece.empty())
-            components.emplace_back(piece);
-        if (slash == std::string_view::npos)
-            break;
-        rest.remove_prefix(slash + 1);
-    }
+    for (const std::string_view piece : pathComponents(path.substr(diskURL == "/" ? 0 : diskURL.size())))
+        components.emplace_back(piece);
     return components;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
+#include "platform/fs/PathText.h"
 #include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
 #include "search/fs/FSCILive.h"
@@ -9,6 +10,7 @@
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 
+#include <algorithm>
 #include <set>
 
 namespace tarnivo {
@@ -25,15 +27,8 @@ bool FSCILiveSearch::keepGoing(const SearchDataSourceDelegate& handler) const
 
 bool FSCILiveSearch::path(const std::string& path, const std::vector<std::string>& isWithinAnyOf)
 {
-    for (const std::string& folder : isWithinAnyOf) {
-        if (path == folder)
-            return true;
-        // The root holds every absolute path.
-        const std::size_t length = folder.ends_with('/') ? folder.size() : folder.size() + 1;
-        if (path.size() > length && path.compare(0, folder.size(), folder) == 0 && path[length - 1] == '/')
-            return true;
-    }
-    return false;
+    return std::any_of(isWithinAnyOf.begin(), isWithinAnyOf.end(),
+                       [&](const std::string& folder) { return pathIsInside(folder, path); });
 }
 
 std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::string& path)
