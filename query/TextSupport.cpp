@@ -64,6 +64,14 @@ template <typename Map> std::string caseMapped(std::string_view text, Map map)
 
 std::string lowercased(std::string_view text)
 {
+    // ASCII text, most file names, lowers byte by byte exactly as the root locale does.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     return caseMapped(text, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
 }
 

@@ -164,13 +164,15 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
             _totalBytes += node.appendFileName(name);
 
         // Child folders that were not listed this time are gone from the disk.
-        const std::set<std::string_view> listed(subdirectoryNames.begin(), subdirectoryNames.end());
-        std::vector<std::uint32_t> gone;
-        for (const auto& [name, childID] : node.childDirs)
-            if (!listed.contains(name))
-                gone.push_back(childID);
-        for (const std::uint32_t childID : gone)
-            _removeSubtree(childID);
+        if (!node.childDirs.empty()) {
+            const std::set<std::string_view> listed(subdirectoryNames.begin(), subdirectoryNames.end());
+            std::vector<std::uint32_t> gone;
+            for (const auto& [name, childID] : node.childDirs)
+                if (!listed.contains(name))
+                    gone.push_back(childID);
+            for (const std::uint32_t childID : gone)
+                _removeSubtree(childID);
+        }
         const std::string prefix = currentPath == "/" ? currentPath : currentPath + "/";
         for (const std::string_view name : subdirectoryNames) {
             const auto child = _ensureChildNode(*id, name);
