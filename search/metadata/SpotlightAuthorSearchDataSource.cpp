@@ -25,10 +25,7 @@ std::string SpotlightAuthorSearchDataSource::queryText(std::string_view content)
 
 void SpotlightAuthorSearchDataSource::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
 {
-    const auto command = query.findCommand<SpotlightAuthorSearch>();
-    if (!command)
-        return;
-    performQuery(queryText(command->content()), query, handler);
+    searchForCommand<SpotlightAuthorSearch>(query, handler, queryText);
 }
 
 } // namespace tarnivo

@@ -2,6 +2,7 @@
 
 #include "core/Locked.h"
 #include "protocol/SearchDataSource.h"
+#include "query/QueryContainer.h"
 #include "search/metadata/SpotlightQuery.h"
 
 #include <memory>
@@ -25,6 +26,14 @@ class SpotlightCommandDataSource : public SearchDataSource {
     // predicate (empty content included) is reported to the delegate as an invalid query.
     void performQuery(const std::string& text, const QueryContainer& query,
                       SearchDataSourceDelegate& delegate);
+    // The engine's whole search: the query text `toText` makes of the content of the query's
+    // `CommandType`, performed; nothing when the query holds no such command.
+    template <class CommandType, class ToText>
+    void searchForCommand(const QueryContainer& query, SearchDataSourceDelegate& delegate, ToText toText)
+    {
+        if (const auto command = query.findCommand<CommandType>())
+            performQuery(toText(command->content()), query, delegate);
+    }
 
   private:
     struct State {

@@ -67,10 +67,7 @@ std::string SpotlightMetadataSearchDataSource::queryText(std::string_view conten
 
 void SpotlightMetadataSearchDataSource::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
 {
-    const auto command = query.findCommand<SpotlightMetadataSearch>();
-    if (!command)
-        return;
-    performQuery(queryText(command->content()), query, handler);
+    searchForCommand<SpotlightMetadataSearch>(query, handler, queryText);
 }
 
 } // namespace tarnivo

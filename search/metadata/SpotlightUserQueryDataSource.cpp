@@ -195,10 +195,7 @@ std::string SpotlightUserQueryDataSource::spotlightQueryString(std::string_view 
 
 void SpotlightUserQueryDataSource::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
 {
-    const auto command = query.findCommand<SpotlightUserQueryCommand>();
-    if (!command)
-        return;
-    performQuery(spotlightQueryString(command->content()), query, handler);
+    searchForCommand<SpotlightUserQueryCommand>(query, handler, spotlightQueryString);
 }
 
 } // namespace tarnivo
