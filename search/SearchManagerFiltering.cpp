@@ -152,9 +152,13 @@ SearchManager::expandAndFilter(const SearchResult& result,
     auto parent = deletingLastPathComponent(result.path);
     if (parent != "/")
         parent += '/';
-    for (const auto& folder : splitPath(parent, query_.searchWords()))
+    for (const auto& folder : splitPath(parent, query_.searchWords())) {
+        // A folder already shown would be dropped as a repeat: spare reading its dates again.
+        if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(crc64(folder)); }))
+            continue;
         candidates.push_back(
             SearchResult::directory(result.searchResultSuppliedBy, folder, result.checkToSeeIfItExists));
+    }
     std::vector<SearchResult> accepted;
     for (auto& candidate : candidates)
         if (candidatePasses(candidate, commands))
