@@ -22,7 +22,8 @@ void SpotlightCommandDataSource::searchShouldStop()
 }
 
 void SpotlightCommandDataSource::performQuery(const std::string& text, const QueryContainer& query,
-                                              SearchDataSourceDelegate& delegate)
+                                              SearchDataSourceDelegate& delegate, SearchResultSupplier supplier,
+                                              bool searchResultMatchUsingContent)
 {
     auto spotlightQuery = state.access([](State& s) -> std::shared_ptr<SpotlightQuery> {
         if (s.stopped)
@@ -35,7 +36,7 @@ void SpotlightCommandDataSource::performQuery(const std::string& text, const Que
         return;
     const auto& location = query.whereLocation();
     spotlightQuery->perform(text, location ? location->disksForLocations() : std::vector<std::string>{},
-                            SearchResultSupplier::spotlight, false, &delegate,
+                            supplier, searchResultMatchUsingContent, &delegate,
                             [this, &delegate](std::vector<SearchResult> results) {
                                 delegate.supplySearchResults(std::move(results), *this);
                             });

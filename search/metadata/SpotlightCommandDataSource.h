@@ -24,8 +24,9 @@ class SpotlightCommandDataSource : public SearchDataSource {
 
     // Runs `text` over the query's location until the metadata query stops. A text that is not a
     // predicate (empty content included) is reported to the delegate as an invalid query.
-    void performQuery(const std::string& text, const QueryContainer& query,
-                      SearchDataSourceDelegate& delegate);
+    void performQuery(const std::string& text, const QueryContainer& query, SearchDataSourceDelegate& delegate,
+                      SearchResultSupplier supplier = SearchResultSupplier::spotlight,
+                      bool searchResultMatchUsingContent = false);
     // The engine's whole search: the query text `toText` makes of the content of the query's
     // `CommandType`, performed; nothing when the query holds no such command.
     template <class CommandType, class ToText>

@@ -1,3 +1,4 @@
+#include "content/search/ContentSearchEngines.h"
 #include "query/LanguageParse.h"
 #include "query/LanguageParseCache.h"
 #include "query/PendingCommandFactory.h"
@@ -43,14 +44,7 @@ struct Waiting {
     std::string factory;
 };
 const std::vector<Waiting> waitingForFactories = {
-    {": content \"yearly total\"", {"content", "yearly total"}, "ContentSearchFactory"},
-    {"budget : content \"Q4 forecast\" all words",
-     {"content", "Q4 forecast", "all", "words"},
-     "ContentSearchFactory"},
     {"vacation : image is \"beach,palm tree\"", {"image", "is", "beach,palm tree"}, "ImageVisionFactory"},
-    {"receipts : content \"total\" without \"draft\"",
-     {"content", "total", "without", "draft"},
-     "ContentSearchFactory"},
     {"photos : image includes \"dog,cat\" smaller than 2mb",
      {"image", "includes", "dog,cat"},
      "ImageVisionFactory"},
@@ -177,6 +171,7 @@ VariableParsers standInParsers()
 
 TEST(ExampleQueries, CommandWordsAreRecognisedOnceTheirFactoriesExist)
 {
+    ContentSearchEngines::registerAll();
     ASSERT_FALSE(LanguageParseCache::shared().allTemplates().empty());
     const auto factories = LanguageParse::factories();
     for (const auto& row : waitingForFactories) {

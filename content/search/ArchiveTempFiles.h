@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarnivo {
+
+// The folders that hold archive members taken out as files, under the private runtime folder (0700,
+// this user's only), so that no other user can see or plant anything in them.
+namespace ArchiveTempFiles {
+
+inline constexpr std::string_view openFolderName = "TarnivoArchiveOpen";
+inline constexpr std::string_view previewFolderName = "TarnivoArchivePreview";
+inline constexpr std::string_view searchFolderName = "TarnivoArchiveSearch";
+
+// The folders themselves; naming one creates nothing.
+Result<std::filesystem::path> openDirectory();
+Result<std::filesystem::path> previewDirectory();
+Result<std::filesystem::path> searchDirectory();
+
+// A new folder named by a fresh UUID inside `base` (made as needed), each level 0700.
+Result<std::filesystem::path> makeMemberFolder(const std::filesystem::path& base);
+// One safe file name for a member path: its last component (after "/" or "\"), without NUL and
+// control characters; ".", ".." and empty names become "member".
+std::string safeMemberFileName(std::string_view memberPath);
+
+// Removes the three folders with their contents, failures ignored (at quit).
+void removeAll();
+
+} // namespace ArchiveTempFiles
+
+} // namespace tarnivo

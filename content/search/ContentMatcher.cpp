@@ -1,0 +1,394 @@
+#include "content/search/ContentMatcher.h"
+
+#include "content/Scrivlet.h"
+#include "content/ScrivletCommunications.h"
+#include "content/client/ScrivletXPC.h"
+#include "content/search/ArchiveMembers.h"
+#include "content/search/ArchiveTempFiles.h"
+#include "content/search/ContentSearchCommand.h"
+#include "content/search/ContentSearchers.h"
+#include "content/search/TarArchive.h"
+#include "core/LogFunc.h"
+#include "protocol/SearchDataSourceDelegate.h"
+#include "protocol/SearchResult.h"
+#include "query/QueryContainer.h"
+
+namespace tarnivo {
+
+ContentSearchCancellation& ContentSearchCancellation::shared()
+{
+    static ContentSearchCancellation cancellation;
+    return cancellation;
+}
+
+std::uint64_t ContentSearchCancellation::beginFile(const std::string& path)
+{
+    std::lock_guard guard(lock);
+    const std::uint64_t ticket = nextTicket++;
+    current.emplace(ticket, path);
+    return ticket;
+}
+
+void ContentSearchCancellation::endFile(std::uint64_t ticket)
+{
+    std::lock_guard guard(lock);
+    const auto it = current.find(ticket);
+    if (it == current.end())
+        return;
+    const std::string path = it->second;
+    current.erase(it);
+    // The skip stays while another matcher still reads the same file.
+    for (const auto& [other, otherPath] : current)
+        if (otherPath == path)
+            return;
+    skipped.erase(path);
+}
+
+bool ContentSearchCancellation::isSkipRequested(const std::string& path) const
+{
+    std::lock_guard guard(lock);
+    return skipped.contains(path);
+}
+
+void ContentSearchCancellation::skipFile(const std::string& path)
+{
+    {
+        std::lock_guard guard(lock);
+        const bool reading = std::any_of(current.begin(), current.end(), [&](const auto& c) { return c.second == path; });
+        if (!reading)
+            return;
+        if (!skipped.contains(path))
+            skipped.insert(path);
+    }
+    ScrivletCommunications::shared().setCancel(ScrivletCommunications::PackedCancel::Message::cancelFile, path);
+}
+
+void ContentSearchCancellation::skipCurrentFile()
+{
+    std::string path;
+    {
+        std::lock_guard guard(lock);
+        if (current.empty())
+            return;
+        path = current.rbegin()->second;
+    }
+    skipFile(path);
+}
+
+namespace ContentMatcher {
+
+namespace {
+
+const Scrivlet& importer()
+{
+    static const Scrivlet scrivlet;
+    return scrivlet;
+}
+
+std::string fileName(const std::filesystem::path& file)
+{
+    return file.filename().string();
+}
+
+// Ends the file's reading on every way out.
+class FileTicket {
+  public:
+    explicit FileTicket(const std::string& path) : ticket(ContentSearchCancellation::shared().beginFile(path)) {}
+    ~FileTicket() { ContentSearchCancellation::shared().endFile(ticket); }
+    FileTicket(const FileTicket&) = delete;
+    FileTicket& operator=(const FileTicket&) = delete;
+
+  private:
+    std::uint64_t ticket;
+};
+
+bool isCaseSensitive(const ContentSearchCommand& command, const QueryContainer& query)
+{
+    return command.caseSensitive || query.matchIsCaseSensitive();
+}
+
+bool isDisabled(const ContentSearchCommand& command, std::optional<ContentSearchType> type)
+{
+    return type && command.disabledContentTypes.contains(*type);
+}
+
+CommandApplyResult acceptItems(SearchResult& result, std::vector<FoundItem> items)
+{
+    if (items.empty())
+        return CommandApplyResult::exclude;
+    result.tryCollectSummaryLines = true;
+    result.contentSearchResultsRank = static_cast<std::int64_t>(items.size());
+    result.foundItems = std::move(items);
+    return CommandApplyResult::accept;
+}
+
+std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& command, const std::string& path,
+                                               SearchDataSourceDelegate* feedback, const QueryContainer& query)
+{
+    const ContentSearcher* searcher = ContentSearchers::searcher(path);
+    if (!searcher)
+        return {};
+    const std::string name = fileName(path);
+    if (feedback)
+        feedback->supplyIncreaseNumberOfFilesContentSearched(1);
+    const ContentProgress progress{
+        [&](float percentage) {
+            if (feedback)
+                feedback->searchingInsideFile(name, true, percentage);
+        },
+        [&] { return (feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path); }};
+    auto items = searcher->search(path, command.searchWords(query), command.allWords, isCaseSensitive(command, query),
+                                  progress);
+    if (feedback)
+        feedback->searchingInsideFile(name, false, 100);
+    return items;
+}
+
+std::optional<FoundItem> searchOneContainerEntry(const std::string& archive, const ContentExtractor& extractor,
+                                                 const ContentExtractor::Member& member,
+                                                 const FileSearchOptions& options)
+{
+    const std::string name = ArchiveTempFiles::safeMemberFileName(member.path);
+    auto* feedback = options.feedbackHandler;
+    if (feedback) {
+        feedback->supplyIncreaseNumberOfFilesContentSearched(1);
+        feedback->searchingInsideFile(name, true, 0);
+    }
+    const auto done = [&] {
+        if (feedback)
+            feedback->searchingInsideFile(name, false, 100);
+    };
+    const auto base = ArchiveTempFiles::searchDirectory();
+    const auto folder = base ? ArchiveTempFiles::makeMemberFolder(*base) : Result<std::filesystem::path>(base.error());
+    if (!folder) {
+        LogFunc("Content-in-archive: extract failed for " + member.path + ": " + folder.error().message);
+        done();
+        return std::nullopt;
+    }
+    const auto removeFolder = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+    };
+    const auto target = *folder / name;
+    if (const auto error = extractor.extract(archive, member.path, target, ContentProgress::none())) {
+        LogFunc("Content-in-archive: extract failed for " + member.path + ": " + *error);
+        removeFolder();
+        done();
+        return std::nullopt;
+    }
+    const auto match = searchTextContent(target, member.path, options);
+    removeFolder();
+    done();
+    if (!match || match->foundItems.empty())
+        return std::nullopt;
+    const std::size_t lines = match->foundItems.size();
+    const std::string memberName = ArchiveMembers::memberName(member.path);
+    return FoundItem{FoundItem::Category::file,
+                     lines == 1 ? memberName : memberName + "  (" + std::to_string(lines) + " matches)",
+                     "",
+                     member.path,
+                     member.size,
+                     member.modified,
+                     std::nullopt};
+}
+
+std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& command, const std::string& path,
+                                               SearchDataSourceDelegate* feedback, const QueryContainer& query)
+{
+    const ContentExtractor* extractor = ContentExtractors::extractor(path);
+    if (!extractor)
+        return {};
+    std::vector<ContentExtractor::Member> members;
+    for (auto& member : extractor->members(path))
+        if (!member.isDirectory && !member.isLink)
+            members.push_back(std::move(member));
+    const auto words = command.searchWords(query);
+    FileSearchOptions options;
+    options.text.wordsOfInterest = words;
+    options.text.wordsToExclude = command.excludeWords();
+    options.text.wholeWords = command.wholeWord;
+    options.text.allWords = command.allWords;
+    options.text.caseSensitive = isCaseSensitive(command, query);
+    options.useOCR = command.useOCR;
+    options.searchAllFileTypes = !words.empty() || command.searchBinaryFiles;
+    options.feedbackHandler = feedback;
+    std::vector<FoundItem> items;
+    std::size_t searched = 0;
+    for (const auto& member : members) {
+        if ((feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path))
+            return items;
+        if (searched >= maxMembersSearched) {
+            LogFunc("Content-in-archive: searched " + std::to_string(searched) + " of " +
+                    std::to_string(members.size()) + " entries (cap) in " + fileName(path));
+            return items;
+        }
+        if (isDisabled(command, ContentSearchTypes::classifyByName(member.path)) || member.size > maxMemberSize)
+            continue;
+        if (!options.searchAllFileTypes &&
+            !importer().canScrivletFromName(ArchiveMembers::memberName(member.path), options.useOCR))
+            continue;
+        ++searched;
+        if (auto item = searchOneContainerEntry(path, *extractor, member, options))
+            items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+CommandApplyResult applyContainerSearch(const ContentSearchCommand& command, SearchResult& result,
+                                        SearchDataSourceDelegate* feedback, const QueryContainer& query)
+{
+    const std::string& path = result.path;
+    const auto category = ContentSearchTypes::classify(path);
+    if (!category)
+        return CommandApplyResult::exclude;
+    std::vector<FoundItem> items;
+    if (const auto contents = ContentSearchTypes::contentsCounterpart(*category)) {
+        const bool names = !isDisabled(command, category);
+        const bool texts = !isDisabled(command, contents);
+        if (!names && !texts)
+            return CommandApplyResult::exclude;
+        if (names)
+            items = containerCatalogMatches(command, path, feedback, query);
+        if (texts) {
+            auto found = searchContainerContents(command, path, feedback, query);
+            items.insert(items.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        }
+    } else {
+        if (isDisabled(command, category))
+            return CommandApplyResult::exclude;
+        items = containerCatalogMatches(command, path, feedback, query);
+    }
+    if (ContentSearchCancellation::shared().isSkipRequested(path))
+        return CommandApplyResult::exclude;
+    return acceptItems(result, std::move(items));
+}
+
+std::optional<CommandApplyResult> applyContentSearcher(const ContentSearchCommand& command, SearchResult& result,
+                                                       SearchDataSourceDelegate* feedback, const QueryContainer& query)
+{
+    if (!ContentSearchers::searcher(result.path))
+        return std::nullopt;
+    auto items = containerCatalogMatches(command, result.path, feedback, query);
+    if (ContentSearchCancellation::shared().isSkipRequested(result.path))
+        return CommandApplyResult::exclude;
+    return acceptItems(result, std::move(items));
+}
+
+} // namespace
+
+std::vector<FoundItem> summaryItems(std::string_view text, const std::vector<TextByteRange>& ranges,
+                                    const std::optional<std::string>& entryLabel,
+                                    const std::function<std::string(std::size_t byteOffset)>& locator)
+{
+    std::vector<FoundItem> items;
+    for (const auto& [range, snippet] : ContentTextMatch::summary(text, ranges)) {
+        std::string location = locator(range.begin);
+        if (entryLabel)
+            location = location.empty() ? *entryLabel : *entryLabel + " \u2014 " + location;
+        items.push_back(FoundItem{FoundItem::Category::summary, location.empty() ? snippet : location + ":  " + snippet,
+                                  "", location, 0, 0, std::nullopt});
+    }
+    return items;
+}
+
+std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& file,
+                                                  const std::optional<std::string>& entryLabel,
+                                                  const FileSearchOptions& options)
+{
+    const std::string path = file.string();
+    const std::string name = fileName(file);
+    auto* feedback = options.feedbackHandler;
+    LogFunc("Start: " + path);
+    const auto answer = ScrivletXPC::shared().scrivlet(
+        file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR, [&](float percentage) {
+            if (feedback)
+                feedback->searchingInsideFile(name, true, percentage);
+        });
+    if (!answer.result) {
+        LogFunc("End: " + name);
+        return std::nullopt;
+    }
+    const ScrivletResult& extracted = *answer.result;
+    const std::string text = extracted.allText(options.useOCR).value_or("");
+    auto& cancellation = ContentSearchCancellation::shared();
+    const auto skipped = [&] { return cancellation.isSkipRequested(path); };
+    const auto ranges = ContentTextMatch::match(text, options.text, skipped);
+    if (!ranges || skipped()) {
+        LogFunc("End: " + name);
+        return std::nullopt;
+    }
+    std::vector<TextByteRange> all;
+    TextContentMatch match;
+    for (const auto& [word, wordRanges] : *ranges) {
+        all.insert(all.end(), wordRanges.begin(), wordRanges.end());
+        match.matchRanges[word] = ContentTextMatch::characterRanges(text, wordRanges);
+        match.matchCount += static_cast<std::int64_t>(wordRanges.size());
+    }
+    ScrivletResult::LocatorCursor cursor;
+    match.foundItems = summaryItems(text, all, entryLabel, [&](std::size_t byteOffset) {
+        return extracted.locator(byteOffset, text, options.useOCR, &cursor);
+    });
+    if (skipped()) {
+        LogFunc("End: " + name);
+        return std::nullopt;
+    }
+    if (options.text.stopAtFirstMatch && !match.foundItems.empty())
+        match.foundItems.push_back(FoundItem{FoundItem::Category::message, rawTextNote, "", "", 0, 0, std::nullopt});
+    LogFunc("End: " + name);
+    return match;
+}
+
+CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, SearchDataSourceDelegate* feedback,
+                         const QueryContainer& query)
+{
+    if (result.isDirectory)
+        return CommandApplyResult::exclude;
+    if (result.searchResultMatchUsingContent || result.searchResultSuppliedBy == SearchResultSupplier::spotlightContent)
+        return CommandApplyResult::accept;
+    const std::string& path = result.path;
+    const bool isArchive = ZipMembers::canSearch(path) || TarArchive::canSearch(path);
+    if (!result.tryCollectSummaryLines && !isArchive && isDisabled(command, ContentSearchTypes::classify(path)))
+        return CommandApplyResult::exclude;
+    const FileTicket ticket(path);
+    if (isArchive)
+        return applyContainerSearch(command, result, feedback, query);
+    if (const auto verdict = applyContentSearcher(command, result, feedback, query))
+        return *verdict;
+    const bool searchAll = !query.searchWords().empty() || command.searchBinaryFiles;
+    const bool canImport = importer().canScrivletFrom(path, command.useOCR);
+    if (!searchAll && !canImport)
+        return CommandApplyResult::exclude;
+    const std::string name = fileName(path);
+    if (feedback) {
+        feedback->supplyIncreaseNumberOfFilesContentSearched(1);
+        feedback->searchingInsideFile(name, true, 0);
+    }
+    FileSearchOptions options;
+    options.text.wordsOfInterest = command.searchWords(query);
+    options.text.wordsToExclude = command.excludeWords();
+    options.text.wholeWords = command.wholeWord;
+    options.text.allWords = command.allWords;
+    options.text.caseSensitive = isCaseSensitive(command, query);
+    options.text.stopAtFirstMatch = !canImport;
+    options.useOCR = command.useOCR;
+    options.searchAllFileTypes = searchAll;
+    options.feedbackHandler = feedback;
+    auto match = searchTextContent(path, std::nullopt, options);
+    if (feedback)
+        feedback->searchingInsideFile(name, false, 100);
+    if (!match)
+        return CommandApplyResult::exclude;
+    LogFunc("Summary: " + name);
+    result.tryCollectSummaryLines = true;
+    result.foundItems = std::move(match->foundItems);
+    std::map<std::string, ContentSearchRanges> ranges;
+    for (auto& [word, wordRanges] : match->matchRanges)
+        ranges[word] = std::move(wordRanges);
+    result.contentSearchResults = std::move(ranges);
+    result.contentSearchResultsRank = match->matchCount;
+    return CommandApplyResult::accept;
+}
+
+} // namespace ContentMatcher
+
+} // namespace tarnivo

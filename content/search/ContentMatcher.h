@@ -1,0 +1,83 @@
+#pragma once
+
+#include "content/search/ContentTextMatch.h"
+#include "protocol/FoundItem.h"
+#include "query/CommandApplyResult.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+class ContentSearchCommand;
+class QueryContainer;
+class SearchDataSourceDelegate;
+class SearchResult;
+
+// The user's skip of files being content-searched. Several matchers may read at once (two windows,
+// a result row collecting its lines): each registers its file, and a skip names the file it means,
+// so one file's end never clears another file's skip.
+class ContentSearchCancellation {
+  public:
+    static ContentSearchCancellation& shared();
+
+    // A ticket for endFile.
+    std::uint64_t beginFile(const std::string& path);
+    void endFile(std::uint64_t ticket);
+    bool isSkipRequested(const std::string& path) const;
+    // Skips the file a control shows, and asks the extraction service to give it up.
+    void skipFile(const std::string& path);
+    // Skips the file most recently begun.
+    void skipCurrentFile();
+
+  private:
+    mutable std::mutex lock;
+    std::uint64_t nextTicket = 1;
+    std::map<std::uint64_t, std::string> current; // in the order begun
+    std::multiset<std::string> skipped;
+};
+
+// The verdict of a content command on one result, and what it shows under a matching file.
+namespace ContentMatcher {
+
+struct FileSearchOptions {
+    ContentTextMatch::Options text;
+    bool useOCR = false;
+    bool searchAllFileTypes = false;
+    SearchDataSourceDelegate* feedbackHandler = nullptr;
+};
+
+struct TextContentMatch {
+    std::vector<FoundItem> foundItems;
+    std::map<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>> matchRanges; // in characters
+    std::int64_t matchCount = 0;
+};
+
+inline constexpr std::size_t maxMembersSearched = 500;
+inline constexpr std::uint64_t maxMemberSize = 52'428'800;
+inline constexpr const char* rawTextNote =
+    "Note: Showing only the first match per word since the file is not a recognized text format.";
+
+CommandApplyResult apply(ContentSearchCommand& command, SearchResult& to, SearchDataSourceDelegate* feedback,
+                         const QueryContainer& forQuery);
+
+// The found items of one file's text: a line per match placed on its page and line, labelled with
+// the member path when the file was taken out of an archive.
+std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& file,
+                                                  const std::optional<std::string>& entryLabel,
+                                                  const FileSearchOptions& options);
+
+// The one-match items of a text, for callers that have the text already.
+std::vector<FoundItem> summaryItems(std::string_view text, const std::vector<TextByteRange>& ranges,
+                                    const std::optional<std::string>& entryLabel,
+                                    const std::function<std::string(std::size_t byteOffset)>& locator);
+
+} // namespace ContentMatcher
+
+} // namespace tarnivo

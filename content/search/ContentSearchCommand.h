@@ -1,0 +1,82 @@
+#pragma once
+
+#include "content/search/ContentSearchType.h"
+#include "query/Command.h"
+#include "query/CommandFactory.h"
+#include "query/CommandRoles.h"
+#include "query/VariableParserResult.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnivo {
+
+// The search words of a content text: split at every comma, trimmed, one outer quote pair dropped.
+// Empty pieces between commas are left out; a piece of blanks becomes an empty word.
+std::vector<std::string> searchWordParts(std::string_view text);
+// Without one leading and one trailing double quote.
+std::string dequote(std::string_view text);
+// Safe between double quotes in query text: every quote becomes backslash-quote.
+std::string escapeQuotes(std::string_view text);
+
+// "content": finds files by the words inside them.
+class ContentSearchCommand final : public CommandBase, public CommandWithRole {
+  public:
+    std::string wordsToSearchForString;
+    std::string wordsToExcludeString;
+    bool allWords = false;
+    bool caseSensitive = false;
+    bool wholeWord = false;
+    bool searchBinaryFiles = false; // "all files": also files no importer reads, as raw text
+    bool useOCR = false;
+    bool wasExistingCommand = false;
+    bool removeCommand = false;
+    // The categories this command never searches, read from the settings when the command is made.
+    const std::set<ContentSearchType> disabledContentTypes;
+
+    explicit ContentSearchCommand(const ContentSearchTypeSettings& settings = ContentSearchTypeSettings::shared());
+
+    // The search words for one query, lower-cased unless the command or the query is case-sensitive.
+    std::vector<std::string> searchWords(const QueryContainer& query) const;
+    std::vector<std::string> excludeWords() const { return searchWordParts(wordsToExcludeString); }
+    // The query text; the example form marks the search text with "**" on both sides.
+    std::string commandToText(bool example) const;
+
+    CommandRole commandRole() const override { return CommandRole::contentSearch; }
+    std::string commandToString() const override { return commandToText(false); }
+    std::string commandExample() const override { return commandToText(true); }
+    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
+                                       const QueryContainer& forQuery) override;
+    bool commandSupportsBooleanCombination() const override { return true; }
+    // Another content command that has exclusion words exactly when this one does.
+    bool isReplaceableWith(const Command& otherCmd) const override;
+    std::shared_ptr<Command> copy() const override;
+    std::optional<AvailableHelpFileNames> helpFileName() const override
+    {
+        return static_cast<AvailableHelpFileNames>(20); // "Text Content.rtf"
+    }
+    std::string debugDescription() const override { return commandToString(); }
+
+  private:
+    static std::set<ContentSearchType> disabledTypes(const ContentSearchTypeSettings& settings);
+    // Where disabledContentTypes came from; copies read it afresh.
+    const ContentSearchTypeSettings* settings;
+};
+
+class ContentSearchFactory final : public CommandFactory {
+  public:
+    // The switches of the command, read in this order by contentSearchVariable.
+    enum class Flag { wholeWords, allWords, allFiles, useOCR, caseSensitive };
+    using Flags = std::vector<Flag>;
+
+    std::vector<std::string> commandNames() const override { return {"textContent"}; }
+    std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
+                                    const CommandFlags& flags) const override;
+
+    // ~contentSearchFlags: the switch phrases, each at most once and only in their fixed order.
+    static std::optional<VariableParserResult> contentSearchVariable(SentenceComponentsView input);
+};
+
+} // namespace tarnivo

@@ -1,0 +1,14 @@
+#include "content/search/ContentSearchEngines.h"
+
+#include "content/search/ContentSearchCommand.h"
+#include "query/LanguageParse.h"
+
+namespace tarnivo {
+
+void ContentSearchEngines::registerAll()
+{
+    LanguageParse::registerFactory(std::make_shared<ContentSearchFactory>());
+    LanguageParse::registerVariableParser("~contentSearchFlags", ContentSearchFactory::contentSearchVariable);
+}
+
+} // namespace tarnivo

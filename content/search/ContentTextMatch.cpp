@@ -1,0 +1,262 @@
+#include "content/search/ContentTextMatch.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace tarnivo::ContentTextMatch {
+
+namespace {
+
+// The text with case (unless kept) and diacritics folded away, with the original byte offset of
+// every folded byte, so that a match in the folded text maps back.
+class FoldedText {
+  public:
+    FoldedText(std::string_view text, bool caseSensitive) : size(text.size())
+    {
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) {
+            folded.assign(text);
+            if (!caseSensitive)
+                for (char& c : folded)
+                    if (c >= 'A' && c <= 'Z')
+                        c = static_cast<char>(c - 'A' + 'a');
+            return;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        folded.reserve(text.size());
+        origin.reserve(text.size() + 1);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length = static_cast<std::int32_t>(text.size());
+        std::int32_t i = 0;
+        while (i < length) {
+            const std::int32_t start = i;
+            UChar32 c;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0) {
+                append(static_cast<char>(bytes[start]), start);
+                continue;
+            }
+            appendFolded(c, caseSensitive, nfd, start);
+        }
+    }
+
+    std::string folded;
+    std::size_t size;
+
+    std::size_t originOf(std::size_t foldedIndex) const
+    {
+        if (origin.empty())
+            return foldedIndex;
+        return foldedIndex < origin.size() ? origin[foldedIndex] : size;
+    }
+
+  private:
+    std::vector<std::uint32_t> origin; // empty: the identity
+
+    void append(char byte, std::int32_t from)
+    {
+        folded += byte;
+        origin.push_back(static_cast<std::uint32_t>(from));
+    }
+
+    void appendCodePoint(UChar32 c, std::int32_t from)
+    {
+        char buffer[U8_MAX_LENGTH];
+        std::int32_t n = 0;
+        UBool error = false;
+        U8_APPEND(buffer, n, U8_MAX_LENGTH, c, error);
+        (void)error;
+        for (std::int32_t k = 0; k < n; ++k)
+            append(buffer[k], from);
+    }
+
+    void appendFolded(UChar32 c, bool caseSensitive, const icu::Normalizer2* nfd, std::int32_t from)
+    {
+        if (!caseSensitive)
+            c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        icu::UnicodeString decomposition;
+        if (nfd && nfd->getDecomposition(c, decomposition)) {
+            for (std::int32_t k = 0; k < decomposition.length();) {
+                const UChar32 part = decomposition.char32At(k);
+                k += U16_LENGTH(part);
+                if (u_charType(part) != U_NON_SPACING_MARK)
+                    appendCodePoint(caseSensitive ? part : u_foldCase(part, U_FOLD_CASE_DEFAULT), from);
+            }
+            return;
+        }
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            appendCodePoint(c, from);
+    }
+};
+
+bool isSeparator(UChar32 c)
+{
+    return u_isUWhiteSpace(c) || u_ispunct(c);
+}
+
+// The occurrences of one folded word, whole-word rule and first-match limit applied.
+std::optional<std::vector<TextByteRange>> occurrences(std::string_view text, const FoldedText& folded,
+                                                      const std::string& word, const Options& options,
+                                                      bool stopAtFirst, const std::function<bool()>& skip)
+{
+    std::vector<TextByteRange> ranges;
+    if (word.empty() || folded.folded.empty())
+        return ranges;
+    const std::string needle = FoldedText(word, options.caseSensitive).folded;
+    if (needle.empty())
+        return ranges;
+    std::size_t position = 0;
+    while (position < folded.folded.size()) {
+        if (skip && skip())
+            return std::nullopt;
+        const std::size_t at = folded.folded.find(needle, position);
+        if (at == std::string::npos)
+            break;
+        const std::size_t after = at + needle.size();
+        const TextByteRange range{folded.originOf(at), folded.originOf(after)};
+        if (!options.wholeWords || isWholeWord(range, text)) {
+            ranges.push_back(range);
+            if (stopAtFirst)
+                break;
+        }
+        position = after;
+    }
+    return ranges;
+}
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Byte offset `count` code points before or after `from`, held inside the text.
+std::size_t moveByCharacters(std::string_view text, std::size_t from, std::int64_t count)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto i = static_cast<std::int32_t>(from);
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (; count > 0 && i < length; --count)
+        U8_FWD_1(bytes, i, length);
+    for (; count < 0 && i > 0; ++count)
+        U8_BACK_1(bytes, 0, i);
+    return static_cast<std::size_t>(i);
+}
+
+} // namespace
+
+bool isWholeWord(TextByteRange range, std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    if (range.begin > 0) {
+        auto i = static_cast<std::int32_t>(range.begin);
+        UChar32 before;
+        U8_PREV(bytes, 0, i, before);
+        if (before < 0 || !isSeparator(before))
+            return false;
+    }
+    if (range.end < text.size()) {
+        auto i = static_cast<std::int32_t>(range.end);
+        UChar32 after;
+        U8_NEXT(bytes, i, length, after);
+        if (after < 0 || !isSeparator(after))
+            return false;
+    }
+    return true;
+}
+
+std::optional<WordRanges> match(std::string_view text, const Options& options,
+                                const std::function<bool()>& skipRequested)
+{
+    const FoldedText folded(text, options.caseSensitive);
+    WordRanges found;
+    std::size_t total = 0;
+    for (const auto& word : options.wordsOfInterest) {
+        if (skipRequested && skipRequested())
+            return std::nullopt;
+        auto ranges = occurrences(text, folded, word, options, options.stopAtFirstMatch, skipRequested);
+        if (!ranges)
+            return std::nullopt;
+        total += ranges->size();
+        found[word] = std::move(*ranges);
+    }
+    if (options.allWords)
+        for (const auto& [word, ranges] : found)
+            if (ranges.empty())
+                return std::nullopt;
+    for (const auto& word : options.wordsToExclude) {
+        const auto ranges = occurrences(text, folded, word, options, true, skipRequested);
+        if (!ranges)
+            return std::nullopt;
+        if (!ranges->empty())
+            return std::nullopt;
+    }
+    if (total == 0)
+        return std::nullopt;
+    return found;
+}
+
+std::vector<std::pair<TextByteRange, std::string>> summary(std::string_view text,
+                                                           const std::vector<TextByteRange>& ranges)
+{
+    std::vector<std::pair<TextByteRange, std::string>> snippets;
+    if (text.empty())
+        return snippets;
+    for (const auto& range : ranges) {
+        if (snippets.size() > 1000)
+            continue;
+        const std::size_t from = moveByCharacters(text, range.end, -75);
+        const std::size_t to = moveByCharacters(text, range.end, 100);
+        std::string joined;
+        bool pendingSpace = false;
+        for (char c : text.substr(from, to - from)) {
+            if (isBlankByte(c)) {
+                pendingSpace = !joined.empty();
+                continue;
+            }
+            if (pendingSpace)
+                joined += ' ';
+            pendingSpace = false;
+            joined += c;
+        }
+        // The first word may be cut by the window's start: drop it.
+        const std::size_t space = joined.find(' ');
+        std::string_view rest = space == std::string::npos ? std::string_view() : std::string_view(joined).substr(space);
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+        snippets.emplace_back(range, "\u2026" + std::string(rest) + "\u2026");
+    }
+    return snippets;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> characterRanges(std::string_view text,
+                                                                    const std::vector<TextByteRange>& ranges)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> result;
+    result.reserve(ranges.size());
+    const auto countBetween = [&](std::size_t a, std::size_t b) {
+        std::int64_t n = 0;
+        for (std::size_t i = a; i < b && i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                ++n;
+        return n;
+    };
+    std::size_t lastByte = 0;
+    std::int64_t lastCharacter = 0;
+    for (const auto& range : ranges) {
+        if (range.begin < lastByte) {
+            lastByte = 0;
+            lastCharacter = 0;
+        }
+        lastCharacter += countBetween(lastByte, range.begin);
+        lastByte = range.begin;
+        result.emplace_back(lastCharacter, countBetween(range.begin, range.end));
+    }
+    return result;
+}
+
+} // namespace tarnivo::ContentTextMatch

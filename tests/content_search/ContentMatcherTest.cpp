@@ -1,0 +1,204 @@
+#include "content/search/ContentMatcher.h"
+
+#include "content/search/ArchiveTempFiles.h"
+#include "content/search/ContentSearchCommand.h"
+#include "content/search/ContentSearchers.h"
+#include "core/DefaultsStore.h"
+#include "protocol/SearchResult.h"
+#include "query/QueryContainer.h"
+#include "tests/content/ContentFixtures.h"
+#include "tests/content_search/ArchiveFixtures.h"
+#include "tests/core/UtilsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace tarnivo {
+
+namespace {
+
+struct Fixture {
+    test::ScopedXdg xdg;
+    std::filesystem::path dir = xdg.dir("files");
+    DefaultsStore store{std::filesystem::path()};
+    ContentSearchTypeSettings settings{store};
+    QueryContainer query{": ", std::nullopt, false};
+
+    Fixture() { std::filesystem::create_directories(dir); }
+
+    std::filesystem::path file(const std::string& name, const std::string& bytes)
+    {
+        test::writeFile(dir / name, bytes);
+        return dir / name;
+    }
+
+    std::shared_ptr<ContentSearchCommand> command(const std::string& words)
+    {
+        auto c = std::make_shared<ContentSearchCommand>(settings);
+        c->wordsToSearchForString = words;
+        return c;
+    }
+
+    // The verdict and what it put under the result.
+    std::pair<CommandApplyResult, SearchResult> judge(ContentSearchCommand& command, const std::filesystem::path& path,
+                                                     bool collectLines = false)
+    {
+        SearchResult result;
+        result.path = path.string();
+        result.tryCollectSummaryLines = collectLines;
+        const auto verdict = ContentMatcher::apply(command, result, nullptr, query);
+        return {verdict, std::move(result)};
+    }
+};
+
+std::vector<std::string> titles(const SearchResult& result)
+{
+    std::vector<std::string> t;
+    for (const auto& item : result.foundItems.value_or(std::vector<FoundItem>{}))
+        t.push_back(item.title);
+    return t;
+}
+
+} // namespace
+
+TEST(ContentMatcher, JudgesFilesByTheirText)
+{
+    Fixture f;
+    const auto notes = f.file("notes.txt", "shopping list\nmilk and bread\n");
+    auto command = f.command("bread");
+    const auto [verdict, result] = f.judge(*command, notes);
+    EXPECT_EQ(verdict, CommandApplyResult::accept);
+    EXPECT_EQ(titles(result), std::vector<std::string>{"Line 2:  \u2026list milk and bread\u2026"});
+    EXPECT_EQ(result.contentSearchResults->at("bread"), (ContentSearchRanges{{23, 5}}));
+    EXPECT_TRUE(result.tryCollectSummaryLines);
+
+    EXPECT_EQ(f.judge(*f.command("cheese"), notes).first, CommandApplyResult::exclude);
+    auto excluded = f.command("bread");
+    excluded->wordsToExcludeString = "milk";
+    EXPECT_EQ(f.judge(*excluded, notes).first, CommandApplyResult::exclude);
+    EXPECT_EQ(f.judge(*f.command(""), notes).first, CommandApplyResult::exclude);
+
+    SearchResult folder;
+    folder.path = f.dir.string();
+    folder.isDirectory = true;
+    EXPECT_EQ(ContentMatcher::apply(*command, folder, nullptr, f.query), CommandApplyResult::exclude);
+    SearchResult indexed;
+    indexed.path = (f.dir / "gone.txt").string();
+    indexed.searchResultSuppliedBy = SearchResultSupplier::spotlightContent;
+    EXPECT_EQ(ContentMatcher::apply(*command, indexed, nullptr, f.query), CommandApplyResult::accept);
+}
+
+TEST(ContentMatcher, RawFilesOnlyWithAllFilesAndOneMatchPerWord)
+{
+    Fixture f;
+    const auto raw = f.file("data.bin7", std::string("\x01\x02 key key key \x03", 16));
+    auto command = f.command("key");
+    EXPECT_EQ(f.judge(*command, raw).first, CommandApplyResult::exclude);
+    command->searchBinaryFiles = true;
+    const auto [verdict, result] = f.judge(*command, raw);
+    ASSERT_EQ(verdict, CommandApplyResult::accept);
+    ASSERT_EQ(result.foundItems->size(), 2u);
+    EXPECT_EQ(result.foundItems->back().title, ContentMatcher::rawTextNote);
+}
+
+TEST(ContentMatcher, ArchivesByNamesThenByMemberTexts)
+{
+    Fixture f;
+    const auto zip = f.file("bundle.zip", test::zipWith({{"docs/budget.txt", "nothing here"},
+                                                         {"docs/plan.txt", "the budget of the year"},
+                                                         {"docs/more.txt", "budget\nand budget again"}}));
+    const auto tar = f.file("bundle.tar", test::tarWith({{"docs/budget.txt", "x"}, {"docs/plan.txt", "budget"}}));
+
+    auto names = f.command("budget");
+    auto zipNames = f.judge(*names, zip);
+    EXPECT_EQ(zipNames.first, CommandApplyResult::accept);
+    EXPECT_EQ(titles(zipNames.second), std::vector<std::string>{"budget.txt"});
+    EXPECT_EQ(titles(f.judge(*names, tar).second), std::vector<std::string>{"budget.txt"});
+
+    f.settings.setEnabled(true, ContentSearchType::zipContents);
+    f.settings.setEnabled(true, ContentSearchType::tarContents);
+    auto texts = f.command("budget");
+    const auto zipTexts = f.judge(*texts, zip);
+    EXPECT_EQ(titles(zipTexts.second),
+              (std::vector<std::string>{"budget.txt", "plan.txt", "more.txt  (2 matches)"}));
+    EXPECT_EQ(zipTexts.second.foundItems->at(1).location, "docs/plan.txt");
+    EXPECT_EQ(titles(f.judge(*texts, tar).second), (std::vector<std::string>{"budget.txt", "plan.txt"}));
+
+    f.settings.setEnabled(false, ContentSearchType::zipDirectory);
+    f.settings.setEnabled(false, ContentSearchType::zipContents);
+    EXPECT_EQ(f.judge(*f.command("budget"), zip).first, CommandApplyResult::exclude);
+    // Nothing taken out stays behind.
+    EXPECT_TRUE(std::filesystem::is_empty(*ArchiveTempFiles::searchDirectory()));
+}
+
+TEST(ContentMatcher, HostileArchivesWriteNothingOutsideThePrivateFolder)
+{
+    Fixture f;
+    f.settings.setEnabled(true, ContentSearchType::zipContents);
+    f.settings.setEnabled(true, ContentSearchType::tarContents);
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"../escape.txt", "word"}, {"/abs.txt", "word"},        {"a/../../up.txt", "word"},
+        {".", "word"},             {std::string("n\0ul.txt", 8), "word"}, {"..\\win.txt", "word"}};
+    const auto zip = f.file("evil.zip", test::zipWith(members));
+    std::vector<test::TarMember> tarMembers;
+    for (const auto& [name, data] : members)
+        tarMembers.push_back({name, data});
+    tarMembers.push_back({"link.txt", "", '2'});
+    tarMembers.push_back({"huge.txt", "", '0', "", true, false, "77777777777"});
+    const auto tar = f.file("evil.tar", test::tarWith(tarMembers));
+    const auto truncated = f.file("cut.zip", test::zipWith({{"x.txt", std::string(5000, 'w')}}).substr(0, 200));
+
+    auto command = f.command("word");
+    command->searchBinaryFiles = true;
+    for (const auto& archive : {zip, tar, truncated})
+        f.judge(*command, archive);
+    const auto zipVerdict = f.judge(*command, zip);
+    EXPECT_EQ(zipVerdict.first, CommandApplyResult::accept);
+    EXPECT_GE(zipVerdict.second.foundItems->size(), 5u);
+    for (const char* name : {"escape.txt", "abs.txt", "up.txt", "win.txt"}) {
+        EXPECT_FALSE(std::filesystem::exists(f.dir / name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(f.xdg.root.path / name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/") / name)) << name;
+    }
+    const auto searchFolder = *ArchiveTempFiles::searchDirectory();
+    EXPECT_TRUE(std::filesystem::is_empty(searchFolder));
+    EXPECT_EQ(std::filesystem::status(searchFolder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+}
+
+TEST(ContentMatcher, DatabasesOnlyForSummaryLines)
+{
+    Fixture f;
+    const auto path = f.dir / "notes.db";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE t(v TEXT); INSERT INTO t VALUES('milk');", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    auto command = f.command("milk");
+    EXPECT_EQ(f.judge(*command, path).first, CommandApplyResult::exclude);
+    const auto [verdict, result] = f.judge(*command, path, true);
+    EXPECT_EQ(verdict, CommandApplyResult::accept);
+    EXPECT_EQ(result.foundItems->front().location, "t [row 1]");
+}
+
+TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)
+{
+    auto& cancellation = ContentSearchCancellation::shared();
+    const auto first = cancellation.beginFile("/a");
+    const auto second = cancellation.beginFile("/a");
+    const auto other = cancellation.beginFile("/b");
+    cancellation.skipFile("/not-read");
+    EXPECT_FALSE(cancellation.isSkipRequested("/not-read"));
+    cancellation.skipCurrentFile(); // the file begun last
+    EXPECT_TRUE(cancellation.isSkipRequested("/b"));
+    cancellation.skipFile("/a");
+    cancellation.endFile(other);
+    EXPECT_FALSE(cancellation.isSkipRequested("/b"));
+    EXPECT_TRUE(cancellation.isSkipRequested("/a"));
+    cancellation.endFile(first); // another matcher still reads it
+    EXPECT_TRUE(cancellation.isSkipRequested("/a"));
+    cancellation.endFile(second);
+    EXPECT_FALSE(cancellation.isSkipRequested("/a"));
+}
+
+} // namespace tarnivo

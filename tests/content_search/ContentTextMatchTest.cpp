@@ -1,0 +1,100 @@
+#include "content/search/ContentTextMatch.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+
+namespace {
+
+using ContentTextMatch::Options;
+
+Options words(std::vector<std::string> w)
+{
+    Options o;
+    o.wordsOfInterest = std::move(w);
+    return o;
+}
+
+struct Case {
+    std::string text;
+    Options options;
+    bool matches;
+};
+
+} // namespace
+
+TEST(ContentTextMatch, DecidesWhetherATextMatches)
+{
+    auto whole = words({"cat"});
+    whole.wholeWords = true;
+    auto all = words({"cat", "dog"});
+    all.allWords = true;
+    auto sensitive = words({"Paris"});
+    sensitive.caseSensitive = true;
+    auto exclusion = words({"cat"});
+    exclusion.wordsToExclude = {"dog"};
+    auto wholeExclusion = exclusion;
+    wholeExclusion.wholeWords = true;
+    const std::vector<Case> cases = {
+        {"a cat, sat", whole, true},
+        {"(cat)", whole, true},
+        {"cat sat", whole, true},
+        {"cats sat", whole, false},
+        {"cat+dog", whole, false}, // a symbol is no separator
+        {"a cat here", all, false},
+        {"a dog and a cat", all, true},
+        {"a cat here", words({"cat", "dog"}), true},
+        {"in Paris", sensitive, true},
+        {"in paris", sensitive, false},
+        {"in Pärís", sensitive, true}, // diacritics never count
+        {"in PARIS", words({"paris"}), true},
+        {"CAFÉ", words({"cafe"}), true},
+        {"a cat and a dog", exclusion, false},
+        {"a cat and a hotdog", wholeExclusion, true},
+        {"a cat and a hotdog, dog", wholeExclusion, false},
+        {"anything", words({""}), false},
+        {"", words({"cat"}), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContentTextMatch::match(c.text, c.options).has_value(), c.matches) << c.text;
+}
+
+TEST(ContentTextMatch, RangesFirstMatchLimitAndSkip)
+{
+    const auto found = ContentTextMatch::match("cat dog cat", words({"cat", "bird"}));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->at("cat"), (std::vector<TextByteRange>{{0, 3}, {8, 11}}));
+    EXPECT_TRUE(found->at("bird").empty());
+
+    auto first = words({"cat"});
+    first.stopAtFirstMatch = true;
+    EXPECT_EQ(ContentTextMatch::match("cat cat", first)->at("cat").size(), 1u);
+
+    EXPECT_FALSE(ContentTextMatch::match("cat", words({"cat"}), [] { return true; }));
+    // Occurrences never overlap.
+    EXPECT_EQ(ContentTextMatch::match("aaaa", words({"aa"}))->at("aa").size(), 2u);
+    // Ranges map back through folded characters.
+    const std::string text = "Ärger über CAFÉS";
+    const auto cafe = ContentTextMatch::match(text, words({"cafe"}))->at("cafe").front();
+    EXPECT_EQ(text.substr(cafe.begin, cafe.end - cafe.begin), "CAFÉ");
+    EXPECT_EQ(ContentTextMatch::characterRanges(text, {cafe}),
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{11, 4}}));
+}
+
+TEST(ContentTextMatch, Snippets)
+{
+    const std::string text = "first second\tthird\n\nfourth fifth";
+    const auto at = text.find("fourth");
+    const auto snippets = ContentTextMatch::summary(text, {{at, at + 6}, {text.size() - 5, text.size()}});
+    ASSERT_EQ(snippets.size(), 2u);
+    // The window's first word is dropped, blanks collapse.
+    EXPECT_EQ(snippets[0].second, "\u2026second third fourth fifth\u2026");
+    // A match at the very end gets its snippet too.
+    EXPECT_EQ(snippets[1].second, "\u2026second third fourth fifth\u2026");
+    EXPECT_EQ(ContentTextMatch::summary("nospaces", {{0, 2}}).front().second, "\u2026\u2026");
+    EXPECT_TRUE(ContentTextMatch::summary("", {{0, 0}}).empty());
+    const std::vector<TextByteRange> many(1500, TextByteRange{0, 1});
+    EXPECT_EQ(ContentTextMatch::summary("a b", many).size(), 1001u);
+}
+
+} // namespace tarnivo
