@@ -9,6 +9,7 @@
 #include "content/search/ContentSearchers.h"
 #include "content/search/TarArchive.h"
 #include "core/LogFunc.h"
+#include "platform/types/TypeRegistry.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
@@ -122,10 +123,17 @@ CommandApplyResult acceptItems(SearchResult& result, std::vector<FoundItem> item
     return CommandApplyResult::accept;
 }
 
-std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& command, const std::string& path,
+// A result's file with its type identifier, read once for all the tests below.
+struct TypedFile {
+    std::string path;
+    std::optional<std::string> type;
+};
+
+std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& command, const TypedFile& file,
                                                SearchDataSourceDelegate* feedback, const QueryContainer& query)
 {
-    const ContentSearcher* searcher = ContentSearchers::searcher(path);
+    const std::string& path = file.path;
+    const ContentSearcher* searcher = ContentSearchers::searcher(path, file.type);
     if (!searcher)
         return {};
     const std::string name = fileName(path);
@@ -192,10 +200,11 @@ std::optional<FoundItem> searchOneContainerEntry(const std::string& archive, con
                      std::nullopt};
 }
 
-std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& command, const std::string& path,
+std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& command, const TypedFile& file,
                                                SearchDataSourceDelegate* feedback, const QueryContainer& query)
 {
-    const ContentExtractor* extractor = ContentExtractors::extractor(path);
+    const std::string& path = file.path;
+    const ContentExtractor* extractor = ContentExtractors::extractor(path, file.type);
     if (!extractor)
         return {};
     std::vector<ContentExtractor::Member> members;
@@ -234,11 +243,12 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
     return items;
 }
 
-CommandApplyResult applyContainerSearch(const ContentSearchCommand& command, SearchResult& result,
-                                        SearchDataSourceDelegate* feedback, const QueryContainer& query)
+CommandApplyResult applyContainerSearch(const ContentSearchCommand& command, const TypedFile& file,
+                                        SearchResult& result, SearchDataSourceDelegate* feedback,
+                                        const QueryContainer& query)
 {
-    const std::string& path = result.path;
-    const auto category = ContentSearchTypes::classify(path);
+    const std::string& path = file.path;
+    const auto category = ContentSearchTypes::classifyFile(path, file.type);
     if (!category)
         return CommandApplyResult::exclude;
     std::vector<FoundItem> items;
@@ -248,27 +258,28 @@ CommandApplyResult applyContainerSearch(const ContentSearchCommand& command, Sea
         if (!names && !texts)
             return CommandApplyResult::exclude;
         if (names)
-            items = containerCatalogMatches(command, path, feedback, query);
+            items = containerCatalogMatches(command, file, feedback, query);
         if (texts) {
-            auto found = searchContainerContents(command, path, feedback, query);
+            auto found = searchContainerContents(command, file, feedback, query);
             items.insert(items.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         }
     } else {
         if (isDisabled(command, category))
             return CommandApplyResult::exclude;
-        items = containerCatalogMatches(command, path, feedback, query);
+        items = containerCatalogMatches(command, file, feedback, query);
     }
     if (ContentSearchCancellation::shared().isSkipRequested(path))
         return CommandApplyResult::exclude;
     return acceptItems(result, std::move(items));
 }
 
-std::optional<CommandApplyResult> applyContentSearcher(const ContentSearchCommand& command, SearchResult& result,
-                                                       SearchDataSourceDelegate* feedback, const QueryContainer& query)
+std::optional<CommandApplyResult> applyContentSearcher(const ContentSearchCommand& command, const TypedFile& file,
+                                                       SearchResult& result, SearchDataSourceDelegate* feedback,
+                                                       const QueryContainer& query)
 {
-    if (!ContentSearchers::searcher(result.path))
+    if (!ContentSearchers::searcher(file.path, file.type))
         return std::nullopt;
-    auto items = containerCatalogMatches(command, result.path, feedback, query);
+    auto items = containerCatalogMatches(command, file, feedback, query);
     if (ContentSearchCancellation::shared().isSkipRequested(result.path))
         return CommandApplyResult::exclude;
     return acceptItems(result, std::move(items));
@@ -346,13 +357,15 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     if (result.searchResultMatchUsingContent || result.searchResultSuppliedBy == SearchResultSupplier::spotlightContent)
         return CommandApplyResult::accept;
     const std::string& path = result.path;
-    const bool isArchive = ZipMembers::canSearch(path) || TarArchive::canSearch(path);
-    if (!result.tryCollectSummaryLines && !isArchive && isDisabled(command, ContentSearchTypes::classify(path)))
+    const TypedFile file{path, TypeRegistry::shared().typeIdentifierOfFile(path)};
+    const bool isArchive = ZipMembers::canSearch(path, file.type) || TarArchive::canSearch(path, file.type);
+    if (!result.tryCollectSummaryLines && !isArchive &&
+        isDisabled(command, ContentSearchTypes::classifyFile(path, file.type)))
         return CommandApplyResult::exclude;
     const FileTicket ticket(path);
     if (isArchive)
-        return applyContainerSearch(command, result, feedback, query);
-    if (const auto verdict = applyContentSearcher(command, result, feedback, query))
+        return applyContainerSearch(command, file, result, feedback, query);
+    if (const auto verdict = applyContentSearcher(command, file, result, feedback, query))
         return *verdict;
     const bool searchAll = !query.searchWords().empty() || command.searchBinaryFiles;
     const bool canImport = importer().canScrivletFrom(path, command.useOCR);

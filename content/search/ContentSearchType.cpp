@@ -134,7 +134,12 @@ std::optional<ContentSearchType> contentsCounterpart(ContentSearchType type)
 
 std::optional<ContentSearchType> classify(const std::string& path)
 {
-    return classify(TypeRegistry::shared().typeIdentifierOfFile(path), lowerExtension(path));
+    return classifyFile(path, TypeRegistry::shared().typeIdentifierOfFile(path));
+}
+
+std::optional<ContentSearchType> classifyFile(const std::string& path, const std::optional<std::string>& type)
+{
+    return classify(type, lowerExtension(path));
 }
 
 bool isRichText(std::string_view type)

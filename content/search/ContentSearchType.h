@@ -51,6 +51,8 @@ std::optional<ContentSearchType> contentsCounterpart(ContentSearchType type);
 
 // By the file's type identifier, else by its extension.
 std::optional<ContentSearchType> classify(const std::string& path);
+// The same with the file's type identifier already read.
+std::optional<ContentSearchType> classifyFile(const std::string& path, const std::optional<std::string>& type);
 // `ext` lower-cased.
 std::optional<ContentSearchType> classify(const std::optional<std::string>& type, std::string_view ext);
 // An archive member by the extension of its path.

@@ -13,9 +13,13 @@ namespace ZipMembers {
 
 bool canSearch(const std::filesystem::path& file)
 {
-    const auto& types = TypeRegistry::shared();
-    if (const auto type = types.typeIdentifierOfFile(file.string()))
-        return types.conformsTo(*type, TypeIdentifier::zipArchive);
+    return canSearch(file, TypeRegistry::shared().typeIdentifierOfFile(file.string()));
+}
+
+bool canSearch(const std::filesystem::path& file, const std::optional<std::string>& type)
+{
+    if (type)
+        return TypeRegistry::shared().conformsTo(*type, TypeIdentifier::zipArchive);
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".zip";
@@ -129,7 +133,9 @@ const std::vector<ContentSearcher>& all()
     static const std::vector<ContentSearcher> searchers = {
         {"zip", ZipMembers::canSearch, ZipMembers::search},
         {"tar", TarArchive::canSearch, TarArchive::search},
-        {"sqlite", SQLiteContentSearcher::canSearch,
+        {"sqlite", [](const std::filesystem::path& file, const std::optional<std::string>&) {
+             return SQLiteContentSearcher::canSearch(file);
+         },
          [](const std::filesystem::path& file, const std::vector<std::string>& words, bool allWords, bool caseSensitive,
             const ContentProgress& progress) {
              return SQLiteContentSearcher::search(file, words, allWords, caseSensitive, progress);
@@ -140,8 +146,13 @@ const std::vector<ContentSearcher>& all()
 
 const ContentSearcher* searcher(const std::filesystem::path& file)
 {
+    return searcher(file, TypeRegistry::shared().typeIdentifierOfFile(file.string()));
+}
+
+const ContentSearcher* searcher(const std::filesystem::path& file, const std::optional<std::string>& type)
+{
     for (const auto& s : all())
-        if (s.canSearch(file))
+        if (s.canSearch(file, type))
             return &s;
     return nullptr;
 }
@@ -171,7 +182,7 @@ const std::vector<ContentExtractor>& all()
                  return zipErrorText(*error);
              return std::nullopt;
          }},
-        {"tar", TarArchive::canExtract,
+        {"tar", TarArchive::canSearch,
          [](const std::filesystem::path& archive) {
              std::vector<ContentExtractor::Member> members;
              if (const auto tar = TarArchive::open(archive))
@@ -193,8 +204,13 @@ const std::vector<ContentExtractor>& all()
 
 const ContentExtractor* extractor(const std::filesystem::path& file)
 {
+    return extractor(file, TypeRegistry::shared().typeIdentifierOfFile(file.string()));
+}
+
+const ContentExtractor* extractor(const std::filesystem::path& file, const std::optional<std::string>& type)
+{
     for (const auto& e : all())
-        if (e.canExtract(file))
+        if (e.canExtract(file, type))
             return &e;
     return nullptr;
 }

@@ -13,7 +13,8 @@ namespace tarnivo {
 // A reader that finds words among the names or rows inside a file.
 struct ContentSearcher {
     const char* name;
-    bool (*canSearch)(const std::filesystem::path& file);
+    // With the file's type identifier, when it has one, read once by the caller.
+    bool (*canSearch)(const std::filesystem::path& file, const std::optional<std::string>& type);
     std::vector<FoundItem> (*search)(const std::filesystem::path& file, const std::vector<std::string>& words,
                                      bool allWords, bool caseSensitive, const ContentProgress& progress);
 };
@@ -30,7 +31,7 @@ struct ContentExtractor {
     };
 
     const char* name;
-    bool (*canExtract)(const std::filesystem::path& file);
+    bool (*canExtract)(const std::filesystem::path& file, const std::optional<std::string>& type);
     // Empty when the archive can't be read.
     std::vector<Member> (*members)(const std::filesystem::path& archive);
     // An error text, or none once the member is written.
@@ -41,6 +42,7 @@ struct ContentExtractor {
 // The zip members' name search and extraction, beside the zip directory reader.
 namespace ZipMembers {
 bool canSearch(const std::filesystem::path& file);
+bool canSearch(const std::filesystem::path& file, const std::optional<std::string>& type);
 std::vector<FoundItem> search(const std::filesystem::path& file, const std::vector<std::string>& words, bool allWords,
                               bool caseSensitive, const ContentProgress& progress);
 // Writes the member (stored or deflated, length and CRC checked) and applies its "__MACOSX/" companion.
@@ -55,12 +57,14 @@ namespace ContentSearchers {
 // Zip, tar, SQLite, in that order.
 const std::vector<ContentSearcher>& all();
 const ContentSearcher* searcher(const std::filesystem::path& file);
+const ContentSearcher* searcher(const std::filesystem::path& file, const std::optional<std::string>& type);
 } // namespace ContentSearchers
 
 namespace ContentExtractors {
 // Zip, tar.
 const std::vector<ContentExtractor>& all();
 const ContentExtractor* extractor(const std::filesystem::path& file);
+const ContentExtractor* extractor(const std::filesystem::path& file, const std::optional<std::string>& type);
 } // namespace ContentExtractors
 
 } // namespace tarnivo

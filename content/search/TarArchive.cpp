@@ -249,8 +249,12 @@ std::optional<std::string> sidecarPath(const std::string& path)
 
 bool TarArchive::canSearch(const std::filesystem::path& file)
 {
+    return canSearch(file, TypeRegistry::shared().typeIdentifierOfFile(file.string()));
+}
+
+bool TarArchive::canSearch(const std::filesystem::path& file, const std::optional<std::string>& type)
+{
     const auto& types = TypeRegistry::shared();
-    const auto type = types.typeIdentifierOfFile(file.string());
     if (type && types.isDeclared(TypeIdentifier::tarArchive))
         return types.conformsTo(*type, TypeIdentifier::tarArchive);
     std::string ext = file.extension().string();

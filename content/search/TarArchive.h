@@ -33,6 +33,7 @@ class TarArchive {
 
     // By type identifier when the file has one, else by the extension "tar".
     static bool canSearch(const std::filesystem::path& file);
+    static bool canSearch(const std::filesystem::path& file, const std::optional<std::string>& type);
     static bool canExtract(const std::filesystem::path& file) { return canSearch(file); }
 
     // Absent only when the file can't be opened.
