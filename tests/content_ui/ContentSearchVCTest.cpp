@@ -13,16 +13,16 @@ namespace tarnivo {
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "tests_content_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application per test, made before and gone after its widgets.
+struct Application {
+    int argc = 1;
+    char name[17] = "tests_content_ui";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
 
 struct Panel {
+    Application application;
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings{store};
     std::shared_ptr<ContentSearchCommand> command = std::make_shared<ContentSearchCommand>(settings);
@@ -31,7 +31,6 @@ struct Panel {
 
     explicit Panel(bool existing = false)
     {
-        application();
         command->wasExistingCommand = existing;
         panel = std::make_unique<ContentSearchVC>(nullptr, command,
                                                   [this](auto c) { handedBack.push_back(std::move(c)); });
@@ -79,10 +78,12 @@ TEST(ContentSearchVC, OKNeedsTextAndHandsTheCommandBack)
 
 TEST(ContentSearchVC, RemoveAndCancel)
 {
-    Panel existing(true);
-    existing.view().removeButton()->click();
-    ASSERT_EQ(existing.handedBack.size(), 1u);
-    EXPECT_TRUE(existing.command->removeCommand);
+    {
+        Panel existing(true);
+        existing.view().removeButton()->click();
+        ASSERT_EQ(existing.handedBack.size(), 1u);
+        EXPECT_TRUE(existing.command->removeCommand);
+    }
 
     for (const bool escape : {false, true}) {
         Panel p(true);
@@ -98,7 +99,7 @@ TEST(ContentSearchVC, RemoveAndCancel)
 
 TEST(TextContentView, WithoutAWindowItHasNoButtonsAndEditsAtOnce)
 {
-    application();
+    Application application;
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings{store};
     auto command = std::make_shared<ContentSearchCommand>(settings);
