@@ -71,18 +71,6 @@ std::string dequote(std::string_view text)
     return std::string(text);
 }
 
-std::string escapeQuotes(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        if (c == '"')
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
 ContentSearchCommand::ContentSearchCommand(const ContentSearchTypeSettings& settings)
     : disabledContentTypes(disabledTypes(settings)), settings(&settings)
 {
@@ -110,9 +98,9 @@ std::string ContentSearchCommand::commandToText(bool example) const
 {
     // Both texts are escaped: a quote in either must not end the text and start new query words.
     const std::string marker = example ? "**" : "";
-    std::string text = "content \"" + marker + escapeQuotes(wordsToSearchForString) + marker + "\"";
+    std::string text = "content \"" + marker + escapedQuotes(wordsToSearchForString) + marker + "\"";
     if (!wordsToExcludeString.empty())
-        text += " without \"" + escapeQuotes(wordsToExcludeString) + "\"";
+        text += " without " + quotedPhrase(wordsToExcludeString);
     const std::array<bool, 5> on = {wholeWord, allWords, searchBinaryFiles, useOCR, caseSensitive};
     for (std::size_t i = 0; i < flagPhrases.size(); ++i)
         if (on[i])

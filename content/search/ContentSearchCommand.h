@@ -18,8 +18,6 @@ namespace tarnivo {
 std::vector<std::string> searchWordParts(std::string_view text);
 // Without one leading and one trailing double quote.
 std::string dequote(std::string_view text);
-// Safe between double quotes in query text: every quote becomes backslash-quote.
-std::string escapeQuotes(std::string_view text);
 
 // "content": finds files by the words inside them.
 class ContentSearchCommand final : public CommandBase, public CommandWithRole {
