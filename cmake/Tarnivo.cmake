@@ -31,11 +31,13 @@ function(tarnivo_tests name)
   # folders (ui, app) carry the label "qt": Qt is not built with ThreadSanitizer, so CI runs them under
   # AddressSanitizer only.
   set(skipped "\\[  SKIPPED \\]")
+  # Under the leak checker, allocations that libraries keep for the process's life are not reported.
+  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp" ${ARG_ENV})
   if(name MATCHES "(^|_)(ui|app)$")
     gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}" LABELS qt)
+                         PROPERTIES ENVIRONMENT "${env}" SKIP_REGULAR_EXPRESSION "${skipped}" LABELS qt)
   else()
     gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}")
+                         PROPERTIES ENVIRONMENT "${env}" SKIP_REGULAR_EXPRESSION "${skipped}")
   endif()
 endfunction()
