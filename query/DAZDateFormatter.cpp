@@ -57,12 +57,24 @@ std::int32_t yearOf(icu::Calendar& calendar, Date date)
 
 std::optional<icu::UnicodeString> shortDatePattern()
 {
+    // Date parsers ask on every keystroke, and making an ICU date format costs far more than the parse:
+    // make it once per locale and thread.
+    thread_local std::string patternLocale;
+    thread_local bool known = false;
+    thread_local std::optional<icu::UnicodeString> pattern;
+    const std::string locale = icu::Locale::getDefault().getName();
+    if (known && locale == patternLocale)
+        return pattern;
     const auto format = makeDateFormat(DateFormatStyle::shortStyle, DateFormatStyle::none);
     const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format.get());
-    if (!simple)
-        return std::nullopt;
-    icu::UnicodeString pattern;
-    simple->toPattern(pattern);
+    pattern.reset();
+    if (simple) {
+        icu::UnicodeString text;
+        simple->toPattern(text);
+        pattern = text;
+    }
+    patternLocale = locale;
+    known = true;
     return pattern;
 }
 

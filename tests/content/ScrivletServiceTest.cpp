@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -185,10 +186,19 @@ TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
     auto& xpc = make(ScrivletXPC::memoryCeiling, std::chrono::seconds(30));
     auto stall = stallingFile();
     std::optional<ScrivletXPC::TextAnswer> answer;
-    std::thread call([&] { answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
+    std::atomic<bool> ended = false;
+    std::thread call([&] {
+        answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false);
+        ended = true;
+    });
     const int writer = ::open(stall.c_str(), O_WRONLY);
     const pid_t pid = *xpc.servicePid();
-    clock->advance(31.0);
+    // A progress sign the service gave before stalling may reach the client after a step of the clock
+    // and count as life: step again until the silence outlasts the limit.
+    while (!ended) {
+        clock->advance(31.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     call.join();
     ::close(writer);
     ASSERT_TRUE(answer && answer->error);
