@@ -24,20 +24,19 @@ endfunction()
 function(tarnivo_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(tests_${name} ${sources})
+  # LeakSuppressions.cpp: lifetime allocations of libraries, not reported by the leak checker.
+  add_executable(tests_${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/LeakSuppressions.cpp)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(tests_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A test that skips itself (no root, no mount rights) shows as skipped, not as passed. Programs of Qt
   # folders (ui, app) carry the label "qt": Qt is not built with ThreadSanitizer, so CI runs them under
   # AddressSanitizer only.
   set(skipped "\\[  SKIPPED \\]")
-  # Under the leak checker, allocations that libraries keep for the process's life are not reported.
-  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp" ${ARG_ENV})
   if(name MATCHES "(^|_)(ui|app)$")
     gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${env}" SKIP_REGULAR_EXPRESSION "${skipped}" LABELS qt)
+                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}" LABELS qt)
   else()
     gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${env}" SKIP_REGULAR_EXPRESSION "${skipped}")
+                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}")
   endif()
 endfunction()
