@@ -1,0 +1,292 @@
+#include "results/ui/ResultsCellDelegate.h"
+
+#include "core/Preferences.h"
+#include "core/ui/Images.h"
+#include "results/ResultCellRules.h"
+#include "results/ui/QtIconSource.h"
+#include "results/ui/ResultsItemModel.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace tarnivo {
+
+namespace {
+
+QString utf16(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A UTF-8 offset of a styled text as an offset into its UTF-16 form.
+int utf16Offset(const std::string& text, std::size_t byteOffset)
+{
+    return int(QString::fromUtf8(text.data(), qsizetype(std::min(byteOffset, text.size()))).size());
+}
+
+QColor qColor(const LabelColor& c)
+{
+    return QColor(c.red, c.green, c.blue, c.alpha);
+}
+
+QColor textColor(const QStyleOptionViewItem& option)
+{
+    return option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+}
+
+} // namespace
+
+ResultsCellDelegate::ResultsCellDelegate(const ResultScales& scales, const DefaultsStore& defaults, QObject* parent)
+    : QStyledItemDelegate(parent), scales(scales), defaults(defaults)
+{
+}
+
+int ResultsCellDelegate::rowHeight() const
+{
+    return int(Preferences::integer(Preferences::Keys::listTextSize, defaults)) + 5;
+}
+
+QSize ResultsCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight()};
+}
+
+QFont ResultsCellDelegate::listFont(const QStyleOptionViewItem& option) const
+{
+    QFont font = option.font;
+    font.setPixelSize(int(Preferences::integer(Preferences::Keys::listTextSize, defaults)));
+    return font;
+}
+
+QColor ResultsCellDelegate::tierColor(int tier)
+{
+    static const QColor colors[5] = {QColor(0x5c, 0xb8, 0x5c), QColor(0x3d, 0x9b, 0xd6), QColor(0xe0, 0xb0, 0x2e),
+                                     QColor(0xe8, 0x7a, 0x2c), QColor(0xd6, 0x3c, 0x3c)};
+    return colors[std::clamp(tier, 0, 4)];
+}
+
+std::string ResultsCellDelegate::dateText(std::int64_t seconds, double width) const
+{
+    if (seconds == 0)
+        return "--";
+    const auto styles = ResultCells::dateStylesForWidth(width);
+    auto& formatter = formatters[std::size_t(styles.date) * 5 + std::size_t(styles.time)];
+    if (!formatter)
+        formatter = std::make_unique<DAZDateFormatter>(styles.date, styles.time);
+    return formatter->dateToString(Date(seconds));
+}
+
+QPixmap ResultsCellDelegate::tinted(const QPixmap& icon, QColor color)
+{
+    QImage image(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(icon.devicePixelRatio());
+    image.fill(color);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationAtop);
+    painter.drawPixmap(0, 0, icon);
+    painter.setCompositionMode(QPainter::CompositionMode_Darken);
+    painter.drawPixmap(0, 0, icon);
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+void ResultsCellDelegate::paintStyledText(QPainter& painter, const QRect& rect, const StyledText& styled,
+                                          const QPalette& palette, bool selected)
+{
+    QFont font = painter.font();
+    font.setPixelSize(int(styled.fontSize));
+    const QFontMetricsF metrics(font);
+    const QString full = utf16(styled.text);
+    const QString shown =
+        styled.truncatesTail ? metrics.elidedText(full, Qt::ElideRight, rect.width()) : full;
+
+    QTextLayout layout(shown, font);
+    QList<QTextLayout::FormatRange> formats;
+    struct Span {
+        int from, to;
+    };
+    std::vector<Span> strikes;
+    for (const auto& run : styled.runs) {
+        const int from = std::min(utf16Offset(styled.text, run.location), int(shown.size()));
+        const int to = std::min(utf16Offset(styled.text, run.location + run.length), int(shown.size()));
+        if (to <= from)
+            continue;
+        QTextCharFormat format;
+        if (run.selectedTextBackground)
+            format.setBackground(palette.color(QPalette::Highlight));
+        if (run.selectedTextForeground)
+            format.setForeground(palette.color(QPalette::HighlightedText));
+        if (run.underline)
+            format.setFontUnderline(true);
+        if (run.strikeThrough)
+            strikes.push_back({from, to});
+        formats.append({from, to - from, format});
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(rect.width());
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+
+    const double y = rect.top() + (rect.height() - line.height()) / 2;
+    painter.save();
+    painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(&painter, QPointF(rect.left(), y));
+    // The strike-through takes the selected-text colour, unlike the letters under it.
+    painter.setPen(QPen(palette.color(QPalette::Highlight), 1));
+    const double middle = y + line.ascent() - metrics.xHeight() / 2;
+    for (const auto& s : strikes)
+        painter.drawLine(QPointF(rect.left() + line.cursorToX(s.from), middle),
+                         QPointF(rect.left() + line.cursorToX(s.to), middle));
+    painter.restore();
+}
+
+void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node,
+                                    QRect rect) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    if (!ResultsItemModel::isSpecialRow(node)) {
+        const int side = 16;
+        const QRect iconRect(rect.left() + 2, rect.top() + (rect.height() - side) / 2, side, side);
+        const auto* image = qtRowImage(node.displayIcon16x);
+        const QIcon icon = image ? image->icon : Images::loadSymbol("square.grid.2x2");
+        QPixmap pixmap = icon.pixmap(side, side);
+        const auto state = node.state();
+        if (!state->labelColors.empty()) {
+            const auto& colors = state->labelColors;
+            pixmap = tinted(pixmap, qColor(colors[std::size_t(state->currentColorIndex) % colors.size()]));
+        }
+        painter.drawPixmap(iconRect, pixmap);
+        rect.setLeft(iconRect.right() + 5);
+    }
+    const StyledText text =
+        selected ? node.displayNameAttributedSelected(defaults) : node.displayNameAttributedUnselected(defaults);
+    paintStyledText(painter, rect, text, option.palette, selected);
+}
+
+void ResultsCellDelegate::paintPlain(QPainter& painter, const QStyleOptionViewItem& option,
+                                     const std::string& text) const
+{
+    painter.save();
+    painter.setFont(listFont(option));
+    painter.setPen(textColor(option));
+    const QRect rect = option.rect.adjusted(3, 0, -3, 0);
+    painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(utf16(text), Qt::ElideRight, rect.width()));
+    painter.restore();
+}
+
+void ResultsCellDelegate::paintSize(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const
+{
+    const QRect cell = option.rect;
+    const auto bar = ResultCells::sizeBarRect(cell.width(), cell.height(), node.totalSize(), scales.highestSize);
+    QStyleOptionViewItem textOption = option;
+    if (bar)
+        textOption.rect.setWidth(int(bar->x) - 6);
+    paintPlain(painter, textOption, node.displayTotalSize());
+    if (!bar)
+        return;
+    const double filled = ResultCells::sizeBarFilledWidth(bar->width, node.totalSize(), scales.highestSize);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tierColor(ResultCells::sizeTier(node.totalSize())));
+    painter.drawRoundedRect(QRectF(cell.left() + bar->x, cell.top() + bar->y, filled, bar->height), 2, 2);
+    painter.restore();
+}
+
+void ResultsCellDelegate::paintRank(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const
+{
+    std::int64_t rank = 0;
+    node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
+        if (result)
+            rank = result->contentSearchResultsRank;
+    });
+    const auto fraction =
+        ResultCells::rankBarFraction(rank, node.isContentRankPending(), scales.highestRank, scales.allRanksKnown);
+    const QIcon stars = Images::bundledImage("stars");
+    if (!fraction || stars.isNull())
+        return;
+    const QSize size(std::min(option.rect.width() - 4, 80), std::min(option.rect.height() - 2, 16));
+    const QImage image = Images::clip(stars.pixmap(size).toImage(), *fraction);
+    painter.drawImage(QPoint(option.rect.left() + 2, option.rect.top() + (option.rect.height() - image.height()) / 2),
+                      image);
+}
+
+void ResultsCellDelegate::paintTags(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const
+{
+    painter.save();
+    painter.setFont(listFont(option));
+    QRect rect = option.rect.adjusted(3, 0, -3, 0);
+    for (const auto& run : ResultCells::tagRuns(node.state()->tagNames)) {
+        if (rect.width() <= 0)
+            break;
+        QColor color = textColor(option);
+        if (run.isDot)
+            color = run.dotColor ? qColor(*run.dotColor) : option.palette.color(QPalette::PlaceholderText);
+        painter.setPen(color);
+        const QString text = utf16(run.text);
+        painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text);
+        rect.setLeft(rect.left() + painter.fontMetrics().horizontalAdvance(text));
+    }
+    painter.restore();
+}
+
+void ResultsCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const UINode* node = ResultsItemModel::nodeOf(index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    if (!node)
+        return;
+    const Column column = Column(index.column());
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setFont(listFont(option));
+    if (ResultsItemModel::isSpecialRow(*node)) {
+        // The row's first cell spans it: the text runs over every column.
+        paintName(*painter, opt, *node, option.rect.adjusted(3, 0, 0, 0));
+    } else if (node->kind() != UINode::Kind::foundItem || column == Column::name || column == Column::size ||
+               column == Column::modDate) {
+        switch (column) {
+        case Column::image:
+            break;
+        case Column::name:
+            paintName(*painter, opt, *node, option.rect);
+            break;
+        case Column::size:
+            paintSize(*painter, opt, *node);
+            break;
+        case Column::modDate:
+            paintPlain(*painter, opt, dateText(node->modificationDate, option.rect.width()));
+            break;
+        case Column::created:
+            paintPlain(*painter, opt, dateText(node->creationDate, option.rect.width()));
+            break;
+        case Column::lastAccessDate:
+            paintPlain(*painter, opt, dateText(node->lastAccessDate, option.rect.width()));
+            break;
+        case Column::tags:
+            paintTags(*painter, opt, *node);
+            break;
+        case Column::rank:
+            paintRank(*painter, opt, *node);
+            break;
+        default:
+            paintPlain(*painter, opt, index.data().toString().toStdString());
+            break;
+        }
+    }
+    painter->restore();
+}
+
+} // namespace tarnivo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "query/DAZDateFormatter.h"
+#include "results/StyledText.h"
+#include "results/UINode.h"
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tarnivo {
+
+// The scales the size and rank bars are drawn against, kept by the list controller.
+struct ResultScales {
+    std::int64_t highestRank = 0;
+    bool allRanksKnown = true;
+    std::uint64_t highestSize = 0;
+};
+
+// Paints every cell of the results list: the name with its icon and marked words, dates by column
+// width, the size bar, the rank stars, tag dots, and summary lines across the whole row.
+class ResultsCellDelegate final : public QStyledItemDelegate {
+  public:
+    ResultsCellDelegate(const ResultScales& scales, const DefaultsStore& defaults, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // "listTextSize" + 5.
+    int rowHeight() const;
+    // The colour of a size tier, 0 to 4.
+    static QColor tierColor(int tier);
+    // The date text of a cell of that width; "--" without a date.
+    std::string dateText(std::int64_t seconds, double width) const;
+    // The icon in the label colour, its detail darkened onto it.
+    static QPixmap tinted(const QPixmap& icon, QColor color);
+
+    static void paintStyledText(QPainter& painter, const QRect& rect, const StyledText& text, const QPalette& palette,
+                                bool selected);
+
+  private:
+    void paintName(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node, QRect rect) const;
+    void paintSize(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const;
+    void paintRank(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const;
+    void paintTags(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const;
+    void paintPlain(QPainter& painter, const QStyleOptionViewItem& option, const std::string& text) const;
+    QFont listFont(const QStyleOptionViewItem& option) const;
+
+    const ResultScales& scales;
+    const DefaultsStore& defaults;
+    // One formatter per date and time style, made when first needed.
+    mutable std::array<std::unique_ptr<DAZDateFormatter>, 25> formatters;
+};
+
+} // namespace tarnivo

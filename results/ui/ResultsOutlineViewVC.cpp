@@ -1,0 +1,585 @@
+#include "results/ui/ResultsOutlineViewVC.h"
+
+#include "core/LogFunc.h"
+#include "core/Preferences.h"
+#include "results/ColumnKeys.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "results/ui/TableHeaderCellWithDot.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <unordered_set>
+
+namespace tarnivo {
+
+namespace {
+
+constexpr int lastColumn = int(Column::rank);
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+// The model holds its views weakly; this is what it holds, so the controller stays a plain QObject.
+struct ResultsOutlineViewVC::ModelBridge final : UINodeModelDelegate {
+    explicit ModelBridge(ResultsOutlineViewVC& owner) : owner(&owner) {}
+    void displayChanged() override
+    {
+        if (owner)
+            owner->displayChanged();
+    }
+    void reloadNode(const UINode::Ptr& node) override
+    {
+        if (owner)
+            owner->reloadNode(node);
+    }
+    ResultsOutlineViewVC* owner;
+};
+
+ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defaults)
+    : QObject(parent), defaults(defaults), bridge(std::make_shared<ModelBridge>(*this))
+{
+    view = new ResultsOutlineView(*this, parent);
+    items = new ResultsItemModel(this);
+    headerView = new TableHeaderCellWithDot(view);
+    view->setHeader(headerView);
+    view->setModel(items);
+    cellDelegate = new ResultsCellDelegate(scales_, defaults, this);
+    view->setItemDelegate(cellDelegate);
+    view->setUniformRowHeights(true);
+    view->setTreePosition(int(Column::name));
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setAllColumnsShowFocus(true);
+    view->setExpandsOnDoubleClick(false);
+    headerView->setSortIndicatorShown(false);
+    headerView->setStretchLastSection(false);
+    const int widths[lastColumn + 1] = {20, 280, 114, 160, 160, 160, 120, 120, 120, 240, 90};
+    for (int c = 0; c <= lastColumn; ++c)
+        view->setColumnWidth(c, widths[c]);
+
+    connect(view, &QTreeView::expanded, this, &ResultsOutlineViewVC::expanded);
+    connect(view, &QTreeView::collapsed, this, &ResultsOutlineViewVC::collapsed);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsOutlineViewVC::selectionChanged);
+    connect(headerView, &QHeaderView::sectionClicked, this, &ResultsOutlineViewVC::headerClicked);
+
+    setupColumns();
+    migrateSizeColumnDefaultWidthIfNeeded();
+    setupVisibleItemsCheck();
+    QPointer<ResultsOutlineViewVC> weak(this);
+    Preferences::PreferencesDidChangeNotification([weak] {
+        if (weak)
+            weak->preferencesChanged();
+    });
+}
+
+ResultsOutlineViewVC::~ResultsOutlineViewVC()
+{
+    bridge->owner = nullptr;
+    if (Logger::shouldLog.load(std::memory_order_relaxed))
+        logFunc(__FILE__, __LINE__, "deinit", "");
+}
+
+void ResultsOutlineViewVC::setModel(const std::shared_ptr<UINodeModel>& newModel)
+{
+    model = newModel;
+    if (newModel)
+        newModel->addDelegate(bridge);
+}
+
+// MARK: Reloads
+
+void ResultsOutlineViewVC::displayChanged()
+{
+    const auto m = model.lock();
+    displayNodes(m ? m->displayItems() : std::vector<UINode::Ptr>{});
+}
+
+void ResultsOutlineViewVC::displayNodes(const std::vector<UINode::Ptr>& nodes)
+{
+    std::unordered_set<Uuid> selectedIDs;
+    for (const auto& node : allSelectedNodes())
+        selectedIDs.insert(node->id);
+    // Expanded rows stay expanded when their node is still listed.
+    std::unordered_set<Uuid> expandedIDs;
+    for (const auto& node : items->topLevel())
+        if (view->isExpanded(items->indexOf(*node)))
+            expandedIDs.insert(node->id);
+
+    calculateRankScale();
+    const auto m = model.lock();
+    scales_.highestSize = 0;
+    if (m && m->displayItems().size() >= 2)
+        for (const auto& node : m->displayItems())
+            scales_.highestSize = std::max(scales_.highestSize, node->totalSize());
+
+    items->setTopLevel(nodes);
+
+    QItemSelection selection;
+    int runStart = -1;
+    const auto closeRun = [&](int end) {
+        if (runStart >= 0)
+            selection.select(items->index(runStart, 0), items->index(end, lastColumn));
+        runStart = -1;
+    };
+    for (std::size_t row = 0; row < nodes.size(); ++row) {
+        const auto& node = nodes[row];
+        if (!expandedIDs.empty() && expandedIDs.count(node->id))
+            view->expand(items->index(int(row), 0));
+        const bool wanted = !selectedIDs.empty() && (selectedIDs.count(node->id) ||
+                                                     (node->replacedID && selectedIDs.count(*node->replacedID)));
+        if (wanted && runStart < 0)
+            runStart = int(row);
+        else if (!wanted)
+            closeRun(int(row) - 1);
+    }
+    closeRun(int(nodes.size()) - 1);
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+
+    if (pendingRestoreAnchor) {
+        const RestoreAnchor anchor = std::move(*pendingRestoreAnchor);
+        pendingRestoreAnchor.reset();
+        applyAnchor(anchor);
+    }
+    if (m)
+        m->lastVisibleNodes.clear();
+    scheduleVisibleItemsCheck();
+}
+
+void ResultsOutlineViewVC::reloadNode(const UINode::Ptr& node)
+{
+    if (!node)
+        return;
+    items->rowChanged(*node);
+    if (!scales_.allRanksKnown) {
+        if (node->isContentRankPending())
+            return;
+        calculateRankScale();
+        if (scales_.allRanksKnown)
+            reloadVisibleRankCells();
+        return;
+    }
+    std::int64_t rank = 0;
+    node->suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
+        if (result)
+            rank = result->contentSearchResultsRank;
+    });
+    if (rank > scales_.highestRank) {
+        scales_.highestRank = rank;
+        reloadVisibleRankCells();
+    }
+}
+
+void ResultsOutlineViewVC::reloadVisibleRankCells()
+{
+    const int section = int(Column::rank);
+    if (view->isColumnHidden(section))
+        return;
+    view->viewport()->update(
+        QRect(view->columnViewportPosition(section), 0, view->columnWidth(section), view->viewport()->height()));
+}
+
+// MARK: Anchors
+
+std::vector<std::pair<QModelIndex, UINode::Ptr>> ResultsOutlineViewVC::allRows() const
+{
+    std::vector<std::pair<QModelIndex, UINode::Ptr>> rows;
+    for (QModelIndex index = items->index(0, 0); index.isValid(); index = view->indexBelow(index))
+        rows.emplace_back(index, items->sharedNode(index));
+    return rows;
+}
+
+void ResultsOutlineViewVC::scrollToTop(const QModelIndex& index)
+{
+    view->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+ResultsOutlineViewVC::RestoreAnchor ResultsOutlineViewVC::captureRestoreAnchor() const
+{
+    RestoreAnchor anchor;
+    if (const UINode* first = ResultsItemModel::nodeOf(view->indexAt(QPoint(1, 1))))
+        anchor.firstVisibleURL = first->fileURL;
+    for (const auto& node : allSelectedNodes())
+        anchor.selectedURLs.push_back(node->fileURL);
+    return anchor;
+}
+
+void ResultsOutlineViewVC::applyAnchor(const RestoreAnchor& anchor)
+{
+    const auto rows = allRows();
+    const auto rowOf = [&](const std::string& url) -> QModelIndex {
+        for (const auto& [index, node] : rows)
+            if (node && node->fileURL == url)
+                return index;
+        return {};
+    };
+    QItemSelection selection;
+    for (const auto& url : anchor.selectedURLs)
+        if (const QModelIndex index = rowOf(url); index.isValid())
+            selection.select(index, index.siblingAtColumn(lastColumn));
+    if (!selection.isEmpty())
+        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (anchor.firstVisibleURL)
+        if (const QModelIndex index = rowOf(*anchor.firstVisibleURL); index.isValid())
+            scrollToTop(index);
+}
+
+void ResultsOutlineViewVC::restore(const std::optional<std::string>& firstVisibleRow,
+                                   const std::optional<std::string>& lastSelectedRow)
+{
+    const auto rows = allRows();
+    const auto rowNamed = [&](const std::string& name) -> QModelIndex {
+        for (const auto& [index, node] : rows)
+            if (node && std::filesystem::path(node->fileURL).filename() == name)
+                return index;
+        return {};
+    };
+    if (firstVisibleRow)
+        if (const QModelIndex index = rowNamed(*firstVisibleRow); index.isValid())
+            scrollToTop(index);
+    if (lastSelectedRow)
+        if (const QModelIndex index = rowNamed(*lastSelectedRow); index.isValid())
+            view->selectionModel()->select(QItemSelection(index, index.siblingAtColumn(lastColumn)),
+                                           QItemSelectionModel::ClearAndSelect);
+}
+
+// MARK: Selection
+
+UINode::Ptr ResultsOutlineViewVC::clickedItem() const
+{
+    return items->sharedNode(view->clickedIndex);
+}
+
+std::vector<UINode::Ptr> ResultsOutlineViewVC::allSelectedNodes() const
+{
+    QModelIndexList rows = view->selectionModel()->selectedRows(0);
+    std::vector<std::pair<QModelIndex, UINode::Ptr>> found;
+    for (const QModelIndex& index : rows)
+        if (auto node = items->sharedNode(index))
+            found.emplace_back(index, std::move(node));
+    // Row order: the order the rows stand in the list, whatever order they were selected in.
+    std::sort(found.begin(), found.end(), [this](const auto& a, const auto& b) {
+        return view->visualRect(a.first).top() < view->visualRect(b.first).top() ||
+               (a.first.parent() == b.first.parent() && a.first.row() < b.first.row() &&
+                view->visualRect(a.first).top() == view->visualRect(b.first).top());
+    });
+    std::vector<UINode::Ptr> nodes;
+    nodes.reserve(found.size());
+    for (auto& [index, node] : found)
+        nodes.push_back(std::move(node));
+    return nodes;
+}
+
+std::vector<UINode::Ptr> ResultsOutlineViewVC::relevantItems() const
+{
+    auto selected = selectedFileSystemItemNodes();
+    const auto clicked = clickedItem();
+    if (clicked && std::none_of(selected.begin(), selected.end(), [&](const auto& n) { return *n == *clicked; }))
+        return {clicked};
+    return selected;
+}
+
+std::size_t ResultsOutlineViewVC::numberOfItems() const
+{
+    const auto m = model.lock();
+    return m ? m->displayItems().size() : 0;
+}
+
+void ResultsOutlineViewVC::selectionChanged()
+{
+    std::map<const UINode*, UINode::Ptr> now;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows(0))
+        if (auto node = items->sharedNode(index))
+            now.emplace(node.get(), std::move(node));
+    for (const auto& [key, node] : lastSelectedNodes)
+        if (!now.count(key))
+            node->isSelected = false;
+    for (const auto& [key, node] : now)
+        node->isSelected = true;
+    lastSelectedNodes = std::move(now);
+    if (delegate_)
+        delegate_->selectionDidChange();
+}
+
+// MARK: Expansion
+
+void ResultsOutlineViewVC::expanded(const QModelIndex& index)
+{
+    const auto node = items->sharedNode(index);
+    if (!node || node->isLeaf())
+        return;
+    const auto m = model.lock();
+    const auto query = m ? m->currentQuery() : nullptr;
+    node->loadChildren(m ? m->currentColumn() : Column::name, m && m->currentColumnReversed(), query.get());
+    items->showChildren(index.siblingAtColumn(0));
+    const QModelIndex parent = index.siblingAtColumn(0);
+    for (int row = 0; row < items->rowCount(parent); ++row)
+        if (const UINode* child = ResultsItemModel::nodeOf(items->index(row, 0, parent));
+            child && ResultsItemModel::isSpecialRow(*child))
+            view->setFirstColumnSpanned(row, parent, true);
+    scheduleVisibleItemsCheck();
+}
+
+void ResultsOutlineViewVC::collapsed(const QModelIndex& index)
+{
+    const auto node = items->sharedNode(index);
+    if (!node)
+        return;
+    items->hideChildren(index.siblingAtColumn(0));
+    node->purgeChildren();
+}
+
+// MARK: Columns
+
+void ResultsOutlineViewVC::setupColumns()
+{
+    const auto m = model.lock();
+    if (m) {
+        const auto stored = defaults.string("highlightedTableColumn");
+        if (!stored)
+            m->setCurrentColumn(Column::name);
+        else if (const auto column = columnFromRawValue(*stored))
+            m->setCurrentColumn(*column);
+        highlighted = m->currentColumn();
+        m->setCurrentColumnReversed(defaults.boolValue("currentColumnReversed"));
+    }
+    headerView->resetCells();
+    if (m) {
+        auto& cell = headerView->cell(int(m->currentColumn()));
+        cell.shouldDrawSortIndicator = true;
+        cell.assending = m->currentColumnReversed();
+    }
+    toggleVisibleColumnsBasedOnPreferences();
+    setupHeaderContextMenu();
+}
+
+void ResultsOutlineViewVC::toggleVisibleColumnsBasedOnPreferences()
+{
+    for (int section = 0; section <= lastColumn; ++section)
+        if (const auto key = visibilityPreferenceKey(Column(section)))
+            view->setColumnHidden(section, !defaults.boolValue(*key));
+}
+
+void ResultsOutlineViewVC::setupHeaderContextMenu()
+{
+    if (columnsMenu)
+        return;
+    columnsMenu = new QMenu("Columns", view);
+    for (const auto& item : visibilityMenuItems) {
+        QAction* action = columnsMenu->addAction(qs(item.title));
+        action->setObjectName(qs(item.identifier));
+        action->setCheckable(true);
+        action->setChecked(defaults.boolValue(std::string(item.identifier) + "IsVisible"));
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (columnVisibilityAction)
+                columnVisibilityAction(action);
+        });
+    }
+    connect(columnsMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* action : columnsMenu->actions())
+            if (!action->objectName().isEmpty())
+                action->setChecked(defaults.boolValue(action->objectName().toStdString() + "IsVisible"));
+    });
+    headerView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(headerView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { columnsMenu->popup(headerView->mapToGlobal(at)); });
+}
+
+void ResultsOutlineViewVC::headerClicked(int section)
+{
+    const auto m = model.lock();
+    if (!m || section < 0 || section > lastColumn)
+        return;
+    if (highlighted)
+        headerView->cell(int(*highlighted)).shouldDrawSortIndicator = false;
+    const Column clicked = Column(section);
+    const Column previous = m->currentColumn();
+    m->setCurrentColumn(clicked);
+    auto& cell = headerView->cell(section);
+    cell.shouldDrawSortIndicator = true;
+    if (clicked == previous)
+        cell.assending = !cell.assending;
+    m->setCurrentColumnReversed(cell.assending);
+    highlighted = clicked;
+    headerView->viewport()->update();
+    m->resortResults();
+    saveColumns();
+}
+
+void ResultsOutlineViewVC::saveColumns()
+{
+    if (highlighted)
+        defaults.set("highlightedTableColumn", std::string(rawValue(*highlighted)));
+    if (const auto m = model.lock())
+        defaults.set("currentColumnReversed", m->currentColumnReversed());
+}
+
+void ResultsOutlineViewVC::migrateSizeColumnDefaultWidthIfNeeded()
+{
+    if (defaults.boolValue("sizeColumnDefaultWidthMigrated"))
+        return;
+    defaults.set("sizeColumnDefaultWidthMigrated", true);
+    if (view->columnWidth(int(Column::size)) < 114)
+        view->setColumnWidth(int(Column::size), 114);
+}
+
+void ResultsOutlineViewVC::prepareForContentSearch()
+{
+    defaults.set("rankInVisible", true);
+    toggleVisibleColumnsBasedOnPreferences();
+    headerView->moveSection(headerView->visualIndex(int(Column::rank)), 1);
+}
+
+void ResultsOutlineViewVC::endContentSearch()
+{
+    defaults.set("rankInVisible", false);
+    toggleVisibleColumnsBasedOnPreferences();
+}
+
+void ResultsOutlineViewVC::calculateRankScale()
+{
+    const auto m = model.lock();
+    if (!m || m->displayItems().empty()) {
+        scales_.allRanksKnown = true;
+        scales_.highestRank = 0;
+        return;
+    }
+    const auto& nodes = m->displayItems();
+    if (std::any_of(nodes.begin(), nodes.end(), [](const auto& n) { return n->isContentRankPending(); })) {
+        scales_.allRanksKnown = false;
+        return;
+    }
+    std::int64_t highest = 0;
+    for (const auto& node : nodes)
+        node->suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
+            if (result)
+                highest = std::max(highest, result->contentSearchResultsRank);
+        });
+    scales_.allRanksKnown = true;
+    scales_.highestRank = highest;
+}
+
+void ResultsOutlineViewVC::preferencesChanged()
+{
+    setupColumns();
+    toggleVisibleColumnsBasedOnPreferences();
+    const auto m = model.lock();
+    if (!m)
+        return;
+    if (defaults.boolValue("tagsIsVisible")) {
+        if (m->currentColumn() == Column::tags)
+            m->enqueueAllNodesForTags();
+        else
+            recheckVisibleItemsAfterSearch();
+    } else {
+        m->resortResults();
+    }
+    m->scheduleFolderSizing();
+}
+
+// MARK: Rows on screen
+
+void ResultsOutlineViewVC::setupVisibleItemsCheck()
+{
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &ResultsOutlineViewVC::applicationStateChanged);
+    connect(&animationTimer, &QTimer::timeout, this, &ResultsOutlineViewVC::animationLoop);
+    animationTimer.setInterval(1000);
+}
+
+void ResultsOutlineViewVC::scheduleVisibleItemsCheck()
+{
+    // After the reload has been laid out, on a later turn of the loop; one check serves many calls.
+    if (checkScheduled)
+        return;
+    checkScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        checkScheduled = false;
+        informNodesBecameVisible();
+    });
+}
+
+void ResultsOutlineViewVC::recheckVisibleItemsAfterSearch()
+{
+    if (const auto m = model.lock())
+        m->lastVisibleNodes.clear();
+    scheduleVisibleItemsCheck();
+}
+
+void ResultsOutlineViewVC::informNodesBecameVisible()
+{
+    const auto m = model.lock();
+    if (!m || !view->isVisible())
+        return;
+    std::vector<UINode::Ptr> visible;
+    QModelIndex first = view->indexAt(QPoint(1, 1));
+    QModelIndex last;
+    const int bottom = view->viewport()->height();
+    for (QModelIndex index = first; index.isValid() && view->visualRect(index).top() < bottom;
+         index = view->indexBelow(index)) {
+        if (auto node = items->sharedNode(index))
+            visible.push_back(std::move(node));
+        last = index;
+    }
+    if (visible.empty())
+        return;
+    const std::size_t firstRow = std::size_t(std::max(view->verticalScrollBar()->value(), 0));
+    const std::size_t n = visible.size();
+    const std::size_t total = std::size_t(std::max(view->verticalScrollBar()->maximum(), 0)) + n;
+    const auto range = VisibleCheckQueue::upcomingRange({firstRow, firstRow + n}, previousFirstVisibleRow, total);
+    previousFirstVisibleRow = firstRow;
+    std::vector<UINode::Ptr> upcoming;
+    const bool above = range.upper <= firstRow;
+    QModelIndex index = above ? view->indexAbove(first) : view->indexBelow(last);
+    for (std::size_t i = range.lower; i < range.upper && index.isValid(); ++i) {
+        if (auto node = items->sharedNode(index))
+            upcoming.push_back(std::move(node));
+        index = above ? view->indexAbove(index) : view->indexBelow(index);
+    }
+    m->appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    m->nodesBecameVisible(visible, upcoming, UINodeModel::VisualState::list);
+}
+
+void ResultsOutlineViewVC::applicationStateChanged(Qt::ApplicationState state)
+{
+    const auto m = model.lock();
+    if (state == Qt::ApplicationActive) {
+        animationTimer.start();
+        if (m) {
+            m->appIsActive = true;
+            m->scheduleFolderSizing();
+        }
+    } else {
+        animationTimer.stop();
+        if (m)
+            m->appIsActive = false;
+    }
+}
+
+void ResultsOutlineViewVC::animationLoop()
+{
+    const int bottom = view->viewport()->height();
+    for (QModelIndex index = view->indexAt(QPoint(1, 1)); index.isValid() && view->visualRect(index).top() < bottom;
+         index = view->indexBelow(index)) {
+        UINode* node = ResultsItemModel::nodeOf(index);
+        if (!node || !node->displayIcon16x)
+            continue;
+        auto changes = node->dynamic();
+        if (changes.labelColors.empty())
+            continue;
+        changes.currentColorIndex = (changes.currentColorIndex + 1) % std::int64_t(changes.labelColors.size());
+        node->changed(std::move(changes));
+        view->update(index.siblingAtColumn(int(Column::name)));
+    }
+}
+
+} // namespace tarnivo

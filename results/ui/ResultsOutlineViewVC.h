@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "results/Column.h"
+#include "results/UINode.h"
+#include "results/UINodeModel.h"
+#include "results/ui/ResultsCellDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+
+namespace tarnivo {
+
+class ResultsItemModel;
+class ResultsOutlineView;
+class TableHeaderCellWithDot;
+
+// The owner of a results list: told about the selection, double clicks and the list's keys.
+class ResultsOutlineViewVCDelegate {
+  public:
+    virtual ~ResultsOutlineViewVCDelegate() = default;
+    virtual void showQuickLookPanel() = 0;
+    virtual void resultsDoubleClick() = 0;
+    virtual void selectionDidChange() = 0;
+    virtual void tabKeyPressedFromResultsTable() = 0;
+    virtual void liveDirectoryDescend(const std::string& folder) { (void)folder; }
+    virtual void liveDirectoryShowParent(const std::string& folder) { (void)folder; }
+    virtual void sendOptionLeftToSearchField(const QKeyEvent& event) { (void)event; }
+    virtual void extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)
+    {
+        (void)name;
+        (void)percent;
+    }
+    virtual std::optional<std::string> browseContainerURL() { return std::nullopt; }
+};
+
+// The list form of a results window: a tree view over a UINodeModel whose reloads keep the selection,
+// with sortable, hideable columns, the bars' scales, restore anchors and on-screen reports. Main thread.
+class ResultsOutlineViewVC final : public QObject {
+  public:
+    struct RestoreAnchor {
+        std::optional<std::string> firstVisibleURL;
+        std::vector<std::string> selectedURLs;
+    };
+
+    explicit ResultsOutlineViewVC(QWidget* parent = nullptr, DefaultsStore& defaults = DefaultsStore::standard());
+    ~ResultsOutlineViewVC() override;
+
+    ResultsOutlineView* resultsOutlineView() const { return view; }
+    ResultsItemModel& itemModel() const { return *items; }
+
+    void setModel(const std::shared_ptr<UINodeModel>& model);
+    std::shared_ptr<UINodeModel> nodeModel() const { return model.lock(); }
+    void setDelegate(ResultsOutlineViewVCDelegate* newDelegate) { delegate_ = newDelegate; }
+    ResultsOutlineViewVCDelegate* delegate() const { return delegate_; }
+    void setMenu(QMenu* menu) { contextMenu = menu; }
+    QMenu* menu() const { return contextMenu; }
+    // The window's handler of the Columns menu's items; it flips the item's key and announces the change.
+    void setColumnVisibilityAction(std::function<void(QAction*)> action) { columnVisibilityAction = std::move(action); }
+
+    void displayNodes(const std::vector<UINode::Ptr>& nodes);
+    void displayChanged();
+    void reloadNode(const UINode::Ptr& node);
+
+    RestoreAnchor captureRestoreAnchor() const;
+    std::optional<RestoreAnchor> pendingRestoreAnchor;
+    void restore(const std::optional<std::string>& firstVisibleRow, const std::optional<std::string>& lastSelectedRow);
+
+    UINode::Ptr clickedItem() const;
+    std::vector<UINode::Ptr> allSelectedNodes() const;
+    std::vector<UINode::Ptr> selectedFileSystemItemNodes() const { return allSelectedNodes(); }
+    std::vector<UINode::Ptr> relevantItems() const;
+    std::size_t numberOfItems() const;
+
+    // MARK: Columns
+    void setupColumns();
+    void toggleVisibleColumnsBasedOnPreferences();
+    void setupHeaderContextMenu();
+    QMenu* headerMenu() const { return columnsMenu; }
+    void saveColumns();
+    void migrateSizeColumnDefaultWidthIfNeeded();
+    void prepareForContentSearch();
+    void endContentSearch();
+    void calculateRankScale();
+    // A click on a column's header: sorts by it, or reverses the sort when it already sorts.
+    void headerClicked(int section);
+    TableHeaderCellWithDot& header() const { return *headerView; }
+    std::optional<Column> highlightedTableColumn() const { return highlighted; }
+
+    const ResultScales& scales() const { return scales_; }
+
+    // MARK: Rows on screen
+    void setupVisibleItemsCheck();
+    void scheduleVisibleItemsCheck();
+    void recheckVisibleItemsAfterSearch();
+    void informNodesBecameVisible();
+
+  private:
+    struct ModelBridge;
+    void expanded(const QModelIndex& index);
+    void collapsed(const QModelIndex& index);
+    void selectionChanged();
+    void applyAnchor(const RestoreAnchor& anchor);
+    void reloadVisibleRankCells();
+    void animationLoop();
+    void applicationStateChanged(Qt::ApplicationState state);
+    void preferencesChanged();
+    std::vector<std::pair<QModelIndex, UINode::Ptr>> allRows() const;
+    void scrollToTop(const QModelIndex& index);
+
+    DefaultsStore& defaults;
+    std::weak_ptr<UINodeModel> model;
+    std::shared_ptr<ModelBridge> bridge;
+    ResultsOutlineViewVCDelegate* delegate_ = nullptr;
+    QPointer<QMenu> contextMenu;
+    QMenu* columnsMenu = nullptr;
+    std::function<void(QAction*)> columnVisibilityAction;
+
+    ResultsOutlineView* view = nullptr;
+    ResultsItemModel* items = nullptr;
+    TableHeaderCellWithDot* headerView = nullptr;
+    ResultScales scales_;
+    ResultsCellDelegate* cellDelegate = nullptr;
+
+    std::map<const UINode*, UINode::Ptr> lastSelectedNodes;
+    std::optional<Column> highlighted;
+    std::optional<std::size_t> previousFirstVisibleRow;
+    QTimer animationTimer;
+    bool checkScheduled = false;
+};
+
+} // namespace tarnivo

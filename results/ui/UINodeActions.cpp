@@ -1,0 +1,62 @@
+#include "results/ui/UINodeActions.h"
+
+#include "core/ui/Alert.h"
+#include "platform/desktop/ui/Workspace.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace tarnivo::UINodeActions {
+
+void openAction(const UINode& node)
+{
+    if (node.foundItem && node.foundItem->type == FoundItem::Category::message)
+        return;
+    Workspace::open(node.fileURL);
+}
+
+void showInFinderAction(const UINode& node)
+{
+    Workspace::activateFileViewerSelecting({node.fileURL});
+}
+
+void openParentInFinderAction(const UINode& node)
+{
+    Workspace::open(std::filesystem::path(node.fileURL).parent_path());
+}
+
+void getInfoAction(const UINode& node)
+{
+    Workspace::showItemProperties(node.fileURL, [](const std::string& message) {
+        auto alert = Alert::alert("File Manager Error.", "OK", std::nullopt, std::nullopt, message);
+        alert->setIcon(QMessageBox::Information);
+        Alert::runModal(*alert);
+    });
+}
+
+void copyPathOfMultipleItems(const std::vector<UINode::Ptr>& nodes, bool justNames)
+{
+    QStringList lines;
+    for (const auto& node : nodes) {
+        const std::filesystem::path path(node->fileURL);
+        lines << QString::fromStdString(justNames ? path.filename().string() : path.string());
+    }
+    QApplication::clipboard()->setText(lines.join('\n'));
+}
+
+void copyURLsOfMultipleItems(const std::vector<UINode::Ptr>& nodes)
+{
+    QList<QUrl> urls;
+    for (const auto& node : nodes)
+        urls << QUrl::fromLocalFile(QString::fromStdString(node->fileURL));
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+} // namespace tarnivo::UINodeActions

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "results/UINode.h"
+
+#include <vector>
+
+namespace tarnivo::UINodeActions {
+
+// A found mail message opens nothing; any other row opens its file with its default application.
+void openAction(const UINode& node);
+// Shows the file selected in the file manager.
+void showInFinderAction(const UINode& node);
+// Opens the folder that holds the file.
+void openParentInFinderAction(const UINode& node);
+// The file manager's properties window; a refusal shows an alert with its message.
+void getInfoAction(const UINode& node);
+
+// The rows' paths, or only their names, one a line, as plain text on the clipboard.
+void copyPathOfMultipleItems(const std::vector<UINode::Ptr>& nodes, bool justNames);
+// The rows' file URLs on the clipboard (text/uri-list).
+void copyURLsOfMultipleItems(const std::vector<UINode::Ptr>& nodes);
+
+} // namespace tarnivo::UINodeActions
