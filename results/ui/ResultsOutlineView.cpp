@@ -113,10 +113,11 @@ void ResultsOutlineView::makeFirstResponseAndSelectItem()
 {
     setFocus(Qt::OtherFocusReason);
     QTimer::singleShot(10, this, [this] {
-        if (selectionModel() && selectionModel()->hasSelection())
+        if (!model() || !selectionModel() || selectionModel()->hasSelection())
             return;
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-        keyPressEvent(&down);
+        const QModelIndex first = model()->index(0, 0);
+        if (first.isValid())
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     });
 }
 

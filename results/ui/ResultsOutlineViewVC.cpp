@@ -63,7 +63,7 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
     view->setExpandsOnDoubleClick(false);
     headerView->setSortIndicatorShown(false);
     headerView->setStretchLastSection(false);
-    const int widths[lastColumn + 1] = {20, 280, 114, 160, 160, 160, 120, 120, 120, 240, 90};
+    const int widths[lastColumn + 1] = {20, 280, 90, 160, 160, 160, 120, 120, 120, 240, 90};
     for (int c = 0; c <= lastColumn; ++c)
         view->setColumnWidth(c, widths[c]);
 

@@ -6,6 +6,7 @@
 #include "results/UINodeModel.h"
 #include "results/ui/ResultsCellDelegate.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -19,7 +20,6 @@
 
 class QAction;
 class QKeyEvent;
-class QMenu;
 
 namespace tarnivo {
 

@@ -10,7 +10,8 @@
 
 namespace tarnivo::test {
 
-// org.freedesktop.FileManager1 on a connection of its own, keeping the URIs of each ShowItems call.
+// org.freedesktop.FileManager1 on a connection of its own, keeping the URIs of each ShowItems call
+// and of each ShowItemProperties call; `refuseProperties` answers the latter with that error text.
 class FakeFileManager final : public QDBusVirtualObject {
   public:
     FakeFileManager() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-file-manager"))
@@ -28,18 +29,24 @@ class FakeFileManager final : public QDBusVirtualObject {
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (message.member() != "ShowItems" || message.signature() != "ass")
+        const bool properties = message.member() == "ShowItemProperties";
+        if ((message.member() != "ShowItems" && !properties) || message.signature() != "ass")
             return false;
         std::vector<std::string> uris;
         for (const QString& uri : message.arguments().value(0).toStringList())
             uris.push_back(uri.toStdString());
-        calls.push_back(uris);
-        connection.send(message.createReply());
+        (properties ? propertiesCalls : calls).push_back(uris);
+        if (properties && !refuseProperties.isEmpty())
+            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.Failed", refuseProperties));
+        else
+            connection.send(message.createReply());
         return true;
     }
 
     bool registered = false;
     std::vector<std::vector<std::string>> calls;
+    std::vector<std::vector<std::string>> propertiesCalls;
+    QString refuseProperties;
 
   private:
     QDBusConnection bus;

@@ -1,0 +1,268 @@
+#include "tests/results_ui/ListTestSupport.h"
+
+#include "results/ui/TableHeaderCellWithDot.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+namespace {
+
+using test::names;
+
+struct ResultsListTest : test::ListFixture {};
+
+TEST_F(ResultsListTest, ReloadsKeepTheSameFilesSelected)
+{
+    auto a = file("a"), b = file("b"), c = file("c");
+    list->displayNodes({a, b, c});
+    select({1, 2});
+    list->displayNodes({c, a, b}); // re-sorted
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"c", "b"}));
+
+    // A row made anew for the same file takes the old row's selection.
+    auto b2 = std::make_shared<UINode>(b->fileURL, nullptr, b, EnvironmentWindow{}, false, std::vector<std::string>{});
+    list->displayNodes({a, b2});
+    ASSERT_EQ(list->allSelectedNodes().size(), 1u);
+    EXPECT_EQ(list->allSelectedNodes().front(), b2);
+
+    list->displayNodes({a, c});
+    EXPECT_TRUE(list->allSelectedNodes().empty());
+}
+
+TEST_F(ResultsListTest, AnchorsApplyOnceAndNamesPickTheUpperRow)
+{
+    auto a = file("a"), b = file("b"), c = file("c");
+    list->pendingRestoreAnchor = ResultsOutlineViewVC::RestoreAnchor{"/nowhere/listed", {b->fileURL, "/gone"}};
+    list->displayNodes({a, b, c});
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"b"}));
+    EXPECT_FALSE(list->pendingRestoreAnchor);
+    select({2});
+    list->displayNodes({a, b, c});
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"c"}));
+
+    auto otherA = test::row(test::result((folder.path / "sub" / "a").string()));
+    list->displayNodes({b, a, otherA});
+    list->restore(std::nullopt, std::string("a"));
+    ASSERT_EQ(list->allSelectedNodes().size(), 1u);
+    EXPECT_EQ(list->allSelectedNodes().front(), a);
+}
+
+TEST_F(ResultsListTest, RelevantItemsFollowTheClick)
+{
+    auto a = file("a"), b = file("b"), c = file("c");
+    list->displayNodes({a, b, c});
+    select({0, 1});
+    const struct {
+        int clickedRow; // -1: no click
+        std::vector<std::string> relevant;
+    } cases[] = {{-1, {"a", "b"}}, {2, {"c"}}, {0, {"a", "b"}}};
+    for (const auto& c : cases) {
+        view().clickedIndex = c.clickedRow < 0 ? QModelIndex() : list->itemModel().index(c.clickedRow, 3);
+        EXPECT_EQ(names(list->relevantItems()), c.relevant) << c.clickedRow;
+    }
+}
+
+TEST_F(ResultsListTest, ExpandingListsSortedChildrenAndCollapsingForgetsThem)
+{
+    const auto sub = folder.path / "sub";
+    std::filesystem::create_directory(sub);
+    std::ofstream(sub / "zeta.txt") << "z";
+    std::ofstream(sub / "alpha.txt") << "a";
+    auto node = std::make_shared<UINode>(sub.string(), nullptr, nullptr, EnvironmentWindow{}, false,
+                                         std::vector<std::string>{});
+    ASSERT_EQ(node->kind(), UINode::Kind::folder);
+    list->displayNodes({node});
+    const QModelIndex index = list->itemModel().index(0, 0);
+    const auto childNames = [&] {
+        std::vector<std::string> shown;
+        for (int r = 0; r < list->itemModel().rowCount(index); ++r)
+            shown.push_back(ResultsItemModel::nodeOf(list->itemModel().index(r, 0, index))->displayName());
+        return shown;
+    };
+    view().expand(index);
+    EXPECT_EQ(childNames(), (std::vector<std::string>{"alpha.txt", "zeta.txt"}));
+
+    view().collapse(index);
+    EXPECT_EQ(list->itemModel().rowCount(index), 0);
+    EXPECT_TRUE(node->children().empty());
+    std::ofstream(sub / "mid.txt") << "m";
+    view().expand(index);
+    EXPECT_EQ(childNames(), (std::vector<std::string>{"alpha.txt", "mid.txt", "zeta.txt"}));
+
+    // A reload keeps the row expanded.
+    list->displayNodes({node});
+    EXPECT_TRUE(view().isExpanded(list->itemModel().index(0, 0)));
+}
+
+TEST_F(ResultsListTest, ColumnDefaultsMenuMigrationAndRank)
+{
+    std::vector<Column> shown;
+    for (int c = 0; c <= int(Column::rank); ++c)
+        if (!view().isColumnHidden(c))
+            shown.push_back(Column(c));
+    EXPECT_EQ(shown, (std::vector<Column>{Column::image, Column::name, Column::size, Column::modDate, Column::kind,
+                                          Column::inside}));
+
+    QMenu* menu = list->headerMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Columns");
+    std::vector<std::string> titles;
+    for (QAction* action : menu->actions())
+        titles.push_back(action->text().toStdString() + (action->isChecked() ? "+" : "-"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Date Modified+", "Date Created-", "Date Last Opened-", "Size+", "Kind+",
+                                                "Inside+", "Tags-", "Path-"}));
+    QAction* handled = nullptr;
+    list->setColumnVisibilityAction([&](QAction* action) { handled = action; });
+    menu->actions()[7]->trigger();
+    EXPECT_EQ(handled, menu->actions()[7]);
+    defaults->set("pathIsVisible", true);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(menu->actions()[7]->isChecked());
+    list->toggleVisibleColumnsBasedOnPreferences();
+    EXPECT_FALSE(view().isColumnHidden(int(Column::path)));
+
+    // The size column was widened once; a later list keeps the width it is given.
+    EXPECT_EQ(view().columnWidth(int(Column::size)), 114);
+    EXPECT_TRUE(defaults->boolValue("sizeColumnDefaultWidthMigrated"));
+    ResultsOutlineViewVC later(&window, *defaults);
+    EXPECT_LT(later.resultsOutlineView()->columnWidth(int(Column::size)), 114);
+
+    list->prepareForContentSearch();
+    EXPECT_FALSE(view().isColumnHidden(int(Column::rank)));
+    EXPECT_EQ(view().header()->visualIndex(int(Column::rank)), 1);
+    list->endContentSearch();
+    EXPECT_TRUE(view().isColumnHidden(int(Column::rank)));
+    EXPECT_FALSE(defaults->boolValue("rankInVisible"));
+}
+
+TEST_F(ResultsListTest, HeaderClicksSortAndAreStored)
+{
+    list->setupColumns();
+    EXPECT_EQ(model->currentColumn(), Column::name);
+    EXPECT_TRUE(list->header().cell(int(Column::name)).shouldDrawSortIndicator);
+
+    list->headerClicked(int(Column::name)); // the sorted column again: reversed
+    EXPECT_TRUE(model->currentColumnReversed());
+    EXPECT_EQ(defaults->string("highlightedTableColumn"), "name");
+    EXPECT_TRUE(defaults->boolValue("currentColumnReversed"));
+
+    list->headerClicked(int(Column::size)); // a new column: the direction its header last had
+    EXPECT_EQ(model->currentColumn(), Column::size);
+    EXPECT_FALSE(model->currentColumnReversed());
+    EXPECT_FALSE(list->header().cell(int(Column::name)).shouldDrawSortIndicator);
+    EXPECT_EQ(defaults->string("highlightedTableColumn"), "size");
+
+    defaults->set("highlightedTableColumn", std::string("modDate"));
+    defaults->set("currentColumnReversed", true);
+    list->setupColumns();
+    EXPECT_EQ(model->currentColumn(), Column::modDate);
+    EXPECT_TRUE(model->currentColumnReversed());
+    EXPECT_TRUE(list->header().cell(int(Column::modDate)).assending);
+}
+
+TEST_F(ResultsListTest, RankScaleFollowsPendingRows)
+{
+    auto a = file("a"), b = file("b");
+    a->suppliedSearchResult.access([](std::optional<SearchResult>& r) { r->contentSearchResultsRank = 7; });
+    model->showResults({a, b}, nullptr);
+    runUntil([&] { return model->displayItems().size() == 2; });
+    list->calculateRankScale();
+    EXPECT_TRUE(list->scales().allRanksKnown);
+    EXPECT_EQ(list->scales().highestRank, 7);
+
+    auto changes = b->dynamic();
+    changes.tryCollectSummaryLines = true;
+    b->changed(changes);
+    list->calculateRankScale();
+    EXPECT_FALSE(list->scales().allRanksKnown);
+    EXPECT_EQ(list->scales().highestRank, 7);
+    list->reloadNode(b); // still pending: nothing moves
+    EXPECT_FALSE(list->scales().allRanksKnown);
+    EXPECT_EQ(list->scales().highestRank, 7);
+}
+
+// What the list told its owner.
+struct RecordingOwner final : ResultsOutlineViewVCDelegate {
+    std::vector<std::string> calls;
+    void showQuickLookPanel() override { calls.push_back("quickLook"); }
+    void resultsDoubleClick() override { calls.push_back("open"); }
+    void selectionDidChange() override {}
+    void tabKeyPressedFromResultsTable() override { calls.push_back("tab"); }
+    void liveDirectoryDescend(const std::string& folder) override { calls.push_back("descend " + folder); }
+    void liveDirectoryShowParent(const std::string& folder) override { calls.push_back("parent " + folder); }
+    void sendOptionLeftToSearchField(const QKeyEvent&) override { calls.push_back("toQueryField"); }
+};
+
+TEST_F(ResultsListTest, KeyTable)
+{
+    std::filesystem::create_directory(folder.path / "dir");
+    auto dir = std::make_shared<UINode>((folder.path / "dir").string(), nullptr, nullptr, EnvironmentWindow{}, false,
+                                        std::vector<std::string>{});
+    auto f = file("f");
+    RecordingOwner owner;
+    list->setDelegate(&owner);
+    list->displayNodes({dir, f});
+    const std::string d = dir->fileURL;
+    const struct {
+        std::vector<int> selected;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {{0}, Qt::Key_Right, Qt::AltModifier, "", {"descend " + d}},
+        {{0, 1}, Qt::Key_Right, Qt::AltModifier, "", {"descend " + d}},
+        {{1}, Qt::Key_Right, Qt::AltModifier, "", {}}, // the standard handling
+        {{0}, Qt::Key_Left, Qt::AltModifier, "", {"parent " + d}},
+        {{1}, Qt::Key_Left, Qt::AltModifier, "", {"toQueryField"}},
+        {{}, Qt::Key_Left, Qt::AltModifier, "", {"toQueryField"}},
+        {{1}, Qt::Key_Space, Qt::ShiftModifier, " ", {"quickLook"}},
+        {{1}, Qt::Key_Return, Qt::NoModifier, "\r", {"open"}},
+        {{1}, Qt::Key_Tab, Qt::NoModifier, "\t", {"tab"}},
+        {{1}, Qt::Key_A, Qt::NoModifier, "a", {}},
+    };
+    for (const auto& c : cases) {
+        select(c.selected);
+        owner.calls.clear();
+        QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        QApplication::sendEvent(&view(), &event);
+        EXPECT_EQ(owner.calls, c.calls) << c.key << " " << c.text.toStdString();
+    }
+}
+
+TEST_F(ResultsListTest, FocusMovesInAndSelectsTheFirstRow)
+{
+    auto a = file("a"), b = file("b");
+    list->displayNodes({a, b});
+    view().makeFirstResponseAndSelectItem();
+    runUntil([&] { return !list->allSelectedNodes().empty(); });
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"a"}));
+    select({1});
+    view().makeFirstResponseAndSelectItem();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 50)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(ResultsListTest, DragsCarryFileURLs)
+{
+    auto a = file("a"), b = file("b");
+    list->displayNodes({a, b});
+    std::unique_ptr<QMimeData> data(list->itemModel().mimeData(
+        {list->itemModel().index(0, 1), list->itemModel().index(0, 2), list->itemModel().index(1, 1)}));
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->urls().size(), 2);
+    EXPECT_EQ(data->urls()[1].toLocalFile().toStdString(), b->fileURL);
+    EXPECT_TRUE(data->hasFormat("text/uri-list"));
+}
+
+} // namespace
+} // namespace tarnivo
