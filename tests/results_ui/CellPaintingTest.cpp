@@ -1,0 +1,104 @@
+#include "tests/results_ui/ListTestSupport.h"
+
+#include "results/ui/ResultsCellDelegate.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+namespace {
+
+struct CellPaintingTest : test::ListFixture {
+    // Whether some pixel of the rectangle has that colour.
+    static bool anyPixel(const QImage& image, const QRect& rect, QColor color)
+    {
+        for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+            for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x)
+                if (image.pixelColor(x, y).rgb() == color.rgb())
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
+{
+    auto small = file("small", 1), big = file("big", 2'000'000'000);
+    for (auto& node : {small, big}) {
+        auto changes = node->dynamic();
+        changes.totalSize = node == small ? 1 : 2'000'000'000;
+        node->changed(changes);
+    }
+    model->showResults({small, big}, nullptr);
+    runUntil([&] { return list->itemModel().rowCount() == 2; });
+    view().setColumnWidth(int(Column::size), 200);
+    const QImage shot = view().viewport()->grab().toImage();
+    const int x = view().columnViewportPosition(int(Column::size));
+    const QRect bigRow = view().visualRect(list->itemModel().indexOf(*big, int(Column::size)));
+    const QRect smallRow = view().visualRect(list->itemModel().indexOf(*small, int(Column::size)));
+    ASSERT_EQ(list->scales().highestSize, 2'000'000'000u);
+    const QColor top = ResultsCellDelegate::tierColor(4), least = ResultsCellDelegate::tierColor(0);
+    const int middle = bigRow.center().y();
+    // The largest file fills its whole bar, from x + 68 to 6 points before the cell's end.
+    EXPECT_EQ(shot.pixelColor(x + 70, middle).rgb(), top.rgb());
+    EXPECT_EQ(shot.pixelColor(x + 190, middle).rgb(), top.rgb());
+    EXPECT_NE(shot.pixelColor(x + 197, middle).rgb(), top.rgb());
+    // A 1-byte file keeps a 2-point bar in the first tier.
+    EXPECT_TRUE(anyPixel(shot, QRect(x + 68, smallRow.center().y(), 2, 1), least));
+    EXPECT_FALSE(anyPixel(shot, QRect(x + 75, smallRow.top(), 100, smallRow.height()), least));
+}
+
+TEST_F(CellPaintingTest, MarkedWordsAndStrikeThrough)
+{
+    QImage image(300, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPalette palette;
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    palette.setColor(QPalette::Text, Qt::black);
+    StyledText text{"alpha beta gamma", 12, true, {}};
+    text.runs.push_back({6, 4, true, false, false, false}); // "beta" on the highlight
+    {
+        QPainter painter(&image);
+        ResultsCellDelegate::paintStyledText(painter, QRect(0, 0, 300, 20), text, palette, false);
+    }
+    const int betaStart = QFontMetrics([] {
+                              QFont f;
+                              f.setPixelSize(12);
+                              return f;
+                          }()).horizontalAdvance("alpha ");
+    EXPECT_TRUE(anyPixel(image, QRect(betaStart, 2, 20, 16), QColor(0, 0, 255)));
+    EXPECT_FALSE(anyPixel(image, QRect(0, 0, betaStart - 2, 20), QColor(0, 0, 255)));
+
+    // Struck through: a line in the highlight colour across the letters, not only behind "beta".
+    image.fill(Qt::white);
+    text.runs = {{0, 5, false, false, false, true}};
+    {
+        QPainter painter(&image);
+        ResultsCellDelegate::paintStyledText(painter, QRect(0, 0, 300, 20), text, palette, false);
+    }
+    EXPECT_TRUE(anyPixel(image, QRect(0, 0, betaStart - 4, 20), QColor(0, 0, 255)));
+    EXPECT_FALSE(anyPixel(image, QRect(betaStart, 0, 100, 20), QColor(0, 0, 255)));
+}
+
+TEST_F(CellPaintingTest, RowsTakeTheListTextSize)
+{
+    defaults->set("listTextSize", 13);
+    auto a = file("a");
+    list->displayNodes({a});
+    EXPECT_EQ(view().visualRect(list->itemModel().index(0, 1)).height(), 18);
+}
+
+TEST_F(CellPaintingTest, DatesFollowTheWidth)
+{
+    ResultScales scales;
+    ResultsCellDelegate cells(scales, *defaults);
+    EXPECT_EQ(cells.dateText(0, 300), "--");
+    const std::int64_t when = 1'600'000'000;
+    const std::string wide = cells.dateText(when, 251), medium = cells.dateText(when, 250),
+                      narrow = cells.dateText(when, 100);
+    EXPECT_GT(wide.size(), medium.size());
+    EXPECT_GT(medium.size(), narrow.size());
+    EXPECT_EQ(narrow, DAZDateFormatter(DateFormatStyle::shortStyle, DateFormatStyle::none).dateToString(Date(when)));
+}
+
+} // namespace
+} // namespace tarnivo

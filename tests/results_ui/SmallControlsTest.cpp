@@ -1,0 +1,82 @@
+#include "results/ui/SmallControls.h"
+
+#include "tests/core_ui/AlertTestSupport.h"
+
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTextDocument>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+namespace {
+
+struct SmallControlsTest : test::WidgetsTest {};
+
+TEST_F(SmallControlsTest, MenuCopierCopiesTitledItemsEachTime)
+{
+    QMenu source, target;
+    target.addAction("Action");
+    int triggeredC = 0;
+    source.addAction("A");
+    source.addAction("");
+    source.addMenu("B");
+    QObject::connect(source.addAction("C"), &QAction::triggered, [&] { ++triggeredC; });
+    PopupButtonMenuCopier copier(&target, &source);
+    for (int open = 0; open < 2; ++open) {
+        emit target.aboutToShow();
+        std::vector<std::string> shown;
+        for (QAction* action : target.actions())
+            shown.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        EXPECT_EQ(shown, (std::vector<std::string>{"Action", "A", "-", "C"})) << open;
+    }
+    target.actions().back()->trigger();
+    EXPECT_EQ(triggeredC, 1);
+}
+
+TEST_F(SmallControlsTest, FirstItemButtonTriggersAndShowsNothing)
+{
+    QMenu menu;
+    int triggered = 0;
+    QObject::connect(menu.addAction("Quick Look"), &QAction::triggered, [&] { ++triggered; });
+    CancelTrackingMenuDelegate delegate(&menu);
+    menu.popup(QPoint(10, 10));
+    runUntil([&] { return triggered == 1 && !menu.isVisible(); });
+}
+
+TEST_F(SmallControlsTest, PopUpButtonTitlesAndLabelDots)
+{
+    QMenu menu;
+    QAction* first = menu.addAction("First");
+    QAction* second = menu.addAction("Second");
+    PopUpButtonTracking pullDown(true), popUp(false);
+    pullDown.setMenu(&menu);
+    popUp.setMenu(&menu);
+    popUp.setSelectedAction(second);
+    EXPECT_EQ(pullDown.shownTitle(), first->text());
+    EXPECT_EQ(popUp.shownTitle(), "Second");
+
+    QTextDocument dots;
+    dots.setHtml(FileLabelColorText::attrStringForColors({{255, 0, 0, 255}, {0, 0, 255, 255}}));
+    EXPECT_EQ(dots.toPlainText(), QString("\u25C9\u25C9"));
+    EXPECT_TRUE(FileLabelColorText::attrStringForColors({}).isEmpty());
+}
+
+TEST_F(SmallControlsTest, ExpandedItemsIsNoneWhenNothingIsExpanded)
+{
+    QStandardItemModel model;
+    auto* parent = new QStandardItem("p");
+    parent->appendRow(new QStandardItem("c"));
+    model.appendRow(parent);
+    model.appendRow(new QStandardItem("q"));
+    QTreeView view;
+    view.setModel(&model);
+    EXPECT_FALSE(expandedItems(view));
+    view.expand(model.index(0, 0));
+    const auto expanded = expandedItems(view);
+    ASSERT_TRUE(expanded);
+    EXPECT_EQ(*expanded, std::vector<QModelIndex>{model.index(0, 0)});
+}
+
+} // namespace
+} // namespace tarnivo
