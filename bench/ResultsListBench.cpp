@@ -78,10 +78,12 @@ void BM_ListReloadsWithSelection(benchmark::State& state)
         app.longest = {};
         const auto start = Steady::now();
         const Column columns[] = {Column::size, Column::name, Column::size};
+        int reloads = 0;
+        QObject::connect(&list.itemModel(), &QAbstractItemModel::modelReset, [&] { ++reloads; });
         for (const Column column : columns) {
-            const auto before = list.itemModel().topLevel().empty() ? nullptr : list.itemModel().topLevel().front();
+            const int before = reloads;
             model->setCurrentColumn(column);
-            runUntil([&] { return !list.itemModel().topLevel().empty() && list.itemModel().topLevel().front() != before; });
+            runUntil([&] { return reloads > before; });
         }
         QApplication::processEvents();
         reloadMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
