@@ -131,9 +131,12 @@ void ProgressViewModel::updateSelectionSize(std::int64_t itemCount, std::uint64_
 
 void ProgressViewModel::clearForNewSearch()
 {
-    progress = {};
-    liveDirectoryItemCount.reset();
-    setText({});
+    // Posted like the reports, so one of the old search that is still queued cannot land after it.
+    postToMain([](ProgressViewModel& self) {
+        self.progress = {};
+        self.liveDirectoryItemCount.reset();
+        self.setText({});
+    });
 }
 
 std::string ProgressViewModel::foundItemsCountString() const

@@ -39,12 +39,12 @@ class ProgressViewModel : public std::enable_shared_from_this<ProgressViewModel>
     void startUIUpdateProgress();
     void stopUIUpdateProgress();
     void extraction(std::optional<std::string> name, std::optional<float> percent);
+    // What a new search clears before it begins: the text, the counts and the browsed-folder count.
+    void clearForNewSearch();
 
     // On the main thread.
     void searchingInsideFile(const std::string& name, bool inProgress, float progressPercantage);
     void updateSelectionSize(std::int64_t itemCount, std::uint64_t totalBytes);
-    // What a new search clears before it begins: the text, the counts and the browsed-folder count.
-    void clearForNewSearch();
 
   private:
     template <typename Fn> void postToMain(Fn fn);

@@ -208,6 +208,7 @@ TEST(ProgressViewModel, SkipButtonNameAndNewSearchClearing)
     main.loop->runUntilIdle();
 
     model->clearForNewSearch();
+    settle();
     EXPECT_EQ(model->text(), "");
     EXPECT_EQ(model->currentProgress(), SearchManagerProgress{});
     model->searchesWillBeginNotification();

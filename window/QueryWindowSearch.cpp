@@ -1,0 +1,269 @@
+#include "window/QueryWindowSearch.h"
+
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "core/Preferences.h"
+#include "search/SearchManager.h"
+
+namespace tarnivo {
+
+namespace {
+
+class RealSearchManager final : public QueryWindowSearchManager {
+  public:
+    explicit RealSearchManager(std::shared_ptr<SearchManager> manager) : manager(std::move(manager)) {}
+    void search() override { manager->search(); }
+    void stop() override { manager->stop(); }
+    void userCancel() override { manager->userCancel(); }
+    bool shouldStop() const override { return manager->shouldStop(); }
+    SearchManagerProgress currentProgress() const override { return manager->currentProgress(); }
+
+  private:
+    std::shared_ptr<SearchManager> manager;
+};
+
+} // namespace
+
+QueryWindowSearchManagerMaker searchManagerMaker()
+{
+    return [](const QueryContainer& query, bool searchInsideSystemAndApps,
+              std::weak_ptr<SearchManagerDelegate> delegate) -> std::shared_ptr<QueryWindowSearchManager> {
+        return std::make_shared<RealSearchManager>(
+            SearchManager::create(query, searchInsideSystemAndApps, std::move(delegate)));
+    };
+}
+
+std::shared_ptr<QueryWindowSearch> QueryWindowSearch::create(std::weak_ptr<QueryWindowSearchViews> views,
+                                                             Environment environment)
+{
+    return std::shared_ptr<QueryWindowSearch>(new QueryWindowSearch(std::move(views), std::move(environment)));
+}
+
+QueryWindowSearch::QueryWindowSearch(std::weak_ptr<QueryWindowSearchViews> views, Environment environment)
+    : views(std::move(views)), environment(std::move(environment)), finalResults(this->environment.clock)
+{
+}
+
+DefaultsStore& QueryWindowSearch::defaults() const
+{
+    return environment.defaults ? *environment.defaults : DefaultsStore::standard();
+}
+
+bool QueryWindowSearch::isCurrent(const QueryContainer& query) const
+{
+    return currentQuery_ && currentQuery_->id() == query.id();
+}
+
+void QueryWindowSearch::doSearch()
+{
+    LogFunc("");
+    auto v = views.lock();
+    if (disposed || !v)
+        return;
+    const auto location = v->locationFromPopupIndex();
+    if (!location) {
+        progressViewModel_->setText("Waiting for disk to become available. Search will start shortly.");
+        // The retry ends with the window.
+        MainQueue::postAfter(diskWaitRetrySeconds, [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->doSearch();
+        });
+        return;
+    }
+    if (currentSearchManager)
+        currentSearchManager->stop();
+    currentSearchManager.reset();
+
+    const std::string text = v->queryText();
+    currentQuery_ = std::make_shared<const QueryContainer>(text, location, v->soundexOn());
+    if (currentQuery_->isLiveDirectoryPrompt())
+        return;
+
+    // Nothing the stopped search gathered or timed reaches the new one.
+    finalResults.items.clear();
+    stopFlushTimer();
+
+    v->clearResults();
+    progressViewModel_->clearForNewSearch();
+    if (Preferences::resultsViewStyle(defaults()) == Preferences::ResultsViewStyle::automatically || !showsExamples_)
+        showLargeIcons();
+    if (currentQuery_->isEmpty())
+        return;
+
+    currentSearchManager = environment.makeManager(*currentQuery_, defaults().boolValue("searchInsideSystemAndApps"),
+                                                   weak_from_this());
+    currentSearchManager->search();
+}
+
+void QueryWindowSearch::searchManagerIsBeginingSearches(const QueryContainer& query)
+{
+    LogFunc("");
+    auto v = views.lock();
+    if (!v)
+        return;
+    v->searchStarted();
+    progressViewModel_->searchesWillBeginNotification();
+    if (!query.baseStringLowercase().empty())
+        v->setTitle("Find \u201c" + query.baseStringLowercase() + "\u201d");
+    flushTimerQuery = query.id();
+    scheduleFlushTick(query.id());
+}
+
+void QueryWindowSearch::scheduleFlushTick(Uuid forQuery)
+{
+    MainQueue::postAfter(flushTimerSeconds, [weak = weak_from_this(), forQuery] {
+        auto self = weak.lock();
+        if (!self) {
+            LogFunc("flush timer outlived its window");
+            return;
+        }
+        if (self->flushTimerQuery != forQuery)
+            return;
+        if (self->finalResults.isTimeToEmpty())
+            self->flushResults();
+        self->scheduleFlushTick(forQuery);
+    });
+}
+
+void QueryWindowSearch::searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer& forQuery)
+{
+    if (!isCurrent(forQuery))
+        return;
+    finalResults.add(items);
+    if (finalResults.isTimeToEmpty())
+        flushResults();
+}
+
+void QueryWindowSearch::flushResults()
+{
+    if (!currentQuery_)
+        return;
+    auto batch = finalResults.empty();
+    if (batch.empty())
+        return;
+    auto v = views.lock();
+    if (!v || !currentSearchManager || currentSearchManager->shouldStop())
+        return;
+    LogFunc("New item count: " + std::to_string(batch.size()));
+    const auto progress = currentSearchManager->currentProgress();
+    prepareResultsView(progress.numberOfResultsReturned);
+    v->addResults(std::move(batch));
+    progressViewModel_->searchManagerProgress(progress);
+}
+
+void QueryWindowSearch::searchManagerHasFinishedAllSearches(const QueryContainer& query)
+{
+    LogFunc("");
+    // A stopped search reports its end after the next one began: that report leaves the new one alone.
+    if (!isCurrent(query))
+        return;
+    stopFlushTimer();
+    flushResults();
+    if (auto v = views.lock()) {
+        v->searchStopped();
+        v->recheckVisibleItemsAfterSearch();
+    }
+    progressViewModel_->searchesSearchesHaveCompletedNotification();
+}
+
+void QueryWindowSearch::searchManagerProgress(const SearchManagerProgress& progress)
+{
+    progressViewModel_->searchManagerProgress(progress);
+}
+
+void QueryWindowSearch::searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress)
+{
+    LogFunc(name);
+    progressViewModel_->searchingInsideFile(name, inProgress, percentageProgress);
+}
+
+void QueryWindowSearch::searchInvalidQuery()
+{
+    progressViewModel_->totalErrorCount += 1;
+    progressViewModel_->setShowsError(true);
+    progressViewModel_->setText("Invalid Query Text");
+}
+
+void QueryWindowSearch::cancelOperation()
+{
+    if (currentSearchManager)
+        currentSearchManager->userCancel();
+}
+
+void QueryWindowSearch::cancel(bool fromKeyPress, const std::function<void()>& focusQueryField)
+{
+    if (fromKeyPress && ++stopCounter == 2) {
+        if (focusQueryField)
+            focusQueryField();
+        stopCounter = 0;
+    }
+    cancelOperation();
+}
+
+void QueryWindowSearch::stopSearch()
+{
+    stopFlushTimer();
+    cancelOperation();
+}
+
+void QueryWindowSearch::dispose()
+{
+    disposed = true;
+    stopFlushTimer();
+    if (currentSearchManager)
+        currentSearchManager->stop();
+}
+
+void QueryWindowSearch::showStyle(bool examples, bool collection, bool outline)
+{
+    if (showsExamples_ == examples && showsResultsCollection_ == collection && showsResultsOutline_ == outline)
+        return;
+    showsExamples_ = examples;
+    showsResultsCollection_ = collection;
+    showsResultsOutline_ = outline;
+    resultsViewObservers.notify();
+}
+
+void QueryWindowSearch::prepareResultsView(std::int64_t totalNumberOfResultsReturnedSoFar)
+{
+    switch (defaults().integer("resultsViewStyle")) {
+    case 0: showLargeIcons(); break;
+    case 1: showResultsTable(); break;
+    case 2: showAutomatically(totalNumberOfResultsReturnedSoFar); break;
+    default: break;
+    }
+}
+
+void QueryWindowSearch::showAutomatically(std::int64_t totalNumberOfResultsReturnedSoFar)
+{
+    auto v = views.lock();
+    const std::int64_t fits = v ? v->visibleIconCount() : 0;
+    if (totalNumberOfResultsReturnedSoFar <= fits)
+        showLargeIcons();
+    else
+        showResultsTable();
+}
+
+void QueryWindowSearch::viewAsIconsAction()
+{
+    LogFunc("");
+    defaults().set("resultsViewStyle", 0);
+    showLargeIcons();
+}
+
+void QueryWindowSearch::viewAsListAction()
+{
+    LogFunc("");
+    defaults().set("resultsViewStyle", 1);
+    showResultsTable();
+}
+
+void QueryWindowSearch::viewAsAutomaticAction()
+{
+    LogFunc("");
+    defaults().set("resultsViewStyle", 2);
+    auto v = views.lock();
+    showAutomatically(v ? v->displayedRowCount() : 0);
+}
+
+} // namespace tarnivo

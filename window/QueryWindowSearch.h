@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "query/QueryContainer.h"
+#include "search/SearchManagerDelegate.h"
+#include "search/SearchResultsBucket.h"
+#include "window/ProgressViewModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+// The part of a search manager a window drives; the application's is SearchManager itself
+// (searchManagerMaker()), tests give their own.
+class QueryWindowSearchManager {
+  public:
+    virtual ~QueryWindowSearchManager() = default;
+    virtual void search() = 0;
+    virtual void stop() = 0;
+    virtual void userCancel() = 0;
+    virtual bool shouldStop() const = 0;
+    virtual SearchManagerProgress currentProgress() const = 0;
+};
+
+using QueryWindowSearchManagerMaker = std::function<std::shared_ptr<QueryWindowSearchManager>(
+    const QueryContainer& query, bool searchInsideSystemAndApps, std::weak_ptr<SearchManagerDelegate> delegate)>;
+
+// Makes real search managers.
+QueryWindowSearchManagerMaker searchManagerMaker();
+
+// What the search road asks of the rest of the window: the query field, the location pop-up and the
+// results area.
+class QueryWindowSearchViews {
+  public:
+    virtual ~QueryWindowSearchViews() = default;
+    virtual std::string queryText() const = 0;
+    // None while the pop-up has no selected item or its item carries no location.
+    virtual std::optional<SearchLocation> locationFromPopupIndex() const = 0;
+    virtual bool soundexOn() const { return false; }
+    virtual void searchStarted() = 0;
+    virtual void searchStopped() = 0;
+    virtual void clearResults() = 0;
+    // Rows for a batch of the running search, in order.
+    virtual void addResults(std::vector<SearchResult> results) = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    // How many icons the grid shows at once.
+    virtual std::int64_t visibleIconCount() const = 0;
+    virtual std::int64_t displayedRowCount() const = 0;
+    virtual void recheckVisibleItemsAfterSearch() {}
+};
+
+// The road from a window's query text to rows: starts and stops searches, drops what belongs to an
+// older query, gathers the rest and hands it on at most about every half second, chooses icons or list,
+// and feeds the status line. Main thread only; made with create().
+class QueryWindowSearch final : public SearchManagerDelegate, public std::enable_shared_from_this<QueryWindowSearch> {
+  public:
+    struct Environment {
+        QueryWindowSearchManagerMaker makeManager = searchManagerMaker();
+        DefaultsStore* defaults = nullptr; // null: the standard store
+        std::shared_ptr<const Clock> clock = Clock::shared();
+    };
+
+    static std::shared_ptr<QueryWindowSearch> create(std::weak_ptr<QueryWindowSearchViews> views,
+                                                     Environment environment);
+    static std::shared_ptr<QueryWindowSearch> create(std::weak_ptr<QueryWindowSearchViews> views)
+    {
+        return create(std::move(views), Environment{});
+    }
+
+    std::shared_ptr<ProgressViewModel> progressViewModel() const { return progressViewModel_; }
+    const std::shared_ptr<const QueryContainer>& currentQuery() const { return currentQuery_; }
+    bool isFlushTimerRunning() const { return flushTimerQuery.has_value(); }
+
+    bool showsExamples() const { return showsExamples_; }
+    bool showsResultsCollection() const { return showsResultsCollection_; }
+    bool showsResultsOutline() const { return showsResultsOutline_; }
+    // Told when one of the three above changed.
+    ChangeObservers resultsViewObservers;
+
+    void doSearch();
+    void performSearch() { doSearch(); }
+    void stopSearch();
+    void cancelOperation();
+    // A cancel command; the second key press in a row also puts the focus into the query field.
+    void cancel(bool fromKeyPress, const std::function<void()>& focusQueryField);
+
+    void viewAsIconsAction();
+    void viewAsListAction();
+    void viewAsAutomaticAction();
+    void showExamples() { showStyle(true, false, false); }
+    void showLargeIcons() { showStyle(false, true, false); }
+    void showResultsTable() { showStyle(false, false, true); }
+    void prepareResultsView(std::int64_t totalNumberOfResultsReturnedSoFar);
+    void showAutomatically(std::int64_t totalNumberOfResultsReturnedSoFar);
+
+    // The window is gone: a pending disk-wait retry does nothing, the running search stops.
+    void dispose();
+
+    void searchManagerIsBeginingSearches(const QueryContainer& query) override;
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer& forQuery) override;
+    void searchManagerHasFinishedAllSearches(const QueryContainer& query) override;
+    void searchManagerProgress(const SearchManagerProgress& progress) override;
+    void searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress) override;
+    void searchInvalidQuery() override;
+
+    static constexpr double diskWaitRetrySeconds = 5;
+    static constexpr double flushTimerSeconds = 0.25;
+
+  private:
+    QueryWindowSearch(std::weak_ptr<QueryWindowSearchViews> views, Environment environment);
+    DefaultsStore& defaults() const;
+    bool isCurrent(const QueryContainer& query) const;
+    void scheduleFlushTick(Uuid forQuery);
+    void stopFlushTimer() { flushTimerQuery.reset(); }
+    void flushResults();
+    void showStyle(bool examples, bool collection, bool outline);
+
+    std::weak_ptr<QueryWindowSearchViews> views;
+    Environment environment;
+    std::shared_ptr<ProgressViewModel> progressViewModel_ = std::make_shared<ProgressViewModel>();
+    std::shared_ptr<const QueryContainer> currentQuery_;
+    std::shared_ptr<QueryWindowSearchManager> currentSearchManager;
+    SearchResultsBucket finalResults;
+    // The query whose flush timer runs: ticks of an older search's timer end themselves.
+    std::optional<Uuid> flushTimerQuery;
+    int stopCounter = 0;
+    bool disposed = false;
+    bool showsExamples_ = true;
+    bool showsResultsCollection_ = false;
+    bool showsResultsOutline_ = false;
+};
+
+} // namespace tarnivo
