@@ -1,0 +1,135 @@
+#pragma once
+
+#include "caches/ContentIndexFSItem.h"
+#include "caches/ContentIndexStorage.h"
+#include "core/Locked.h"
+#include "core/Preferences.h"
+#include "core/Uuid.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnivo {
+
+class SimpleLMDB;
+
+// A failure of a content cache that does not come from its storage engine (a stored information
+// object that cannot be read, a bookmark that cannot be made).
+class ContentIndexError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// One content cache: the record of every file and folder under its target and, in the text modes,
+// of the words of its documents, kept in a local cache file (SQLite, or the legacy LMDB format).
+class ContentIndex {
+  public:
+    enum class ContentIndexMode : std::int64_t { off = 0, textDocuments = 1, ocrAndTextDocuments = 2 };
+    enum class ContentIndexLMDBState { none, waitingToBuild, building };
+
+    // Seconds since 2001-01-01 00:00:00 UTC of 0001-01-01, the date of a cache never built.
+    static constexpr double distantPast = -63114076800.0;
+
+    // The persisted information of a cache, kept by the engine as the JSON text "documentInfo".
+    struct DocumentInfo {
+        std::optional<std::filesystem::path> suggestedTarget; // stored as its file URL
+        double lastUpdated = distantPast;           // seconds since 2001
+        std::optional<std::int64_t> numberOfFSItems;
+        ContentIndexMode lastIndexMode = ContentIndexMode::off;
+        bool isDirty = false;
+        std::optional<std::string> diskKey;
+
+        std::string toJSON() const;
+        // Throws ContentIndexError for a missing required key, a wrong type, a mode outside 0 to 2
+        // or a target that is no file URL.
+        static DocumentInfo fromJSON(std::string_view text);
+        bool operator==(const DocumentInfo&) const = default;
+    };
+
+    ContentIndex(std::filesystem::path localDBFile, std::optional<std::filesystem::path> targetURL = std::nullopt,
+                 std::optional<std::vector<std::uint8_t>> targetBookmark = std::nullopt,
+                 std::optional<std::filesystem::path> remoteDBFile = std::nullopt,
+                 std::optional<std::vector<std::uint8_t>> remoteDBBookmark = std::nullopt);
+    ~ContentIndex();
+    ContentIndex(const ContentIndex&) = delete;
+    ContentIndex& operator=(const ContentIndex&) = delete;
+
+    // A new cache for a target: its bookmark made and its information saved.
+    static std::unique_ptr<ContentIndex> newIndex(const std::optional<std::filesystem::path>& targetURL,
+                                                  const std::filesystem::path& localDBFile,
+                                                  const std::optional<std::filesystem::path>& remoteDBFile);
+
+    // Bracket every use of the storage engine; nested opens share one engine, and a close without
+    // an open does nothing.
+    void open();
+    void close();
+    bool isOpen() const;
+    // The open engine; only between open() and close().
+    ContentIndexStorage* storage() const { return storage_.get(); }
+
+    void saveDocumentInfo();
+    void loadDocumentInfo();
+    void changeMode(ContentIndexMode to);
+    void setDirty() { documentInfo.isDirty = true; }
+    bool hasTextContent() const { return documentInfo.lastIndexMode != ContentIndexMode::off; }
+    bool isOnLegacyLMDBFormat() const;
+    ContentIndexLMDBState state() const { return state_.value(); }
+    // Asks a running build to stop and the extraction service to stop reading its file.
+    void cancel();
+
+    // The path components of a URL below the target, compared by whole components.
+    std::vector<std::string> pathParts(const std::filesystem::path& url) const;
+    // The item for one file or folder on disk with a fresh id; not stored.
+    ContentIndexFSItem urlToFSItem(std::uint32_t parentID, const std::filesystem::path& target);
+    void write(const ContentIndexFSItem& item);
+    std::string pathFor(std::uint32_t id);
+    // False for paths holding a carriage return, a line feed or a colon, which caches leave out.
+    static bool badNames(const std::filesystem::path& url);
+
+    const Uuid id;
+    std::string displayName;
+    std::filesystem::path localDBFile;
+    std::optional<std::filesystem::path> remoteDBFile;
+    std::optional<std::filesystem::path> targetURL;
+    std::optional<std::vector<std::uint8_t>> targetBookmark;
+    std::optional<std::vector<std::uint8_t>> remoteDBBookmark;
+    std::atomic<bool> shouldCancel = false;
+    Locked<std::optional<std::filesystem::path>> currentXPCFile;
+    DocumentInfo documentInfo;
+    Preferences::CachingUpdatesTag updatesEvery = Preferences::CachingUpdatesTag::defaultTiming;
+
+    friend bool operator==(const ContentIndex& a, const ContentIndex& b) { return a.id == b.id; }
+
+  private:
+    using FolderListing = std::map<std::string, ContentIndexFSItem>;
+    static bool shouldUseSQLiteStorage(const std::filesystem::path& local,
+                                       const std::optional<std::filesystem::path>& remote);
+    static bool fileHasContent(const std::filesystem::path& url);
+
+    // Guards the engine, the legacy store and the open count together.
+    struct Opened {
+        int count = 0;
+    };
+    mutable Locked<Opened> openCount_;
+    std::shared_ptr<SimpleLMDB> db_;
+    std::unique_ptr<ContentIndexStorage> storage_;
+    Locked<ContentIndexLMDBState> state_{ContentIndexLMDBState::none};
+    Locked<std::map<std::uint32_t, FolderListing>> folderContentsCache_;
+};
+
+} // namespace tarnivo
+
+template <> struct std::hash<tarnivo::ContentIndex> {
+    std::size_t operator()(const tarnivo::ContentIndex& index) const noexcept
+    {
+        return std::hash<tarnivo::Uuid>()(index.id);
+    }
+};
