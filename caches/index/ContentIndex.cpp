@@ -363,7 +363,7 @@ ContentIndexFSItem ContentIndex::urlToFSItem(std::uint32_t parentID, const std::
 void ContentIndex::write(const ContentIndexFSItem& item)
 {
     if (item.isDirectory())
-        folderContentsCache_.access([&](auto& listings) { listings.erase(item.parentID); });
+        dropListing(item.parentID);
     if (storage_)
         storage_->writeFSItem(item);
 }

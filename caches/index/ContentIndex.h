@@ -5,10 +5,12 @@
 #include "core/Locked.h"
 #include "core/Preferences.h"
 #include "core/Uuid.h"
+#include "protocol/SearchResult.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 
 namespace tarnivo {
 
+class QueryContainer;
 class SimpleLMDB;
 
 // A failure of a content cache that does not come from its storage engine (a stored information
@@ -91,6 +94,27 @@ class ContentIndex {
     ContentIndexFSItem urlToFSItem(std::uint32_t parentID, const std::filesystem::path& target);
     void write(const ContentIndexFSItem& item);
     std::string pathFor(std::uint32_t id);
+    // Queries of the stored items. The name search, loadFolderContents and findItem need the
+    // cache open; the listings open it themselves. A stop ends the name search with ECANCELED.
+    void searchForFSItemNames(const QueryContainer& forQuery, const std::function<bool()>& shouldStop,
+                              const std::function<void(std::vector<SearchResult>)>& results);
+    SearchResult fsItemToSearchResult(const ContentIndexFSItem& item, const std::string& path) const;
+    std::vector<std::string> allWords();
+    std::vector<std::string> findDocumentsForWord(const std::string& word);
+    std::vector<std::string> allFSItemNames();
+    std::vector<std::string> pathsForFSItemName(const std::string& name);
+    using FolderListing = std::map<std::string, ContentIndexFSItem>;
+    std::optional<FolderListing> loadFolderContents(std::uint32_t id);
+    std::optional<ContentIndexFSItem> findItem(const std::filesystem::path& url);
+    std::vector<std::filesystem::path> loadChildren(const std::filesystem::path& directory);
+    static constexpr std::size_t folderContentsCacheLimit = 64;
+    // The stand-in for the target, which is never stored.
+    static ContentIndexFSItem rootItem();
+
+    bool isTargetMounted() const;
+    std::string displayTargetLocationDescription() const;
+    std::int64_t cacheSizeOnDisk() const;
+
     // False for paths holding a carriage return, a line feed or a colon, which caches leave out.
     static bool badNames(const std::filesystem::path& url);
 
@@ -109,7 +133,7 @@ class ContentIndex {
     friend bool operator==(const ContentIndex& a, const ContentIndex& b) { return a.id == b.id; }
 
   private:
-    using FolderListing = std::map<std::string, ContentIndexFSItem>;
+    void dropListing(std::uint32_t folder);
     static bool shouldUseSQLiteStorage(const std::filesystem::path& local,
                                        const std::optional<std::filesystem::path>& remote);
     static bool fileHasContent(const std::filesystem::path& url);
@@ -122,7 +146,8 @@ class ContentIndex {
     std::shared_ptr<SimpleLMDB> db_;
     std::unique_ptr<ContentIndexStorage> storage_;
     Locked<ContentIndexLMDBState> state_{ContentIndexLMDBState::none};
-    Locked<std::map<std::uint32_t, FolderListing>> folderContentsCache_;
+    // Recently used listings first.
+    Locked<std::vector<std::pair<std::uint32_t, FolderListing>>> folderContentsCache_;
 };
 
 } // namespace tarnivo

@@ -1,4 +1,5 @@
 #include "platform/volumes/DiskInfoManager.h"
+#include "platform/volumes/DiskMountUnmountNotification.h"
 
 #include "platform/fs/FSErrors.h"
 #include "platform/fs/FSUtilities.h"
@@ -191,6 +192,7 @@ void DiskInfoManager::followMountTable()
                          [&](const MountEntry& e) { return e.mountPoint == disk.url; })) {
             remove(disk.url);
             postRebuildLocationPopupNotification();
+            NotificationCenter::defaultCenter().post(std::string(DiskMountUnmountNotification::didUnmountNotification));
         }
     }
     for (const auto& entry : mounted) {
@@ -198,6 +200,7 @@ void DiskInfoManager::followMountTable()
                          [&](const DiskInfo& d) { return d.url == entry.mountPoint; })) {
             add(diskInfoFor(entry));
             postRebuildLocationPopupNotification();
+            NotificationCenter::defaultCenter().post(std::string(DiskMountUnmountNotification::didMountNotification));
         }
     }
 }

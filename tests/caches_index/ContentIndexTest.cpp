@@ -1,6 +1,7 @@
 #include "caches/SQLiteContentIndexStorage.h"
 #include "caches/SimpleLMDB.h"
 #include "caches/index/ContentIndex.h"
+#include "content/ScrivletCommunications.h"
 #include "tests/caches/CacheTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,23 @@ TEST(ContentIndexTest, BadNamesRefusesLineBreaksAndColons)
     for (auto [path, accepted] : std::vector<std::pair<std::string, bool>>{
              {"/a/b c", true}, {"/a/b:c", false}, {"/a/b\nc", false}, {"/a/b\rc", false}})
         EXPECT_EQ(ContentIndex::badNames(path), accepted) << path;
+}
+
+} // namespace
+} // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+TEST(ContentIndexTest, CancelWithoutAFileInHandStillTellsTheService)
+{
+    test::TempFolder folder;
+    ContentIndex index(folder.path / "x.tncachedb");
+    index.cancel();
+    EXPECT_TRUE(index.shouldCancel);
+    const auto sent = ScrivletCommunications::shared().didCancel();
+    EXPECT_EQ(sent.message, 1);
+    EXPECT_EQ(sent.filePathHash, ScrivletCommunications::hashFile(std::nullopt));
 }
 
 } // namespace
