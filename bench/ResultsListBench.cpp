@@ -1,3 +1,4 @@
+#include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
 #include "protocol/SearchResult.h"
 #include "results/UINode.h"
@@ -54,6 +55,7 @@ void BM_ListReloadsWithSelection(benchmark::State& state)
         rows.push_back(std::make_shared<UINode>(r, EnvironmentWindow{}));
     }
     auto defaults = std::make_unique<DefaultsStore>("");
+    Preferences::startup(std::nullopt, *defaults);
     double longestMs = 0, reloadMs = 0;
     for (auto _ : state) {
         auto model = UINodeModel::create({defaults.get(), [] { return false; }});

@@ -43,9 +43,15 @@ ResultsCellDelegate::ResultsCellDelegate(const ResultScales& scales, const Defau
 {
 }
 
+int ResultsCellDelegate::textSize() const
+{
+    // A stored size below 1 point would give rows without text.
+    return int(std::max<std::int64_t>(Preferences::integer(Preferences::Keys::listTextSize, defaults), 1));
+}
+
 int ResultsCellDelegate::rowHeight() const
 {
-    return int(Preferences::integer(Preferences::Keys::listTextSize, defaults)) + 5;
+    return textSize() + 5;
 }
 
 QSize ResultsCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -56,7 +62,7 @@ QSize ResultsCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 QFont ResultsCellDelegate::listFont(const QStyleOptionViewItem& option) const
 {
     QFont font = option.font;
-    font.setPixelSize(int(Preferences::integer(Preferences::Keys::listTextSize, defaults)));
+    font.setPixelSize(textSize());
     return font;
 }
 

@@ -31,6 +31,7 @@ class ResultsCellDelegate final : public QStyledItemDelegate {
 
     // "listTextSize" + 5.
     int rowHeight() const;
+    int textSize() const;
     // The colour of a size tier, 0 to 4.
     static QColor tierColor(int tier);
     // The date text of a cell of that width; "--" without a date.

@@ -112,16 +112,18 @@ void ResultsOutlineViewVC::displayNodes(const std::vector<UINode::Ptr>& nodes)
         selectedIDs.insert(node->id);
     // Expanded rows stay expanded when their node is still listed.
     std::unordered_set<Uuid> expandedIDs;
-    for (const auto& node : items->topLevel())
-        if (view->isExpanded(items->indexOf(*node)))
-            expandedIDs.insert(node->id);
+    if (anyRowExpanded)
+        for (const auto& node : items->topLevel())
+            if (view->isExpanded(items->indexOf(*node)))
+                expandedIDs.insert(node->id);
+    anyRowExpanded = false;
 
     calculateRankScale();
     const auto m = model.lock();
     scales_.highestSize = 0;
     if (m && m->displayItems().size() >= 2)
         for (const auto& node : m->displayItems())
-            scales_.highestSize = std::max(scales_.highestSize, node->totalSize());
+            scales_.highestSize = std::max(scales_.highestSize, node->state()->totalSize);
 
     items->setTopLevel(nodes);
 
@@ -260,22 +262,34 @@ UINode::Ptr ResultsOutlineViewVC::clickedItem() const
     return items->sharedNode(view->clickedIndex);
 }
 
+std::vector<QModelIndex> ResultsOutlineViewVC::selectedRowIndexes() const
+{
+    // Rows are selected whole, so each range's rows are selected rows; asking the selection model
+    // row by row would test every range for every row.
+    std::vector<QModelIndex> rows;
+    for (const QItemSelectionRange& range : view->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(items->index(row, 0, range.parent()));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 std::vector<UINode::Ptr> ResultsOutlineViewVC::allSelectedNodes() const
 {
-    QModelIndexList rows = view->selectionModel()->selectedRows(0);
-    std::vector<std::pair<QModelIndex, UINode::Ptr>> found;
-    for (const QModelIndex& index : rows)
-        if (auto node = items->sharedNode(index))
-            found.emplace_back(index, std::move(node));
-    // Row order: the order the rows stand in the list, whatever order they were selected in.
-    std::sort(found.begin(), found.end(), [this](const auto& a, const auto& b) {
-        return view->visualRect(a.first).top() < view->visualRect(b.first).top() ||
-               (a.first.parent() == b.first.parent() && a.first.row() < b.first.row() &&
-                view->visualRect(a.first).top() == view->visualRect(b.first).top());
-    });
+    // Row order: the rows' paths of row numbers from the top, whatever order they were selected in.
+    std::vector<std::pair<std::vector<int>, UINode::Ptr>> found;
+    for (const QModelIndex& index : selectedRowIndexes())
+        if (auto node = items->sharedNode(index)) {
+            std::vector<int> path;
+            for (QModelIndex i = index; i.isValid(); i = i.parent())
+                path.insert(path.begin(), i.row());
+            found.emplace_back(std::move(path), std::move(node));
+        }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<UINode::Ptr> nodes;
     nodes.reserve(found.size());
-    for (auto& [index, node] : found)
+    for (auto& [path, node] : found)
         nodes.push_back(std::move(node));
     return nodes;
 }
@@ -298,7 +312,7 @@ std::size_t ResultsOutlineViewVC::numberOfItems() const
 void ResultsOutlineViewVC::selectionChanged()
 {
     std::map<const UINode*, UINode::Ptr> now;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows(0))
+    for (const QModelIndex& index : selectedRowIndexes())
         if (auto node = items->sharedNode(index))
             now.emplace(node.get(), std::move(node));
     for (const auto& [key, node] : lastSelectedNodes)
@@ -318,6 +332,7 @@ void ResultsOutlineViewVC::expanded(const QModelIndex& index)
     const auto node = items->sharedNode(index);
     if (!node || node->isLeaf())
         return;
+    anyRowExpanded = true;
     const auto m = model.lock();
     const auto query = m ? m->currentQuery() : nullptr;
     node->loadChildren(m ? m->currentColumn() : Column::name, m && m->currentColumnReversed(), query.get());

@@ -118,6 +118,7 @@ class ResultsOutlineViewVC final : public QObject {
     void applicationStateChanged(Qt::ApplicationState state);
     void preferencesChanged();
     std::vector<std::pair<QModelIndex, UINode::Ptr>> allRows() const;
+    std::vector<QModelIndex> selectedRowIndexes() const;
     void scrollToTop(const QModelIndex& index);
 
     DefaultsStore& defaults;
@@ -139,6 +140,7 @@ class ResultsOutlineViewVC final : public QObject {
     std::optional<std::size_t> previousFirstVisibleRow;
     QTimer animationTimer;
     bool checkScheduled = false;
+    bool anyRowExpanded = false; // some row was expanded since the last reload
 };
 
 } // namespace tarnivo
