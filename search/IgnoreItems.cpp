@@ -1,5 +1,6 @@
 #include "search/IgnoreItems.h"
 
+#include "core/Preferences.h"
 #include "core/StringUtils.h"
 #include "platform/fs/PathText.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr const char* ignoreFoldersKey = "ignoreFolders";
 constexpr const char* ignoreExtensionsKey = "ignoreExtensions";
-constexpr const char* firstIgnoreItemsLoadKey = "firstIgnoreItemsLoad";
 
 // Texts are compared in their composed form, so canonically equivalent texts are equal.
 std::string canonicalText(std::string_view text)
@@ -217,8 +217,9 @@ void IgnoreItems::addFileExtension(std::string_view fileExtension)
 
 void IgnoreItems::startup(DefaultsStore& defaults)
 {
-    if (!defaults.boolValue(firstIgnoreItemsLoadKey))
-        defaults.set(firstIgnoreItemsLoadKey, true);
+    const auto firstLoad = Preferences::keyText(Preferences::Keys::firstIgnoreItemsLoad);
+    if (!defaults.boolValue(firstLoad))
+        defaults.set(firstLoad, true);
 }
 
 } // namespace tarnivo
