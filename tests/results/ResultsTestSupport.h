@@ -10,6 +10,8 @@
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINode.h"
 #include "results/UINodeIconCache.h"
+#include "results/UINodeModel.h"
+#include "tests/core/UtilsTestSupport.h"
 
 #include <map>
 #include <memory>
@@ -75,6 +77,15 @@ inline std::unique_ptr<DefaultsStore> memoryDefaults(DefaultsValue values = Defa
     for (auto& [key, value] : values.items())
         store->set(key, value);
     return store;
+}
+
+// Drops the test's model and waits until its queued work, which keeps it alive while it runs and reads
+// the test's settings, has let it go: the settings store must outlive it.
+inline void releaseModel(ScopedRunLoop& main, std::shared_ptr<UINodeModel>& model)
+{
+    std::weak_ptr<UINodeModel> gone = model;
+    model.reset();
+    main.loop->runUntil([&] { return gone.expired(); });
 }
 
 // What row checks read besides the disk: settings in memory and a tag list of their own.

@@ -55,6 +55,7 @@ struct SchedulerFixture : ::testing::Test {
         model->addDelegate(view);
         model->setupVisibleItemsChecks();
     }
+    ~SchedulerFixture() override { test::releaseModel(main, model); }
     UINode::Ptr fileRow(const std::string& name)
     {
         return test::row(result(tree.file(name, "x")));

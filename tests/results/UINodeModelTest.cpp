@@ -40,6 +40,7 @@ struct ModelFixture : ::testing::Test {
         view->model = model;
         model->addDelegate(view);
     }
+    ~ModelFixture() override { test::releaseModel(main, model); }
     // Pumps the main queue until `done` holds (work from the model's queues arrives meanwhile).
     void pumpUntil(const std::function<bool()>& done)
     {
