@@ -109,6 +109,11 @@ void ResultsOutlineView::scrollContentsBy(int dx, int dy)
     controller.informNodesBecameVisible();
 }
 
+QRegion ResultsOutlineView::visualRegionForSelection(const QItemSelection&) const
+{
+    return viewport()->rect();
+}
+
 void ResultsOutlineView::makeFirstResponseAndSelectItem()
 {
     setFocus(Qt::OtherFocusReason);

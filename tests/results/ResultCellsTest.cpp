@@ -76,8 +76,9 @@ TEST(ResultCellsTest, RankFractions)
     for (const auto& c : cases) {
         const auto f = rankBarFraction(c.rank, c.pending, c.highest, c.allKnown);
         ASSERT_EQ(f.has_value(), c.fraction.has_value()) << c.rank;
-        if (f)
+        if (f) {
             EXPECT_NEAR(*f, *c.fraction, 1e-9) << c.rank << " of " << c.highest;
+        }
     }
 }
 
