@@ -20,6 +20,11 @@ std::string memberName(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+bool hasSearchableWord(const std::vector<std::string>& words)
+{
+    return std::any_of(words.begin(), words.end(), [](const std::string& w) { return !w.empty(); });
+}
+
 bool containsWords(std::string_view text, const std::vector<std::string>& words, bool allWords, bool caseSensitive)
 {
     std::vector<std::string> wanted;

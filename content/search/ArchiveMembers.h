@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ZipArchive.h"
 #include "protocol/FoundItem.h"
 
 #include <cstdint>
@@ -23,6 +24,34 @@ std::string memberName(std::string_view path);
 // otherwise case and diacritics are ignored. Empty words are dropped; none left matches nothing.
 bool containsWords(std::string_view text, const std::vector<std::string>& words, bool allWords,
                    bool caseSensitive);
+
+// True when some word is not empty: with none, a name search matches nothing and needs no listing.
+bool hasSearchableWord(const std::vector<std::string>& words);
+
+// The members whose name holds the words, in listing order, with progress every 4,096 members; a
+// cancel ends the listing with what was found. AppleDouble companions ("._" names) are never listed;
+// `makeItem` turns a matching member into its found item, or none for a member that never lists.
+template <typename Entry, typename MakeItem>
+std::vector<FoundItem> searchNames(const std::vector<Entry>& entries, const std::vector<std::string>& words,
+                                   bool allWords, bool caseSensitive, const ContentProgress& progress,
+                                   MakeItem makeItem)
+{
+    std::vector<FoundItem> items;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i % 4096 == 0) {
+            if (progress.isCancelled())
+                return items;
+            progress.report(static_cast<float>(i) * 100.0f / static_cast<float>(entries.size()));
+        }
+        const auto& entry = entries[i];
+        const std::string name = memberName(entry.path);
+        if (name.starts_with("._") || !containsWords(name, words, allWords, caseSensitive))
+            continue;
+        if (std::optional<FoundItem> item = makeItem(entry, name))
+            items.push_back(std::move(*item));
+    }
+    return items;
+}
 
 // Creates `destination` afresh (never through a link, never over an existing file, mode 0600) and
 // writes what `next` hands out, at most `declaredSize` bytes in all; more is an error. `next`

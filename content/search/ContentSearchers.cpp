@@ -41,32 +41,24 @@ std::optional<std::string> sidecarPath(const std::string& path)
 std::vector<FoundItem> search(const std::filesystem::path& file, const std::vector<std::string>& words, bool allWords,
                               bool caseSensitive, const ContentProgress& progress)
 {
-    std::vector<FoundItem> items;
-    if (std::all_of(words.begin(), words.end(), [](const std::string& w) { return w.empty(); }))
-        return items;
+    if (!ArchiveMembers::hasSearchableWord(words))
+        return {};
     const auto zip = ZipArchive::open(file);
-    if (!zip || zip->entries().empty())
-        return items;
-    const auto& entries = zip->entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i % 4096 == 0) {
-            if (progress.isCancelled())
-                return items;
-            progress.report(static_cast<float>(i) * 100.0f / static_cast<float>(entries.size()));
-        }
-        const auto& entry = entries[i];
-        const std::string name = ArchiveMembers::memberName(entry.path);
-        if (entry.path.starts_with("__MACOSX/") || name.starts_with("._") ||
-            !ArchiveMembers::containsWords(name, words, allWords, caseSensitive))
-            continue;
-        const auto category = entry.category == ZipArchive::Category::link        ? FoundItem::Category::link
-                              : entry.category == ZipArchive::Category::directory ? FoundItem::Category::directory
-                                                                                  : FoundItem::Category::file;
-        const std::uint64_t size =
-            entry.uncompressedSize == 0xFFFFFFFF ? 0 : static_cast<std::uint64_t>(entry.uncompressedSize);
-        items.push_back(FoundItem{category, name, "", entry.path, size, entry.modified, entry.crc32});
-    }
-    return items;
+    if (!zip)
+        return {};
+    return ArchiveMembers::searchNames(
+        zip->entries(), words, allWords, caseSensitive, progress,
+        [](const ZipArchive::Entry& entry, const std::string& name) -> std::optional<FoundItem> {
+            if (entry.path.starts_with("__MACOSX/"))
+                return std::nullopt;
+            const auto category = entry.category == ZipArchive::Category::link ? FoundItem::Category::link
+                                  : entry.category == ZipArchive::Category::directory
+                                      ? FoundItem::Category::directory
+                                      : FoundItem::Category::file;
+            const std::uint64_t size =
+                entry.uncompressedSize == 0xFFFFFFFF ? 0 : static_cast<std::uint64_t>(entry.uncompressedSize);
+            return FoundItem{category, name, "", entry.path, size, entry.modified, entry.crc32};
+        });
 }
 
 std::optional<ZipArchive::ExtractError> extract(const std::filesystem::path& archive, const std::string& entryPath,

@@ -342,26 +342,16 @@ std::optional<TarArchive::ExtractError> TarArchive::extract(const std::filesyste
 std::vector<FoundItem> TarArchive::search(const std::filesystem::path& file, const std::vector<std::string>& words,
                                           bool allWords, bool caseSensitive, const ContentProgress& progress)
 {
-    std::vector<FoundItem> items;
-    if (std::all_of(words.begin(), words.end(), [](const std::string& w) { return w.empty(); }))
-        return items;
+    if (!ArchiveMembers::hasSearchableWord(words))
+        return {};
     const auto tar = open(file);
-    if (!tar || tar->entries().empty())
-        return items;
-    const auto& entries = tar->entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i % 4096 == 0) {
-            if (progress.isCancelled())
-                return items;
-            progress.report(static_cast<float>(i) * 100.0f / static_cast<float>(entries.size()));
-        }
-        const auto& entry = entries[i];
-        const std::string name = ArchiveMembers::memberName(entry.path);
-        if (name.starts_with("._") || !ArchiveMembers::containsWords(name, words, allWords, caseSensitive))
-            continue;
-        items.push_back(FoundItem{entry.category, name, "", entry.path, entry.size, entry.modified, std::nullopt});
-    }
-    return items;
+    if (!tar)
+        return {};
+    return ArchiveMembers::searchNames(
+        tar->entries(), words, allWords, caseSensitive, progress,
+        [](const Entry& entry, const std::string& name) -> std::optional<FoundItem> {
+            return FoundItem{entry.category, name, "", entry.path, entry.size, entry.modified, std::nullopt};
+        });
 }
 
 } // namespace tarnivo

@@ -75,6 +75,19 @@ struct SchedulerFixture : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // Pumps until nothing more reaches the view for a while. The clock stands still, so nothing falls
+    // due: only work already on the model's threads lands (slow builds take their time with it).
+    void settle()
+    {
+        for (int seen = -1; seen != view->displays;) {
+            seen = view->displays;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            while (std::chrono::steady_clock::now() < until) {
+                main.loop->runUntilIdle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
     static bool examined(const UINode::Ptr& node) { return node->hasLoadedAdditionalDetails(); }
 };
 
@@ -153,11 +166,13 @@ TEST_F(SchedulerFixture, ChangedSizesResortOncePerTick)
     main.loop->runUntil([&] {
         return std::all_of(folders.begin(), folders.end(), [](const auto& f) { return f->hasCalculatedFolderSize(); });
     });
-    main.loop->runUntilIdle();
+    settle();
     const int before = view->displays;
-    tick();
+    tick([&] { return view->displays > before; });
+    settle();
     EXPECT_EQ(view->displays, before + 1);
     tick();
+    settle();
     EXPECT_EQ(view->displays, before + 1);
     EXPECT_EQ(test::names(model->displayItems()), (std::vector<std::string>{"B", "A", "C"}));
 }
