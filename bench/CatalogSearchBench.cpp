@@ -1,4 +1,5 @@
 // The parallel catalog walk against `find -name` on the same generated tree and the same word.
+#include "bench/PeerTiming.h"
 #include "platform/fs/CatalogSearch.h"
 
 #include <benchmark/benchmark.h>
@@ -6,14 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace tarnivo {
 namespace {
@@ -67,27 +63,11 @@ size_t catalogSearch(const std::string& root, const std::string& word)
     return count;
 }
 
-double secondsOfFind(const std::string& root, const std::string& word)
-{
-    std::string pattern = "*" + word + "*";
-    const char* argv[] = {"find", root.c_str(), "-iname", pattern.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, "find", &actions, nullptr, const_cast<char**>(argv), environ) == 0)
-        ::waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_CatalogSearchVersusFind(benchmark::State& state)
 {
     const std::string& root = tree().root;
     catalogSearch(root, "alpha"); // both start from a warm cache
-    double findSeconds = secondsOfFind(root, "alpha");
+    double findSeconds = bench::secondsOfProgram({"find", root, "-iname", "*alpha*"});
     double ourSeconds = 0;
     size_t matches = 0;
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // A content search for one rare word through the search manager over the generated text corpus,
 // against `rg -l` on the same files.
+#include "bench/PeerTiming.h"
 #include "bench/TextCorpus.h"
 #include "content/search/ContentSearchEngines.h"
 #include "core/DefaultsStore.h"
@@ -15,52 +16,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tarnivo {
 namespace {
-
-double secondsOfProgram(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    int status = 0;
-    const bool ran = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    if (ran)
-        ::waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class CountingOwner : public SearchManagerDelegate {
-  public:
-    void searchManagerIsBeginingSearches(const QueryContainer&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
-    {
-        found += items.size();
-    }
-    void searchManagerHasFinishedAllSearches(const QueryContainer&) override { finished = true; }
-    void searchManagerProgress(const SearchManagerProgress&) override {}
-    void searchingInsideFile(const std::string&, bool, float) override {}
-    void searchInvalidQuery() override {}
-
-    std::size_t found = 0;
-    bool finished = false;
-};
 
 void BM_ContentSearchVersusRipgrep(benchmark::State& state)
 {
@@ -79,11 +38,11 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
 
     for (auto _ : state) {
         // Both read from a warm page cache.
-        secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()});
+        bench::secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()});
         const double rgSeconds =
-            secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()});
+            bench::secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()});
 
-        auto owner = std::make_shared<CountingOwner>();
+        auto owner = std::make_shared<bench::CountingOwner>();
         SearchManager::Environment environment;
         environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>()}};
         environment.defaults = &defaults;

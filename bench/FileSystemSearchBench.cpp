@@ -1,6 +1,7 @@
 // A whole word search through the search manager against fdfind and `find -name` on generated trees
 // of about a million entries in three shapes, the repeated search answered from the live name cache
 // against plocate, and the cache's memory against its budget.
+#include "bench/PeerTiming.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -25,13 +26,9 @@
 #include <malloc.h>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tarnivo {
 namespace {
@@ -157,43 +154,6 @@ const GeneratedTree& tree(Shape shape)
     return it->second;
 }
 
-double secondsOf(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    int status = 0;
-    const bool ran = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    if (ran)
-        ::waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class CountingOwner : public SearchManagerDelegate {
-  public:
-    void searchManagerIsBeginingSearches(const QueryContainer&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
-    {
-        found += items.size();
-    }
-    void searchManagerHasFinishedAllSearches(const QueryContainer&) override { finished = true; }
-    void searchManagerProgress(const SearchManagerProgress&) override {}
-    void searchingInsideFile(const std::string&, bool, float) override {}
-    void searchInvalidQuery() override {}
-
-    std::size_t found = 0;
-    bool finished = false;
-};
-
 struct Timed {
     double seconds = 0;
     std::size_t found = 0;
@@ -202,7 +162,7 @@ struct Timed {
 Timed searchThroughManager(RunLoop& loop, const QueryContainer& query, SearchEngines engines,
                            DefaultsStore& defaults)
 {
-    auto owner = std::make_shared<CountingOwner>();
+    auto owner = std::make_shared<bench::CountingOwner>();
     SearchManager::Environment environment;
     environment.engines = std::move(engines);
     environment.defaults = &defaults;
@@ -246,7 +206,7 @@ std::string plocateDatabase(const GeneratedTree& generated)
 {
     const std::string database = generated.root + ".plocate.db";
     if (!std::filesystem::exists(database) &&
-        secondsOf({"updatedb", "-U", generated.root, "-o", database, "-l", "0"}) < 0)
+        bench::secondsOfProgram({"updatedb", "-U", generated.root, "-o", database, "-l", "0"}) < 0)
         return {};
     return database;
 }
@@ -271,9 +231,9 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape)
         engineEnvironment.liveCaches = liveCaches;
 
         // Every program starts from the same warm folder cache.
-        secondsOf({"find", generated.root, "-name", "*alpha*"});
-        const double findSeconds = secondsOf({"find", generated.root, "-name", "*alpha*"});
-        const double fdSeconds = secondsOf({"fdfind", "-u", searchWord, generated.root});
+        bench::secondsOfProgram({"find", generated.root, "-name", "*alpha*"});
+        const double findSeconds = bench::secondsOfProgram({"find", generated.root, "-name", "*alpha*"});
+        const double fdSeconds = bench::secondsOfProgram({"fdfind", "-u", searchWord, generated.root});
 
         SearchEngines full;
         full.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches),
@@ -284,7 +244,7 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape)
         fromCache.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches)};
         const Timed repeat = searchThroughManager(*loop, query, std::move(fromCache), defaults);
         const double plocateSeconds =
-            database.empty() ? -1 : secondsOf({"plocate", "-d", database, searchWord});
+            database.empty() ? -1 : bench::secondsOfProgram({"plocate", "-d", database, searchWord});
 
         // The engine alone, without the manager's filtering and hand-over.
         CollectingSearchDataSourceDelegate collector(false, [] { return false; });

@@ -22,7 +22,7 @@ endfunction()
 # tarnivo_tests(<name> [DEPS <targets...>] [ENV <VAR=value...>])
 # One GoogleTest program per tests/ folder, tests_<name>, run through CTest.
 function(tarnivo_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "OWNS_BUS_NAMES" "" "DEPS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # LeakSuppressions.cpp: lifetime allocations of libraries, not reported by the leak checker.
   add_executable(tests_${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/LeakSuppressions.cpp)
@@ -31,12 +31,16 @@ function(tarnivo_tests name)
   # A test that skips itself (no root, no mount rights) shows as skipped, not as passed. Programs of Qt
   # folders (ui, app) carry the label "qt": Qt is not built with ThreadSanitizer, so CI runs them under
   # AddressSanitizer only.
-  set(skipped "\\[  SKIPPED \\]")
+  set(properties SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(name MATCHES "(^|_)(ui|app)$")
-    gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}" LABELS qt)
-  else()
-    gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${ARG_ENV}" SKIP_REGULAR_EXPRESSION "${skipped}")
+    list(APPEND properties LABELS qt)
   endif()
+  # Tests that own well-known names on the one session bus of a test run (our service, a fake file
+  # manager) would take them from each other when run side by side.
+  if(ARG_OWNS_BUS_NAMES)
+    list(APPEND properties RESOURCE_LOCK session-bus-names)
+  endif()
+  # ENVIRONMENT stays one quoted argument: its value is itself a list.
+  gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${ARG_ENV}" ${properties})
 endfunction()
