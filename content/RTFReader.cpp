@@ -1,5 +1,7 @@
 #include "content/RTFReader.h"
 
+#include "core/StringUtils.h"
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -205,8 +207,8 @@ class Parser {
         if (c == '\'') {
             if (pos + 2 > in.size())
                 return;
-            const int high = hex(in[pos]);
-            const int low = hex(in[pos + 1]);
+            const int high = hexDigitValue(in[pos]);
+            const int low = hexDigitValue(in[pos + 1]);
             pos += 2;
             if (high < 0 || low < 0)
                 return;
@@ -244,16 +246,6 @@ class Parser {
         }
     }
 
-    static int hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     void appendByte(unsigned char b) { bytes.push_back(static_cast<char>(b)); }
 

@@ -1,10 +1,10 @@
 #include "core/Preferences.h"
 
 #include <array>
-#include <charconv>
 
 #include "core/LogFunc.h"
 #include "core/NotificationCenter.h"
+#include "core/StringUtils.h"
 
 namespace tarnivo::Preferences {
 
@@ -57,31 +57,12 @@ constexpr std::array<std::string_view, 43> keyTexts = {
 };
 static_assert(keyTexts.size() == std::size_t(Keys::moveFoldersToTop) + 1);
 
-// An optional sign followed by decimal digits only.
-std::optional<std::int64_t> parseBuildNumber(const std::string& text)
-{
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty())
-        return std::nullopt;
-    std::uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (ec != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    if (magnitude > std::uint64_t(INT64_MAX))
-        return std::nullopt;
-    return negative ? -std::int64_t(magnitude) : std::int64_t(magnitude);
-}
 
 void setIsNewBuild(const std::optional<std::string>& bundleVersion, DefaultsStore& store)
 {
     if (!bundleVersion)
         return;
-    auto build = parseBuildNumber(*bundleVersion);
+    auto build = decimalInteger(*bundleVersion);
     if (!build)
         return;
     if (*build > store.integer(keyText(Keys::lastVersion))) {

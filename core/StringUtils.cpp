@@ -1,5 +1,7 @@
 #include "core/StringUtils.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <memory>
 
@@ -363,6 +365,20 @@ std::string decimal(std::int64_t value)
     icu::UnicodeString text;
     format->format(static_cast<int64_t>(value), text);
     return utf8(text);
+}
+
+std::optional<std::int64_t> decimalInteger(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace tarnivo

@@ -26,6 +26,9 @@ constexpr int hexDigitValue(char c)
     return -1;
 }
 
+// A decimal integer: an optional sign, then digits only, within the 64-bit range; none otherwise.
+std::optional<std::int64_t> decimalInteger(std::string_view text);
+
 // The text without the prefix (suffix) when it begins (ends) with it, compared by canonical
 // equivalence; as many characters as the prefix has are dropped. Otherwise the text unchanged.
 std::string dropPrefix(std::string_view text, std::string_view prefix);

@@ -1,4 +1,5 @@
 #include "core/TNScriptParser.h"
+#include "core/StringUtils.h"
 
 #include <array>
 #include <clocale>
@@ -98,35 +99,6 @@ std::optional<std::string> dequoted(std::string_view argument)
     return text;
 }
 
-std::optional<std::int64_t> requireInt(std::string_view argument)
-{
-    std::string_view digits = argument;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty())
-        return std::nullopt;
-    // Accumulated negatively so that the most negative value fits.
-    std::int64_t value = 0;
-    constexpr auto min = std::numeric_limits<std::int64_t>::min();
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        const int digit = c - '0';
-        if (value < (min + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == min)
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
-
 // A finite number in the C locale's notation: an infinite or not-a-number time could never be slept
 // or waited for.
 std::optional<double> requireFiniteDouble(std::string_view argument)
@@ -177,7 +149,7 @@ const CommandWord commandWords[] = {
      }},
     {"ScrollResults",
      [](std::string_view a) {
-         return wrap(requireInt(a), [](std::int64_t n) { return C::scrollResults{n}; });
+         return wrap(decimalInteger(a), [](std::int64_t n) { return C::scrollResults{n}; });
      }},
     {"StopSearch", [](std::string_view) { return Parsed(C::stopSearch{}); }},
     {"WaitForSearchIdle",

@@ -39,6 +39,27 @@ TEST(StringUtils, HexDigitValues)
         EXPECT_EQ(hexDigitValue(c), value) << int(c);
 }
 
+TEST(StringUtils, DecimalIntegers)
+{
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+        {"42", 42},
+        {"+42", 42},
+        {"-42", -42},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5x", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(decimalInteger(text), value) << text;
+}
+
 TEST(StringUtils, GraphemesAndOffsets)
 {
     // "e" + combining acute, a flag (two regional indicators), "x"
