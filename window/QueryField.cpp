@@ -1,0 +1,455 @@
+#include "window/QueryField.h"
+
+#include "core/GCDAdditions.h"
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "core/Preferences.h"
+#include "core/SerialQueue.h"
+#include "core/StringUtils.h"
+#include "query/TextSupport.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace tarnivo {
+
+namespace {
+
+bool isWhitespaceOrNewline(UChar32 c)
+{
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
+        return true;
+    const auto type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool hasVisibleScalar(std::string_view character)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(character.data());
+    const auto length = static_cast<int32_t>(character.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !isWhitespaceOrNewline(c))
+            return true;
+    }
+    return false;
+}
+
+int utf16Length(std::string_view text)
+{
+    return static_cast<int>(utf16OffsetFromUtf8(text, text.size()));
+}
+
+void runOnFieldQueue(std::function<void()> work)
+{
+    static SerialQueue queue("QueryFieldCompletion");
+    queue.addOperation(std::move(work));
+}
+
+} // namespace
+
+EasySearchMode nextEasySearchMode(std::int64_t tag)
+{
+    switch (tag) {
+    case 0:
+        return EasySearchMode::content;
+    case 1:
+        return EasySearchMode::any;
+    default:
+        return EasySearchMode::name;
+    }
+}
+
+const char* easySearchModeTitle(EasySearchMode mode)
+{
+    switch (mode) {
+    case EasySearchMode::name:
+        return "name";
+    case EasySearchMode::content:
+        return "content";
+    case EasySearchMode::any:
+        break;
+    }
+    return "any";
+}
+
+bool isEnglishBasedInputSource(const std::optional<std::string>& inputLocale)
+{
+    if (!inputLocale)
+        return true;
+    const std::string_view name = *inputLocale;
+    return name.substr(0, 2) == "en" && (name.size() == 2 || name[2] == '_' || name[2] == '-');
+}
+
+std::string trimAtNewLine(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (const auto& character : graphemeClusters(text))
+        if (character == " " || hasVisibleScalar(character))
+            kept += character;
+    return kept;
+}
+
+std::shared_ptr<QueryField> QueryField::create(Environment environment)
+{
+    std::shared_ptr<QueryField> field(new QueryField(std::move(environment)));
+    std::weak_ptr<QueryField> weak = field;
+    Preferences::PreferencesDidChangeNotification([weak] {
+        MainQueue::post([weak] {
+            if (auto self = weak.lock(); self && self->button_ != QueryFieldButton::stop)
+                self->updateStartStopButton(false);
+        });
+    });
+    field->update(true);
+    return field;
+}
+
+QueryField::QueryField(Environment environment) : environment(std::move(environment))
+{
+    if (!this->environment.runInBackground)
+        this->environment.runInBackground = runOnFieldQueue;
+}
+
+DefaultsStore& QueryField::defaults() const
+{
+    return environment.defaults ? *environment.defaults : DefaultsStore::standard();
+}
+
+bool QueryField::startsSearchesAutomatically() const
+{
+    return defaults().boolValue("startSearchesAutomatically");
+}
+
+void QueryField::setView(QueryFieldView* newView)
+{
+    view = newView;
+    if (!view)
+        return;
+    undoBaseline = view->text();
+    update(true);
+    view->showButton(button_);
+}
+
+std::string QueryField::stringValue() const
+{
+    return view ? view->text() : std::string();
+}
+
+void QueryField::setStringValue(const std::string& text, bool performSearch)
+{
+    commitUndoState();
+    if (view)
+        view->setText(text);
+    update(false);
+    commitUndoState();
+    if (performSearch)
+        controlTextDidChange(true);
+}
+
+void QueryField::setSelection(TextRange range)
+{
+    if (view)
+        view->focus(range);
+}
+
+void QueryField::makeFirstResponder()
+{
+    if (view)
+        view->focus(std::nullopt);
+}
+
+void QueryField::parentViewWillAppear()
+{
+    makeFirstResponder();
+    setAutoCompleteString();
+}
+
+void QueryField::searchStarted()
+{
+    std::weak_ptr<QueryField> weak = weak_from_this();
+    MainQueue::post([weak] {
+        if (auto self = weak.lock())
+            self->showButtonState(QueryFieldButton::stop);
+    });
+}
+
+void QueryField::searchStopped()
+{
+    std::weak_ptr<QueryField> weak = weak_from_this();
+    MainQueue::post([weak] {
+        if (auto self = weak.lock())
+            self->updateStartStopButton(false);
+    });
+}
+
+void QueryField::updateStartStopButton(bool searchInProgress)
+{
+    if (searchInProgress)
+        showButtonState(QueryFieldButton::stop);
+    else
+        showButtonState(startsSearchesAutomatically() ? QueryFieldButton::hidden : QueryFieldButton::returnSymbol);
+}
+
+void QueryField::showButtonState(QueryFieldButton state)
+{
+    button_ = state;
+    if (view)
+        view->showButton(state);
+}
+
+void QueryField::startStopAction()
+{
+    auto d = delegate_.lock();
+    if (!d)
+        return;
+    if (button_ == QueryFieldButton::stop)
+        d->stopSearch();
+    else
+        d->performSearch();
+}
+
+void QueryField::controlTextDidChange(bool alwaysStartSearch)
+{
+    lastFieldSelection = view ? view->selectedRange() : TextRange{};
+    if (view) {
+        const std::string text = view->text();
+        if (std::string trimmed = trimAtNewLine(text); trimmed != text)
+            view->setText(trimmed);
+    }
+    if (auto d = delegate_.lock())
+        d->stopSearch();
+    if (alwaysStartSearch || startsSearchesAutomatically()) {
+        // One key for every window: an edit anywhere replaces a start that has not begun.
+        std::weak_ptr<QueryField> weak = weak_from_this();
+        GCDAdditions::cancelPreviousThenPerform(startSearchDelay, [weak] {
+            if (auto self = weak.lock())
+                if (auto d = self->delegate_.lock())
+                    d->doSearch();
+        });
+    }
+    update(true);
+}
+
+void QueryField::update(bool suggestAutoCompleteString)
+{
+    const std::string text = stringValue();
+    LogFunc("query field: " + text);
+    currentQuery_ = std::make_shared<const QueryContainer>(text, std::nullopt, false,
+                                                           QueryParseContext{environment.defaults, {}});
+    ++generation;
+    if (suggestAutoCompleteString)
+        setAutoCompleteString();
+    else
+        clearSuggestions();
+    hiliteCommands();
+    userCanceledCompletion_ = false;
+    scheduleUndoCommit();
+}
+
+void QueryField::setAutoCompleteString()
+{
+    // The live-directory suggestion of "/" texts comes with browse mode.
+    if (view && view->isScrolledSideways()) {
+        clearSuggestions();
+        return;
+    }
+    const auto query = currentQuery_;
+    const TextRange selection = lastFieldSelection;
+    const std::uint64_t askedFor = generation;
+    if (query->baseString().size() <= completeAtOnceBytes) {
+        suggestion = environment.suggest(*query, selection);
+        suggestionGeneration = askedFor;
+        showCompletion(suggestion);
+        return;
+    }
+    // A suggestion for an older text must not show under this one.
+    clearSuggestions();
+    std::weak_ptr<QueryField> weak = weak_from_this();
+    environment.runInBackground([weak, query, selection, askedFor, suggest = environment.suggest] {
+        auto result = suggest(*query, selection);
+        MainQueue::post([weak, askedFor, result = std::move(result)] {
+            auto self = weak.lock();
+            if (!self || self->generation != askedFor)
+                return;
+            self->suggestion = result;
+            self->suggestionGeneration = askedFor;
+            self->showCompletion(result);
+        });
+    });
+}
+
+void QueryField::showCompletion(const std::optional<AutoCompleteResult>& result)
+{
+    const std::string input = stringValue();
+    if (!result) {
+        below.extraTextSuggestion.clear();
+        showSearchPromptPlaceholder();
+    } else if (result->isMainText) {
+        setBelowText(result->text, input);
+    } else {
+        setBelowText(input, input);
+        below.extraTextSuggestion = result->text;
+        setBelow(below);
+    }
+    if (below.text != searchPlaceholder) {
+        // One key for every window, as the typing pause.
+        std::weak_ptr<QueryField> weak = weak_from_this();
+        GCDAdditions::cancelPreviousThenPerform(clearAutocompleteDelay, [weak] {
+            if (auto self = weak.lock(); self && self->below.text != searchPlaceholder)
+                self->clearSuggestions();
+        });
+    }
+}
+
+std::optional<AutoCompleteResult> QueryField::suggestionNow()
+{
+    if (suggestionGeneration != generation) {
+        suggestion = environment.suggest(*currentQuery_, lastFieldSelection);
+        suggestionGeneration = generation;
+    }
+    return suggestion;
+}
+
+void QueryField::setBelow(QueryFieldBelowText value)
+{
+    below = std::move(value);
+    if (view)
+        view->showBelowText(below);
+}
+
+void QueryField::setBelowText(const std::string& belowText, const std::string& aboveText)
+{
+    const std::string& shorter = characterCount(aboveText) < characterCount(belowText) ? aboveText : belowText;
+    setBelow({belowText, utf16Length(shorter), {}});
+}
+
+void QueryField::clearSuggestions()
+{
+    setBelow({});
+}
+
+void QueryField::showSearchPromptPlaceholder()
+{
+    QueryFieldBelowText shown = below;
+    shown.hiddenUnits = 0;
+    if (stringValue().empty())
+        shown.text = isEnglishBasedInputSource(environment.inputLocale()) ? searchPlaceholder : "";
+    else
+        shown.text.clear();
+    setBelow(std::move(shown));
+}
+
+void QueryField::hiliteCommands()
+{
+    if (previousErrorHiliteOperation) {
+        previousErrorHiliteOperation->cancel();
+        previousErrorHiliteOperation.reset();
+    }
+    if (!view)
+        return;
+    if (currentQuery_->isLiveDirectoryPrompt()) {
+        view->setTextStyle({});
+        return;
+    }
+    auto runs = currentQuery_->styleQueryString(false, TextUnit::utf16Units);
+    view->setTextStyle(runs);
+    const auto invalid = currentQuery_->wordRangesInvalidCommandAreaWords(TextUnit::utf16Units);
+    if (invalid.empty())
+        return;
+    for (const auto& range : invalid)
+        runs.push_back({range, QueryContainer::errorColor()});
+    std::weak_ptr<QueryField> weak = weak_from_this();
+    previousErrorHiliteOperation = GCDAdditions::perform(clearBadRangesDelay, std::nullopt, [weak, runs] {
+        if (auto self = weak.lock(); self && self->view)
+            self->view->setTextStyle(runs);
+    });
+}
+
+void QueryField::scheduleUndoCommit()
+{
+    if (isApplyingUndo)
+        return;
+    if (pendingUndoCommit)
+        pendingUndoCommit->cancel();
+    std::weak_ptr<QueryField> weak = weak_from_this();
+    pendingUndoCommit = GCDAdditions::perform(undoCommitDelay, std::nullopt, [weak] {
+        if (auto self = weak.lock())
+            self->commitUndoState();
+    });
+}
+
+void QueryField::commitUndoState()
+{
+    if (isApplyingUndo)
+        return;
+    if (pendingUndoCommit) {
+        pendingUndoCommit->cancel();
+        pendingUndoCommit.reset();
+    }
+    const std::string text = stringValue();
+    if (text == undoBaseline)
+        return;
+    std::weak_ptr<QueryField> weak = weak_from_this();
+    undoManager.registerUndo([weak, old = undoBaseline] {
+        if (auto self = weak.lock())
+            self->restoreQueryValue(old);
+    });
+    undoBaseline = text;
+}
+
+void QueryField::restoreQueryValue(const std::string& value)
+{
+    std::weak_ptr<QueryField> weak = weak_from_this();
+    undoManager.registerUndo([weak, current = stringValue()] {
+        if (auto self = weak.lock())
+            self->restoreQueryValue(current);
+    });
+    isApplyingUndo = true;
+    if (view)
+        view->setText(value);
+    undoBaseline = value;
+    update(false);
+    isApplyingUndo = false;
+}
+
+bool QueryField::doCommandBy(QueryFieldCommand command)
+{
+    switch (command) {
+    case QueryFieldCommand::insertTabIgnoringFieldEditor:
+        if (auto d = delegate_.lock())
+            d->tabKeyPressedFromSearchFieldWithNoCompletion();
+        return false;
+    case QueryFieldCommand::insertTab:
+        if (auto result = suggestionNow(); result && !userCanceledCompletion_) {
+            if (view)
+                view->setText(result->text);
+            clearSuggestions();
+            controlTextDidChange(false);
+        } else if (auto d = delegate_.lock()) {
+            d->tabKeyPressedFromSearchFieldWithNoCompletion();
+        }
+        return true;
+    case QueryFieldCommand::insertNewline:
+        clearSuggestions();
+        if (auto d = delegate_.lock())
+            d->performSearch();
+        return false;
+    case QueryFieldCommand::cancelOperation:
+        clearSuggestions();
+        userCanceledCompletion_ = true;
+        return false;
+    case QueryFieldCommand::optionDeleteBackward:
+    case QueryFieldCommand::optionMoveWordLeft:
+        // Moving up a folder in a "/" text comes with browse mode.
+        clearSuggestions();
+        userCanceledCompletion_ = true;
+        return true;
+    case QueryFieldCommand::other:
+        break;
+    }
+    return false;
+}
+
+} // namespace tarnivo
