@@ -93,15 +93,7 @@ int32_t firstCodePoint(std::string_view text)
 std::string trimmingPunctuation(std::string_view text)
 {
     const auto isPunctuation = [](std::string_view character) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(character.data());
-        const auto length = static_cast<int32_t>(character.size());
-        for (int32_t i = 0; i < length;) {
-            UChar32 c;
-            U8_NEXT(bytes, i, length, c);
-            if (c < 0 || !u_ispunct(c))
-                return false;
-        }
-        return true;
+        return everyScalar(character, [](int32_t c) { return static_cast<bool>(u_ispunct(c)); });
     };
     const auto bounds = graphemeBoundaries(text);
     std::size_t first = 0;
@@ -111,6 +103,19 @@ std::string trimmingPunctuation(std::string_view text)
     while (last > first && isPunctuation(text.substr(bounds[last - 1], bounds[last] - bounds[last - 1])))
         --last;
     return std::string(text.substr(bounds[first], bounds[last] - bounds[first]));
+}
+
+bool everyScalar(std::string_view text, bool (*test)(int32_t scalar))
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !test(c))
+            return false;
+    }
+    return true;
 }
 
 bool startsWithWhitespace(std::string_view character)

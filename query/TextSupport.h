@@ -28,6 +28,9 @@ int32_t firstCodePoint(std::string_view text);
 // The text without the characters at its two ends that are punctuation (general category P).
 std::string trimmingPunctuation(std::string_view text);
 
+// Whether every Unicode scalar of the text passes the test; an invalid UTF-8 sequence never does.
+bool everyScalar(std::string_view text, bool (*test)(int32_t scalar));
+
 // Whether the character's first scalar is whitespace or a newline.
 bool startsWithWhitespace(std::string_view character);
 

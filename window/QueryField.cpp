@@ -9,31 +9,17 @@
 #include "query/TextSupport.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace tarnivo {
 
 namespace {
 
-bool isWhitespaceOrNewline(UChar32 c)
+bool isWhitespaceOrNewline(int32_t c)
 {
     if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
         return true;
     const auto type = u_charType(c);
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
-
-bool hasVisibleScalar(std::string_view character)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(character.data());
-    const auto length = static_cast<int32_t>(character.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0 || !isWhitespaceOrNewline(c))
-            return true;
-    }
-    return false;
 }
 
 int utf16Length(std::string_view text)
@@ -87,7 +73,7 @@ std::string trimAtNewLine(std::string_view text)
     std::string kept;
     kept.reserve(text.size());
     for (const auto& character : graphemeClusters(text))
-        if (character == " " || hasVisibleScalar(character))
+        if (character == " " || !everyScalar(character, isWhitespaceOrNewline))
             kept += character;
     return kept;
 }

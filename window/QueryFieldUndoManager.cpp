@@ -22,22 +22,21 @@ void QueryFieldUndoManager::registerUndo(Action action)
 
 void QueryFieldUndoManager::undo()
 {
-    if (undoStack.empty() || running != Running::nothing)
-        return;
-    Action action = std::move(undoStack.back());
-    undoStack.pop_back();
-    running = Running::undo;
-    action();
-    running = Running::nothing;
+    run(undoStack, Running::undo);
 }
 
 void QueryFieldUndoManager::redo()
 {
-    if (redoStack.empty() || running != Running::nothing)
+    run(redoStack, Running::redo);
+}
+
+void QueryFieldUndoManager::run(std::vector<Action>& stack, Running as)
+{
+    if (stack.empty() || running != Running::nothing)
         return;
-    Action action = std::move(redoStack.back());
-    redoStack.pop_back();
-    running = Running::redo;
+    Action action = std::move(stack.back());
+    stack.pop_back();
+    running = as;
     action();
     running = Running::nothing;
 }

@@ -20,6 +20,7 @@ class QueryFieldUndoManager {
 
   private:
     enum class Running { nothing, undo, redo };
+    void run(std::vector<Action>& stack, Running as);
 
     std::vector<Action> undoStack;
     std::vector<Action> redoStack;

@@ -1,0 +1,187 @@
+#include "window/ui/QueryTextFieldsVC.h"
+
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/core_ui/AlertTestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+namespace {
+
+struct Window final : QueryFieldDelegate {
+    int stops = 0, searches = 0, performs = 0, tabs = 0;
+    void stopSearch() override { ++stops; }
+    void doSearch() override { ++searches; }
+    void performSearch() override { ++performs; }
+    void tabKeyPressedFromSearchFieldWithNoCompletion() override { ++tabs; }
+};
+
+// Query rows in one shown window, with their timers on a manual clock.
+class QueryRowTest : public test::WidgetsTest {
+  protected:
+    QueryRowTest()
+    {
+        defaults.set("startSearchesAutomatically", true);
+        auto* layout = new QVBoxLayout(&top);
+        for (auto& row : rows) {
+            row = new QueryTextFieldsVC({&defaults, {}}, &top);
+            layout->addWidget(row);
+        }
+        other = new QLineEdit(&top);
+        layout->addWidget(other);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i]->field()->setDelegate(windows[i]);
+        top.resize(700, 200);
+        top.show();
+        top.activateWindow();
+        QApplication::processEvents();
+    }
+
+    static void key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(target, &release);
+    }
+    static void type(QWidget* target, const QString& text)
+    {
+        for (QChar c : text)
+            key(target, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    }
+    void wait(double seconds)
+    {
+        main.clock->advance(seconds);
+        main.loop->runUntilIdle();
+        QApplication::processEvents();
+    }
+    QueryTextFieldWithBlobs* input(int row = 0) { return rows[row]->searchInput(); }
+    QString below(int row = 0) { return rows[row]->searchInputBelowText()->text(); }
+
+    test::ScopedXdg xdg;
+    test::ScopedRunLoop main;
+    DefaultsStore defaults{xdg.dir("config") / "defaults.json"};
+    QWidget top;
+    std::array<QueryTextFieldsVC*, 2> rows{};
+    std::array<std::shared_ptr<Window>, 2> windows{std::make_shared<Window>(), std::make_shared<Window>()};
+    QLineEdit* other = nullptr;
+};
+
+} // namespace
+
+TEST_F(QueryRowTest, TabTakesTheGreyCompletionAndTheTypingPauseSearches)
+{
+    type(input(), ": sma");
+    EXPECT_EQ(windows[0]->stops, 5);
+    EXPECT_EQ(below(), ": smaller");
+    EXPECT_EQ(rows[0]->field()->belowText().hiddenUnits, 5);
+    key(input(), Qt::Key_Tab);
+    EXPECT_EQ(input()->text(), ": smaller");
+    EXPECT_EQ(windows[0]->tabs, 0);
+    wait(0.7);
+    EXPECT_EQ(windows[0]->searches, 1);
+
+    // Escape stops completing until the next edit: Tab moves on instead.
+    type(input(), " and sma");
+    key(input(), Qt::Key_Escape);
+    EXPECT_EQ(below(), "");
+    key(input(), Qt::Key_Tab);
+    EXPECT_EQ(windows[0]->tabs, 1);
+    EXPECT_EQ(input()->text(), ": smaller and sma");
+    type(input(), "l");
+    EXPECT_FALSE(below().isEmpty());
+
+    // Alt+Left is consumed: the caret stays.
+    const int caret = input()->cursorPosition();
+    key(input(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(input()->cursorPosition(), caret);
+    EXPECT_EQ(below(), "");
+    key(input(), Qt::Key_Return);
+    EXPECT_EQ(windows[0]->performs, 1);
+}
+
+TEST_F(QueryRowTest, ACompletionGoesAfterFiveSecondsOnTheKeyOfAllWindows)
+{
+    type(input(0), ": sma");
+    wait(0.5);
+    type(input(1), ": bigg");
+    wait(4.6);
+    EXPECT_EQ(below(0), ": smaller");
+    EXPECT_EQ(below(1), ": bigger");
+    wait(0.5);
+    EXPECT_EQ(below(1), "");
+    EXPECT_EQ(below(0), ": smaller");
+    // Only the second window searched: its edit replaced the first's pending start.
+    EXPECT_EQ(windows[0]->searches, 0);
+    EXPECT_EQ(windows[1]->searches, 1);
+}
+
+TEST_F(QueryRowTest, UndoKeysReachTheFieldsOwnHistory)
+{
+    type(input(), "abc");
+    EXPECT_FALSE(input()->validateUndoAction(false));
+    wait(0.7);
+    EXPECT_TRUE(input()->validateUndoAction(false));
+    type(input(), "d");
+    wait(0.7);
+    key(input(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(input()->text(), "abc");
+    key(input(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(input()->text(), "");
+    EXPECT_TRUE(input()->validateUndoAction(true));
+    key(input(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(input()->text(), "abc");
+    EXPECT_EQ(windows[0]->stops, 4) << "undo and redo neither stop nor start a search";
+}
+
+TEST_F(QueryRowTest, UnknownCommandWordsTurnRedOnScreen)
+{
+    auto redPixels = [this] {
+        const QImage image = input()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 180 && c.green() < 120 && c.blue() < 120;
+            }
+        return count;
+    };
+    type(input(), "notes : qqqq");
+    wait(2.9);
+    EXPECT_EQ(redPixels(), 0);
+    wait(0.2);
+    EXPECT_GT(redPixels(), 10);
+}
+
+TEST_F(QueryRowTest, BorderShowsTheFocusAndTheModeButtonCycles)
+{
+    input()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(rows[0]->border()->showsFocus());
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(rows[0]->border()->showsFocus());
+
+    QStringList titles;
+    for (int click = 0; click < 3; ++click) {
+        rows[0]->modeButton()->click();
+        titles << rows[0]->modeButton()->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"content", "any", "name"}));
+}
+
+TEST_F(QueryRowTest, ThePromptShowsUnderEnglishOrNoInputMethod)
+{
+    const bool english = isEnglishBasedInputSource(QueryTextFieldsVC::getCurrentInputSourceID());
+    EXPECT_EQ(below(), english ? "Search" : "");
+    type(input(), "a");
+    EXPECT_EQ(below(), "");
+}
+
+} // namespace tarnivo

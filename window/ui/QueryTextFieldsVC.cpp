@@ -1,0 +1,182 @@
+#include "window/ui/QueryTextFieldsVC.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QStyle>
+
+namespace tarnivo {
+
+namespace {
+
+QString toQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The size the typed text and the text under it share, so that they line up.
+QFont queryFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(19);
+    return font;
+}
+
+} // namespace
+
+std::optional<std::string> QueryTextFieldsVC::getCurrentInputSourceID()
+{
+    const QLocale locale = QGuiApplication::inputMethod()->locale();
+    if (locale.language() == QLocale::C)
+        return std::nullopt;
+    return locale.name().toStdString();
+}
+
+QueryTextFieldsVC::QueryTextFieldsVC(Environment environment, QWidget* parent)
+    : QWidget(parent), border_(new QueryTextFieldBorder(this)),
+      searchInputBelowText_(new AutoCompleteSuggestionTextField(border_)),
+      searchInput_(new QueryTextFieldWithBlobs(border_)), stopStartButton_(new QToolButton(this)),
+      modeButton_(new BlobButton(this))
+{
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(searchInputBelowText_), static_cast<QLineEdit*>(searchInput_)}) {
+        edit->setFont(queryFont());
+        edit->setFrame(false);
+    }
+    // The input is see-through, so the completion under it shows beyond the typed text.
+    QPalette clear = searchInput_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    searchInput_->setPalette(clear);
+    searchInputBelowText_->setPalette([&] {
+        QPalette p = searchInputBelowText_->palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        return p;
+    }());
+    auto* stack = new QGridLayout(border_);
+    stack->setContentsMargins(6, 3, 6, 3);
+    stack->addWidget(searchInputBelowText_, 0, 0);
+    stack->addWidget(searchInput_, 0, 0);
+    searchInput_->raise();
+
+    stopStartButton_->setAutoRaise(true);
+    stopStartButton_->setFocusPolicy(Qt::NoFocus);
+    modeButton_->setFocusPolicy(Qt::NoFocus);
+    modeButton_->setProperty("tag", qlonglong(0));
+    modeButton_->setText(easySearchModeTitle(EasySearchMode::name));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(border_, 1);
+    row->addWidget(stopStartButton_);
+    row->addWidget(modeButton_);
+
+    QueryField::Environment fieldEnvironment;
+    fieldEnvironment.defaults = environment.defaults;
+    fieldEnvironment.inputLocale = &QueryTextFieldsVC::getCurrentInputSourceID;
+    fieldEnvironment.runInBackground = std::move(environment.runInBackground);
+    field_ = QueryField::create(std::move(fieldEnvironment));
+
+    searchInput_->queryUndoManagerProvider = field_;
+    searchInput_->onCommand = [this](QueryFieldCommand command) { return field_->doCommandBy(command); };
+    connect(searchInput_, &QLineEdit::textEdited, this, [this] { field_->controlTextDidChange(); });
+    connect(stopStartButton_, &QToolButton::clicked, this, [this] { field_->startStopAction(); });
+    connect(modeButton_, &QPushButton::clicked, this, &QueryTextFieldsVC::switchModeAction);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    connect(QGuiApplication::inputMethod(), &QInputMethod::localeChanged, this,
+            [this] { field_->inputSourceChanged(); });
+    field_->setView(this);
+}
+
+QueryTextFieldsVC::~QueryTextFieldsVC()
+{
+    field_->setView(nullptr);
+}
+
+void QueryTextFieldsVC::switchModeAction()
+{
+    const auto mode = nextEasySearchMode(modeButton_->property("tag").toLongLong());
+    modeButton_->setProperty("tag", qlonglong(static_cast<std::int64_t>(mode)));
+    modeButton_->setText(easySearchModeTitle(mode));
+}
+
+void QueryTextFieldsVC::focusChanged(QWidget* now)
+{
+    // Focus leaving the application keeps the mark; focus on another control clears it.
+    if (now == searchInput_)
+        searchInput_->isFirstResponder = true;
+    else if (now)
+        searchInput_->isFirstResponder = false;
+    border_->update();
+}
+
+std::string QueryTextFieldsVC::text() const
+{
+    return searchInput_->text().toStdString();
+}
+
+void QueryTextFieldsVC::setText(const std::string& text)
+{
+    searchInput_->setText(toQString(text));
+}
+
+TextRange QueryTextFieldsVC::selectedRange() const
+{
+    if (searchInput_->hasSelectedText())
+        return {searchInput_->selectionStart(), searchInput_->selectionLength()};
+    return {searchInput_->cursorPosition(), 0};
+}
+
+void QueryTextFieldsVC::focus(std::optional<TextRange> selection)
+{
+    searchInput_->setFocus(Qt::OtherFocusReason);
+    if (selection)
+        searchInput_->setSelection(selection->location, selection->length);
+}
+
+bool QueryTextFieldsVC::isScrolledSideways() const
+{
+    // A line edit scrolls only a text that does not fit, and then a tail would not show anyway.
+    const int room = searchInput_->contentsRect().width() - searchInput_->textMargins().left() -
+                     searchInput_->textMargins().right() - 4;
+    return searchInput_->fontMetrics().horizontalAdvance(searchInput_->text()) > room;
+}
+
+void QueryTextFieldsVC::setTextStyle(const std::vector<QueryTextStyleRun>& runs)
+{
+    std::vector<LineEditColor> colors;
+    for (const auto& run : runs)
+        if (run.color)
+            colors.push_back({run.range, QColor::fromRgbF(static_cast<float>(run.color->red),
+                                                          static_cast<float>(run.color->green),
+                                                          static_cast<float>(run.color->blue))});
+    setLineEditColors(*searchInput_, colors);
+}
+
+void QueryTextFieldsVC::showBelowText(const QueryFieldBelowText& below)
+{
+    searchInputBelowText_->showBelow(below);
+}
+
+void QueryTextFieldsVC::showButton(QueryFieldButton button)
+{
+    switch (button) {
+    case QueryFieldButton::hidden:
+        stopStartButton_->hide();
+        return;
+    case QueryFieldButton::stop:
+        stopStartButton_->setText({});
+        stopStartButton_->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
+                                                   style()->standardIcon(QStyle::SP_BrowserStop)));
+        stopStartButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        break;
+    case QueryFieldButton::returnSymbol:
+        stopStartButton_->setIcon({});
+        stopStartButton_->setText(QStringLiteral("\u23CE"));
+        stopStartButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        break;
+    }
+    stopStartButton_->show();
+}
+
+} // namespace tarnivo

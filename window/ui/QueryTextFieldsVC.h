@@ -1,0 +1,63 @@
+#pragma once
+
+#include "window/QueryField.h"
+#include "window/ui/QueryTextFieldViews.h"
+
+#include <QToolButton>
+#include <QWidget>
+
+#include <memory>
+
+namespace tarnivo {
+
+// The query row of a window: the input over the field that shows the prompt and the completion, inside
+// the focus border, then the start/stop button and the search-mode button. The window drives it through
+// `field()` and hears from it through the field's delegate; the window's undo history is
+// `field()->queryUndoManager()`.
+class QueryTextFieldsVC final : public QWidget, private QueryFieldView {
+    Q_OBJECT
+  public:
+    struct Environment {
+        DefaultsStore* defaults = nullptr; // null: the standard store
+        // Null: the field's own background queue.
+        std::function<void(std::function<void()>)> runInBackground;
+    };
+
+    explicit QueryTextFieldsVC(QWidget* parent = nullptr) : QueryTextFieldsVC(Environment{}, parent) {}
+    explicit QueryTextFieldsVC(Environment environment, QWidget* parent = nullptr);
+    ~QueryTextFieldsVC() override;
+
+    const std::shared_ptr<QueryField>& field() const { return field_; }
+
+    QueryTextFieldWithBlobs* searchInput() const { return searchInput_; }
+    AutoCompleteSuggestionTextField* searchInputBelowText() const { return searchInputBelowText_; }
+    QueryTextFieldBorder* border() const { return border_; }
+    QToolButton* stopStartButton() const { return stopStartButton_; }
+    BlobButton* modeButton() const { return modeButton_; }
+
+    // The current input locale's name ("en_US"); none without an input method.
+    static std::optional<std::string> getCurrentInputSourceID();
+
+  public slots:
+    void switchModeAction();
+
+  private:
+    std::string text() const override;
+    void setText(const std::string& text) override;
+    TextRange selectedRange() const override;
+    void focus(std::optional<TextRange> selection) override;
+    bool isScrolledSideways() const override;
+    void setTextStyle(const std::vector<QueryTextStyleRun>& runs) override;
+    void showBelowText(const QueryFieldBelowText& below) override;
+    void showButton(QueryFieldButton button) override;
+    void focusChanged(QWidget* now);
+
+    QueryTextFieldBorder* border_;
+    AutoCompleteSuggestionTextField* searchInputBelowText_;
+    QueryTextFieldWithBlobs* searchInput_;
+    QToolButton* stopStartButton_;
+    BlobButton* modeButton_;
+    std::shared_ptr<QueryField> field_;
+};
+
+} // namespace tarnivo
