@@ -1,9 +1,56 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QApplication>
+#include <QStringList>
+
+#include "app/AppDelegate.h"
+#include "app/TNScriptRunner.h"
+#include "app/TerminationSignals.h"
+#include "core/MainQueue.h"
+#include "core/ui/ActivityWindowModern.h"
+#include "core/ui/ApplicationService.h"
+#include "core/ui/EntryPoints.h"
+#include "core/ui/QtMainQueue.h"
+
+using namespace tarnivo;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tarnivo");
-    // No window yet: the application starts and exits cleanly.
-    return 0;
+    // The script thread hands its work to the main queue: it outlives the application object, whose
+    // end drops that work and so ends the script.
+    TNScriptRunner scriptRunner({});
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName("Tarnivo");
+        // Closing the last window keeps the application; quitting is its own request.
+        QApplication::setQuitOnLastWindowClosed(false);
+        MainQueue::bind(std::make_shared<QtMainQueue>());
+
+        std::vector<std::string> arguments;
+        for (const QString& argument : QApplication::arguments().mid(1))
+            arguments.push_back(argument.toStdString());
+        switch (ApplicationService::claimOrHandOver(arguments, EntryPoints::shared())) {
+        case ApplicationService::Outcome::handedOver:
+            return 0;
+        case ApplicationService::Outcome::failed:
+            std::fprintf(stderr, "tarnivo: the running instance does not answer\n");
+            return 1;
+        case ApplicationService::Outcome::primary:
+        case ApplicationService::Outcome::alone:
+            break;
+        }
+
+        AppDelegate delegate({}, scriptRunner);
+        TerminationSignals termination([&delegate] { delegate.terminate(); });
+        installActivityWindowHooks();
+        delegate.launch();
+        status = QApplication::exec();
+        scriptRunner.stop();
+        MainQueue::unbind();
+    }
+    return status;
 }

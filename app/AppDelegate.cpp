@@ -1,0 +1,227 @@
+#include "app/AppDelegate.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <syslog.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "app/TarnivoApp.h"
+#include "content/ScrivletCommunications.h"
+#include "content/search/ArchiveTempFiles.h"
+#include "content/search/ContentSearchEngines.h"
+#include "core/GCDAdditions.h"
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "core/Preferences.h"
+#include "core/ui/Alert.h"
+#include "core/ui/CompanionLoginItem.h"
+#include "core/ui/DistributedNotificationCenter.h"
+#include "core/ui/EntryPoints.h"
+#include "platform/tags/LabelTagManager.h"
+#include "search/IgnoreItems.h"
+#include "search/fs/FileSystemEngines.h"
+#include "search/metadata/SpotlightEngines.h"
+
+namespace tarnivo {
+
+namespace {
+
+constexpr const char* ensureQueryWindowIsOpenNotification = "com.vantrelle.Tarnivo.EnsureQueryWindowIsOpen";
+
+// The shortest decimal text that reads back as the same double.
+std::string shortestDecimal(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Environment environment, TNScriptRunner& scriptRunner)
+    : environment(std::move(environment)), scriptRunner(scriptRunner)
+{
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                &AppDelegate::applicationStateChanged);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::XCODE_RUNNING_FOR_PREVIEWS()
+{
+    const char* value = std::getenv("XCODE_RUNNING_FOR_PREVIEWS");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+DefaultsStore& AppDelegate::defaults() const
+{
+    return environment.defaults ? *environment.defaults : DefaultsStore::standard();
+}
+
+void AppDelegate::launch()
+{
+    applicationWillFinishLaunching();
+    applicationDidFinishLaunching();
+    activate(false);
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    TarnivoApp::configurePrereleaseBuildIfNeeded();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    const auto launchStart = environment.clock->uptime();
+    LogFunc("");
+    if (!XCODE_RUNNING_FOR_PREVIEWS()) {
+        Preferences::startup(TarnivoApp::buildNumber(), defaults());
+        FileSystemEngines::registerAll();
+        SpotlightEngines::registerAll();
+        ContentSearchEngines::registerAll();
+        IgnoreItems::startup(defaults());
+        CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
+
+        auto& entryPoints = EntryPoints::shared();
+        entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;
+        entryPoints.activate = [this] { activate(true); };
+
+        scriptRunner.runIfRequested();
+        ScrivletCommunications::shared().setErrorLogging();
+        DistributedNotificationCenter::defaultCenter().addObserver(
+            ensureQueryWindowIsOpenNotification, [] { EntryPoints::shared().ensureQueryWindowIsOpen(); });
+    }
+    const double seconds = durationToSeconds(environment.clock->uptime() - launchStart);
+    syslog(LOG_INFO, "⏱ launch finished in %ss", shortestDecimal(seconds).c_str());
+}
+
+void AppDelegate::applicationStateChanged(Qt::ApplicationState state)
+{
+    const bool nowActive = state == Qt::ApplicationActive;
+    if (nowActive == isActive)
+        return;
+    if (nowActive)
+        activate(false);
+    else
+        applicationDidResignActive();
+}
+
+void AppDelegate::activate(bool raiseWindow)
+{
+    isActive = true;
+    applicationWillBecomeActive();
+    applicationDidBecomeActive(raiseWindow);
+}
+
+void AppDelegate::applicationWillBecomeActive()
+{
+    if (!XCODE_RUNNING_FOR_PREVIEWS())
+        tryToShowAQueryWindow();
+}
+
+void AppDelegate::tryToShowAQueryWindow()
+{
+    const auto windows = environment.windows.windows();
+    for (QWidget* window : windows)
+        if (!window->isMinimized())
+            return;
+    if (!windows.empty())
+        windows.front()->showNormal();
+}
+
+void AppDelegate::applicationDidBecomeActive(bool raiseWindow)
+{
+    if (XCODE_RUNNING_FOR_PREVIEWS())
+        return;
+    GCDAdditions::performBlockAfterTinyDelay([this, alive = std::weak_ptr(alive), raiseWindow] {
+        if (alive.expired())
+            return;
+        QWidget* window =
+            environment.windows.newQueryWindowIfNoneCurrentlyOpen(EntryPoints::shared().wasActivatedByHelper);
+        if (raiseWindow && window) {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+    });
+}
+
+void AppDelegate::applicationDidResignActive()
+{
+    isActive = false;
+    LogFunc("");
+    EntryPoints::shared().wasActivatedByHelper = false;
+}
+
+void AppDelegate::terminate()
+{
+    if (terminating)
+        return;
+    terminating = true;
+    switch (applicationShouldTerminate()) {
+    case TerminateReply::terminateNow:
+        replyToApplicationShouldTerminate(true);
+        break;
+    case TerminateReply::terminateCancel:
+        terminating = false;
+        break;
+    case TerminateReply::terminateLater:
+        break;
+    }
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    if (!environment.caches.isIndexing())
+        return TerminateReply::terminateNow;
+    auto alert = Alert::alert("Tarnivo is busy updating caches.", "Quit", "Keep Running", std::nullopt,
+                              "If you quit Tarnivo now, the caches will only be partially updated, possibly "
+                              "resulting in inaccurate search results.");
+    if (Alert::runModal(*alert) != Alert::Response::first)
+        return TerminateReply::terminateCancel;
+    environment.caches.cancelAll();
+    waitForIndexingToEnd(environment.clock->uptime() + secondsToDuration(indexingWaitSeconds));
+    return TerminateReply::terminateLater;
+}
+
+void AppDelegate::waitForIndexingToEnd(Clock::Uptime deadline)
+{
+    if (environment.caches.isIndexing() && environment.clock->uptime() < deadline) {
+        MainQueue::postAfter(indexingPollSeconds, [this, alive = std::weak_ptr(alive), deadline] {
+            if (!alive.expired())
+                waitForIndexingToEnd(deadline);
+        });
+        return;
+    }
+    // Posted, so that the reply never comes inside applicationShouldTerminate.
+    MainQueue::post([this, alive = std::weak_ptr(alive)] {
+        if (!alive.expired())
+            replyToApplicationShouldTerminate(true);
+    });
+}
+
+void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate)
+{
+    if (!shouldTerminate) {
+        terminating = false;
+        return;
+    }
+    applicationWillTerminate();
+    QCoreApplication::exit(0);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    LabelTagManager::shared().save();
+    CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
+    ArchiveTempFiles::removeAll();
+    defaults().set(Preferences::keyText(Preferences::Keys::hasLaunchedBefore), true);
+}
+
+} // namespace tarnivo

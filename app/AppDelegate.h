@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+
+#include "app/TNScriptRunner.h"
+#include "core/Clock.h"
+#include "core/DefaultsStore.h"
+#include "core/QueryURL.h"
+
+class QWidget;
+
+namespace tarnivo {
+
+// What the shell asks of the query windows, on the main thread. The application's come from the
+// window controllers (QueryWindows.h); tests give their own.
+struct QueryWindowAccess {
+    // The open query windows in the application's window-list order.
+    std::function<std::vector<QWidget*>()> windows = [] { return std::vector<QWidget*>(); };
+    // The main window's query window, else the first open one, else a new one; with the flag its
+    // search field is selected. Answers its window.
+    std::function<QWidget*(bool selectSearchField)> newQueryWindowIfNoneCurrentlyOpen = [](bool) {
+        return static_cast<QWidget*>(nullptr);
+    };
+    // A "tarnivo:" request: a window as above, and on the next turn of the loop its text, location
+    // and search.
+    std::function<void(const QueryURLRequest&)> searchInQueryWindow = [](const QueryURLRequest&) {};
+};
+
+// The content caches as quitting sees them. Until the cache registry exists nothing is indexing.
+struct IndexingState {
+    std::function<bool()> isIndexing = [] { return false; };
+    std::function<void()> cancelAll = [] {};
+};
+
+// The application's delegate: the launch in its fixed order, activation, and the quit. Main thread;
+// one per process, living as long as the application.
+class AppDelegate final : public QObject {
+  public:
+    enum class TerminateReply { terminateNow, terminateCancel, terminateLater };
+
+    struct Environment {
+        QueryWindowAccess windows;
+        IndexingState caches;
+        std::shared_ptr<const Clock> clock = Clock::shared();
+        DefaultsStore* defaults = nullptr; // null: the standard store
+    };
+
+    // The script runner outlives the application object, which it hands its work to.
+    AppDelegate(Environment environment, TNScriptRunner& scriptRunner);
+    ~AppDelegate() override;
+
+    // "XCODE_RUNNING_FOR_PREVIEWS" is "1": launch and activation do no work. Read afresh each time.
+    static bool XCODE_RUNNING_FOR_PREVIEWS();
+
+    // will-finish, did-finish, then the first activation.
+    void launch();
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+
+    // Qt's application state: turning active activates, leaving the active state resigns.
+    void applicationStateChanged(Qt::ApplicationState state);
+    // will-become-active, then did-become-active; a second launch also raises the window it finds.
+    void activate(bool raiseWindow);
+    void applicationWillBecomeActive();
+    // 0.01 s later: the query window, its search field selected when the companion asked for it.
+    void applicationDidBecomeActive(bool raiseWindow = false);
+    void applicationDidResignActive();
+
+    // The terminate request (Quit, SIGTERM, SIGINT). A request while one is pending is ignored.
+    void terminate();
+    TerminateReply applicationShouldTerminate();
+    // The answer to a terminateLater reply: true quits.
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    void applicationWillTerminate();
+
+    // How long quitting waits for the caches to stop, and how often it looks.
+    static constexpr double indexingWaitSeconds = 8.0;
+    static constexpr double indexingPollSeconds = 0.1;
+
+  private:
+    DefaultsStore& defaults() const;
+    void tryToShowAQueryWindow();
+    void waitForIndexingToEnd(Clock::Uptime deadline);
+
+    Environment environment;
+    TNScriptRunner& scriptRunner;
+    // Delayed work checks it, so that nothing runs after the delegate is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    bool isActive = false;
+    bool terminating = false;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,244 @@
+#include "app/TNScriptRunner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "core/StringUtils.h"
+#include "core/TNScriptParser.h"
+#include "platform/fs/PathText.h"
+#include "results/ColumnKeys.h"
+
+namespace tarnivo {
+
+namespace {
+
+template <class... F> struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+// The script ends quietly once the main thread no longer takes work (the application is quitting).
+struct ScriptStopped {};
+
+const char* boolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+const char* kindName(UINode::Kind kind)
+{
+    switch (kind) {
+    case UINode::Kind::file:
+        return "file";
+    case UINode::Kind::folder:
+        return "folder";
+    case UINode::Kind::fileWithFoundItems:
+        return "fileWithFoundItems";
+    case UINode::Kind::foundItem:
+        return "foundItem";
+    case UINode::Kind::package:
+        break;
+    }
+    return "package";
+}
+
+// "... (showsResultsCollection=false, showsExamples=true); this <what>. Use SetViewStyle list first ..."
+std::string notShowingWarning(const std::string& step, const TNScriptWindow& window, const std::string& what)
+{
+    return "TARNIVO_SCRIPT: " + step +
+           " — WARNING: outline view is not the active results view (showsResultsCollection=" +
+           boolText(window.showsResultsCollection()) + ", showsExamples=" + boolText(window.showsExamples()) +
+           "); this " + what + ". Use SetViewStyle list first for a deterministic repro.";
+}
+
+// One synchronous hand-off to the main thread.
+template <typename Fn> auto onMain(Fn&& fn) -> decltype(fn())
+{
+    try {
+        return MainQueue::sync(std::forward<Fn>(fn));
+    } catch (const std::future_error&) {
+        throw ScriptStopped{};
+    } catch (const std::logic_error&) {
+        // No main queue bound any more.
+        throw ScriptStopped{};
+    }
+}
+
+} // namespace
+
+TNScriptRunner::TNScriptRunner(Environment environment) : environment(std::move(environment)) {}
+
+TNScriptRunner::~TNScriptRunner()
+{
+    stop();
+    wait();
+}
+
+void TNScriptRunner::runIfRequested()
+{
+    const char* path = std::getenv("TARNIVO_SCRIPT");
+    if (!path || !*path)
+        return;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    if (!file || !(text << file.rdbuf()) || !utf8Data(text.view()))
+        return;
+    Logger::shouldLog = true;
+    auto steps = TNScriptParser::parse(text.view());
+    if (!steps) {
+        LogFunc("TARNIVO_SCRIPT parse error: " + steps.error().description());
+        return;
+    }
+    start(std::move(*steps));
+}
+
+void TNScriptRunner::start(std::vector<TNScriptCommand> steps)
+{
+    thread = std::thread([this, steps = std::move(steps)] {
+        try {
+            for (const auto& step : steps) {
+                if (std::lock_guard lock(mutex); stopRequested)
+                    return;
+                run(step);
+            }
+            LogFunc("TARNIVO_SCRIPT: finished");
+        } catch (const ScriptStopped&) {
+        }
+    });
+}
+
+void TNScriptRunner::stop()
+{
+    {
+        std::lock_guard lock(mutex);
+        stopRequested = true;
+    }
+    stopped.notify_all();
+}
+
+void TNScriptRunner::wait()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
+void TNScriptRunner::pause(double seconds)
+{
+    if (environment.sleep) {
+        environment.sleep(seconds);
+        return;
+    }
+    std::unique_lock lock(mutex);
+    stopped.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopRequested; });
+    if (stopRequested)
+        throw ScriptStopped{};
+}
+
+std::shared_ptr<TNScriptWindow> TNScriptRunner::targetWindow(const TNScriptCommand& command)
+{
+    auto window = onMain([this] { return environment.targetWindowContentController(); });
+    if (!window)
+        LogFunc(command.noWindowText());
+    return window;
+}
+
+void TNScriptRunner::run(const TNScriptCommand& command)
+{
+    if (auto text = command.logText())
+        LogFunc(*text);
+    std::visit(
+        Overloaded{
+            [&](const TNScriptCommand::rebuildCache& step) {
+                auto name = onMain([&] { return environment.refreshCache(step.id); });
+                LogFunc(TNScriptCommand::rebuildCacheText(step.id, name));
+            },
+            [&](const TNScriptCommand::sleep& step) { pause(step.seconds); },
+            [&](const TNScriptCommand::search& step) {
+                auto window = targetWindow(command);
+                if (!window)
+                    return;
+                searchManagerBeforeLastSearch = onMain([&] { return window->currentSearchManager(); });
+                onMain([&] { window->search(step.text); });
+            },
+            [&](const TNScriptCommand::setLocation& step) {
+                if (auto window = targetWindow(command))
+                    onMain([&] { window->setLocation(step.name); });
+            },
+            [&](const TNScriptCommand::scrollResults& step) {
+                if (auto window = targetWindow(command))
+                    onMain([&] { scrollResults(*window, step.rows); });
+            },
+            [&](const TNScriptCommand::stopSearch&) {
+                if (auto window = targetWindow(command))
+                    onMain([&] { window->cancelOperation(); });
+            },
+            [&](const TNScriptCommand::waitForSearchIdle& step) {
+                auto window = targetWindow(command);
+                if (!window)
+                    return;
+                const SearchIdleProbe probe{
+                    .currentManager = [&] { return onMain([&] { return window->currentSearchManager(); }); },
+                    .isSearching = [&] { return onMain([&] { return window->searchInProgress(); }); },
+                    .sleep = [&](double seconds) { pause(seconds); },
+                };
+                waitForSearchIdle(step.timeout, searchManagerBeforeLastSearch, probe, *environment.clock);
+            },
+            [&](const TNScriptCommand::setSortColumn& step) {
+                auto window = targetWindow(command);
+                auto column = columnFromRawValue(step.column);
+                if (window && column)
+                    onMain([&] { window->setSortColumn(*column); });
+            },
+            [&](const TNScriptCommand::setViewStyle& step) {
+                if (auto window = targetWindow(command))
+                    onMain([&] { window->setViewStyle(step.style); });
+            },
+            [&](const TNScriptCommand::dumpVisibleRows&) {
+                if (auto window = targetWindow(command))
+                    onMain([&] { dumpVisibleRows(*window); });
+            },
+        },
+        command.step);
+}
+
+void TNScriptRunner::scrollResults(TNScriptWindow& window, std::int64_t rows)
+{
+    if (!window.showsResultsOutline())
+        LogFunc(notShowingWarning("scrollResults", window, "scroll will not be visible on screen"));
+    const auto target = scrollTargetRow(window.rowsInVisibleRect().first, rows, window.numberOfRows());
+    if (!target) {
+        LogFunc("TARNIVO_SCRIPT: scrollResults — no rows to scroll");
+        return;
+    }
+    window.scrollRowToTop(*target);
+}
+
+void TNScriptRunner::dumpVisibleRows(TNScriptWindow& window)
+{
+    if (!window.showsResultsOutline())
+        LogFunc(notShowingWarning("dumpVisibleRows", window, "dump reflects an offscreen view"));
+    const auto [first, count] = window.rowsInVisibleRect();
+    if (count == 0) {
+        LogFunc("TARNIVO_SCRIPT: dumpVisibleRows — no visible rows");
+        return;
+    }
+    LogFunc("TARNIVO_SCRIPT: dumpVisibleRows (rows " + std::to_string(first) + "..<" + std::to_string(first + count) +
+        ")");
+    for (auto row = first; row < first + count; ++row) {
+        const auto node = window.node(row);
+        if (!node)
+            continue;
+        LogFunc("TARNIVO_SCRIPT:   row " + std::to_string(row) + ": " + lastPathComponent(node->fileURL) +
+            " kind=" + kindName(node->kind()) + " tryCollectSummaryLines=" + boolText(node->tryCollectSummaryLines()) +
+            " hasLoadedAdditionalDetails=" + boolText(node->hasLoadedAdditionalDetails()) +
+            " contentSearchResultsRank=" + std::to_string(node->contentSearchResultsRank()));
+    }
+}
+
+} // namespace tarnivo

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Preferences.h"
+#include "core/TNScriptCommand.h"
+#include "core/TNScriptSearchIdle.h"
+#include "results/Column.h"
+#include "results/UINode.h"
+
+namespace tarnivo {
+
+// A query window as the debug script drives it. Every call runs on the main thread.
+class TNScriptWindow {
+  public:
+    virtual ~TNScriptWindow() = default;
+
+    virtual std::optional<SearchManagerIdentity> currentSearchManager() const = 0;
+    // The current search manager exists and its search is running.
+    virtual bool searchInProgress() const = 0;
+    // The window's text becomes `text` and its search starts; the location stays.
+    virtual void search(const std::string& text) = 0;
+    virtual void setLocation(const std::string& name) = 0;
+    // The Escape action.
+    virtual void cancelOperation() = 0;
+    virtual void setSortColumn(Column column) = 0;
+    // The view-as actions, which store the choice as the user's setting.
+    virtual void setViewStyle(Preferences::ResultsViewStyle style) = 0;
+
+    virtual bool showsResultsOutline() const = 0;
+    virtual bool showsResultsCollection() const = 0;
+    virtual bool showsExamples() const = 0;
+
+    // The results list: its rows, those inside its visible area, and scrolling a row to the top.
+    virtual std::int64_t numberOfRows() const = 0;
+    struct RowRange {
+        std::int64_t first = 0;
+        std::int64_t count = 0;
+    };
+    virtual RowRange rowsInVisibleRect() const = 0;
+    virtual void scrollRowToTop(std::int64_t row) = 0;
+    // The node of a row; null when its item is not a node.
+    virtual UINode::Ptr node(std::int64_t row) const = 0;
+};
+
+// Runs a debug script ("TARNIVO_SCRIPT") on a thread of its own; every window action is one
+// synchronous hand-off to the main thread. One per process.
+class TNScriptRunner {
+  public:
+    struct Environment {
+        // On the main thread: the last opened query window that is still open, else the main query
+        // window (a new one when none is open); null when none can be had.
+        std::function<std::shared_ptr<TNScriptWindow>()> targetWindowContentController = [] {
+            return std::shared_ptr<TNScriptWindow>();
+        };
+        // On the main thread: asks the cache with that id for a user-initiated refresh and answers its
+        // display name; none when no cache has the id (there is no cache list yet).
+        std::function<std::optional<std::string>(const Uuid&)> refreshCache = [](const Uuid&) {
+            return std::optional<std::string>();
+        };
+        std::shared_ptr<const Clock> clock = Clock::shared();
+        // The script thread's pauses; by default a real wait that stop() cuts short.
+        std::function<void(double seconds)> sleep;
+    };
+
+    explicit TNScriptRunner(Environment environment);
+    // Stops the script and waits for its thread.
+    ~TNScriptRunner();
+
+    // At launch: when "TARNIVO_SCRIPT" names a readable UTF-8 file, switches logging on, parses it
+    // and runs it on the script thread (a parse error is logged and runs nothing).
+    void runIfRequested();
+    // Starts the script thread on `steps`; it logs "TARNIVO_SCRIPT: finished" at the end.
+    void start(std::vector<TNScriptCommand> steps);
+    // One step, on the script thread.
+    void run(const TNScriptCommand& command);
+
+    // Ends the script at its next step or pause. A hand-off that the main queue drops (the
+    // application object is gone) ends it too.
+    void stop();
+    // Waits for the script to finish.
+    void wait();
+
+  private:
+    std::shared_ptr<TNScriptWindow> targetWindow(const TNScriptCommand& command);
+    void pause(double seconds);
+    void scrollResults(TNScriptWindow& window, std::int64_t rows);
+    void dumpVisibleRows(TNScriptWindow& window);
+
+    Environment environment;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopRequested = false;
+    // Written and read only on the script thread.
+    std::optional<SearchManagerIdentity> searchManagerBeforeLastSearch;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,40 @@
+#include "app/TarnivoApp.h"
+
+#include "core/LogFunc.h"
+#include "core/ui/LogWindowController.h"
+
+namespace tarnivo::TarnivoApp {
+
+std::string versionString()
+{
+    return TARNIVO_VERSION;
+}
+
+std::string buildNumber()
+{
+    return TARNIVO_BUILD_NUMBER;
+}
+
+std::filesystem::path executablePath()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+bool isPreRelease(std::string_view version, const std::filesystem::path& program)
+{
+    return version.find('a') != std::string_view::npos || version.find('b') != std::string_view::npos ||
+           program.string().find("debug") != std::string::npos;
+}
+
+void configurePrereleaseBuildIfNeeded(std::string_view version, const std::filesystem::path& program)
+{
+    if (isPreRelease(version, program)) {
+        LogWindowController::isPreReleaseBuild = true;
+        Logger::shouldLog = true;
+    }
+    LogFunc("\n");
+}
+
+} // namespace tarnivo::TarnivoApp
