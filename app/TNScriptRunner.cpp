@@ -228,16 +228,17 @@ void TNScriptRunner::dumpVisibleRows(TNScriptWindow& window)
         LogFunc("TARNIVO_SCRIPT: dumpVisibleRows — no visible rows");
         return;
     }
-    LogFunc("TARNIVO_SCRIPT: dumpVisibleRows (rows " + std::to_string(first) + "..<" + std::to_string(first + count) +
-        ")");
+    LogFunc("TARNIVO_SCRIPT: dumpVisibleRows (rows " + std::to_string(first) + "..<" +
+            std::to_string(first + count) + ")");
     for (auto row = first; row < first + count; ++row) {
         const auto node = window.node(row);
         if (!node)
             continue;
         LogFunc("TARNIVO_SCRIPT:   row " + std::to_string(row) + ": " + lastPathComponent(node->fileURL) +
-            " kind=" + kindName(node->kind()) + " tryCollectSummaryLines=" + boolText(node->tryCollectSummaryLines()) +
-            " hasLoadedAdditionalDetails=" + boolText(node->hasLoadedAdditionalDetails()) +
-            " contentSearchResultsRank=" + std::to_string(node->contentSearchResultsRank()));
+                " kind=" + kindName(node->kind()) +
+                " tryCollectSummaryLines=" + boolText(node->tryCollectSummaryLines()) +
+                " hasLoadedAdditionalDetails=" + boolText(node->hasLoadedAdditionalDetails()) +
+                " contentSearchResultsRank=" + std::to_string(node->contentSearchResultsRank()));
     }
 }
 

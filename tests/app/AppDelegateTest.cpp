@@ -21,14 +21,13 @@ TEST(TarnivoApp, PreReleaseBuildsAreTheAlphaBetaAndDebugOnes)
         const char* program;
         bool preRelease;
     } cases[] = {
-        {"2.0b1", "/usr/bin/tarnivo", true},
-        {"1.4a2", "/usr/bin/tarnivo", true},
-        {"3.1", "/home/x/Debug/tarnivo", false},
-        {"3.1", "/home/x/build-debug/bin/tarnivo", true},
+        {"2.0b1", "/usr/bin/tarnivo", true},     {"1.4a2", "/usr/bin/tarnivo", true},
+        {"3.1", "/home/x/Debug/tarnivo", false}, {"3.1", "/home/x/build-debug/bin/tarnivo", true},
         {"0.1.0", "/usr/bin/tarnivo", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TarnivoApp::isPreRelease(c.version, c.program), c.preRelease) << c.version << " " << c.program;
+        EXPECT_EQ(TarnivoApp::isPreRelease(c.version, c.program), c.preRelease)
+            << c.version << " " << c.program;
 }
 
 // A delegate over real (offscreen) windows and a main queue on a manual clock.
@@ -192,7 +191,8 @@ TEST_F(AppDelegateTest, TerminationSignalsSendTheTerminateRequest)
         std::raise(number);
         runUntil([&] { return requests > 0; });
         QApplication::processEvents();
-        EXPECT_EQ(requests, 1) << "two signals before the loop looked make one request (signal " << number << ")";
+        EXPECT_EQ(requests, 1) << "two signals before the loop looked make one request (signal " << number
+                               << ")";
     }
 }
 

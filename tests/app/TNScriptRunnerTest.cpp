@@ -94,8 +94,8 @@ class TNScriptRunnerTest : public ::testing::Test {
     }
     UINode::Ptr node(const std::string& name)
     {
-        return std::make_shared<UINode>((tree.path / name).string(), nullptr, nullptr, EnvironmentWindow{}, false,
-                                        std::vector<std::string>{});
+        return std::make_shared<UINode>((tree.path / name).string(), nullptr, nullptr, EnvironmentWindow{},
+                                        false, std::vector<std::string>{});
     }
 
     test::ScopedRunLoop runLoop;
@@ -148,9 +148,8 @@ TEST_F(TNScriptRunnerTest, AScriptDrivesTheWindowAndLogsEachStep)
                   "TARNIVO_SCRIPT: rebuildCache 0E6B5D7C-1111-4222-8333-944445555666 — no cache with that id",
                   "TARNIVO_SCRIPT: finished",
               }));
-    EXPECT_EQ(window->calls,
-              (std::vector<std::string>{"search report \"q\"", "style 1", "sort 2", "setLocation Home", "scroll 1",
-                                        "cancelOperation"}));
+    EXPECT_EQ(window->calls, (std::vector<std::string>{"search report \"q\"", "style 1", "sort 2",
+                                                       "setLocation Home", "scroll 1", "cancelOperation"}));
     // The new manager at once, three looks at a running search, then the settling pause.
     EXPECT_EQ(pauses, (std::vector<double>{0.1, 0.1, 0.1, 0.5, 0.25}));
 }
@@ -182,17 +181,19 @@ TEST_F(TNScriptRunnerTest, ScrollAndDumpWarnWhileTheListIsNotOnShowAndSayWhenThe
     runToTheEnd(runner);
     const std::string views = " — WARNING: outline view is not the active results view "
                               "(showsResultsCollection=true, showsExamples=false); this ";
-    EXPECT_EQ(entries->lines,
-              (std::vector<std::string>{
-                  "TARNIVO_SCRIPT: scrollResults 5",
-                  "TARNIVO_SCRIPT: scrollResults" + views +
-                      "scroll will not be visible on screen. Use SetViewStyle list first for a deterministic repro.",
-                  "TARNIVO_SCRIPT: scrollResults — no rows to scroll",
-                  "TARNIVO_SCRIPT: dumpVisibleRows" + views +
-                      "dump reflects an offscreen view. Use SetViewStyle list first for a deterministic repro.",
-                  "TARNIVO_SCRIPT: dumpVisibleRows — no visible rows",
-                  "TARNIVO_SCRIPT: finished",
-              }));
+    EXPECT_EQ(
+        entries->lines,
+        (std::vector<std::string>{
+            "TARNIVO_SCRIPT: scrollResults 5",
+            "TARNIVO_SCRIPT: scrollResults" + views +
+                "scroll will not be visible on screen. Use SetViewStyle list first for a deterministic "
+                "repro.",
+            "TARNIVO_SCRIPT: scrollResults — no rows to scroll",
+            "TARNIVO_SCRIPT: dumpVisibleRows" + views +
+                "dump reflects an offscreen view. Use SetViewStyle list first for a deterministic repro.",
+            "TARNIVO_SCRIPT: dumpVisibleRows — no visible rows",
+            "TARNIVO_SCRIPT: finished",
+        }));
     EXPECT_TRUE(window->calls.empty());
 }
 

@@ -2,9 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <map>
 #include <sstream>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -12,9 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/DefaultsStore.h"
+#include "tests/core/ProcessTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
-
-extern char** environ;
 
 namespace tarnivo {
 namespace {
@@ -24,51 +21,6 @@ using namespace std::chrono_literals;
 std::filesystem::path programFolder()
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
-
-bool onPath(const std::string& program)
-{
-    std::string_view folders = std::getenv("PATH") ? std::getenv("PATH") : "";
-    while (!folders.empty()) {
-        const auto end = folders.find(':');
-        if (access((std::filesystem::path(folders.substr(0, end)) / program).c_str(), X_OK) == 0)
-            return true;
-        folders = end == std::string_view::npos ? std::string_view() : folders.substr(end + 1);
-    }
-    return false;
-}
-
-// A started program that dies with the test; its standard output goes to `output` when given.
-pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-            int outputDescriptor = -1)
-{
-    std::vector<std::string> variables;
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string text = *variable;
-        if (!environment.contains(text.substr(0, text.find('='))))
-            variables.push_back(text);
-    }
-    for (const auto& [name, value] : environment)
-        variables.push_back(name + "=" + value);
-    std::vector<char*> argv, envp;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    for (const auto& variable : variables)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        if (outputDescriptor >= 0)
-            dup2(outputDescriptor, 3);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
 }
 
 // The exit status of a program that ends within `limit`, else none (it is killed).
@@ -93,29 +45,20 @@ class TarnivoProgramTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        if (!onPath("dbus-daemon"))
+        if (!test::onPath("dbus-daemon"))
             GTEST_SKIP() << "dbus-daemon missing";
         for (const char* sub : {"config", "cache", "data", "run"})
             std::filesystem::create_directory(root.path / sub);
         std::filesystem::permissions(root.path / "run", std::filesystem::perms::owner_all);
 
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        bus = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, {}, ends[1]);
-        close(ends[1]);
-        char c;
-        while (read(ends[0], &c, 1) == 1 && c != '\n')
-            busAddress += c;
-        close(ends[0]);
-        ASSERT_FALSE(busAddress.empty());
+        ASSERT_FALSE(bus.address.empty());
     }
     void TearDown() override
     {
-        for (pid_t pid : {running, bus})
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
+        if (running > 0) {
+            kill(running, SIGKILL);
+            waitpid(running, nullptr, 0);
+        }
     }
 
     std::map<std::string, std::string> environment() const
@@ -126,7 +69,7 @@ class TarnivoProgramTest : public ::testing::Test {
             {"XDG_CACHE_HOME", (root.path / "cache").string()},
             {"XDG_DATA_HOME", (root.path / "data").string()},
             {"XDG_RUNTIME_DIR", (root.path / "run").string()},
-            {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+            {"DBUS_SESSION_BUS_ADDRESS", bus.address},
             {"TARNIVO_SCRIPT", (root.path / "script.txt").string()},
         };
     }
@@ -134,7 +77,7 @@ class TarnivoProgramTest : public ::testing::Test {
     {
         std::vector<std::string> argv{(programFolder() / "tarnivo").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return spawn(argv, environment());
+        return test::spawn(argv, environment());
     }
     // Starts the application on a debug script.
     void launch(const std::string& script)
@@ -170,12 +113,12 @@ class TarnivoProgramTest : public ::testing::Test {
     }
     bool storedHasLaunchedBefore() const
     {
-        return DefaultsStore(root.path / "config" / "tarnivo" / "defaults.json").boolValue("hasLaunchedBefore");
+        return DefaultsStore(root.path / "config" / "tarnivo" / "defaults.json")
+            .boolValue("hasLaunchedBefore");
     }
 
     test::TempFolder root;
-    std::string busAddress;
-    pid_t bus = -1;
+    test::PrivateSessionBus bus;
     pid_t running = -1;
 };
 

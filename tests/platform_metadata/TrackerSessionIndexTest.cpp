@@ -2,6 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
+#include "tests/core/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,6 @@ namespace {
 
 using Notification = MetadataQuery::Notification;
 
-// Starts a helper that dies with the test, so a test that is killed leaves no processes behind.
-pid_t spawn(const std::vector<std::string>& args, int outputFd = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        if (outputFd >= 0)
-            dup2(outputFd, 3);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 void terminate(pid_t pid)
 {
     if (pid <= 0)
@@ -51,46 +31,21 @@ void terminate(pid_t pid)
     waitpid(pid, &status, 0);
 }
 
-bool onPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string_view folders(path);
-    while (!folders.empty()) {
-        const auto end = folders.find(':');
-        const std::filesystem::path candidate = std::filesystem::path(folders.substr(0, end)) / program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        folders = end == std::string_view::npos ? std::string_view() : folders.substr(end + 1);
-    }
-    return false;
-}
-
 // A session bus of the test's own with a store endpoint under the file indexer's name: the path the
 // application takes on a desktop, without touching the user's session.
 class TrackerSessionIndexTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        if (!onPath("dbus-daemon") || !onPath("tracker3"))
+        if (!test::onPath("dbus-daemon") || !test::onPath("tracker3"))
             GTEST_SKIP() << "dbus-daemon or tracker3 missing";
         std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-metadata-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
 
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        bus = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, fds[1]);
-        close(fds[1]);
-        std::string address;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            address += c;
-        close(fds[0]);
-        ASSERT_GT(bus, 0);
-        ASSERT_FALSE(address.empty());
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        bus = std::make_unique<test::PrivateSessionBus>();
+        ASSERT_FALSE(bus->address.empty());
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus->address.c_str(), 1);
         MainQueue::bind(runLoop);
     }
 
@@ -99,7 +54,7 @@ class TrackerSessionIndexTest : public ::testing::Test {
         index.reset();
         MainQueue::unbind();
         terminate(endpoint);
-        terminate(bus);
+        bus.reset();
         if (!folder.empty())
             std::filesystem::remove_all(folder);
     }
@@ -108,8 +63,9 @@ class TrackerSessionIndexTest : public ::testing::Test {
     // before the index connects: the store library leaks a little per change signal it receives.
     void serveStore(const std::string& data)
     {
-        endpoint = spawn({"tracker3", "endpoint", "--database", folder + "/store", "--ontology", "nepomuk",
-                          "--dbus-service", "org.freedesktop.Tracker3.Miner.Files", "--session"});
+        endpoint =
+            test::spawn({"tracker3", "endpoint", "--database", folder + "/store", "--ontology", "nepomuk",
+                         "--dbus-service", "org.freedesktop.Tracker3.Miner.Files", "--session"});
         ASSERT_GT(endpoint, 0);
         // The endpoint takes a moment to claim its name; the limit is a safety net only.
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -122,8 +78,8 @@ class TrackerSessionIndexTest : public ::testing::Test {
     // An update through the endpoint, as the indexer would make it.
     bool write(const std::string& sparql)
     {
-        pid_t writer = spawn({"tracker3", "sparql", "--dbus-service", "org.freedesktop.Tracker3.Miner.Files",
-                              "-u", "-q", sparql});
+        pid_t writer = test::spawn({"tracker3", "sparql", "--dbus-service",
+                                    "org.freedesktop.Tracker3.Miner.Files", "-u", "-q", sparql});
         int status = 0;
         return writer > 0 && waitpid(writer, &status, 0) == writer && WIFEXITED(status) &&
                WEXITSTATUS(status) == 0;
@@ -131,7 +87,7 @@ class TrackerSessionIndexTest : public ::testing::Test {
 
     std::shared_ptr<RunLoop> runLoop = std::make_shared<RunLoop>();
     std::string folder;
-    pid_t bus = -1;
+    std::unique_ptr<test::PrivateSessionBus> bus;
     pid_t endpoint = -1;
     std::shared_ptr<TrackerMetadataIndex> index;
 };
