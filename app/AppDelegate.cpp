@@ -6,6 +6,7 @@
 #include <syslog.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QWidget>
@@ -46,9 +47,19 @@ std::string shortestDecimal(double value)
 AppDelegate::AppDelegate(Environment environment, TNScriptRunner& scriptRunner)
     : environment(std::move(environment)), scriptRunner(scriptRunner)
 {
-    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 &AppDelegate::applicationStateChanged);
+        application->installEventFilter(this);
+    }
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+        return false;
+    terminate();
+    return true;
 }
 
 AppDelegate::~AppDelegate() = default;

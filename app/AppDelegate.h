@@ -70,7 +70,8 @@ class AppDelegate final : public QObject {
     void applicationDidBecomeActive(bool raiseWindow = false);
     void applicationDidResignActive();
 
-    // The terminate request (Quit, SIGTERM, SIGINT). A request while one is pending is ignored.
+    // The terminate request (Quit, SIGTERM, SIGINT, and every QCoreApplication::quit()). A request
+    // while one is pending is ignored.
     void terminate();
     TerminateReply applicationShouldTerminate();
     // The answer to a terminateLater reply: true quits.
@@ -80,6 +81,10 @@ class AppDelegate final : public QObject {
     // How long quitting waits for the caches to stop, and how often it looks.
     static constexpr double indexingWaitSeconds = 8.0;
     static constexpr double indexingPollSeconds = 0.1;
+
+  protected:
+    // The application's quit event becomes the terminate request.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     DefaultsStore& defaults() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csignal>
 
+#include <QTimer>
 #include <QWidget>
 
 #include "app/TarnivoApp.h"
@@ -142,6 +143,15 @@ TEST_F(AppDelegateTest, QuittingWhileNothingIsIndexingEndsAtOnceWithoutAnAlert)
     delegate.terminate();
     EXPECT_TRUE(terminated());
     EXPECT_TRUE(answerer.seen.empty());
+}
+
+TEST_F(AppDelegateTest, TheApplicationsQuitIsTheTerminateRequest)
+{
+    AppDelegate delegate(environment, scriptRunner);
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(terminated());
 }
 
 TEST_F(AppDelegateTest, QuittingWhileIndexingAsksAndWaitsForTheCachesToStop)
