@@ -3,11 +3,13 @@
 #include <cmath>
 #include <csignal>
 
+#include <QDBusConnection>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/TarnivoApp.h"
 #include "app/TerminationSignals.h"
+#include "core/ui/DistributedNotificationCenter.h"
 #include "core/ui/EntryPoints.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
@@ -101,6 +103,45 @@ TEST_F(AppDelegateTest, ActivationTakesAQueryWindowATinyDelayLaterWithTheCompani
     advance(0.01);
     EXPECT_TRUE(windows.front()->isVisible());
     EntryPoints::shared().activate = nullptr;
+}
+
+TEST_F(AppDelegateTest, TheLaunchWiresTheEntryPointsAndTheCompanionsRequest)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    std::vector<QueryURLRequest> searches;
+    environment.windows.searchInQueryWindow = [&](const QueryURLRequest& request) {
+        searches.push_back(request);
+    };
+    AppDelegate delegate(environment, scriptRunner);
+    delegate.launch();
+    advance(0.01);
+    EXPECT_EQ(asked, std::vector<bool>{false}) << "the first activation comes with the launch";
+    EXPECT_EQ(store.integer("lastVersion"), std::stoll(TarnivoApp::buildNumber()));
+
+    EntryPoints::shared().handleURL("tarnivo:?q=report&location=Home");
+    EXPECT_EQ(searches, (std::vector<QueryURLRequest>{{"report", "Home"}}));
+
+    DistributedNotificationCenter::defaultCenter().post("com.vantrelle.Tarnivo.EnsureQueryWindowIsOpen");
+    runUntil([] { return EntryPoints::shared().wasActivatedByHelper; });
+    EntryPoints::shared().activate();
+    advance(0.01);
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    EntryPoints::shared() = EntryPoints();
+}
+
+TEST_F(AppDelegateTest, InPreviewModeLaunchAndActivationDoNothingButQuitRuns)
+{
+    setenv("XCODE_RUNNING_FOR_PREVIEWS", "1", 1);
+    AppDelegate delegate(environment, scriptRunner);
+    delegate.launch();
+    advance(0.01);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(EntryPoints::shared().activate);
+    EXPECT_FALSE(store.object("lastVersion"));
+    delegate.terminate();
+    unsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+    EXPECT_TRUE(terminated());
 }
 
 TEST_F(AppDelegateTest, BecomingActiveBringsBackTheFirstMiniaturisedWindowOnlyWhenNoneIsVisible)
