@@ -303,6 +303,11 @@ void ContentIndex::cancel()
                                                currentXPCFile.value());
 }
 
+void ContentIndex::cancel(ActivityItem&)
+{
+    cancel();
+}
+
 std::vector<std::string> ContentIndex::pathParts(const std::filesystem::path& url) const
 {
     auto path = url.lexically_normal();
@@ -329,12 +334,9 @@ namespace {
 
 std::int32_t wholeSecondsSince2001(const statx_timestamp& stamp, bool present)
 {
-    if (!present)
-        return 0;
-    const double seconds = std::floor(static_cast<double>(stamp.tv_sec) + stamp.tv_nsec / 1e9 - referenceDateOffset);
-    if (seconds < -2147483648.0 || seconds > 2147483647.0)
-        return 0;
-    return static_cast<std::int32_t>(seconds);
+    return ContentIndex::dateToInt32(present ? std::optional<double>(static_cast<double>(stamp.tv_sec) +
+                                                                     stamp.tv_nsec / 1e9 - referenceDateOffset)
+                                             : std::nullopt);
 }
 
 } // namespace

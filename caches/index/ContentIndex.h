@@ -2,6 +2,9 @@
 
 #include "caches/ContentIndexFSItem.h"
 #include "caches/ContentIndexStorage.h"
+#include "core/ActivityItemCancelProtocol.h"
+#include "core/Clock.h"
+#include "core/Error.h"
 #include "core/Locked.h"
 #include "core/Preferences.h"
 #include "core/Uuid.h"
@@ -18,10 +21,13 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <sys/types.h>
 
 namespace tarnivo {
 
+class ActivityItem;
 class QueryContainer;
+class SerialQueue;
 class SimpleLMDB;
 
 // A failure of a content cache that does not come from its storage engine (a stored information
@@ -29,11 +35,17 @@ class SimpleLMDB;
 class ContentIndexError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    // A failure reported by another part (the extraction client), kept with its domain and code.
+    explicit ContentIndexError(Error cause) : std::runtime_error(cause.message), cause(std::move(cause)) {}
+    // The error object of any failure of the caches' work, for the alert.
+    static Error errorOf(const std::exception& failure);
+
+    std::optional<Error> cause;
 };
 
 // One content cache: the record of every file and folder under its target and, in the text modes,
 // of the words of its documents, kept in a local cache file (SQLite, or the legacy LMDB format).
-class ContentIndex {
+class ContentIndex : public ActivityItemCancelProtocol, public std::enable_shared_from_this<ContentIndex> {
   public:
     enum class ContentIndexMode : std::int64_t { off = 0, textDocuments = 1, ocrAndTextDocuments = 2 };
     enum class ContentIndexLMDBState { none, waitingToBuild, building };
@@ -61,7 +73,7 @@ class ContentIndex {
                  std::optional<std::vector<std::uint8_t>> targetBookmark = std::nullopt,
                  std::optional<std::filesystem::path> remoteDBFile = std::nullopt,
                  std::optional<std::vector<std::uint8_t>> remoteDBBookmark = std::nullopt);
-    ~ContentIndex();
+    ~ContentIndex() override;
     ContentIndex(const ContentIndex&) = delete;
     ContentIndex& operator=(const ContentIndex&) = delete;
 
@@ -87,6 +99,7 @@ class ContentIndex {
     ContentIndexLMDBState state() const { return state_.value(); }
     // Asks a running build to stop and the extraction service to stop reading its file.
     void cancel();
+    void cancel(ActivityItem& item) override;
 
     // The path components of a URL below the target, compared by whole components.
     std::vector<std::string> pathParts(const std::filesystem::path& url) const;
@@ -118,6 +131,53 @@ class ContentIndex {
     // False for paths holding a carriage return, a line feed or a colon, which caches leave out.
     static bool badNames(const std::filesystem::path& url);
 
+    // The build: brings the cache file up to date with `items` (the target) folder by folder on the
+    // caller's thread (the index-build queue). Throws only when the cache cannot be saved or opened.
+    void build(const std::vector<std::filesystem::path>& items, bool alwaysMirror, ContentIndexMode indexMode);
+    // Whether nobody holds the cache open, waiting up to `timeout` seconds.
+    bool waitUntilClosed(double timeout);
+    // Folders a build never enters.
+    static bool badLocations(const std::filesystem::path& folder);
+
+    // Item maintenance during a build (the cache open).
+    std::optional<ContentIndexFSItem> insert(const std::filesystem::path& folder);
+    std::optional<ContentIndexFSItem> insert(const std::filesystem::path& url, std::uint32_t withParentID);
+    void removeExtraFiles(const std::vector<std::filesystem::path>& localItems, std::uint32_t directory);
+    void removeFSItem(std::uint32_t withID);
+    // Purges and compacts the storage; a failure goes to the error alert.
+    void purge();
+    // Whether a file's modification date differs from the stored one, in whole seconds.
+    static bool hasChanged(const ContentIndexFSItem& item, const std::filesystem::path& onDisk);
+    // Seconds since 2001 rounded down; absent or outside 32 bits gives 0.
+    static std::int32_t dateToInt32(std::optional<double> secondsSince2001);
+    bool isFileStillActive(const std::optional<std::filesystem::path>& file) const;
+
+    // Builds are requested here: at most one queued or running per cache; returns at once.
+    void refresh(bool userInitiated);
+    // Before a search: requests a build when the cache is due under its policy.
+    bool scheduleRefreshIfNeeded();
+    Preferences::CachingUpdatesTag updateTiming() const;
+    // A legacy names-only cache without a shared copy is rebuilt in the current format.
+    bool upgradeStorageEngineIfEligible();
+    // Every build of every cache runs here, one after another, at background priority.
+    static SerialQueue& indexBuildQueue();
+
+    // Target access and the shared copy.
+    bool isShared() const { return remoteDBFile.has_value() || remoteDBBookmark.has_value(); }
+    void resolveTargetBookmarkForSandbox(bool userInitiated);
+    void mirrorIfNeeded(bool alwaysSync);
+    bool discardLocalAndRestoreSharedCopy(double waitingUpTo);
+    // Mirrors a shared cache that no build holds.
+    void syncBeforeSearch();
+
+    // For the cache search.
+    bool isBusy() const { return state() != ContentIndexLMDBState::none; }
+    bool diskContentIndex() const { return hasTextContent(); }
+    std::optional<ContentIndexFSItem> loadFSItem(std::uint32_t id);
+    std::vector<std::pair<ContentIndexFSItem, std::int64_t>>
+    searchContent(const std::vector<std::string>& forWords, const std::vector<std::string>& excludingWords,
+                  bool wholeWords, bool allWords);
+
     const Uuid id;
     std::string displayName;
     std::filesystem::path localDBFile;
@@ -129,11 +189,27 @@ class ContentIndex {
     Locked<std::optional<std::filesystem::path>> currentXPCFile;
     DocumentInfo documentInfo;
     Preferences::CachingUpdatesTag updatesEvery = Preferences::CachingUpdatesTag::defaultTiming;
+    bool hasBeenUpdated = false;
+    // Shared by the folder and file progress reports of builds.
+    Clock::Uptime lastProgressUpdateTime{};
 
     friend bool operator==(const ContentIndex& a, const ContentIndex& b) { return a.id == b.id; }
 
   private:
     void dropListing(std::uint32_t folder);
+    void walkFolder(std::vector<std::filesystem::path>& stack, std::optional<dev_t> startVolume,
+                    ContentIndexMode indexMode, const std::shared_ptr<ActivityItem>& activity,
+                    std::int64_t& numberOfFSItems);
+    void pauseWhileTheUserIsBusy(const std::shared_ptr<ActivityItem>& activity);
+    void add(const std::vector<std::filesystem::path>& files, std::uint32_t parentID, ContentIndexMode indexMode,
+             const std::shared_ptr<ActivityItem>& activity, const std::function<void(float)>& progressHandler,
+             std::int64_t& numberOfFSItems);
+    void updateActivityItemProgress(const std::shared_ptr<ActivityItem>& activity, const std::filesystem::path& current,
+                                    std::int64_t completed);
+    bool progressIsDue(double interval);
+    bool reserveForBuild();
+    void endBuild();
+    void runBuildOperation(bool userInitiated);
     static bool shouldUseSQLiteStorage(const std::filesystem::path& local,
                                        const std::optional<std::filesystem::path>& remote);
     static bool fileHasContent(const std::filesystem::path& url);

@@ -182,6 +182,24 @@ std::vector<std::filesystem::path> ContentIndex::loadChildren(const std::filesys
     return children;
 }
 
+std::optional<ContentIndexFSItem> ContentIndex::loadFSItem(std::uint32_t id)
+{
+    return storage_ ? storage_->loadFSItem(id) : std::nullopt;
+}
+
+std::vector<std::pair<ContentIndexFSItem, std::int64_t>>
+ContentIndex::searchContent(const std::vector<std::string>& forWords, const std::vector<std::string>& excludingWords,
+                            bool wholeWords, bool allWords)
+{
+    std::vector<std::pair<ContentIndexFSItem, std::int64_t>> found;
+    if (!storage_)
+        return found;
+    for (const auto& [fileID, score] : storage_->searchContent(forWords, excludingWords, wholeWords, allWords))
+        if (auto item = loadFSItem(fileID))
+            found.emplace_back(std::move(*item), score);
+    return found;
+}
+
 bool ContentIndex::isTargetMounted() const
 {
     std::error_code error;

@@ -96,8 +96,10 @@ DirectoryIterator::urlContentsOfDirectory(const std::string& folderPath)
 {
     FilesAndDirectories result;
     DirectoryIterator iterator;
-    for (auto& item : iterator.list(folderPath, true).items)
+    auto listing = iterator.list(folderPath, true);
+    for (auto& item : listing.items)
         (item.isDirectory ? result.directories : result.files).push_back(std::move(item.fullPath));
+    result.errorNumber = listing.errorNumber;
     return result;
 }
 

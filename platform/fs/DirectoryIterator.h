@@ -63,9 +63,10 @@ class DirectoryIterator {
     struct FilesAndDirectories {
         std::vector<std::string> files;       // everything that is not a real folder, links to folders too
         std::vector<std::string> directories; // folders that are not symbolic links
+        int32_t errorNumber = 0;              // why the folder could not be listed; 0 when it was
     };
     // The paths of a folder's entries split into files and subfolders, hidden entries included;
-    // a folder that cannot be read gives two empty lists.
+    // a folder that cannot be read gives two empty lists and its error number.
     static FilesAndDirectories urlContentsOfDirectory(const std::string& folderPath);
 
     // For walks that read the attributes of only some entries: calls `visit` for every entry but "." and

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "content/client/ScrivletXPC.h"
+#include "core/ActivityController.h"
+#include "core/Clock.h"
+#include "core/DefaultsStore.h"
+#include "core/Error.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tarnivo {
+
+// What the caches' background work uses of the rest of the program. The defaults are the real ones
+// (the registry and the shell replace the last four at start-up); tests put scripted ones in place.
+struct ContentIndexServices {
+    using WordsInFile = std::function<ScrivletXPC::WordsAnswer(const std::filesystem::path& file, bool useOCR,
+                                                               const ScrivletXPC::ProgressHandler& progress)>;
+
+    std::shared_ptr<const Clock> clock;
+    DefaultsStore* defaults = nullptr; // the caching switches and the global update policy
+    // Every pause and poll of a build waits through this, on `clock`.
+    std::function<void(Clock::Duration)> sleep;
+    // Reasons for a build to pause before its next folder.
+    std::function<bool()> anySearchesInProgress;
+    std::function<bool()> anyNewlyVisibleNodes;
+    std::function<bool()> extractionIsBusy;
+    WordsInFile wordsInFile;
+    // Keeps the machine awake while it lives; absent where that is not possible.
+    std::function<std::shared_ptr<void>(const std::string& why)> keepAwake;
+    std::shared_ptr<ActivityController> activities; // the shared registry when absent
+    // The error alert; user cancellations must show nothing.
+    std::function<void(const Error&)> showErrorAlert;
+    // The saved cache list should be written again (after every build).
+    std::function<void()> cacheListChanged;
+    // A build operation has run or skipped: the timed pass may move to its next cache.
+    std::function<void()> buildOperationEnded;
+    // The location menus show each cache's state.
+    std::function<void()> rebuildLocationPopups;
+
+    static ContentIndexServices real();
+    // The set every cache uses; replace it only while no build runs.
+    static ContentIndexServices& shared();
+};
+
+} // namespace tarnivo

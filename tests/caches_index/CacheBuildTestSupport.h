@@ -1,0 +1,116 @@
+#pragma once
+
+#include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexServices.h"
+#include "core/ActivityController.h"
+#include "core/DefaultsStore.h"
+#include "core/Preferences.h"
+#include "tests/core/UtilsTestSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tarnivo::test {
+
+// Scripted services for cache builds: a manual clock that sleeping moves, pause reasons the test
+// sets, an extraction client answering from a table (a file's words, else its error, else nothing),
+// and a record of alerts, awake holds and list saves. The main queue is a run loop the test drains.
+class ScriptedCacheServices {
+  public:
+    ScriptedCacheServices()
+    {
+        saved = ContentIndexServices::shared();
+        auto& s = ContentIndexServices::shared();
+        s.clock = clock;
+        Preferences::startup(std::nullopt, defaults);
+        s.defaults = &defaults;
+        s.sleep = [this](Clock::Duration d) {
+            clock->advance(d);
+            ++sleeps;
+            if (onSleep)
+                onSleep();
+        };
+        s.anySearchesInProgress = [this] { return searching(); };
+        s.anyNewlyVisibleNodes = [] { return false; };
+        s.extractionIsBusy = [this] { return extractionBusy.load(); };
+        s.wordsInFile = [this](const std::filesystem::path& file, bool useOCR, const ScrivletXPC::ProgressHandler&) {
+            std::lock_guard lock(mutex);
+            extracted.push_back(file.filename().string());
+            lastUseOCR = useOCR;
+            if (onExtract)
+                onExtract(file);
+            ScrivletXPC::WordsAnswer answer;
+            if (auto w = words.find(file.filename().string()); w != words.end())
+                answer.words = w->second;
+            else if (auto e = errors.find(file.filename().string()); e != errors.end())
+                answer.error = e->second;
+            return answer;
+        };
+        s.keepAwake = [this](const std::string&) -> std::shared_ptr<void> {
+            ++awake;
+            return std::shared_ptr<void>(nullptr, [this](void*) { --awake; });
+        };
+        s.activities = activities;
+        s.showErrorAlert = [this](const Error& e) {
+            std::lock_guard lock(mutex);
+            alerts.push_back(e);
+        };
+        s.cacheListChanged = [this] { ++listSaves; };
+        s.buildOperationEnded = [this] { ++operationsEnded; };
+        s.rebuildLocationPopups = [] {};
+    }
+    ~ScriptedCacheServices()
+    {
+        loop.loop->runUntilIdle();
+        ContentIndexServices::shared() = saved;
+    }
+
+    std::vector<std::string> extractedFiles()
+    {
+        std::lock_guard lock(mutex);
+        auto copy = extracted;
+        extracted.clear();
+        return copy;
+    }
+
+    ScopedRunLoop loop;
+    DefaultsStore defaults{""};
+    std::shared_ptr<ManualClock> clock = loop.clock;
+    std::shared_ptr<ActivityController> activities = ActivityController::make();
+    std::function<bool()> searching = [] { return false; };
+    std::atomic<bool> extractionBusy = false;
+    std::function<void()> onSleep;
+    std::function<void(const std::filesystem::path&)> onExtract;
+    std::map<std::string, Scrivlet::WordCounts> words;
+    std::map<std::string, Error> errors;
+    std::atomic<int> sleeps = 0, awake = 0, listSaves = 0, operationsEnded = 0;
+    std::vector<Error> alerts;
+    bool lastUseOCR = false;
+
+  private:
+    ContentIndexServices saved;
+    std::mutex mutex;
+    std::vector<std::string> extracted;
+};
+
+// Writes a file with a modification time `age` seconds before now, so folders and files can be dated.
+inline void writeFile(const std::filesystem::path& path, const std::string& text = "x")
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+inline void setModified(const std::filesystem::path& path, std::int64_t seconds1970)
+{
+    timespec times[2] = {{seconds1970, 0}, {seconds1970, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace tarnivo::test
