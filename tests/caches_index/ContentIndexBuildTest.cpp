@@ -307,3 +307,31 @@ TEST(ContentIndexBuildTest, DatesAndTheChangeTest)
 
 } // namespace
 } // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+TEST(ContentIndexBuildTest, FileProgressIsReportedAtMostEveryQuarterSecond)
+{
+    for (const double step : {0.0, 0.3}) {
+        BuildFixture f;
+        for (int i = 0; i < 4; ++i)
+            test::writeFile(f.target / ("more" + std::to_string(i) + ".txt"));
+        std::vector<std::int64_t> shown;
+        f.services.onExtract = [&](const std::filesystem::path&) {
+            f.services.loop.loop->runUntilIdle();
+            if (auto item = f.services.activities->isActivityForID(f.index->id))
+                shown.push_back(item->working().completedUnitCount.value_or(0));
+            f.services.clock->advance(step);
+        };
+        f.build();
+        ASSERT_EQ(shown.size(), 7u) << step;
+        if (step == 0.0)
+            EXPECT_EQ(shown, std::vector<std::int64_t>(7, 1)); // only the first file of the build
+        else
+            EXPECT_EQ(shown, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
+    }
+}
+
+} // namespace
+} // namespace tarnivo

@@ -1,0 +1,120 @@
+// A text-mode content cache of the generated corpus built through the real build and extraction
+// client, then one rare word searched through the cache engine; against recollindex, recollq and
+// `rg -l` on the same files.
+#include "bench/PeerTiming.h"
+#include "bench/TextCorpus.h"
+#include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexServices.h"
+#include "caches/search/ContentIndexSearch.h"
+#include "content/search/ContentSearchCommand.h"
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "query/LanguageParse.h"
+#include "query/QueryContainer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace tarnivo {
+namespace {
+
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ratio(double ours, double theirs)
+{
+    return theirs > 0 ? ours / theirs : -1.0;
+}
+
+void BM_ContentCacheVersusRecoll(benchmark::State& state)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-cachebench-XXXXXX").string();
+    const std::filesystem::path root = ::mkdtemp(pattern.data());
+    const auto corpusFolder = root / "corpus";
+    const bench::TextCorpus corpus;
+    corpus.write(corpusFolder);
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    DefaultsStore defaults(root / "defaults.json");
+    defaults.set("diskCatalogCaching", true);
+    defaults.set("updateCachesEvery", std::int64_t(800)); // the search starts no build
+    ContentIndexServices::shared().defaults = &defaults;
+    const auto recollConfig = root / "recoll";
+    std::filesystem::create_directories(recollConfig);
+    std::ofstream(recollConfig / "recoll.conf") << "topdirs = " << corpusFolder.string() << "\n";
+
+    ContentSearchTypeSettings settings(defaults);
+    auto queryFor = [&](bool wholeWord) {
+        auto command = std::make_shared<ContentSearchCommand>(settings);
+        command->wordsToSearchForString = bench::TextCorpus::rareWord;
+        command->wholeWord = wholeWord;
+        QueryParseContext context;
+        context.defaults = &defaults;
+        context.makeCommands = [command](const SentenceComponents& parts) {
+            CommandRecogniserResult result;
+            for (const auto& part : parts)
+                if (part.textLowered == "words") {
+                    result.commands.push_back(command);
+                    result.usedParts.push_back(part);
+                }
+            return result;
+        };
+        return QueryContainer(": words", std::nullopt, false, context);
+    };
+
+    for (auto _ : state) {
+        auto cache = std::make_shared<ContentIndex>(root / "corpus.tncachedb", corpusFolder);
+        const double build = secondsOf([&] { cache->build({corpusFolder}, false, ContentIndex::ContentIndexMode::textDocuments); });
+        loop->runUntilIdle();
+        const double recollIndex =
+            bench::secondsOfProgram({"recollindex", "-c", recollConfig.string()});
+
+        ContentIndexSearch engine([cache](const std::optional<SearchLocation>&) {
+            return std::vector<std::shared_ptr<ContentIndex>>{cache};
+        });
+        std::size_t found = 0;
+        auto search = [&](bool wholeWord) {
+            CollectingSearchDataSourceDelegate delegate(false, [] { return false; });
+            const auto query = queryFor(wholeWord);
+            const double seconds = secondsOf([&] { engine.search(query, delegate); });
+            found = delegate.results().size();
+            loop->runUntilIdle();
+            return seconds;
+        };
+        search(true); // warm
+        const double whole = search(true);
+        const std::size_t wholeFound = found;
+        const double twoPass = search(false);
+        const double recollQuery =
+            bench::secondsOfProgram({"recollq", "-c", recollConfig.string(), "-b", bench::TextCorpus::rareWord});
+        const double rg = bench::secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, corpusFolder.string()});
+
+        std::printf("corpus: %d documents of %d words in %s\n", corpus.documents, corpus.wordsPerDocument, root.c_str());
+        std::printf("build: ours %.3f s, recollindex %.3f s, ours / recollindex = %.2f (goal: at most 0.5)\n", build,
+                    recollIndex, ratio(build, recollIndex));
+        std::printf("query, whole words: ours %.4f s (%zu results), recollq %.4f s, rg -l %.4f s\n", whole, wholeFound,
+                    recollQuery, rg);
+        std::printf("  ours / recollq = %.2f (goal: at most 1), ours / rg = %.2f\n", ratio(whole, recollQuery),
+                    ratio(whole, rg));
+        std::printf("query, two passes (the default): ours %.4f s (%zu results), ours / recollq = %.2f\n", twoPass,
+                    found, ratio(twoPass, recollQuery));
+        state.counters["buildOverRecollindex"] = ratio(build, recollIndex);
+        state.counters["queryOverRecollq"] = ratio(whole, recollQuery);
+    }
+    MainQueue::unbind();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_ContentCacheVersusRecoll)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace tarnivo

@@ -1,0 +1,174 @@
+#include "caches/search/ContentIndexSearch.h"
+#include "tests/caches_index/CacheBuildTestSupport.h"
+
+#include "content/search/ContentSearchCommand.h"
+#include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "query/LanguageParse.h"
+#include "query/QueryContainer.h"
+#include "search/SearchManager.h"
+#include "search/SearchManagerDelegate.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnivo {
+namespace {
+
+using Mode = ContentIndex::ContentIndexMode;
+
+// Two caches: "t" (text) holding report.txt ("budget"), plan.txt ("budgetary"), notes/report.md
+// ("other"); "n" (names only) holding report.log.
+struct EngineFixture {
+    test::ScriptedCacheServices services;
+    test::TempFolder temp;
+    std::filesystem::path textTarget = temp.path / "t";
+    std::filesystem::path namesTarget = temp.path / "n";
+    std::shared_ptr<ContentIndex> text, names;
+    DefaultsStore commandDefaults{""};
+    ContentSearchTypeSettings settings{commandDefaults};
+    std::vector<std::shared_ptr<ContentIndex>> list;
+
+    EngineFixture()
+    {
+        test::writeFile(textTarget / "report.txt");
+        test::writeFile(textTarget / "plan.txt");
+        test::writeFile(textTarget / "notes/report.md");
+        test::writeFile(namesTarget / "report.log");
+        services.words = {{"report.txt", {{"budget", 1}}}, {"plan.txt", {{"budgetary", 3}}}, {"report.md", {{"other", 1}}}};
+        text = std::make_shared<ContentIndex>(temp.path / "t.tncachedb", textTarget);
+        names = std::make_shared<ContentIndex>(temp.path / "n.tncachedb", namesTarget);
+        text->build({textTarget}, false, Mode::textDocuments);
+        names->build({namesTarget}, false, Mode::off);
+        services.loop.loop->runUntilIdle();
+        services.defaults.set("diskCatalogCaching", true);
+        services.defaults.set("updateCachesEvery", std::int64_t(800)); // no refreshes from searches
+        list = {names, text};
+    }
+
+    // "<name words> : words" where "words" is a content command for `content` (absent: no command).
+    QueryContainer query(const std::string& nameWords, std::optional<std::string> content = std::nullopt,
+                         bool wholeWord = false)
+    {
+        QueryParseContext context;
+        context.defaults = &commandDefaults;
+        auto command = std::make_shared<ContentSearchCommand>(settings);
+        command->wordsToSearchForString = content.value_or("");
+        command->wholeWord = wholeWord;
+        context.makeCommands = [command](const SentenceComponents& parts) {
+            CommandRecogniserResult result;
+            for (const auto& part : parts)
+                if (part.textLowered == "words") {
+                    result.commands.push_back(command);
+                    result.usedParts.push_back(part);
+                }
+            return result;
+        };
+        return QueryContainer(content ? nameWords + " : words" : nameWords, std::nullopt, false, context);
+    }
+
+    std::shared_ptr<ContentIndexSearch> engine()
+    {
+        return std::make_shared<ContentIndexSearch>([this](const std::optional<SearchLocation>&) { return list; });
+    }
+
+    // The found paths below the temporary folder, with "*" after content matches.
+    std::vector<std::string> found(const QueryContainer& q, ContentIndexSearch* use = nullptr)
+    {
+        auto own = engine();
+        CollectingSearchDataSourceDelegate delegate(false, [] { return false; });
+        (use ? *use : *own).search(q, delegate);
+        std::vector<std::string> paths;
+        for (const auto& r : delegate.results()) {
+            EXPECT_EQ(r.searchResultSuppliedBy, SearchResultSupplier::CompactContentIndex);
+            EXPECT_EQ(r.tryCollectSummaryLines, r.searchResultMatchUsingContent);
+            paths.push_back(std::filesystem::path(r.path).lexically_relative(temp.path).string() +
+                            (r.searchResultMatchUsingContent ? "*" : ""));
+        }
+        services.loop.loop->runUntilIdle();
+        return paths;
+    }
+};
+
+TEST(ContentIndexSearchTest, FindsNamesInEveryCacheOfTheLocationAndNothingWhileCachingIsOff)
+{
+    EngineFixture f;
+    auto paths = f.found(f.query("report"));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"n/report.log", "t/notes/report.md", "t/report.txt"}));
+
+    f.services.defaults.set("diskCatalogCaching", false);
+    EXPECT_TRUE(f.found(f.query("report", "budget")).empty());
+    EXPECT_TRUE(f.services.activities->items().empty());
+}
+
+TEST(ContentIndexSearchTest, ContentPassesReportWholeWordHitsFirstAndEachDocumentOnce)
+{
+    EngineFixture f;
+    // No name words: only the content search, over the text cache alone.
+    EXPECT_EQ(f.found(f.query("", "budget")), (std::vector<std::string>{"t/report.txt*", "t/plan.txt*"}));
+    EXPECT_EQ(f.found(f.query("", "budget", true)), (std::vector<std::string>{"t/report.txt*"}));
+    EXPECT_EQ(f.found(f.query("", "BUDGETARY")), (std::vector<std::string>{"t/plan.txt*"}));
+    // Name words apply to the paths of content hits too.
+    auto both = f.found(f.query("report", "budget"));
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"n/report.log", "t/notes/report.md", "t/report.txt", "t/report.txt*"}));
+    EXPECT_TRUE(f.services.activities->items().empty()); // "Searching Caches" came and went
+}
+
+TEST(ContentIndexSearchTest, AnOfflineTargetStillAnswers)
+{
+    EngineFixture f;
+    std::filesystem::remove_all(f.textTarget);
+    auto paths = f.found(f.query("report", "other"));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"n/report.log", "t/notes/report.md", "t/notes/report.md*", "t/report.txt"}));
+}
+
+TEST(ContentIndexSearchTest, AStoppedEngineFindsNothingMore)
+{
+    EngineFixture f;
+    auto engine = f.engine();
+    engine->searchShouldStop();
+    EXPECT_TRUE(f.found(f.query("report", "budget"), engine.get()).empty());
+    EXPECT_FALSE(f.text->isOpen());
+
+    // A cache that cannot be opened ends the name search; the content search still runs.
+    auto broken = std::make_shared<ContentIndex>(f.temp.path / "b.tncachedb", f.temp.path / "b");
+    std::filesystem::remove(f.temp.path / "b.tncachedb");
+    std::filesystem::create_directory(f.temp.path / "b.tncachedb"); // no file can be opened there
+    f.list = {broken, f.text};
+    EXPECT_EQ(f.found(f.query("report", "budget")), (std::vector<std::string>{"t/report.txt*"}));
+}
+
+// Tells the test when the manager is done.
+struct Owner : SearchManagerDelegate {
+    std::vector<std::string> paths;
+    bool finished = false;
+    void searchManagerIsBeginingSearches(const QueryContainer&) override {}
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
+    {
+        for (const auto& item : items)
+            paths.push_back(std::filesystem::path(item.path).filename().string());
+    }
+    void searchManagerHasFinishedAllSearches(const QueryContainer&) override { finished = true; }
+    void searchManagerProgress(const SearchManagerProgress&) override {}
+    void searchingInsideFile(const std::string&, bool, float) override {}
+    void searchInvalidQuery() override {}
+};
+
+TEST(ContentIndexSearchTest, ResultsReachTheSearchManager)
+{
+    EngineFixture f;
+    auto owner = std::make_shared<Owner>();
+    SearchManager::Environment environment;
+    environment.engines.fileSystemSearchDataSources = {f.engine()};
+    environment.defaults = &f.commandDefaults;
+    environment.clock = f.services.clock;
+    auto manager = SearchManager::create(f.query("report", "budget"), false, owner, environment);
+    manager->search();
+    ASSERT_TRUE(f.services.loop.loop->runUntil([&] { return owner->finished; }));
+    std::sort(owner->paths.begin(), owner->paths.end());
+    EXPECT_EQ(owner->paths, (std::vector<std::string>{"report.log", "report.md", "report.txt"}));
+}
+
+} // namespace
+} // namespace tarnivo
