@@ -189,7 +189,7 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     Locked<std::optional<std::filesystem::path>> currentXPCFile;
     DocumentInfo documentInfo;
     Preferences::CachingUpdatesTag updatesEvery = Preferences::CachingUpdatesTag::defaultTiming;
-    bool hasBeenUpdated = false;
+    std::atomic<bool> hasBeenUpdated = false; // searches of several threads ask at once
     // Shared by the folder and file progress reports of builds.
     Clock::Uptime lastProgressUpdateTime{};
 

@@ -98,8 +98,7 @@ bool ContentIndex::scheduleRefreshIfNeeded()
         return false;
     if (upgradeStorageEngineIfEligible())
         return true;
-    if (policy == Tag::appRestart && !hasBeenUpdated) {
-        hasBeenUpdated = true;
+    if (policy == Tag::appRestart && !hasBeenUpdated.exchange(true)) {
         refresh(false);
         return true;
     }

@@ -160,14 +160,16 @@ TEST(ContentIndexSearchTest, ResultsReachTheSearchManager)
     EngineFixture f;
     auto owner = std::make_shared<Owner>();
     SearchManager::Environment environment;
-    environment.engines.fileSystemSearchDataSources = {f.engine()};
+    environment.engines = SearchEngines{{}, {f.engine()}};
     environment.defaults = &f.commandDefaults;
     environment.clock = f.services.clock;
     auto manager = SearchManager::create(f.query("report", "budget"), false, owner, environment);
     manager->search();
     ASSERT_TRUE(f.services.loop.loop->runUntil([&] { return owner->finished; }));
     std::sort(owner->paths.begin(), owner->paths.end());
-    EXPECT_EQ(owner->paths, (std::vector<std::string>{"report.log", "report.md", "report.txt"}));
+    // The content command keeps the content hit; name hits whose files lack the word go, and the
+    // name hit of report.txt is the same file.
+    EXPECT_EQ(owner->paths, std::vector<std::string>{"report.txt"});
 }
 
 } // namespace
