@@ -1,5 +1,6 @@
 #include "window/QueryField.h"
 
+#include "core/Preferences.h"
 #include "core/StringUtils.h"
 #include "tests/core/UtilsTestSupport.h"
 
@@ -381,6 +382,14 @@ TEST(QueryField, ALongTextIsCompletedInTheBackgroundAndAnOlderAnswerIsDropped)
     row.type(words + " : sma");
     EXPECT_TRUE(row.field->doCommandBy(QueryFieldCommand::insertTab));
     EXPECT_TRUE(row.view.value == words + " : smaller");
+
+    // The field's own queue hands the answer to the main queue.
+    auto environment = f.environment();
+    environment.runInBackground = nullptr;
+    Row own(environment);
+    own.type(words + " : bigg");
+    EXPECT_TRUE(f.main.loop->runUntil([&] { return !own.view.below.text.empty(); }));
+    EXPECT_TRUE(own.view.below.text == words + " : bigger");
 }
 
 TEST(QueryField, ThePromptFollowsTheInputLocale)
@@ -418,10 +427,18 @@ TEST(QueryField, ButtonFollowsTheSearchAndTheSetting)
     EXPECT_EQ(row.view.button, QueryFieldButton::stop);
     row.field->startStopAction();
     EXPECT_EQ(row.window->stops, 1);
+    // A settings change during the search leaves the stop button; afterwards the setting decides.
     f.defaults.set("startSearchesAutomatically", true);
+    Preferences::PostDidChangeNotification();
+    f.wait(0);
+    EXPECT_EQ(row.view.button, QueryFieldButton::stop);
     row.field->searchStopped();
     f.wait(0);
     EXPECT_EQ(row.view.button, QueryFieldButton::hidden);
+    f.defaults.set("startSearchesAutomatically", false);
+    Preferences::PostDidChangeNotification();
+    f.wait(0);
+    EXPECT_EQ(row.view.button, QueryFieldButton::returnSymbol);
 }
 
 TEST(QueryField, ModeButtonCyclesThroughItsThreeCases)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -29,7 +30,9 @@ class QueryRowTest : public test::WidgetsTest {
         defaults.set("startSearchesAutomatically", true);
         auto* layout = new QVBoxLayout(&top);
         for (auto& row : rows) {
-            row = new QueryTextFieldsVC({&defaults, {}}, &top);
+            QueryField::Environment environment;
+            environment.defaults = &defaults;
+            row = new QueryTextFieldsVC(environment, &top);
             layout->addWidget(row);
         }
         other = new QLineEdit(&top);
@@ -138,6 +141,21 @@ TEST_F(QueryRowTest, UndoKeysReachTheFieldsOwnHistory)
     key(input(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(input()->text(), "abc");
     EXPECT_EQ(windows[0]->stops, 4) << "undo and redo neither stop nor start a search";
+
+    // The context menu's Undo works on the same history.
+    auto undoItem = [](QMenu& menu) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (action->text().startsWith(QLineEdit::tr("&Undo")))
+                return action;
+        return nullptr;
+    };
+    std::unique_ptr<QMenu> menu(input()->createQueryContextMenu());
+    ASSERT_TRUE(undoItem(*menu));
+    EXPECT_TRUE(undoItem(*menu)->isEnabled());
+    undoItem(*menu)->trigger();
+    EXPECT_EQ(input()->text(), "");
+    menu.reset(input()->createQueryContextMenu());
+    EXPECT_FALSE(undoItem(*menu)->isEnabled());
 }
 
 TEST_F(QueryRowTest, UnknownCommandWordsTurnRedOnScreen)

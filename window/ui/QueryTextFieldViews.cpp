@@ -95,18 +95,25 @@ bool QueryTextFieldWithBlobs::event(QEvent* event)
     return QLineEdit::event(event);
 }
 
-void QueryTextFieldWithBlobs::contextMenuEvent(QContextMenuEvent* event)
+QMenu* QueryTextFieldWithBlobs::createQueryContextMenu()
 {
     QMenu* menu = createStandardContextMenu();
     for (QAction* action : menu->actions()) {
-        const bool isUndo = action->objectName() == QLatin1String("edit-undo");
-        const bool isRedo = action->objectName() == QLatin1String("edit-redo");
+        // Named by their titles: the line edit gives its items no other name.
+        const bool isUndo = action->text().startsWith(QLineEdit::tr("&Undo"));
+        const bool isRedo = action->text().startsWith(QLineEdit::tr("&Redo"));
         if (!isUndo && !isRedo)
             continue;
         action->disconnect();
         action->setEnabled(validateUndoAction(isRedo));
         connect(action, &QAction::triggered, this, [this, isRedo] { isRedo ? redo() : undo(); });
     }
+    return menu;
+}
+
+void QueryTextFieldWithBlobs::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createQueryContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

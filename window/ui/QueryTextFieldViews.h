@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -42,6 +43,8 @@ class QueryTextFieldWithBlobs final : public QLineEdit {
     bool validateUndoAction(bool isRedo) const;
 
     static QueryFieldCommand commandForKey(const QKeyEvent& event);
+    // The line edit's menu with Undo and Redo on the query field's history; the caller owns it.
+    QMenu* createQueryContextMenu();
 
   protected:
     bool event(QEvent* event) override;

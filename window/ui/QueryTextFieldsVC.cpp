@@ -34,7 +34,7 @@ std::optional<std::string> QueryTextFieldsVC::getCurrentInputSourceID()
     return locale.name().toStdString();
 }
 
-QueryTextFieldsVC::QueryTextFieldsVC(Environment environment, QWidget* parent)
+QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidget* parent)
     : QWidget(parent), border_(new QueryTextFieldBorder(this)),
       searchInputBelowText_(new AutoCompleteSuggestionTextField(border_)),
       searchInput_(new QueryTextFieldWithBlobs(border_)), stopStartButton_(new QToolButton(this)),
@@ -71,11 +71,8 @@ QueryTextFieldsVC::QueryTextFieldsVC(Environment environment, QWidget* parent)
     row->addWidget(stopStartButton_);
     row->addWidget(modeButton_);
 
-    QueryField::Environment fieldEnvironment;
-    fieldEnvironment.defaults = environment.defaults;
-    fieldEnvironment.inputLocale = &QueryTextFieldsVC::getCurrentInputSourceID;
-    fieldEnvironment.runInBackground = std::move(environment.runInBackground);
-    field_ = QueryField::create(std::move(fieldEnvironment));
+    environment.inputLocale = &QueryTextFieldsVC::getCurrentInputSourceID;
+    field_ = QueryField::create(std::move(environment));
 
     searchInput_->queryUndoManagerProvider = field_;
     searchInput_->onCommand = [this](QueryFieldCommand command) { return field_->doCommandBy(command); };

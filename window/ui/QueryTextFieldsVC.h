@@ -17,14 +17,9 @@ namespace tarnivo {
 class QueryTextFieldsVC final : public QWidget, private QueryFieldView {
     Q_OBJECT
   public:
-    struct Environment {
-        DefaultsStore* defaults = nullptr; // null: the standard store
-        // Null: the field's own background queue.
-        std::function<void(std::function<void()>)> runInBackground;
-    };
-
-    explicit QueryTextFieldsVC(QWidget* parent = nullptr) : QueryTextFieldsVC(Environment{}, parent) {}
-    explicit QueryTextFieldsVC(Environment environment, QWidget* parent = nullptr);
+    // The field's environment; the input locale is always the input method's.
+    explicit QueryTextFieldsVC(QWidget* parent = nullptr) : QueryTextFieldsVC(QueryField::Environment{}, parent) {}
+    explicit QueryTextFieldsVC(QueryField::Environment environment, QWidget* parent = nullptr);
     ~QueryTextFieldsVC() override;
 
     const std::shared_ptr<QueryField>& field() const { return field_; }
