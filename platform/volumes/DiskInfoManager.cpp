@@ -242,9 +242,9 @@ bool DiskInfoManager::isAppOnNonRootButBootableDisk(const std::string& path) con
     return disk && disk->isSystemDisk;
 }
 
-void DiskInfoManager::didChange(std::function<void()> call)
+NotificationCenter::ObserverID DiskInfoManager::didChange(std::function<void()> call)
 {
-    NotificationCenter::defaultCenter().addObserver(
+    return NotificationCenter::defaultCenter().addObserver(
         std::string(RebuildLocationPopupNotification),
         [call = std::move(call)](const Notification&) { call(); }, NotificationCenter::Delivery::mainQueue);
 }

@@ -3,6 +3,7 @@
 #include "platform/volumes/DiskInfo.h"
 
 #include "core/Locked.h"
+#include "core/NotificationCenter.h"
 
 #include <atomic>
 #include <functional>
@@ -43,8 +44,9 @@ class DiskInfoManager {
     // Whether an application at `path` lies on a volume other than the root that could start a Mac.
     bool isAppOnNonRootButBootableDisk(const std::string& path) const;
 
-    // Calls `call` on the main queue after every "RebuildLocationPopup", for the life of the process.
-    static void didChange(std::function<void()> call);
+    // Calls `call` on the main queue after every "RebuildLocationPopup", until the answered observer is
+    // removed from the default center.
+    static NotificationCenter::ObserverID didChange(std::function<void()> call);
     // Posts "RebuildLocationPopup" on the main queue.
     static void postRebuildLocationPopupNotification();
 
