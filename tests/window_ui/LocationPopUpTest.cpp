@@ -1,5 +1,6 @@
 #include "window/ui/FolderChooser.h"
 #include "window/ui/LocationPopUp.h"
+#include "window/ui/MagnifyingGlassPopupClick.h"
 
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QStandardItemModel>
+#include <QMouseEvent>
 #include <QTreeView>
 
 namespace tarnivo {
@@ -77,6 +79,24 @@ TEST_F(LocationPopUpTest, DrawsTheMenuAndHandsPicksAndShortcutsBack)
     popup.controller()->rebuildSearchLocationPopup();
     QApplication::processEvents();
     EXPECT_EQ(popup.currentText(), "System");
+}
+
+TEST_F(LocationPopUpTest, TheMagnifyingGlassOpensItsPopUp)
+{
+    MagnifyingGlassPopupClick glass;
+    const auto click = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&glass, &press);
+    };
+    click(); // no button: nothing
+    QComboBox button;
+    button.addItems({"a", "b"});
+    button.show();
+    glass.popupButton = &button;
+    click();
+    EXPECT_TRUE(button.view()->isVisible());
+    EXPECT_FALSE(glass.pixmap().isNull());
 }
 
 TEST_F(LocationPopUpTest, TheChooserIsOurOwnDialogForSeveralFolders)
