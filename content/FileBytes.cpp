@@ -1,11 +1,28 @@
 #include "content/FileBytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tarnivo {
+
+namespace {
+
+// One read at `offset`; a negative answer leaves the error in errno.
+ssize_t readAt(int fd, std::uint8_t* into, std::size_t length, std::uint64_t offset, int flags)
+{
+    iovec piece{into, length};
+    for (;;) {
+        const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), flags);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+} // namespace
 
 Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file, std::uint64_t limit)
 {
@@ -23,22 +40,34 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
         return Error::posix(EINVAL, "read " + file.string());
     if (std::uint64_t(st.st_size) > limit)
         return Error::posix(EFBIG, "read " + file.string());
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buffer[1 << 16];
+    // Read straight into the result, one byte more than the size so that a file grown meanwhile is seen.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t filled = 0;
+    // Like an uncached read: pages the file already had in the cache stay there (another reader, or
+    // writes not yet on disk), and only what this read brought in is dropped again.
+    const ssize_t cached = readAt(fd, bytes.data(), bytes.size(), 0, RWF_NOWAIT);
+    const bool wasCached = cached >= 0;
+    if (cached > 0)
+        filled = std::size_t(cached);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (filled == bytes.size()) {
+            if (bytes.size() > limit)
+                return Error::posix(EFBIG, "read " + file.string());
+            const std::uint64_t past = limit == UINT64_MAX ? limit : limit + 1;
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(past, bytes.size() * 2)));
+        }
+        const ssize_t n = readAt(fd, bytes.data() + filled, bytes.size() - filled, filled, 0);
         if (n < 0)
             return Error::posix(errno, "read " + file.string());
         if (n == 0)
             break;
-        if (bytes.size() + std::size_t(n) > limit)
-            return Error::posix(EFBIG, "read " + file.string());
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        filled += std::size_t(n);
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (filled > limit)
+        return Error::posix(EFBIG, "read " + file.string());
+    bytes.resize(filled);
+    if (!wasCached)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     return bytes;
 }
 

@@ -67,9 +67,12 @@ bool Scrivlet::isAlwaysRawExtension(const std::filesystem::path& file)
 bool Scrivlet::canScrivletFrom(const std::filesystem::path& file, bool useOCR) const
 {
     auto type = typeIdentifier(file);
-    if (!type)
-        return false;
-    if (builtinFileImportFunctions(useOCR).contains(*type) || isImportableAsPlainText(*type))
+    return type && canScrivletFrom(file, *type, useOCR);
+}
+
+bool Scrivlet::canScrivletFrom(const std::filesystem::path& file, const std::string& type, bool useOCR) const
+{
+    if (builtinFileImportFunctions(useOCR).contains(type) || isImportableAsPlainText(type))
         return true;
     return isAlwaysRawExtension(file);
 }

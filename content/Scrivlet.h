@@ -41,6 +41,8 @@ class Scrivlet {
     Scrivlet();
 
     bool canScrivletFrom(const std::filesystem::path& file, bool useOCR) const;
+    // The same with the file's type identifier read already.
+    bool canScrivletFrom(const std::filesystem::path& file, const std::string& type, bool useOCR) const;
     // The same question for a bare file name (archive members).
     bool canScrivletFromName(std::string_view name, bool useOCR) const;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace tarnivo {
 
@@ -26,15 +27,6 @@ Registry& registry()
     return shared;
 }
 
-std::vector<std::shared_ptr<Command>> copies(const std::vector<std::shared_ptr<Command>>& commands)
-{
-    std::vector<std::shared_ptr<Command>> out;
-    out.reserve(commands.size());
-    for (const auto& command : commands)
-        out.push_back(command->copy());
-    return out;
-}
-
 bool holdsContentCommand(const QueryContainer& query)
 {
     const auto& commands = query.commandsFoundInQuery();
@@ -50,6 +42,15 @@ bool stopsEarlyInWordSearches(SearchResultSupplier supplier)
 }
 
 } // namespace
+
+std::vector<std::shared_ptr<Command>> SearchManager::copies(const std::vector<std::shared_ptr<Command>>& commands)
+{
+    std::vector<std::shared_ptr<Command>> out;
+    out.reserve(commands.size());
+    for (const auto& command : commands)
+        out.push_back(command->copy());
+    return out;
+}
 
 std::shared_ptr<SearchManager> SearchManager::create(const QueryContainer& query,
                                                      bool searchInsideSystemAndApps,
@@ -77,7 +78,9 @@ SearchManager::SearchManager(const QueryContainer& query, bool searchInsideSyste
     : delegate(std::move(delegate)), query_(query), queryCommands(query.copyCommandsFoundInQuery()),
       fastQueueCommands(copies(queryCommands)), filterQueueCommands(copies(queryCommands)),
       created(environment.clock->now()), clock(environment.clock), filterQueue("SearchManager filter"),
-      fastQueue("SearchManager fast"), commandBasedDataSources(environment.engines->commandBasedDataSources),
+      fastQueue("SearchManager fast"), matchesInParallel(holdsContentCommand(query)),
+      matchQueue(std::max(1, static_cast<int>(std::thread::hardware_concurrency())), "SearchManager match"),
+      commandBasedDataSources(environment.engines->commandBasedDataSources),
       fileSystemSearchDataSources(environment.engines->fileSystemSearchDataSources),
       fsUtilities(environment.fsUtilities
                       ? environment.fsUtilities

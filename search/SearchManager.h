@@ -132,6 +132,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     SearchManager(const QueryContainer& query, bool searchInsideSystemAndApps,
                   std::weak_ptr<SearchManagerDelegate> delegate, Environment environment);
 
+    static std::vector<std::shared_ptr<Command>> copies(const std::vector<std::shared_ptr<Command>>& commands);
     void runSearchBody(OperationQueue& runQueue);
     void runDataSourceOrSearch(OperationQueue& runQueue);
     void addEngineOperation(OperationQueue& runQueue, std::shared_ptr<SearchDataSource> engine);
@@ -141,6 +142,9 @@ class SearchManager final : public SearchDataSourceDelegate,
     void queueDrain(bool fast);
     void filterResults(const std::vector<SearchResult>& results,
                        const std::vector<std::shared_ptr<Command>>& commands);
+    // What each result of the batch and its widened folders give, by the result's place in the batch.
+    std::vector<std::vector<SearchResult>> acceptedPerResult(const std::vector<SearchResult>& results,
+                                                             const std::vector<std::shared_ptr<Command>>& commands);
     bool candidatePasses(SearchResult& candidate, const std::vector<std::shared_ptr<Command>>& commands);
     void reportProgressIfDue();
     void countDownQueue(std::int64_t by);
@@ -156,6 +160,11 @@ class SearchManager final : public SearchDataSourceDelegate,
     std::shared_ptr<const Clock> clock;
     SerialQueue filterQueue;
     SerialQueue fastQueue;
+    // Content matches read files: a filter batch is then judged on several threads, each with command
+    // copies of its own (made on the filter queue, used by one worker at a time).
+    const bool matchesInParallel;
+    OperationQueue matchQueue;
+    std::vector<std::vector<std::shared_ptr<Command>>> matchCommandSets;
     Inbox filterInbox;
     Inbox fastInbox;
     std::vector<std::shared_ptr<SearchDataSource>> commandBasedDataSources;
@@ -165,6 +174,14 @@ class SearchManager final : public SearchDataSourceDelegate,
     Locked<std::vector<std::shared_ptr<SearchDataSource>>> allDataSources;
     Locked<std::vector<std::shared_ptr<SearchDataSource>>> finishedDataSources;
     Locked<Progress> progress;
+    // The latest report of a file being read, waiting for the main queue. Reports made between two turns
+    // of the main queue replace one another: the owner shows only the latest.
+    struct InsideFileReport {
+        std::string name;
+        bool inProgress = false;
+        float percentage = 0;
+    };
+    Locked<std::optional<InsideFileReport>> insideFileReport;
     DelayTimer progressUpdateTimer;
     Locked<std::unordered_set<std::int64_t>> alreadyIncludedInDisplay;
     Locked<std::map<int, std::unordered_set<std::int64_t>>> materializedDataSourceSets;

@@ -13,7 +13,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <atomic>
 #include <chrono>
+#include <latch>
 
 namespace tarnivo {
 
@@ -88,18 +90,15 @@ void SearchManager::filterResults(const std::vector<SearchResult>& results,
                                   const std::vector<std::shared_ptr<Command>>& commands)
 {
     std::vector<SearchResult> found;
-    for (const auto& result : results) {
-        if (shouldStop())
-            return;
-        auto accepted = expandAndFilter(result, commands);
-        if (!accepted.empty()) {
-            auto count = static_cast<std::int64_t>(accepted.size());
-            progress.access([&](Progress& p) { p.numberOfResultsReturned += count; });
-            found.insert(found.end(), std::make_move_iterator(accepted.begin()),
-                         std::make_move_iterator(accepted.end()));
-        }
-        countDownQueue(1);
+    for (auto& accepted : acceptedPerResult(results, commands)) {
+        if (accepted.empty())
+            continue;
+        auto count = static_cast<std::int64_t>(accepted.size());
+        progress.access([&](Progress& p) { p.numberOfResultsReturned += count; });
+        found.insert(found.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
     }
+    if (shouldStop())
+        return;
     if (found.empty())
         return;
     // What one batch accepted reaches the owner in one hand-over.
@@ -114,6 +113,38 @@ void SearchManager::filterResults(const std::vector<SearchResult>& results,
         if (manager->progressUpdateTimer.hasElapsed())
             owner->searchManagerProgress(manager->currentProgress());
     });
+}
+
+std::vector<std::vector<SearchResult>>
+SearchManager::acceptedPerResult(const std::vector<SearchResult>& results,
+                                 const std::vector<std::shared_ptr<Command>>& commands)
+{
+    std::vector<std::vector<SearchResult>> accepted(results.size());
+    std::atomic<std::size_t> next{0};
+    // Takes the next result of the batch until none is left or the search stops.
+    auto judge = [&](const std::vector<std::shared_ptr<Command>>& set) {
+        for (std::size_t i; (i = next.fetch_add(1)) < results.size();) {
+            if (shouldStop())
+                return;
+            accepted[i] = expandAndFilter(results[i], set);
+            countDownQueue(1);
+        }
+    };
+    const std::size_t helpers =
+        matchesInParallel && &commands == &filterQueueCommands
+            ? std::min(results.size(), static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount())) - 1
+            : 0;
+    while (matchCommandSets.size() < helpers)
+        matchCommandSets.push_back(copies(commands));
+    std::latch helped(static_cast<std::ptrdiff_t>(helpers));
+    for (std::size_t h = 0; h < helpers; ++h)
+        matchQueue.addOperation([&, h] {
+            judge(matchCommandSets[h]);
+            helped.count_down();
+        });
+    judge(commands);
+    helped.wait();
+    return accepted;
 }
 
 void SearchManager::countDownQueue(std::int64_t by)
@@ -301,8 +332,18 @@ void SearchManager::reportProgressIfDue()
 
 void SearchManager::searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress)
 {
-    toOwner([=](SearchManagerDelegate& owner) {
-        owner.searchingInsideFile(name, inProgress, percentageProgress);
+    const bool queued = insideFileReport.access([&](auto& report) {
+        return std::exchange(report, InsideFileReport{name, inProgress, percentageProgress}).has_value();
+    });
+    if (queued)
+        return;
+    MainQueue::post([weak = weak_from_this()] {
+        auto manager = weak.lock();
+        if (!manager)
+            return;
+        const auto report = manager->insideFileReport.access([](auto& r) { return std::exchange(r, std::nullopt); });
+        if (auto owner = manager->delegate.lock(); owner && report)
+            owner->searchingInsideFile(report->name, report->inProgress, report->percentage);
     });
 }
 

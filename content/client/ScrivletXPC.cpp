@@ -266,13 +266,12 @@ void ScrivletXPC::endActivity(const std::shared_ptr<ActivityItem>& item)
     MainQueue::post([item] { item->remove(); });
 }
 
-bool ScrivletXPC::isPlainSmallText(const std::filesystem::path& file) const
+bool ScrivletXPC::isPlainSmallText(const std::filesystem::path& file, const std::string& type) const
 {
-    auto type = Scrivlet::typeIdentifier(file);
     struct stat st {};
-    if (!type || ::stat(file.c_str(), &st) != 0)
+    if (::stat(file.c_str(), &st) != 0)
         return false;
-    return std::uint64_t(st.st_size) <= inProcessLimit && Scrivlet::conformsToPlainText(*type);
+    return std::uint64_t(st.st_size) <= inProcessLimit && Scrivlet::conformsToPlainText(type);
 }
 
 void ScrivletXPC::startup()
@@ -286,9 +285,13 @@ void ScrivletXPC::startup()
 
 ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file, bool importRawTextAllowed,
                                               std::int64_t maxLength, bool useOCR, ProgressHandler progressHandler,
-                                              TextHandler handler)
+                                              TextHandler handler, const std::optional<std::string>& fileType)
 {
-    if (isPlainSmallText(file)) {
+    std::optional<std::string> type = fileType;
+    if (!type)
+        if (auto read = Scrivlet::typeIdentifier(file))
+            type = *read;
+    if (type && isPlainSmallText(file, *type)) {
         if (progressHandler)
             progressHandler(0);
         TextAnswer answer;
@@ -302,7 +305,7 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
             handler(answer);
         return answer;
     }
-    if (!importRawTextAllowed && !importer.canScrivletFrom(file, useOCR))
+    if (!importRawTextAllowed && !(type && importer.canScrivletFrom(file, *type, useOCR)))
         return {};
     LogFunc("Start: " + file.filename().string());
     // Plain variables, not a structured binding: lambdas below capture them.

@@ -69,9 +69,11 @@ class ScrivletXPC {
     // of content work.
     void startup();
     // The handler, when given, gets the same answer as the return, but only when there is one (in
-    // process, or when the service replied).
+    // process, or when the service replied). `fileType`: the file's type identifier, when the caller
+    // has read it already.
     TextAnswer scrivlet(const std::filesystem::path& file, bool importRawTextAllowed, std::int64_t maxLength,
-                        bool useOCR, ProgressHandler progressHandler = {}, TextHandler handler = {});
+                        bool useOCR, ProgressHandler progressHandler = {}, TextHandler handler = {},
+                        const std::optional<std::string>& fileType = std::nullopt);
     WordsAnswer wordsInFile(const std::filesystem::path& file, bool useOCR, ProgressHandler progressHandler = {});
     // `result` is called exactly once: the service's answer, or an error.
     void copyContentsToClipboardImporter(const std::filesystem::path& url, bool useOCR, ProgressHandler progress,
@@ -102,7 +104,7 @@ class ScrivletXPC {
                                                                             std::string activeVerb,
                                                                             ProgressHandler forwardingTo);
     void endActivity(const std::shared_ptr<ActivityItem>& item);
-    bool isPlainSmallText(const std::filesystem::path& file) const;
+    bool isPlainSmallText(const std::filesystem::path& file, const std::string& type) const;
     // Runs `work` on the queue and waits; false when a failure cancelled it before it ran.
     bool runOnQueue(std::function<void()> work);
     std::filesystem::path programPath() const;

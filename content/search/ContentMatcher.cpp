@@ -43,10 +43,13 @@ void ContentSearchCancellation::endFile(std::uint64_t ticket)
         if (otherPath == path)
             return;
     skipped.erase(path);
+    skipCount = skipped.size();
 }
 
 bool ContentSearchCancellation::isSkipRequested(const std::string& path) const
 {
+    if (skipCount.load() == 0)
+        return false;
     std::lock_guard guard(lock);
     return skipped.contains(path);
 }
@@ -60,6 +63,7 @@ void ContentSearchCancellation::skipFile(const std::string& path)
             return;
         if (!skipped.contains(path))
             skipped.insert(path);
+        skipCount = skipped.size();
     }
     ScrivletCommunications::shared().setCancel(ScrivletCommunications::PackedCancel::Message::cancelFile, path);
 }
@@ -208,7 +212,7 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
     if (!extractor)
         return {};
     std::vector<ContentExtractor::Member> members;
-    for (auto& member : extractor->members(path))
+    for (auto& member : extractor->members(path).value_or(std::vector<ContentExtractor::Member>{}))
         if (!member.isDirectory && !member.isLink)
             members.push_back(std::move(member));
     const auto words = command.searchWords(query);
@@ -314,7 +318,8 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
         file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR, [&](float percentage) {
             if (feedback)
                 feedback->searchingInsideFile(name, true, percentage);
-        });
+        },
+        {}, options.fileType);
     if (!answer.result) {
         LogFunc("End: " + name);
         return std::nullopt;
@@ -368,7 +373,7 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     if (const auto verdict = applyContentSearcher(command, file, result, feedback, query))
         return *verdict;
     const bool searchAll = !query.searchWords().empty() || command.searchBinaryFiles;
-    const bool canImport = importer().canScrivletFrom(path, command.useOCR);
+    const bool canImport = file.type && importer().canScrivletFrom(path, *file.type, command.useOCR);
     if (!searchAll && !canImport)
         return CommandApplyResult::exclude;
     const std::string name = fileName(path);
@@ -386,6 +391,7 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     options.useOCR = command.useOCR;
     options.searchAllFileTypes = searchAll;
     options.feedbackHandler = feedback;
+    options.fileType = file.type;
     auto match = searchTextContent(path, std::nullopt, options);
     if (feedback)
         feedback->searchingInsideFile(name, false, 100);

@@ -4,6 +4,7 @@
 #include "protocol/FoundItem.h"
 #include "query/CommandApplyResult.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -41,6 +42,8 @@ class ContentSearchCancellation {
     std::uint64_t nextTicket = 1;
     std::map<std::uint64_t, std::string> current; // in the order begun
     std::multiset<std::string> skipped;
+    // The size of skipped: matchers ask before every word and occurrence, nearly always with none.
+    std::atomic<std::size_t> skipCount{0};
 };
 
 // The verdict of a content command on one result, and what it shows under a matching file.
@@ -51,6 +54,7 @@ struct FileSearchOptions {
     bool useOCR = false;
     bool searchAllFileTypes = false;
     SearchDataSourceDelegate* feedbackHandler = nullptr;
+    std::optional<std::string> fileType; // the file's type identifier, when read already
 };
 
 struct TextContentMatch {

@@ -370,6 +370,29 @@ TEST_F(SearchManagerTest, AnOrOfEngineCommandsRunsOnlyTheirEngines)
     EXPECT_EQ(asSet(owner->foundPaths), (std::multiset<std::string>{"/mail/one", "/mail/both", "/side/two"}));
 }
 
+// Thousands of files a second are read in content searches: the owner hears the latest one per turn.
+TEST_F(SearchManagerTest, FilesReadBetweenTwoTurnsOfTheMainQueueReachTheOwnerAsTheLatestOne)
+{
+    auto e = engine(SearchResultSupplier::fileSystem);
+    Signal reported, more;
+    e->before = [&](SearchDataSourceDelegate& handler) {
+        handler.searchingInsideFile("a.txt", true, 0);
+        handler.searchingInsideFile("a.txt", false, 100);
+        handler.searchingInsideFile("b.txt", true, 0);
+        reported.raise();
+        more.wait();
+        handler.searchingInsideFile("c.txt", true, 0);
+    };
+    auto m = makeManager(query("report"), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(reported.wait());
+    ASSERT_TRUE(loop->runUntil([&] { return owner->events.size() >= 2; }));
+    more.raise();
+    ASSERT_TRUE(runUntilFinished());
+    std::vector<std::string> expected = {"begin", "inside b.txt", "inside c.txt", "finished"};
+    EXPECT_EQ(owner->events, expected);
+}
+
 TEST_F(SearchManagerTest, ProgressIsReportedAtMostEveryQuarterSecond)
 {
     auto e = engine(SearchResultSupplier::fileSystem);

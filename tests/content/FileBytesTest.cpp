@@ -1,0 +1,70 @@
+#include "content/FileBytes.h"
+#include "tests/core/UtilsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace tarnivo {
+namespace {
+
+void writeFile(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST(FileBytes, ReadsTheWholeFileUpToItsLimit)
+{
+    test::TempFolder folder;
+    const std::string big(200'000, 'x');
+    writeFile(folder.path / "empty", "");
+    writeFile(folder.path / "small", "abc");
+    writeFile(folder.path / "big", big);
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        std::optional<std::string> bytes; // none: EFBIG
+    } cases[] = {
+        {"empty", UINT64_MAX, ""},    {"small", UINT64_MAX, "abc"}, {"small", 3, "abc"},
+        {"small", 2, std::nullopt},   {"big", UINT64_MAX, big},     {"big", 199'999, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));
+        const auto read = readFileBytes(folder.path / c.name, c.limit);
+        if (c.bytes) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(std::string(read->begin(), read->end()), *c.bytes);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().code, EFBIG);
+        }
+    }
+    EXPECT_FALSE(readFileBytes(folder.path));
+    EXPECT_FALSE(readFileBytes(folder.path / "missing"));
+}
+
+// Reading must not evict what another reader (or the writer) had in the page cache.
+TEST(FileBytes, AFileAlreadyInThePageCacheStaysThere)
+{
+    test::TempFolder folder;
+    const auto file = folder.path / "cached";
+    writeFile(file, std::string(64 * 4096, 'y'));
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fsync(fd);
+    ASSERT_TRUE(readFileBytes(file));
+    const std::size_t length = 64 * 4096;
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    std::vector<unsigned char> resident(64);
+    ASSERT_EQ(::mincore(mapped, length, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), 64);
+    ::munmap(mapped, length);
+    ::close(fd);
+}
+
+} // namespace
+} // namespace tarnivo
