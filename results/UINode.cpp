@@ -76,6 +76,7 @@ struct UINode::Parts {
     bool caseSensitive = false;
     std::weak_ptr<UINode> parent;
     std::optional<FoundItem> foundItem;
+    std::shared_ptr<const CurrentContainer> container;
     ImageRef icon;
     EnvironmentWindow window;
     std::optional<std::string> summaryLine;
@@ -88,7 +89,8 @@ UINode::UINode(Parts parts)
       creationDate(parts.creationDate), lastAccessDate(parts.lastAccessDate),
       displayInside(std::move(parts.displayInside)), suppliedSearchResult(std::move(parts.suppliedSearchResult)),
       displayWordsToHighlight(std::move(parts.words)), displayWordsToHighlightIsCaseSensitive(parts.caseSensitive),
-      parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), displayIcon16x(std::move(parts.icon)),
+      parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), container(std::move(parts.container)),
+      displayIcon16x(std::move(parts.icon)),
       environmentWindow(std::move(parts.window)), summaryLine(std::move(parts.summaryLine)),
       dynamic_(std::make_shared<const Changable>(std::move(parts.state)))
 {
@@ -139,10 +141,14 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
           s.tryCollectSummaryLines = searchResult.tryCollectSummaryLines;
           s.contentSearchResultsRank = searchResult.contentSearchResultsRank;
           p.icon = loadIcon16xPreferingExtension(p.fileURL, s.kind);
-          if (s.kind == Kind::fileWithFoundItems)
+          if (s.kind == Kind::fileWithFoundItems) {
+              // One archive shared by the rows of its members.
+              if (ContainerBrowsers::canBrowse(p.fileURL))
+                  p.container = CurrentContainer::open(p.fileURL);
               for (const FoundItem& item : *searchResult.foundItems)
                   s.children.push_back(std::make_shared<UINode>(item, std::vector<std::string>{}, p.fileURL,
-                                                                environmentWindow, nullptr));
+                                                                environmentWindow, nullptr, p.container));
+          }
           p.suppliedSearchResult = searchResult;
           return p;
       }())
@@ -185,13 +191,15 @@ UINode::UINode(const std::string& url, const Ptr& parentNode, const Ptr& replaci
 }
 
 UINode::UINode(const FoundItem& item, std::vector<std::string> wordsToHighlight, const std::string& url,
-               EnvironmentWindow environmentWindow, const Ptr& parentNode)
+               EnvironmentWindow environmentWindow, const Ptr& parentNode,
+               std::shared_ptr<const CurrentContainer> container)
     : UINode([&] {
           Parts p;
           p.fileURL = url;
           p.window = environmentWindow;
           p.modificationDate = item.modified;
           p.foundItem = item;
+          p.container = std::move(container);
           p.summaryLine = item.title;
           p.parent = parentNode;
           p.words = std::move(wordsToHighlight);
@@ -201,7 +209,9 @@ UINode::UINode(const FoundItem& item, std::vector<std::string> wordsToHighlight,
               p.icon = UINodeIconCache::shared()->source().redrawn(icon, 16);
           }
           Changable& s = p.state;
-          s.kind = Kind::foundItem;
+          s.kind = p.container && item.type == FoundItem::Category::directory ? Kind::folder : Kind::foundItem;
+          // A folder inside an archive has no size of its own to calculate.
+          s.hasCalculatedFolderSize = s.kind == Kind::folder;
           s.totalSize = item.size;
           s.displayTotalSize = sizeText(item.size);
           s.hasLoadedAdditionalDetails = true;

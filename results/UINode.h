@@ -10,6 +10,7 @@
 #include "results/Column.h"
 #include "results/IconSource.h"
 #include "results/StyledText.h"
+#include "protocol/ContainerBrowser.h"
 #include "protocol/FoundItem.h"
 #include "protocol/SearchResult.h"
 
@@ -85,9 +86,11 @@ class UINode : public std::enable_shared_from_this<UINode> {
     UINode(const std::string& fileURL, const Ptr& parent, const Ptr& replacing,
            EnvironmentWindow environmentWindow, bool loadTrueIcon,
            std::vector<std::string> displayWordsToHighlight);
-    // A row for one item found inside the file at `fileURL`.
+    // A row for one item found inside the file at `fileURL`; with the archive it lies in, a folder
+    // item is a folder row that lists its members.
     UINode(const FoundItem& foundItem, std::vector<std::string> wordsToHighlight, const std::string& fileURL,
-           EnvironmentWindow environmentWindow, const Ptr& parent);
+           EnvironmentWindow environmentWindow, const Ptr& parent,
+           std::shared_ptr<const CurrentContainer> container = nullptr);
     UINode(const UINode&) = delete;
     UINode& operator=(const UINode&) = delete;
 
@@ -112,6 +115,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
     // Held weakly: the parent holds its children, so a strong link back would keep both forever.
     const std::weak_ptr<UINode> parent;
     const std::optional<FoundItem> foundItem;
+    // The archive this row lies in or opens.
+    const std::shared_ptr<const CurrentContainer> container;
     const ImageRef displayIcon16x;
     const EnvironmentWindow environmentWindow;
     std::atomic<bool> isSelected{false}; // main thread; the list draws the name in the selected style
@@ -173,7 +178,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
 
     // MARK: Children and folder contents
 
-    // A folder row lists its folder (on the first call) and sorts its children; other rows keep theirs.
+    // A folder row lists its folder, or its level of the archive it lies in (on the first call), and
+    // sorts its children; other rows keep theirs.
     void loadChildren(Column currentColumn, bool currentColumnReversed, const QueryContainer* forQuery);
     // A folder row drops its children, so the next expansion lists the folder again.
     void purgeChildren();
@@ -219,6 +225,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
     struct Parts;
     explicit UINode(Parts parts);
     static ImageRef loadIconPreferingExtension(const std::string& path, Kind kind);
+    // The members at this row's level of its archive, as children of this row.
+    std::vector<Ptr> nodesForArchiveLevel();
     bool strikeThroughDisplayNameIfMissing() const;
     void addMissingItemAttrs(StyledText& attributedString) const;
     StyledText attributedName(bool selected, const DefaultsStore& defaults) const;

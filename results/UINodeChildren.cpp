@@ -39,7 +39,7 @@ void UINode::loadChildren(Column currentColumn, bool currentColumnReversed, cons
     if (changes.kind != Kind::folder)
         return;
     if (changes.children.empty())
-        changes.children = nodesForContentsOfFolderIgnoringError(fileURL);
+        changes.children = container ? nodesForArchiveLevel() : nodesForContentsOfFolderIgnoringError(fileURL);
     changes.children = sortNodes(changes.children, currentColumn, currentColumnReversed, forQuery);
     changed(std::move(changes));
 }
@@ -51,6 +51,24 @@ void UINode::purgeChildren()
         return;
     changes.children.clear();
     changed(std::move(changes));
+}
+
+std::vector<UINode::Ptr> UINode::nodesForArchiveLevel()
+{
+    std::vector<Ptr> nodes;
+    for (const ContainerEntryNode& entry : container->children(foundItem ? foundItem->location : std::string())) {
+        const FoundItem item{entry.isDirectory ? FoundItem::Category::directory : FoundItem::Category::file,
+                             entry.name,
+                             "",
+                             entry.internalPath,
+                             entry.size,
+                             entry.modified,
+                             std::nullopt};
+        nodes.push_back(std::make_shared<UINode>(item, std::vector<std::string>{},
+                                                 container->containerURL + "/" + entry.internalPath,
+                                                 environmentWindow, shared_from_this(), container));
+    }
+    return nodes;
 }
 
 std::vector<UINode::Ptr> UINode::nodesForContentsOfFolderIgnoringError(const std::string& folder)

@@ -1,5 +1,6 @@
 #include "content/search/ContentSearchEngines.h"
 
+#include "content/search/ArchiveBrowsers.h"
 #include "content/search/ContentSearchCommand.h"
 #include "query/LanguageParse.h"
 
@@ -9,6 +10,7 @@ void ContentSearchEngines::registerAll()
 {
     LanguageParse::registerFactory(std::make_shared<ContentSearchFactory>());
     LanguageParse::registerVariableParser("~contentSearchFlags", ContentSearchFactory::contentSearchVariable);
+    ArchiveBrowsers::registerAll();
 }
 
 } // namespace tarnivo

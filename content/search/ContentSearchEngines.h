@@ -2,7 +2,8 @@
 
 namespace tarnivo {
 
-// Registers the "content" command's factory and its "~contentSearchFlags" variable parser.
+// Registers the "content" command's factory, its "~contentSearchFlags" variable parser and the
+// archive readers that browsing uses.
 namespace ContentSearchEngines {
 void registerAll();
 } // namespace ContentSearchEngines

@@ -157,15 +157,17 @@ const std::vector<ContentExtractor>& all()
 {
     static const std::vector<ContentExtractor> extractors = {
         {"zip", ZipMembers::canSearch,
-         [](const std::filesystem::path& archive) {
+         [](const std::filesystem::path& archive) -> std::optional<std::vector<ContentExtractor::Member>> {
+             const auto zip = ZipArchive::open(archive);
+             if (!zip)
+                 return std::nullopt;
              std::vector<ContentExtractor::Member> members;
-             if (const auto zip = ZipArchive::open(archive))
-                 for (const auto& e : zip->entries())
-                     members.push_back({e.path,
-                                        e.category == ZipArchive::Category::directory || isDirectoryPath(e.path),
-                                        e.category == ZipArchive::Category::link,
-                                        e.uncompressedSize < 0 ? 0 : static_cast<std::uint64_t>(e.uncompressedSize),
-                                        e.modified});
+             for (const auto& e : zip->entries())
+                 members.push_back({e.path,
+                                    e.category == ZipArchive::Category::directory || isDirectoryPath(e.path),
+                                    e.category == ZipArchive::Category::link,
+                                    e.uncompressedSize < 0 ? 0 : static_cast<std::uint64_t>(e.uncompressedSize),
+                                    e.modified});
              return members;
          },
          [](const std::filesystem::path& archive, const std::string& entryPath,
@@ -175,13 +177,15 @@ const std::vector<ContentExtractor>& all()
              return std::nullopt;
          }},
         {"tar", TarArchive::canSearch,
-         [](const std::filesystem::path& archive) {
+         [](const std::filesystem::path& archive) -> std::optional<std::vector<ContentExtractor::Member>> {
+             const auto tar = TarArchive::open(archive);
+             if (!tar)
+                 return std::nullopt;
              std::vector<ContentExtractor::Member> members;
-             if (const auto tar = TarArchive::open(archive))
-                 for (const auto& e : tar->entries())
-                     members.push_back(
-                         {e.path, e.category == FoundItem::Category::directory,
-                          e.category == FoundItem::Category::link, e.size, e.modified});
+             for (const auto& e : tar->entries())
+                 members.push_back(
+                     {e.path, e.category == FoundItem::Category::directory,
+                      e.category == FoundItem::Category::link, e.size, e.modified});
              return members;
          },
          [](const std::filesystem::path& archive, const std::string& entryPath,

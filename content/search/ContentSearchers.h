@@ -32,8 +32,8 @@ struct ContentExtractor {
 
     const char* name;
     bool (*canExtract)(const std::filesystem::path& file, const std::optional<std::string>& type);
-    // Empty when the archive can't be read.
-    std::vector<Member> (*members)(const std::filesystem::path& archive);
+    // None when the archive can't be read; damage ends the list early.
+    std::optional<std::vector<Member>> (*members)(const std::filesystem::path& archive);
     // An error text, or none once the member is written.
     std::optional<std::string> (*extract)(const std::filesystem::path& archive, const std::string& entryPath,
                                           const std::filesystem::path& destination, const ContentProgress& progress);

@@ -277,6 +277,74 @@ TEST(UINodeChildren, FolderRowsListTheirFolderAgainAfterACollapse)
     EXPECT_TRUE(unreadable->children().empty());
 }
 
+// Every ".zip" path opens as an archive of a fixed member list.
+class ScopedArchiveReaders {
+  public:
+    explicit ScopedArchiveReaders(std::vector<ContainerFlatEntry> entries)
+    {
+        ContainerBrowsers::setReaders(
+            {[](const std::string& path) { return path.ends_with(".zip"); },
+             [entries = std::move(entries), this](const std::string& path) -> std::unique_ptr<ContainerBrowser> {
+                 ++opened;
+                 return path.ends_with(".zip") ? std::make_unique<Listed>(entries) : nullptr;
+             },
+             {}});
+    }
+    ~ScopedArchiveReaders() { ContainerBrowsers::setReaders({}); }
+    int opened = 0;
+
+  private:
+    struct Listed final : ContainerBrowser {
+        explicit Listed(std::vector<ContainerFlatEntry> entries) : entries(std::move(entries)) {}
+        std::vector<ContainerFlatEntry> normalisedFlatEntries() const override { return entries; }
+        std::vector<ContainerFlatEntry> entries;
+    };
+};
+
+TEST(UINodeChildren, ArchiveRowsOpenTheirFoldersLevelByLevel)
+{
+    ScopedArchiveReaders readers({{"docs/readme.txt", false, 12, 100}, {"docs/img/a.png", false, 3, 5}});
+    SearchResult zip = result("/x/backup.zip");
+    FoundItem docs = item(FoundItem::Category::directory, "docs");
+    docs.location = "docs/";
+    zip.foundItems = std::vector<FoundItem>{docs, item(FoundItem::Category::file, "readme.txt")};
+    auto archive = row(zip);
+    EXPECT_EQ(readers.opened, 1);
+    ASSERT_TRUE(archive->container);
+    const auto children = archive->children();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0]->container, archive->container);
+    EXPECT_EQ(children[1]->container, archive->container);
+    EXPECT_EQ(children[1]->kind(), Kind::foundItem);
+    auto folder = children[0];
+    ASSERT_EQ(folder->kind(), Kind::folder);
+    // Nothing on disk to size.
+    EXPECT_TRUE(folder->hasCalculatedFolderSize());
+    EXPECT_EQ(folder->displayTotalSize(), "--");
+
+    folder->loadChildren(Column::name, false, nullptr);
+    const auto level = folder->children();
+    EXPECT_EQ(names(level), (std::vector<std::string>{"img", "readme.txt"}));
+    EXPECT_EQ(level[0]->kind(), Kind::folder);
+    EXPECT_EQ(level[0]->fileURL, "/x/backup.zip/docs/img");
+    EXPECT_EQ(level[0]->parent.lock(), folder);
+    EXPECT_EQ(level[1]->kind(), Kind::foundItem);
+    EXPECT_EQ(level[1]->foundItem->location, "docs/readme.txt");
+    EXPECT_EQ(level[1]->totalSize(), 12u);
+    EXPECT_EQ(level[1]->modificationDate, 100);
+
+    level[0]->loadChildren(Column::name, false, nullptr);
+    EXPECT_EQ(names(level[0]->children()), (std::vector<std::string>{"a.png"}));
+    EXPECT_EQ(readers.opened, 1); // one archive read serves every level
+
+    // No archive container for a file no reader takes.
+    SearchResult database = result("/x/notes.sqlite");
+    database.foundItems = std::vector<FoundItem>{docs};
+    auto rows = row(database);
+    EXPECT_FALSE(rows->container);
+    EXPECT_EQ(rows->children()[0]->kind(), Kind::foundItem);
+}
+
 TEST(UINodeChildren, TopLevelListingsShowHiddenItemsOnlyWhenAsked)
 {
     testing::TempTree tree;
