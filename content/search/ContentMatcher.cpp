@@ -377,6 +377,7 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     if (!searchAll && !canImport)
         return CommandApplyResult::exclude;
     const std::string name = fileName(path);
+    command.currentFileActivity(feedback).show(path);
     if (feedback) {
         feedback->supplyIncreaseNumberOfFilesContentSearched(1);
         feedback->searchingInsideFile(name, true, 0);

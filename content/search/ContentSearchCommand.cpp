@@ -120,6 +120,13 @@ bool ContentSearchCommand::isReplaceableWith(const Command& otherCmd) const
     return other && excludeWords().empty() == other->excludeWords().empty();
 }
 
+ContentFileActivity& ContentSearchCommand::currentFileActivity(const SearchDataSourceDelegate* feedback)
+{
+    if (!fileActivity)
+        fileActivity = ContentFileActivity::forSearch(feedback);
+    return *fileActivity;
+}
+
 std::shared_ptr<Command> ContentSearchCommand::copy() const
 {
     auto copied = std::make_shared<ContentSearchCommand>(*settings);

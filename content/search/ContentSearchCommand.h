@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/search/ContentFileActivity.h"
 #include "content/search/ContentSearchType.h"
 #include "query/Command.h"
 #include "query/CommandFactory.h"
@@ -57,7 +58,12 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole {
     }
     std::string debugDescription() const override { return commandToString(); }
 
+    // The Activity window's item of this command's file reading, the search's own once the command
+    // has read a file for it.
+    ContentFileActivity& currentFileActivity(const SearchDataSourceDelegate* feedback);
+
   private:
+    std::shared_ptr<ContentFileActivity> fileActivity;
     static std::set<ContentSearchType> disabledTypes(const ContentSearchTypeSettings& settings);
     // Where disabledContentTypes came from; copies read it afresh.
     const ContentSearchTypeSettings* settings;

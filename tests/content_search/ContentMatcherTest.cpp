@@ -3,7 +3,11 @@
 #include "content/search/ArchiveTempFiles.h"
 #include "content/search/ContentSearchCommand.h"
 #include "content/search/ContentSearchers.h"
+#include "core/ActivityController.h"
 #include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "protocol/NullSearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
 #include "tests/content/ContentFixtures.h"
@@ -199,6 +203,46 @@ TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)
     EXPECT_TRUE(cancellation.isSkipRequested("/a"));
     cancellation.endFile(second);
     EXPECT_FALSE(cancellation.isSkipRequested("/a"));
+}
+
+} // namespace tarnivo
+
+namespace tarnivo {
+
+TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
+{
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    auto controller = ActivityController::make();
+    NullSearchDataSourceDelegate search, other;
+    auto first = ContentFileActivity::forSearch(&search, controller);
+    auto second = ContentFileActivity::forSearch(&search, controller);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(ContentFileActivity::forSearch(&other, controller), first);
+    EXPECT_NE(ContentFileActivity::forSearch(nullptr, controller), ContentFileActivity::forSearch(nullptr, controller));
+    loop->runUntilIdle();
+    ASSERT_EQ(controller->items().size(), 1u);
+    const auto item = controller->items()[0];
+    EXPECT_EQ(item->displayTitle(), "Content Searching");
+
+    first->show("/files/a.txt");
+    second->show("/files/b.txt");
+    loop->runUntilIdle();
+    EXPECT_EQ(item->currentItemTarget(), std::filesystem::path("/files/b.txt"));
+    // The cancel skips the file the item shows.
+    auto& cancellation = ContentSearchCancellation::shared();
+    const auto reading = cancellation.beginFile("/files/b.txt");
+    item->cancel();
+    EXPECT_TRUE(cancellation.isSkipRequested("/files/b.txt"));
+    cancellation.endFile(reading);
+
+    first.reset();
+    second.reset();
+    loop->runUntilIdle();
+    EXPECT_TRUE(controller->items().empty());
+    EXPECT_NE(ContentFileActivity::forSearch(&search, controller)->activityItem(), item);
+    loop->runUntilIdle();
+    MainQueue::unbind();
 }
 
 } // namespace tarnivo

@@ -1,0 +1,63 @@
+#include "content/search/ContentFileActivity.h"
+
+#include "content/search/ContentMatcher.h"
+#include "core/MainQueue.h"
+
+#include <map>
+#include <mutex>
+
+namespace tarnivo {
+
+std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const SearchDataSourceDelegate* feedback,
+                                                                    std::shared_ptr<ActivityController> controller)
+{
+    if (!feedback)
+        return std::make_shared<ContentFileActivity>(std::move(controller));
+    // A search's delegate outlives the command copies that judge its results, so an entry whose item
+    // is gone belongs to a search that has ended.
+    static std::mutex lock;
+    static std::map<const SearchDataSourceDelegate*, std::weak_ptr<ContentFileActivity>> bySearch;
+    std::lock_guard guard(lock);
+    std::erase_if(bySearch, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = bySearch[feedback];
+    auto activity = slot.lock();
+    if (!activity) {
+        activity = std::make_shared<ContentFileActivity>(std::move(controller));
+        slot = activity;
+    }
+    return activity;
+}
+
+ContentFileActivity::ContentFileActivity(std::shared_ptr<ActivityController> controller)
+    : item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
+                                false, {}, std::move(controller)))
+{
+    MainQueue::post([item = item] {
+        item->setCancelFunc([](ActivityItem& cancelled) {
+            if (const auto& target = cancelled.currentItemTarget())
+                ContentSearchCancellation::shared().skipFile(target->string());
+        });
+    });
+}
+
+ContentFileActivity::~ContentFileActivity()
+{
+    MainQueue::post([item = item] { item->remove(); });
+}
+
+void ContentFileActivity::show(const std::string& path)
+{
+    const bool queued = shown->waiting.access([&](auto& waiting) { return std::exchange(waiting, path).has_value(); });
+    if (queued)
+        return;
+    MainQueue::post([item = item, shown = shown] {
+        auto path = shown->waiting.access([](auto& waiting) { return std::exchange(waiting, std::nullopt); });
+        if (!path)
+            return;
+        item->setCurrentItemTarget(std::filesystem::path(*path));
+        item->setCurrentItemPercentage(0.0f);
+        item->save();
+    });
+}
+
+} // namespace tarnivo
