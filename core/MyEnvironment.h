@@ -83,13 +83,15 @@ class MyEnvironment {
 
     static void clear(const void* root);
 
+    // "<Type: 0x...>", the way logs name an object.
+    static std::string describeObject(const std::type_info& type, const void* address);
+
   private:
     struct Target {
         std::shared_ptr<void> object;
         std::type_index type;
         std::string description;
     };
-    static std::string describeObject(const std::type_info& type, const void* address);
 
     std::map<const void*, std::map<AnyKeyPath, Target>> contents;
 };

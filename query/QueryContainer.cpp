@@ -296,10 +296,10 @@ bool QueryContainer::isLiveDirectoryPrompt() const
     return first != std::string::npos && baseString_[first] == '/';
 }
 
-bool QueryContainer::wantsInvisibleItems() const
+bool QueryContainer::holdsCommandWithRole(CommandRole role) const
 {
     return std::any_of(commandsFoundInQuery_.begin(), commandsFoundInQuery_.end(),
-                       [](const auto& c) { return hasRole(*c, CommandRole::showInvisibleItems); });
+                       [role](const auto& c) { return hasRole(*c, role); });
 }
 
 std::vector<std::shared_ptr<SearchDataSource>> QueryContainer::suppliedDataSources() const

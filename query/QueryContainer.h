@@ -3,6 +3,7 @@
 #include "core/Uuid.h"
 #include "query/BooleanExpr.h"
 #include "query/Command.h"
+#include "query/CommandRoles.h"
 #include "query/LanguageParse.h"
 #include "query/QuerySearchArguments.h"
 #include "query/SearchLocation.h"
@@ -107,7 +108,8 @@ class QueryContainer {
     // The text begins with "/" after spaces and tabs: the window browses that path instead.
     bool isLiveDirectoryPrompt() const;
     bool isCaseSensitive() const { return matchIsCaseSensitive_; }
-    bool wantsInvisibleItems() const;
+    bool wantsInvisibleItems() const { return holdsCommandWithRole(CommandRole::showInvisibleItems); }
+    bool holdsCommandWithRole(CommandRole role) const;
     // The first command whose class is exactly T.
     template <typename T> std::shared_ptr<T> findCommand() const
     {

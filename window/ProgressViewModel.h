@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ChangeObservers.h"
+#include "results/UINodeSelectionDelegate.h"
 #include "search/SearchManagerProgress.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace tarnivo {
 
 // The state of a query window's status line. Main thread only; the operations that background work may
 // reach post themselves to the main queue, so their calls keep their order. Made with make_shared.
-class ProgressViewModel : public std::enable_shared_from_this<ProgressViewModel> {
+class ProgressViewModel final : public UIUpdateProgress, public std::enable_shared_from_this<ProgressViewModel> {
   public:
     // Told after any of the four shown values changed.
     ChangeObservers observers;
@@ -36,8 +37,8 @@ class ProgressViewModel : public std::enable_shared_from_this<ProgressViewModel>
     void searchesWillBeginNotification();
     void searchesSearchesHaveCompletedNotification();
     void searchManagerProgress(const SearchManagerProgress& value);
-    void startUIUpdateProgress();
-    void stopUIUpdateProgress();
+    void startUIUpdateProgress() override;
+    void stopUIUpdateProgress() override;
     void extraction(std::optional<std::string> name, std::optional<float> percent);
     // What a new search clears before it begins: the text, the counts and the browsed-folder count.
     void clearForNewSearch();

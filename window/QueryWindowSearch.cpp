@@ -16,6 +16,7 @@ class RealSearchManager final : public QueryWindowSearchManager {
     void stop() override { manager->stop(); }
     void userCancel() override { manager->userCancel(); }
     bool shouldStop() const override { return manager->shouldStop(); }
+    bool searchInProgress() const override { return manager->searchInProgress(); }
     SearchManagerProgress currentProgress() const override { return manager->currentProgress(); }
 
   private:
@@ -51,7 +52,16 @@ DefaultsStore& QueryWindowSearch::defaults() const
 
 bool QueryWindowSearch::isCurrent(const QueryContainer& query) const
 {
-    return currentQuery_ && currentQuery_->id() == query.id();
+    const auto current = currentQuery();
+    return current && current->id() == query.id();
+}
+
+std::optional<Uuid> QueryWindowSearch::currentSearchManagerIdentity() const
+{
+    // Every manager is made for the query then current.
+    if (!currentSearchManager)
+        return std::nullopt;
+    return currentQuery()->id();
 }
 
 void QueryWindowSearch::doSearch()
@@ -75,8 +85,9 @@ void QueryWindowSearch::doSearch()
     currentSearchManager.reset();
 
     const std::string text = v->queryText();
-    currentQuery_ = std::make_shared<const QueryContainer>(text, location, v->soundexOn());
-    if (currentQuery_->isLiveDirectoryPrompt())
+    const auto query = std::make_shared<const QueryContainer>(text, location, v->soundexOn());
+    currentQuery_.access([&](auto& current) { current = query; });
+    if (query->isLiveDirectoryPrompt())
         return;
 
     // Nothing the stopped search gathered or timed reaches the new one.
@@ -87,10 +98,10 @@ void QueryWindowSearch::doSearch()
     progressViewModel_->clearForNewSearch();
     if (Preferences::resultsViewStyle(defaults()) == Preferences::ResultsViewStyle::automatically || !showsExamples_)
         showLargeIcons();
-    if (currentQuery_->isEmpty())
+    if (query->isEmpty())
         return;
 
-    currentSearchManager = environment.makeManager(*currentQuery_, defaults().boolValue("searchInsideSystemAndApps"),
+    currentSearchManager = environment.makeManager(*query, defaults().boolValue("searchInsideSystemAndApps"),
                                                    weak_from_this());
     currentSearchManager->search();
 }
@@ -136,7 +147,7 @@ void QueryWindowSearch::searchManagerFoundItems(const std::vector<SearchResult>&
 
 void QueryWindowSearch::flushResults()
 {
-    if (!currentQuery_)
+    if (!currentQuery())
         return;
     auto batch = finalResults.empty();
     if (batch.empty())

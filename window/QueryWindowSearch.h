@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "core/Locked.h"
 #include "query/QueryContainer.h"
 #include "search/SearchManagerDelegate.h"
 #include "search/SearchResultsBucket.h"
@@ -24,6 +25,7 @@ class QueryWindowSearchManager {
     virtual void stop() = 0;
     virtual void userCancel() = 0;
     virtual bool shouldStop() const = 0;
+    virtual bool searchInProgress() const = 0;
     virtual SearchManagerProgress currentProgress() const = 0;
 };
 
@@ -73,8 +75,13 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     }
 
     std::shared_ptr<ProgressViewModel> progressViewModel() const { return progressViewModel_; }
-    const std::shared_ptr<const QueryContainer>& currentQuery() const { return currentQuery_; }
+    // Any thread: the results' sorting reads it on the model's queue.
+    std::shared_ptr<const QueryContainer> currentQuery() const { return currentQuery_.value(); }
     bool isFlushTimerRunning() const { return flushTimerQuery.has_value(); }
+    // The current manager, told apart by its query's id; none before the first search.
+    std::optional<Uuid> currentSearchManagerIdentity() const;
+    // The current manager exists and reports a search in progress.
+    bool isSearching() const { return currentSearchManager && currentSearchManager->searchInProgress(); }
 
     bool showsExamples() const { return showsExamples_; }
     bool showsResultsCollection() const { return showsResultsCollection_; }
@@ -123,7 +130,7 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     std::weak_ptr<QueryWindowSearchViews> views;
     Environment environment;
     std::shared_ptr<ProgressViewModel> progressViewModel_ = std::make_shared<ProgressViewModel>();
-    std::shared_ptr<const QueryContainer> currentQuery_;
+    Locked<std::shared_ptr<const QueryContainer>> currentQuery_;
     std::shared_ptr<QueryWindowSearchManager> currentSearchManager;
     SearchResultsBucket finalResults;
     // The query whose flush timer runs: ticks of an older search's timer end themselves.

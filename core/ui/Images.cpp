@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 9> table{{
+constexpr std::array<SymbolEntry, 11> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -32,6 +32,8 @@ constexpr std::array<SymbolEntry, 9> table{{
     {"folder", "folder", "folder"},
     {"square.grid.2x2", "", "iconview"},
     {"star.fill", "", "stars"},
+    {"exclamationmark.triangle.fill", "dialog-warning", "exclamationmark.triangle.fill"},
+    {"xmark.circle.fill", "edit-clear", "xmark.circle.fill"},
 }};
 
 QString qs(std::string_view text)

@@ -28,6 +28,7 @@ struct FakeManager final : QueryWindowSearchManager {
             d->searchManagerHasFinishedAllSearches(*query);
     }
     bool shouldStop() const override { return stopped; }
+    bool searchInProgress() const override { return !stopped; }
     SearchManagerProgress currentProgress() const override { return progress; }
 
     // Engines report: the manager's count goes up, then the batch reaches the owner.

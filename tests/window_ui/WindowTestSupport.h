@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Preferences.h"
+#include "core/ui/QtMainQueue.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/core_ui/AlertTestSupport.h"
+#include "window/ui/QueryWindowController.h"
+
+#include <memory>
+
+namespace tarnivo::test {
+
+// Query windows over defaults in memory and private settings folders; every window still open is closed
+// at the end.
+struct WindowsTest : WidgetsTest {
+    WindowsTest()
+    {
+        MainQueue::bind(std::make_shared<QtMainQueue>());
+        Preferences::startup(std::nullopt, *defaults);
+        auto& environment = QueryWindowController::environment();
+        environment.defaults = defaults.get();
+        environment.content.search.defaults = defaults.get();
+        environment.terminate = [this] { ++terminations; };
+    }
+    ~WindowsTest() override
+    {
+        for (auto* window : std::vector(QueryWindowController::allQueryWindows()))
+            window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QueryWindowController::environment() = {};
+        MainQueue::unbind();
+    }
+
+    ScopedXdg xdg;
+    std::unique_ptr<DefaultsStore> defaults = std::make_unique<DefaultsStore>("");
+    int terminations = 0;
+};
+
+} // namespace tarnivo::test

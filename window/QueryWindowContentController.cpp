@@ -1,0 +1,190 @@
+#include "window/QueryWindowContentController.h"
+
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "core/MyEnvironment.h"
+#include "platform/fs/FSUtilities.h"
+#include "protocol/SearchResultSupplier.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tarnivo {
+
+std::shared_ptr<QueryWindowContentController> QueryWindowContentController::create(Environment environment)
+{
+    auto controller =
+        std::shared_ptr<QueryWindowContentController>(new QueryWindowContentController(std::move(environment)));
+    controller->search_ = QueryWindowSearch::create(controller, controller->environment.search);
+    controller->progressViewModel_ = controller->search_->progressViewModel();
+    controller->nodeModel_->setSelectionDelegate(controller);
+    return controller;
+}
+
+QueryWindowContentController::QueryWindowContentController(Environment environment)
+    : environment(std::move(environment)),
+      nodeModel_(UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress})),
+      location_(SearchLocation::fromPreset(SearchLocationURLSet::home,
+                                           std::string(locationName(SearchLocationURLSet::home))))
+{
+}
+
+QueryWindowContentController::~QueryWindowContentController()
+{
+    LogFunc("");
+    nodeModel_->stop();
+}
+
+DefaultsStore& QueryWindowContentController::defaults() const
+{
+    return environment.search.defaults ? *environment.search.defaults : DefaultsStore::standard();
+}
+
+void QueryWindowContentController::windowDidAppear()
+{
+    nodeModel_->setupVisibleItemsChecks();
+    search_->showExamples();
+    selectionDidChange();
+}
+
+void QueryWindowContentController::dispose()
+{
+    LogFunc("");
+    search_->dispose();
+    MyEnvironment::clear(windowKey());
+}
+
+// MARK: Query text and location
+
+void QueryWindowContentController::changeCurrentSearchTextAndSearch(const std::string& query,
+                                                                    const std::string& locationName,
+                                                                    bool performSearch)
+{
+    (void)locationName; // a named location comes with the location pop-up
+    queryText_ = query;
+    if (performSearch)
+        search_->doSearch();
+}
+
+void QueryWindowContentController::changeSearchInsideLocation(const std::vector<std::string>& folders)
+{
+    location_ = SearchLocation::fromURLs(folders, std::nullopt);
+    auto& fs = FSUtilities::shared();
+    if (std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+            return fs.isInsideOSDirectory(folder) || fs.isInvisibleOrInsidePackage(folder) ||
+                   fs.hasPackageExtension(folder);
+        }))
+        defaults().set("searchInsideSystemAndApps", true);
+}
+
+// MARK: The search road's views
+
+void QueryWindowContentController::searchStarted()
+{
+    // Rows of this window find the running query through the window.
+    MyEnvironment::set(windowKey(), QueryWindowEnvironment::currentQueryKey(),
+                       std::static_pointer_cast<QueryWindowEnvironment>(shared_from_this()));
+}
+
+void QueryWindowContentController::clearResults()
+{
+    if (views_) {
+        const auto query = currentQuery();
+        views_->showRankColumn(query && query->holdsCommandWithRole(CommandRole::contentSearch));
+    }
+    nodeModel_->clearCheckNodes();
+    nodeModel_->clear();
+}
+
+void QueryWindowContentController::addResults(std::vector<SearchResult> results)
+{
+    std::vector<UINode::Ptr> nodes;
+    nodes.reserve(results.size());
+    const EnvironmentWindow window = weak_from_this();
+    for (const auto& result : results)
+        nodes.push_back(std::make_shared<UINode>(result, window));
+    nodeModel_->addMoreNodes(std::move(nodes));
+}
+
+void QueryWindowContentController::setTitle(const std::string& title)
+{
+    if (views_)
+        views_->setWindowTitle(title);
+}
+
+std::int64_t QueryWindowContentController::visibleIconCount() const
+{
+    return views_ ? views_->visibleIconCount() : 0;
+}
+
+std::int64_t QueryWindowContentController::displayedRowCount() const
+{
+    return static_cast<std::int64_t>(nodeModel_->displayItems().size());
+}
+
+void QueryWindowContentController::recheckVisibleItemsAfterSearch()
+{
+    if (views_)
+        views_->recheckVisibleItemsAfterSearch();
+}
+
+// MARK: Selection
+
+std::vector<UINode::Ptr> QueryWindowContentController::relevantItems() const
+{
+    // Until the icon grid exists the list shows for both styles, so the list's rows are the ones.
+    return views_ ? views_->listRelevantItems() : std::vector<UINode::Ptr>{};
+}
+
+void QueryWindowContentController::refreshSelection()
+{
+    for (const auto& node : relevantItems()) {
+        auto changes = node->dynamic();
+        changes.deleteFromResultsIfMissing = true;
+        node->changed(std::move(changes));
+    }
+    MainQueue::post([weak = weak_from_this()] {
+        if (auto self = weak.lock(); self && self->views_)
+            self->views_->scheduleVisibleItemsCheck();
+    });
+}
+
+void QueryWindowContentController::selectionSizeCalculated(std::int64_t itemCount, std::uint64_t totalBytes)
+{
+    progressViewModel_->updateSelectionSize(itemCount, totalBytes);
+}
+
+void QueryWindowContentController::selectionDidChange()
+{
+    const auto nodes = relevantItems();
+    if (!nodes.empty()) {
+        const auto& first = nodes.front();
+        std::string line = std::filesystem::path(first->fileURL).filename().string();
+        if (const auto result = first->suppliedSearchResult.value())
+            line += " " + std::string(supplierName(result->searchResultSuppliedBy));
+        LogFunc(line);
+    }
+    nodeModel_->updateSelectionSize(nodes);
+}
+
+void QueryWindowContentController::resultsDoubleClick()
+{
+    if (views_)
+        for (const auto& node : relevantItems())
+            views_->open(node);
+    closeSearchWindowAfterOpeningIfPreferred();
+}
+
+void QueryWindowContentController::closeSearchWindowAfterOpeningIfPreferred()
+{
+    if (views_ && defaults().boolValue("closeSearchWindowAfterOpening") && !views_->isShiftHeld())
+        views_->closeWindow();
+}
+
+void QueryWindowContentController::tabKeyPressedFromSearchFieldWithNoCompletion()
+{
+    if (views_)
+        views_->focusResultsList();
+}
+
+} // namespace tarnivo

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "query/SearchLocation.h"
+#include "results/QueryWindowEnvironment.h"
+#include "results/UINodeModel.h"
+#include "results/UINodeSelectionDelegate.h"
+#include "window/ProgressViewModel.h"
+#include "window/QueryWindowSearch.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+// What a window's hub asks of its widgets: the results list and the window itself. Main thread.
+class QueryWindowContentViews {
+  public:
+    virtual ~QueryWindowContentViews() = default;
+    // The list's rows a command acts on: a clicked row outside the selection alone, else the selection.
+    virtual std::vector<UINode::Ptr> listRelevantItems() const = 0;
+    // The list takes the keyboard focus and selects its first row when none is; nothing without rows.
+    virtual void focusResultsList() = 0;
+    virtual void scheduleVisibleItemsCheck() = 0;
+    virtual void recheckVisibleItemsAfterSearch() = 0;
+    // The rank column shows while the query searches file contents.
+    virtual void showRankColumn(bool contentSearch) = 0;
+    virtual void setWindowTitle(const std::string& title) = 0;
+    // How many icons the results area shows at once.
+    virtual std::int64_t visibleIconCount() const = 0;
+    // Opens the row's file with its default application (a found mail message opens nothing).
+    virtual void open(const UINode::Ptr& node) = 0;
+    virtual bool isShiftHeld() const = 0;
+    // Closes the window as its close button does.
+    virtual void closeWindow() = 0;
+};
+
+// The hub of one query window without its widgets: owns the window's rows, its search road and status
+// line, keeps the query text and location until its field and pop-up take them over, and answers what
+// the rows and the list ask of their window. Main thread, except currentQuery(). Made with create().
+class QueryWindowContentController final : public QueryWindowSearchViews,
+                                           public UINodeSelectionDelegate,
+                                           public QueryWindowEnvironment,
+                                           public std::enable_shared_from_this<QueryWindowContentController> {
+  public:
+    struct Environment {
+        QueryWindowSearch::Environment search;
+        std::function<bool()> anySearchesInProgress; // for the rows' folder sizing; null: the managers' registry
+    };
+
+    static std::shared_ptr<QueryWindowContentController> create(Environment environment);
+    static std::shared_ptr<QueryWindowContentController> create() { return create(Environment{}); }
+    ~QueryWindowContentController() override;
+
+    // The widgets, or null once they are gone.
+    void setViews(QueryWindowContentViews* views) { views_ = views; }
+
+    const std::shared_ptr<UINodeModel>& nodeModel() const { return nodeModel_; }
+    QueryWindowSearch& search() const { return *search_; }
+    const std::shared_ptr<ProgressViewModel>& progressViewModel() const { return progressViewModel_; }
+
+    // The first showing of the window: the rows' checks start and the examples show.
+    void windowDidAppear();
+    // The window closes: the search stops and the window's entry for its rows goes.
+    void dispose();
+
+    // MARK: Query text and location
+
+    // The text becomes the query; the search starts when asked to.
+    void changeCurrentSearchTextAndSearch(const std::string& query, const std::string& locationName,
+                                          bool performSearch);
+    // The window searches inside these folders from the next search on; searching inside system folders,
+    // hidden items and packages is switched on when one of them is such a place.
+    void changeSearchInsideLocation(const std::vector<std::string>& folders);
+
+    // MARK: Selection, opening and focus
+
+    void selectionDidChange();
+    void resultsDoubleClick();
+    void closeSearchWindowAfterOpeningIfPreferred();
+    void tabKeyPressedFromSearchFieldWithNoCompletion();
+
+    // QueryWindowSearchViews
+    std::string queryText() const override { return queryText_; }
+    std::optional<SearchLocation> locationFromPopupIndex() const override { return location_; }
+    void searchStarted() override;
+    void searchStopped() override {}
+    void clearResults() override;
+    void addResults(std::vector<SearchResult> results) override;
+    void setTitle(const std::string& title) override;
+    std::int64_t visibleIconCount() const override;
+    std::int64_t displayedRowCount() const override;
+    void recheckVisibleItemsAfterSearch() override;
+
+    // UINodeSelectionDelegate and QueryWindowEnvironment
+    std::vector<UINode::Ptr> relevantItems() const override;
+    void refreshSelection() override;
+    void selectionSizeCalculated(std::int64_t itemCount, std::uint64_t totalBytes) override;
+    std::shared_ptr<const QueryContainer> currentQuery() const override { return search_->currentQuery(); }
+    std::shared_ptr<UIUpdateProgress> progressView() const override { return progressViewModel_; }
+
+  private:
+    explicit QueryWindowContentController(Environment environment);
+    DefaultsStore& defaults() const;
+    // The window as the rows and the per-window store know it.
+    const void* windowKey() const { return this; }
+
+    Environment environment;
+    QueryWindowContentViews* views_ = nullptr;
+    std::shared_ptr<UINodeModel> nodeModel_;
+    std::shared_ptr<QueryWindowSearch> search_;
+    std::shared_ptr<ProgressViewModel> progressViewModel_;
+    std::string queryText_;
+    std::optional<SearchLocation> location_;
+};
+
+} // namespace tarnivo

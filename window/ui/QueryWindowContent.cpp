@@ -1,0 +1,144 @@
+#include "window/ui/QueryWindowContent.h"
+
+#include "content/search/ContentMatcher.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "results/ui/UINodeActions.h"
+#include "window/ui/ProgressStatusView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarnivo {
+
+QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentController> controller,
+                                       DefaultsStore& defaults, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), defaults(defaults)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(0);
+
+    // The row is 30 high whatever it holds, with room around it.
+    controlsRow = new QWidget(this);
+    controlsRow->setFixedHeight(30 + 5 + 10);
+    auto* row = new QHBoxLayout(controlsRow);
+    row->setContentsMargins(10, 5, 10, 10);
+    row->setSpacing(0);
+    column->addWidget(controlsRow);
+
+    resultsArea = new QStackedWidget(this);
+    noResultsView = new QWidget(resultsArea);
+    resultsArea->addWidget(noResultsView);
+    list = std::make_unique<ResultsOutlineViewVC>(resultsArea, defaults);
+    resultsArea->addWidget(list->resultsOutlineView());
+    column->addWidget(resultsArea, 1);
+
+    status = new ProgressStatusView(controller_->progressViewModel(),
+                                    [] { ContentSearchCancellation::shared().skipCurrentFile(); }, this);
+    column->addWidget(status);
+
+    list->setDelegate(this);
+    list->setModel(controller_->nodeModel());
+    controller_->setViews(this);
+    resultsViewObserver = controller_->search().resultsViewObservers.add([this] { resultsViewChanged(); });
+    resultsViewChanged();
+    resize(1150, 600);
+}
+
+QueryWindowContent::~QueryWindowContent()
+{
+    controller_->search().resultsViewObservers.remove(resultsViewObserver);
+    controller_->setViews(nullptr);
+    list->setDelegate(nullptr);
+}
+
+void QueryWindowContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (hasWindowSetupBeenDone)
+        return;
+    hasWindowSetupBeenDone = true;
+    list->setupVisibleItemsCheck();
+    controller_->windowDidAppear();
+}
+
+void QueryWindowContent::resultsViewChanged()
+{
+    const auto& search = controller_->search();
+    // Until the icon grid exists, the list shows for icons as well.
+    const bool showsList = !search.showsExamples() && (search.showsResultsCollection() || search.showsResultsOutline());
+    resultsArea->setCurrentWidget(showsList ? static_cast<QWidget*>(list->resultsOutlineView()) : noResultsView);
+}
+
+QWidget* QueryWindowContent::shownResultsView() const
+{
+    return resultsArea->currentWidget();
+}
+
+std::vector<UINode::Ptr> QueryWindowContent::listRelevantItems() const
+{
+    return list->relevantItems();
+}
+
+void QueryWindowContent::focusResultsList()
+{
+    if (list->numberOfItems() > 0)
+        list->resultsOutlineView()->makeFirstResponseAndSelectItem();
+}
+
+void QueryWindowContent::scheduleVisibleItemsCheck()
+{
+    list->scheduleVisibleItemsCheck();
+}
+
+void QueryWindowContent::recheckVisibleItemsAfterSearch()
+{
+    list->recheckVisibleItemsAfterSearch();
+}
+
+void QueryWindowContent::showRankColumn(bool contentSearch)
+{
+    if (contentSearch)
+        list->prepareForContentSearch();
+    else
+        list->endContentSearch();
+}
+
+void QueryWindowContent::setWindowTitle(const std::string& title)
+{
+    window()->setWindowTitle(QString::fromStdString(title));
+}
+
+std::int64_t QueryWindowContent::visibleIconCount() const
+{
+    // One icon cell is as wide and high as the icon size setting.
+    const int cell = std::max(1, int(defaults.doubleValue("iconSizeSlider")));
+    const QSize area = resultsArea->size();
+    return std::int64_t(std::max(1, area.width() / cell)) * std::max(1, area.height() / cell);
+}
+
+void QueryWindowContent::open(const UINode::Ptr& node)
+{
+    UINodeActions::openAction(*node);
+}
+
+bool QueryWindowContent::isShiftHeld() const
+{
+    return QApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+void QueryWindowContent::closeWindow()
+{
+    window()->close();
+}
+
+void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)
+{
+    controller_->progressViewModel()->extraction(name, percent);
+}
+
+} // namespace tarnivo

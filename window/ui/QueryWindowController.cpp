@@ -1,0 +1,180 @@
+#include "window/ui/QueryWindowController.h"
+
+#include "core/GCDAdditions.h"
+#include "core/LogFunc.h"
+#include "window/LeakDetector.h"
+#include "window/ToolbarItems.h"
+#include "window/ui/QueryWindowContent.h"
+#include "window/ui/Toolbar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QToolBar>
+
+namespace tarnivo {
+
+namespace {
+
+// The defaults key of the window frame the next first window opens with.
+constexpr const char* frameKey = "AutoSaveQueryWindow";
+
+WindowFrame frameOf(const QRect& rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+} // namespace
+
+QueryWindowController::Environment& QueryWindowController::environment()
+{
+    static Environment shared{{}, nullptr, [] { QCoreApplication::quit(); }};
+    return shared;
+}
+
+QueryWindowList<QueryWindowController*>& QueryWindowController::list()
+{
+    static QueryWindowList<QueryWindowController*> windows;
+    return windows;
+}
+
+const std::vector<QueryWindowController*>& QueryWindowController::allQueryWindows()
+{
+    return list().all();
+}
+
+QueryWindowController* QueryWindowController::mainQueryWindow()
+{
+    return list().mainWindow().value_or(nullptr);
+}
+
+QueryWindowController::QueryWindowController()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(400, 300);
+    auto& defaults = this->defaults();
+    content = new QueryWindowContent(QueryWindowContentController::create(environment().content), defaults, this);
+    setCentralWidget(content);
+    auto& list = content->resultsOutlineViewVC();
+    list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });
+    toolbar_ = makeQueryWindowToolbar(this, list.headerMenu());
+    addToolBar(toolbar_);
+    addViewMenu(menuBar(), windowContentController()->search(), defaults);
+}
+
+QueryWindowController::~QueryWindowController()
+{
+    LogFunc("");
+}
+
+DefaultsStore& QueryWindowController::defaults() const
+{
+    return environment().defaults ? *environment().defaults : DefaultsStore::standard();
+}
+
+const std::shared_ptr<QueryWindowContentController>& QueryWindowController::windowContentController() const
+{
+    return content->controller();
+}
+
+QueryWindowController* QueryWindowController::newQueryWindow()
+{
+    auto* window = new QueryWindowController();
+    const int number = list().add(window);
+    window->setWindowTitle(QString::fromStdString(queryWindowTitle(number)));
+    if (list().all().size() == 1)
+        if (const auto saved = window->defaults().data(frameKey))
+            window->restoreGeometry(QByteArray(reinterpret_cast<const char*>(saved->data()), qsizetype(saved->size())));
+    window->show();
+    window->placeBesideReferenceWindow();
+    return window;
+}
+
+QueryWindowController* QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(bool selectSearchField)
+{
+    const auto chosen = list().windowToUse();
+    if (!chosen)
+        return newQueryWindow();
+    (void)selectSearchField; // the query field takes the focus once it exists
+    return *chosen;
+}
+
+void QueryWindowController::placeBesideReferenceWindow()
+{
+    // Window managers under Wayland place windows themselves and ignore the position asked for here.
+    const auto reference = list().referenceForNewest();
+    if (!reference)
+        return;
+    QueryWindowController* other = *reference;
+    QScreen* screen = other->screen() ? other->screen() : QGuiApplication::primaryScreen();
+    std::optional<WindowFrame> available;
+    if (screen)
+        available = frameOf(screen->availableGeometry());
+    resize(other->size());
+    WindowFrame outer = frameOf(other->frameGeometry());
+    outer.width = frameGeometry().width();
+    outer.height = frameGeometry().height();
+    const WindowFrame placed = staggeredFrame(outer, available);
+    move(placed.x, placed.y);
+}
+
+void QueryWindowController::columnVisibilityAction(QAction* item)
+{
+    if (!item || item->objectName().isEmpty())
+        return;
+    item->setChecked(toggleColumnVisibility(defaults(), item->objectName().toStdString()));
+}
+
+void QueryWindowController::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || closed)
+        return;
+    closed = true;
+    saveFrame();
+    const auto& controller = windowContentController();
+    controller->dispose();
+    LeakDetector::check(controller);
+    list().remove(this);
+    if (defaults().boolValue("quitAfterLastSearchWindowGone") && list().all().empty() && environment().terminate)
+        environment().terminate();
+}
+
+void QueryWindowController::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        list().activated(this);
+}
+
+void QueryWindowController::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    saveFrameSoon();
+}
+
+void QueryWindowController::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    saveFrameSoon();
+}
+
+void QueryWindowController::saveFrameSoon()
+{
+    if (!isVisible())
+        return;
+    // One write after a drag or resize has settled.
+    GCDAdditions::cancelPreviousThenPerform(frameKey, 0.5, [window = QPointer<QueryWindowController>(this)] {
+        if (window)
+            window->saveFrame();
+    });
+}
+
+void QueryWindowController::saveFrame()
+{
+    const QByteArray frame = saveGeometry();
+    defaults().setData(frameKey, DefaultsData(frame.begin(), frame.end()));
+}
+
+} // namespace tarnivo

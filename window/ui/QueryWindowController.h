@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "window/QueryWindowContentController.h"
+#include "window/QueryWindowList.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QToolBar;
+
+namespace tarnivo {
+
+class QueryWindowContent;
+
+// One query window: its content, toolbar and View menu, its number in the title, its place beside the
+// window the user works in, and the list of open query windows. Windows delete themselves when closed.
+// Main thread.
+class QueryWindowController final : public QMainWindow {
+  public:
+    // What new windows are made with; tests give their own.
+    struct Environment {
+        QueryWindowContentController::Environment content;
+        DefaultsStore* defaults = nullptr; // null: the standard store
+        // Ends the application; the default quits the Qt loop.
+        std::function<void()> terminate;
+    };
+    static Environment& environment();
+
+    // Makes, lists and shows a new window.
+    static QueryWindowController* newQueryWindow();
+    // The main query window, else the oldest open one; a new one only when none is open. With
+    // `selectSearchField` its query field takes the focus (not when a new window was made).
+    static QueryWindowController* newQueryWindowIfNoneCurrentlyOpen(bool selectSearchField);
+    // Every open query window, oldest first.
+    static const std::vector<QueryWindowController*>& allQueryWindows();
+    // The query window activated last that is still open.
+    static QueryWindowController* mainQueryWindow();
+
+    ~QueryWindowController() override;
+
+    QueryWindowContent& windowContent() const { return *content; }
+    const std::shared_ptr<QueryWindowContentController>& windowContentController() const;
+    QToolBar* toolbar() const { return toolbar_; }
+
+    // The Columns menu's handler: flips the column's setting and the item's mark.
+    void columnVisibilityAction(QAction* item);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QueryWindowController();
+    static QueryWindowList<QueryWindowController*>& list();
+    DefaultsStore& defaults() const;
+    void placeBesideReferenceWindow();
+    void saveFrameSoon();
+    void saveFrame();
+
+    QueryWindowContent* content = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    bool closed = false;
+};
+
+} // namespace tarnivo
