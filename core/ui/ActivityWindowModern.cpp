@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/NotificationCenter.h"
+#include "core/ui/ElidedLabel.h"
 
 namespace tarnivo {
 
@@ -44,31 +45,6 @@ QPixmap pausePixmap(const QWidget& widget)
         .pixmap(14, 14);
 }
 
-// A one-line label that shortens its text in the middle.
-class MiddleElidedLabel final : public QLabel {
-  public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text)
-    {
-        full = text;
-        setToolTip(text);
-        elide();
-    }
-    const QString& fullText() const { return full; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-  private:
-    void elide() { setText(fontMetrics().elidedText(full, Qt::ElideMiddle, std::max(width(), 1))); }
-    QString full;
-};
-
 QString percentText(double value)
 {
     char buffer[32];
@@ -94,8 +70,8 @@ ActivityProgressDetails::ActivityProgressDetails(std::shared_ptr<ActivityItem> i
                                                  QWidget* parent)
     : QWidget(parent), item(std::move(item)), reservesItemSpace(reservesItemSpace),
       countBar(new QProgressBar(this)), rightText(new QLabel(this)), noteIcon(new QLabel(this)),
-      note(new MiddleElidedLabel(this)), currentItemIcon(new QLabel(this)),
-      currentItem(new MiddleElidedLabel(this)), percentageBar(new QProgressBar(this)),
+      note(new ElidedLabel(this, Qt::ElideMiddle)), currentItemIcon(new QLabel(this)),
+      currentItem(new ElidedLabel(this, Qt::ElideMiddle)), percentageBar(new QProgressBar(this)),
       percentage(new QLabel(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -152,7 +128,7 @@ void ActivityProgressDetails::refresh()
 
     const auto& statusNote = item->statusNote();
     noteLine->setVisible(statusNote && !reservesItemSpace);
-    static_cast<MiddleElidedLabel*>(note)->setFullText(QString::fromStdString(statusNote.value_or("")));
+    static_cast<ElidedLabel*>(note)->setFullText(QString::fromStdString(statusNote.value_or("")));
 
     const auto& target = item->currentItemTarget();
     const auto percent = item->currentItemPercentage();
@@ -177,11 +153,11 @@ void ActivityProgressDetails::refresh()
         percentageBar->setValue(static_cast<int>(percent.value_or(0) * 10));
         percentage->setText(percentText(percent.value_or(0)));
     }
-    static_cast<MiddleElidedLabel*>(currentItem)->setFullText(currentText);
+    static_cast<ElidedLabel*>(currentItem)->setFullText(currentText);
 }
 
 ActivityRow::ActivityRow(std::shared_ptr<ActivityItem> item, QWidget* parent)
-    : QWidget(parent), item_(std::move(item)), title(new MiddleElidedLabel(this)),
+    : QWidget(parent), item_(std::move(item)), title(new ElidedLabel(this, Qt::ElideMiddle)),
       cancelButton(new QToolButton(this))
 {
     auto* icon = new QLabel(this);
@@ -212,7 +188,7 @@ ActivityRow::~ActivityRow()
 
 void ActivityRow::refresh()
 {
-    static_cast<MiddleElidedLabel*>(title)->setFullText(QString::fromStdString(item_->displayTitle()));
+    static_cast<ElidedLabel*>(title)->setFullText(QString::fromStdString(item_->displayTitle()));
     cancelButton->setVisible(item_->canCancel() && !item_->hasCanceled());
 }
 

@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 11> table{{
+constexpr std::array<SymbolEntry, 18> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -34,6 +34,13 @@ constexpr std::array<SymbolEntry, 11> table{{
     {"star.fill", "", "stars"},
     {"exclamationmark.triangle.fill", "dialog-warning", "exclamationmark.triangle.fill"},
     {"xmark.circle.fill", "edit-clear", "xmark.circle.fill"},
+    {"photo.artframe", "image-x-generic", "photo.artframe"},
+    {"eye", "view-preview", "eye"},
+    {"list.bullet.rectangle", "view-list-details", "list.bullet.rectangle"},
+    {"ellipsis.circle", "application-menu", "ellipsis.circle"},
+    {"applescript.fill", "text-x-script", "applescript.fill"},
+    {"square.and.arrow.up", "document-share", "square.and.arrow.up"},
+    {"sidebar.trailing", "sidebar-show-right", "sidebar.trailing"},
 }};
 
 QString qs(std::string_view text)

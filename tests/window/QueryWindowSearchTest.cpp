@@ -1,55 +1,13 @@
 #include "window/QueryWindowSearch.h"
 
+#include "tests/window/FakeSearchManager.h"
+
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace tarnivo {
 namespace {
-
-struct FakeManager final : QueryWindowSearchManager {
-    std::weak_ptr<SearchManagerDelegate> delegate;
-    std::shared_ptr<const QueryContainer> query;
-    SearchManagerProgress progress;
-    bool stopped = false;
-    int userCancels = 0;
-
-    void search() override
-    {
-        if (auto d = delegate.lock())
-            d->searchManagerIsBeginingSearches(*query);
-    }
-    void stop() override { stopped = true; }
-    void userCancel() override
-    {
-        stopped = true;
-        ++userCancels;
-        if (auto d = delegate.lock())
-            d->searchManagerHasFinishedAllSearches(*query);
-    }
-    bool shouldStop() const override { return stopped; }
-    bool searchInProgress() const override { return !stopped; }
-    SearchManagerProgress currentProgress() const override { return progress; }
-
-    // Engines report: the manager's count goes up, then the batch reaches the owner.
-    void found(std::initializer_list<const char*> paths)
-    {
-        std::vector<SearchResult> batch;
-        for (const char* p : paths) {
-            SearchResult r;
-            r.path = p;
-            batch.push_back(r);
-        }
-        progress.numberOfResultsReturned += static_cast<std::int64_t>(batch.size());
-        if (auto d = delegate.lock())
-            d->searchManagerFoundItems(batch, *query);
-    }
-    void finish()
-    {
-        if (auto d = delegate.lock())
-            d->searchManagerHasFinishedAllSearches(*query);
-    }
-};
 
 struct FakeViews final : QueryWindowSearchViews {
     std::string text;
@@ -80,6 +38,8 @@ struct FakeViews final : QueryWindowSearchViews {
     std::int64_t displayedRowCount() const override { return 0; }
 };
 
+using test::FakeManager;
+
 struct Fixture {
     test::ScopedXdg xdg;
     test::ScopedRunLoop main;
@@ -94,13 +54,7 @@ struct Fixture {
         QueryWindowSearch::Environment env;
         env.defaults = &defaults;
         env.clock = main.clock;
-        env.makeManager = [this](const QueryContainer& query, bool, std::weak_ptr<SearchManagerDelegate> delegate) {
-            auto m = std::make_shared<FakeManager>();
-            m->delegate = std::move(delegate);
-            m->query = std::make_shared<QueryContainer>(query);
-            managers.push_back(m);
-            return m;
-        };
+        env.makeManager = test::fakeManagerMaker(managers);
         search = QueryWindowSearch::create(views, env);
     }
     void type(const std::string& text)

@@ -1,5 +1,6 @@
 #include "window/ui/ProgressStatusView.h"
 
+#include "core/ui/ElidedLabel.h"
 #include "core/ui/Images.h"
 
 #include <QFontMetrics>
@@ -11,34 +12,6 @@
 #include <QToolButton>
 
 namespace tarnivo {
-
-// One line of selectable text, cut at the tail to the width it gets.
-class ElidedLabel final : public QLabel {
-  public:
-    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
-    {
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    void setFullText(const QString& text)
-    {
-        full = text;
-        elide();
-    }
-    const QString& fullText() const { return full; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-  private:
-    void elide() { setText(fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, width()))); }
-    QString full;
-};
 
 // A small turning arc while it is visible.
 class StatusSpinner final : public QWidget {
@@ -73,7 +46,7 @@ ProgressStatusView::ProgressStatusView(std::shared_ptr<ProgressViewModel> model,
                                        QWidget* parent)
     : QWidget(parent), model_(std::move(model))
 {
-    setFixedHeight(height);
+    setFixedHeight(lineHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 2);
@@ -84,6 +57,8 @@ ProgressStatusView::ProgressStatusView(std::shared_ptr<ProgressViewModel> model,
     row->addWidget(errorMark_);
 
     label = new ElidedLabel(this);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont font = label->font();
     font.setPointSize(13);
     label->setFont(font);

@@ -20,7 +20,7 @@ class StatusSpinner;
 // button that skips the file being searched inside and the spinner. Follows its model. Main thread.
 class ProgressStatusView final : public QWidget {
   public:
-    static constexpr int height = 35;
+    static constexpr int lineHeight = 35;
 
     // `skipCurrentFile` is what the skip button does.
     ProgressStatusView(std::shared_ptr<ProgressViewModel> model, std::function<void()> skipCurrentFile,

@@ -1,0 +1,151 @@
+#include "window/QueryWindowContentController.h"
+
+#include "core/MyEnvironment.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/window/FakeSearchManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarnivo {
+namespace {
+
+struct FakeContentViews final : QueryWindowContentViews {
+    std::vector<UINode::Ptr> relevant;
+    std::vector<std::string> opened;
+    int closes = 0, focuses = 0, checksScheduled = 0;
+    bool shiftHeld = false;
+    std::string title;
+
+    std::vector<UINode::Ptr> listRelevantItems() const override { return relevant; }
+    void focusResultsList() override { ++focuses; }
+    void scheduleVisibleItemsCheck() override { ++checksScheduled; }
+    void recheckVisibleItemsAfterSearch() override {}
+    void showRankColumn(bool) override {}
+    void setWindowTitle(const std::string& value) override { title = value; }
+    std::int64_t visibleIconCount() const override { return 24; }
+    void open(const UINode::Ptr& node) override { opened.push_back(node->fileURL); }
+    bool isShiftHeld() const override { return shiftHeld; }
+    void closeWindow() override { ++closes; }
+};
+
+struct Fixture {
+    test::ScopedXdg xdg;
+    test::ScopedRunLoop main;
+    DefaultsStore defaults{xdg.dir("config") / "defaults.json"};
+    std::vector<std::shared_ptr<test::FakeManager>> managers;
+    FakeContentViews views;
+    std::shared_ptr<QueryWindowContentController> controller;
+
+    Fixture()
+    {
+        QueryWindowContentController::Environment environment;
+        environment.search.defaults = &defaults;
+        environment.search.clock = main.clock;
+        environment.search.makeManager = test::fakeManagerMaker(managers);
+        environment.anySearchesInProgress = [] { return false; };
+        controller = QueryWindowContentController::create(environment);
+        controller->setViews(&views);
+    }
+    ~Fixture()
+    {
+        controller->dispose();
+        main.loop->runUntilIdle();
+    }
+    UINode::Ptr row(const std::string& path)
+    {
+        return std::make_shared<UINode>(SearchResult({.path = path}), EnvironmentWindow{});
+    }
+};
+
+TEST(QueryWindowContentController, OpeningOpensEveryRowThenClosesTheWindowWhenPreferred)
+{
+    const struct {
+        bool closeAfterOpening;
+        bool shiftHeld;
+        bool rows;
+        int closes;
+    } cases[] = {
+        {false, false, true, 0},
+        {true, false, true, 1},
+        {true, true, true, 0}, // Shift keeps the window
+        {true, false, false, 1}, // nothing opened, the rule still holds
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.defaults.set("closeSearchWindowAfterOpening", c.closeAfterOpening);
+        f.views.shiftHeld = c.shiftHeld;
+        if (c.rows)
+            f.views.relevant = {f.row("/tmp/a"), f.row("/tmp/b")};
+        f.controller->resultsDoubleClick();
+        const std::vector<std::string> opened =
+            c.rows ? std::vector<std::string>{"/tmp/a", "/tmp/b"} : std::vector<std::string>{};
+        EXPECT_EQ(f.views.opened, opened);
+        EXPECT_EQ(f.views.closes, c.closes) << c.closeAfterOpening << c.shiftHeld << c.rows;
+    }
+}
+
+TEST(QueryWindowContentController, RefreshingTheSelectionLetsMissingRowsGo)
+{
+    Fixture f;
+    f.views.relevant = {f.row("/tmp/a"), f.row("/tmp/b")};
+    f.controller->refreshSelection();
+    for (const auto& node : f.views.relevant)
+        EXPECT_TRUE(node->state()->deleteFromResultsIfMissing);
+    EXPECT_EQ(f.views.checksScheduled, 0); // on a later turn of the main queue
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(f.views.checksScheduled, 1);
+}
+
+TEST(QueryWindowContentController, ASelectionOfSeveralRowsShowsItsSizeInTheStatusLine)
+{
+    Fixture f;
+    test::TempFolder folder;
+    std::vector<UINode::Ptr> rows;
+    for (const char* name : {"a", "b"}) {
+        std::ofstream(folder.path / name) << std::string(600, 'x');
+        rows.push_back(std::make_shared<UINode>(
+            SearchResult({.path = (folder.path / name).string(), .size = 600}), EnvironmentWindow{}));
+    }
+    f.views.relevant = rows;
+    f.controller->selectionDidChange();
+    EXPECT_TRUE(f.main.loop->runUntil(
+        [&] { return f.controller->progressViewModel()->selectedFilesInfo() == "2 items selected. Total Size: 1 KB"; }));
+    f.views.relevant = {rows[0]};
+    f.controller->selectionDidChange();
+    EXPECT_TRUE(f.main.loop->runUntil([&] { return f.controller->progressViewModel()->selectedFilesInfo().empty(); }));
+}
+
+TEST(QueryWindowContentController, RowsFindTheRunningQueryThroughTheirWindowUntilItCloses)
+{
+    Fixture f;
+    test::TempFolder folder;
+    f.controller->changeSearchInsideLocation({folder.path.string()});
+    f.controller->changeCurrentSearchTextAndSearch("report", "", true);
+    ASSERT_EQ(f.managers.size(), 1u);
+    EXPECT_EQ(f.managers[0]->query->whereLocation()->locationURLs(), std::vector<std::string>{folder.path.string()});
+    EXPECT_EQ(f.views.title, "Find \u201creport\u201d");
+    const auto query = MyEnvironment::get(f.controller.get(), QueryWindowEnvironment::currentQueryKey());
+    ASSERT_TRUE(query && *query);
+    EXPECT_EQ((*query)->baseString(), "report");
+
+    f.controller->dispose();
+    EXPECT_TRUE(f.managers[0]->stopped);
+    EXPECT_FALSE(MyEnvironment::get(f.controller.get(), QueryWindowEnvironment::currentQueryKey()));
+}
+
+TEST(QueryWindowContentController, FoldersInHiddenPlacesLetTheSearchGoInside)
+{
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.path / ".hidden" / "in");
+    for (const auto& [path, inside] : {std::pair{folder.path, false}, {folder.path / ".hidden" / "in", true}}) {
+        Fixture f;
+        f.controller->changeSearchInsideLocation({path.string()});
+        EXPECT_EQ(f.defaults.boolValue("searchInsideSystemAndApps"), inside) << path;
+    }
+}
+
+} // namespace
+} // namespace tarnivo

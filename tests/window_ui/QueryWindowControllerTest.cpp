@@ -1,0 +1,150 @@
+#include "tests/window_ui/WindowTestSupport.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "window/ui/QueryWindowContent.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace tarnivo {
+namespace {
+
+using test::WindowsTest;
+
+std::vector<std::string> titles()
+{
+    std::vector<std::string> out;
+    for (auto* window : QueryWindowController::allQueryWindows())
+        out.push_back(window->windowTitle().toStdString());
+    return out;
+}
+
+TEST_F(WindowsTest, TitlesCountEveryWindowEverMade)
+{
+    for (int i = 0; i < 3; ++i)
+        QueryWindowController::newQueryWindow();
+    QueryWindowController::allQueryWindows()[1]->close();
+    QueryWindowController::newQueryWindow();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Find", "Find #3", "Find #4"}));
+}
+
+TEST_F(WindowsTest, ANewWindowTakesTheSizeOfTheMainOneAndStepsDownRight)
+{
+    auto* first = QueryWindowController::newQueryWindow();
+    first->resize(400, 300);
+    first->move(100, 150);
+    runUntil([&] { return first->pos() == QPoint(100, 150); });
+    auto* second = QueryWindowController::newQueryWindow();
+    EXPECT_EQ(second->size(), QSize(400, 300));
+    EXPECT_EQ(second->frameGeometry().topLeft(), first->frameGeometry().topLeft() + QPoint(40, 40));
+}
+
+TEST_F(WindowsTest, OutsideRequestsUseTheWindowActivatedLast)
+{
+    auto* first = QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+    ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
+    auto* second = QueryWindowController::newQueryWindow();
+    for (auto* window : {second, first, second}) {
+        window->activateWindow();
+        runUntil([&] { return QueryWindowController::mainQueryWindow() == window; });
+        EXPECT_EQ(QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false), window);
+    }
+    EXPECT_EQ(QueryWindowController::allQueryWindows().size(), 2u);
+}
+
+TEST_F(WindowsTest, ClosingTheLastWindowQuitsOnlyWhenAskedTo)
+{
+    for (bool quit : {false, true}) {
+        defaults->set("quitAfterLastSearchWindowGone", quit);
+        QueryWindowController::newQueryWindow();
+        QueryWindowController::newQueryWindow();
+        QueryWindowController::allQueryWindows()[0]->close();
+        EXPECT_EQ(terminations, 0);
+        QueryWindowController::allQueryWindows()[0]->close();
+        EXPECT_EQ(terminations, quit ? 1 : 0);
+    }
+}
+
+TEST_F(WindowsTest, TheLastFrameComesBackWithTheNextFirstWindow)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    window->setGeometry(60, 70, 500, 350);
+    window->close();
+    ASSERT_TRUE(defaults->data("AutoSaveQueryWindow"));
+    window = QueryWindowController::newQueryWindow();
+    EXPECT_EQ(window->geometry(), QRect(60, 70, 500, 350));
+}
+
+TEST_F(WindowsTest, ToolbarItemsInOrderAndOnlyThoseThatActEnabled)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    std::vector<std::string> items;
+    for (QAction* action : window->toolbar()->actions())
+        if (!action->objectName().isEmpty())
+            items.push_back(action->objectName().toStdString() + (action->isEnabled() ? "" : " (disabled)"));
+    EXPECT_EQ(items, (std::vector<std::string>{"hover (disabled)", "quicklook (disabled)", "columns",
+                                               "actions (disabled)", "scripts (disabled)", "sharing (disabled)",
+                                               "inspector (disabled)"}));
+    EXPECT_EQ(window->toolbar()->objectName(), "QueryWindowToolbar");
+}
+
+TEST_F(WindowsTest, TheColumnsMenuFlipsAColumnAndItsMark)
+{
+    defaults->set("dateCreatedIsVisible", false);
+    defaults->set("sizeIsVisible", true);
+    auto* window = QueryWindowController::newQueryWindow();
+    QMenu* columns = nullptr;
+    for (QAction* action : window->toolbar()->actions())
+        if (action->objectName() == "columns")
+            columns = action->menu();
+    ASSERT_TRUE(columns);
+    emit columns->aboutToShow();
+    std::map<std::string, QAction*> byID;
+    for (QAction* action : columns->actions())
+        byID[action->objectName().toStdString()] = action;
+    EXPECT_FALSE(byID.at("dateCreated")->isChecked());
+    EXPECT_TRUE(byID.at("size")->isChecked());
+    byID.at("dateCreated")->trigger();
+    EXPECT_TRUE(defaults->boolValue("dateCreatedIsVisible"));
+    EXPECT_TRUE(byID.at("dateCreated")->isChecked());
+    // The list follows the announced change.
+    auto* list = window->windowContent().resultsOutlineViewVC().resultsOutlineView();
+    runUntil([&] { return !list->isColumnHidden(int(Column::created)); });
+}
+
+TEST_F(WindowsTest, TheViewMenuMarksTheStyleAndSortColumnAndSorts)
+{
+    defaults->set("resultsViewStyle", 7);
+    auto* window = QueryWindowController::newQueryWindow();
+    QMenu* view = nullptr;
+    for (QAction* action : window->menuBar()->actions())
+        if (action->text() == "View")
+            view = action->menu();
+    ASSERT_TRUE(view);
+    emit view->aboutToShow();
+    std::vector<std::string> marked;
+    QMenu* sort = nullptr;
+    for (QAction* action : view->actions()) {
+        if (action->menu())
+            sort = action->menu();
+        if (action->isChecked())
+            marked.push_back(action->text().toStdString() + " " + action->data().toString().toStdString());
+    }
+    ASSERT_TRUE(sort);
+    for (QAction* action : sort->actions())
+        if (action->isChecked())
+            marked.push_back(action->objectName().toStdString());
+    EXPECT_EQ(marked, (std::vector<std::string>{"Automatically 2", "name"}));
+
+    for (QAction* action : sort->actions())
+        if (action->objectName() == "size")
+            action->trigger();
+    EXPECT_EQ(defaults->string("highlightedTableColumn"), "size");
+    view->actions()[1]->trigger(); // as List
+    EXPECT_EQ(defaults->integer("resultsViewStyle"), 1);
+    EXPECT_TRUE(window->windowContentController()->search().showsResultsOutline());
+}
+
+} // namespace
+} // namespace tarnivo
