@@ -1,5 +1,7 @@
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
+#include "caches/index/FileURL.h"
+#include "caches/index/SavedCacheList.h"
 
 #include "caches/ContentIndexDB.h"
 #include "caches/LMDBContentIndexStorage.h"
@@ -20,54 +22,6 @@
 namespace tarnivo {
 
 namespace {
-
-// The absolute text of a folder's file URL: "file://" and the path, percent-encoded, ending in "/".
-std::string folderURLText(const std::filesystem::path& path)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text = "file://";
-    for (unsigned char c : path.string()) {
-        if (std::isalnum(c) || std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos)
-            text += static_cast<char>(c);
-        else {
-            text += '%';
-            text += hex[c >> 4];
-            text += hex[c & 15];
-        }
-    }
-    if (text.back() != '/')
-        text += '/';
-    return text;
-}
-
-std::optional<std::filesystem::path> pathOfFileURL(std::string_view text)
-{
-    constexpr std::string_view scheme = "file://";
-    if (!text.starts_with(scheme))
-        return std::nullopt;
-    text.remove_prefix(scheme.size());
-    if (text.starts_with("localhost/"))
-        text.remove_prefix(9);
-    if (!text.starts_with('/'))
-        return std::nullopt;
-    std::string path;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            path += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            return std::nullopt;
-        path += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-        i += 2;
-    }
-    if (path.find('\0') != std::string::npos)
-        return std::nullopt;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return std::filesystem::path(path);
-}
 
 [[noreturn]] void unreadable(const std::string& why)
 {
@@ -142,12 +96,22 @@ ContentIndex::DocumentInfo ContentIndex::DocumentInfo::fromJSON(std::string_view
 ContentIndex::ContentIndex(std::filesystem::path localDBFile, std::optional<std::filesystem::path> targetURL,
                            std::optional<std::vector<std::uint8_t>> targetBookmark,
                            std::optional<std::filesystem::path> remoteDBFile,
-                           std::optional<std::vector<std::uint8_t>> remoteDBBookmark)
-    : id(Uuid::random()), localDBFile(std::move(localDBFile)), remoteDBFile(std::move(remoteDBFile)),
-      targetURL(std::move(targetURL)), targetBookmark(std::move(targetBookmark)),
-      remoteDBBookmark(std::move(remoteDBBookmark))
+                           std::optional<std::vector<std::uint8_t>> remoteDBBookmark,
+                           const SavedIndexInfo* moreInfo)
+    : id(moreInfo && moreInfo->uuidString ? Uuid::fromString(*moreInfo->uuidString).value_or(Uuid::random())
+                                          : Uuid::random()),
+      localDBFile(std::move(localDBFile)), remoteDBFile(std::move(remoteDBFile)), targetURL(std::move(targetURL)),
+      targetBookmark(std::move(targetBookmark)), remoteDBBookmark(std::move(remoteDBBookmark)),
+      remoteUnavailableActivity_(std::make_shared<Locked<std::shared_ptr<ActivityItem>>>())
 {
-    if (this->targetURL)
+    std::error_code error;
+    if (!this->remoteDBBookmark && this->remoteDBFile && std::filesystem::exists(*this->remoteDBFile, error))
+        buildRemoteDBBookmark();
+    if (moreInfo) {
+        updatesEvery = Preferences::cachingUpdatesTag(moreInfo->updatesEvery)
+                           .value_or(Preferences::CachingUpdatesTag::defaultTiming);
+        displayName = moreInfo->displayName;
+    } else if (this->targetURL)
         displayName = ContentIndexManager::suggestNiceName(*this->targetURL);
     else if (this->remoteDBFile)
         displayName = this->remoteDBFile->stem().string();
@@ -156,6 +120,7 @@ ContentIndex::ContentIndex(std::filesystem::path localDBFile, std::optional<std:
 
 ContentIndex::~ContentIndex()
 {
+    clearRemoteUnavailableSignal();
     if (storage_)
         storage_->close();
 }
@@ -165,11 +130,7 @@ std::unique_ptr<ContentIndex> ContentIndex::newIndex(const std::optional<std::fi
                                                      const std::optional<std::filesystem::path>& remoteDBFile)
 {
     auto index = std::make_unique<ContentIndex>(localDBFile, targetURL, std::nullopt, remoteDBFile);
-    if (targetURL) {
-        index->targetBookmark = Bookmark::bookmarkData(*targetURL);
-        if (!index->targetBookmark)
-            throw ContentIndexError("No bookmark can be made for " + targetURL->string());
-    }
+    index->buildTargetBookmark();
     index->saveDocumentInfo();
     return index;
 }
@@ -194,6 +155,7 @@ std::string ContentIndexManager::suggestNiceName(const std::filesystem::path& ta
 void ContentIndex::open()
 {
     folderContentsCache_.access([](auto& listings) { listings.clear(); });
+    resolveRemoteIfLocalFileMissing();
     openCount_.access([&](Opened& opened) {
         if (opened.count > 0) {
             ++opened.count;
@@ -312,9 +274,10 @@ std::vector<std::string> ContentIndex::pathParts(const std::filesystem::path& ur
 {
     auto path = url.lexically_normal();
     auto it = path.begin();
-    if (targetURL) {
+    // A cache without a target answers for the target it was built from, as pathFor() does.
+    if (const auto& base = targetURL ? targetURL : documentInfo.suggestedTarget) {
         // Whole components: a target "/a/b" covers "/a/b/c" but not "/a/bc".
-        auto target = targetURL->lexically_normal();
+        auto target = base->lexically_normal();
         auto t = target.begin();
         auto p = path.begin();
         for (; t != target.end() && p != path.end(); ++t, ++p)

@@ -26,9 +26,11 @@
 namespace tarnivo {
 
 class ActivityItem;
+class ContentIndexPrompts;
 class QueryContainer;
 class SerialQueue;
 class SimpleLMDB;
+struct SavedIndexInfo;
 
 // A failure of a content cache that does not come from its storage engine (a stored information
 // object that cannot be read, a bookmark that cannot be made).
@@ -72,7 +74,8 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     ContentIndex(std::filesystem::path localDBFile, std::optional<std::filesystem::path> targetURL = std::nullopt,
                  std::optional<std::vector<std::uint8_t>> targetBookmark = std::nullopt,
                  std::optional<std::filesystem::path> remoteDBFile = std::nullopt,
-                 std::optional<std::vector<std::uint8_t>> remoteDBBookmark = std::nullopt);
+                 std::optional<std::vector<std::uint8_t>> remoteDBBookmark = std::nullopt,
+                 const SavedIndexInfo* moreInfo = nullptr);
     ~ContentIndex() override;
     ContentIndex(const ContentIndex&) = delete;
     ContentIndex& operator=(const ContentIndex&) = delete;
@@ -162,11 +165,6 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     // Every build of every cache runs here, one after another, at background priority.
     static SerialQueue& indexBuildQueue();
 
-    // Target access and the shared copy.
-    bool isShared() const { return remoteDBFile.has_value() || remoteDBBookmark.has_value(); }
-    void resolveTargetBookmarkForSandbox(bool userInitiated);
-    void mirrorIfNeeded(bool alwaysSync);
-    bool discardLocalAndRestoreSharedCopy(double waitingUpTo);
     // Mirrors a shared cache that no build holds.
     void syncBeforeSearch();
 
@@ -177,6 +175,40 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     std::vector<std::pair<ContentIndexFSItem, std::int64_t>>
     searchContent(const std::vector<std::string>& forWords, const std::vector<std::string>& excludingWords,
                   bool wholeWords, bool allWords);
+
+    // Target access: the target's bookmark is resolved once per object; the user can choose a
+    // missing target again (`prompts` shows the panel and the alert).
+    enum class UIResult { ok = 0, cancel = 1 };
+    void resolveTargetBookmarkForSandbox(bool userInitiated);
+    // Throws ContentIndexError when no bookmark can be made for the chosen folder.
+    UIResult userPickTarget(ContentIndexPrompts& prompts);
+    // Before an existing cache file is added: asks the user to locate a target that cannot be
+    // found. False (the error shown) when no bookmark could be made.
+    bool ensureTargetAccess(ContentIndexPrompts& prompts);
+
+    // The shared copy: resolved from its bookmark at most once per generation of volume mounts.
+    bool isShared() const { return remoteDBFile.has_value() || remoteDBBookmark.has_value(); }
+    void resolveRemoteDBBookmark();
+    // The entry shown while the shared copy cannot be reached; none otherwise.
+    std::shared_ptr<ActivityItem> remoteUnavailableActivity() const;
+
+    // Mirroring: the newer of the local and the shared file replaces the older, whole.
+    enum class MirrorResult { nothingCopied = 0, remoteCopiedToLocal = 1, localCopiedToRemote = 2 };
+    static MirrorResult mirror(const std::filesystem::path& betweenLocal, const std::filesystem::path& andRemote,
+                               bool alwaysSync);
+    void mirrorIfNeeded(bool alwaysSync);
+    bool discardLocalAndRestoreSharedCopy(double waitingUpTo);
+
+    // File names: the extension tells the format.
+    static std::string fileExtension(bool sqlite) { return sqlite ? "tncachedb" : "tncache"; }
+    // The first of base.ext, base-1.ext ... base-99.ext in the URL's folder that does not exist;
+    // none when all 100 do.
+    static std::optional<std::filesystem::path> availableURL(const std::filesystem::path& beside,
+                                                             const std::string& withExtension);
+    bool adoptExtensionMatchingFormat();
+    // Moves the shared copy to `toRemote` in the current format; true when an upgraded file there
+    // was adopted, false when the cache must be built anew. Throws ContentIndexError.
+    bool upgradeSharedCache(const std::filesystem::path& toRemote);
 
     const Uuid id;
     std::string displayName;
@@ -210,6 +242,16 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     bool reserveForBuild();
     void endBuild();
     void runBuildOperation(bool userInitiated);
+    void buildTargetBookmark();
+    void buildRemoteDBBookmark();
+    void resolveRemoteIfLocalFileMissing();
+    void showRemoteUnavailableSignal();
+    void clearRemoteUnavailableSignal();
+    // Copies `from` over `to` with a mirror entry in the Activity window whose stop control cancels
+    // the copy; `to` changes only when the copy completed. Failures are logged and shown.
+    static bool mirrorCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+    // After the shared copy replaced the local file: its information is read again.
+    void adoptCopiedInFile();
     static bool shouldUseSQLiteStorage(const std::filesystem::path& local,
                                        const std::optional<std::filesystem::path>& remote);
     static bool fileHasContent(const std::filesystem::path& url);
@@ -222,6 +264,10 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     std::shared_ptr<SimpleLMDB> db_;
     std::unique_ptr<ContentIndexStorage> storage_;
     Locked<ContentIndexLMDBState> state_{ContentIndexLMDBState::none};
+    std::atomic<bool> haveResolvedTargetBookmark_ = false;
+    std::int64_t lastRemoteDBResolveGeneration_ = -1;
+    // Shared with the entry's cancel function, which clears it on the main queue.
+    std::shared_ptr<Locked<std::shared_ptr<ActivityItem>>> remoteUnavailableActivity_;
     // Recently used listings first.
     Locked<std::vector<std::pair<std::uint32_t, FolderListing>>> folderContentsCache_;
 };

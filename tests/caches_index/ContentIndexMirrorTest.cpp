@@ -1,0 +1,209 @@
+#include "caches/index/ContentIndex.h"
+#include "core/ActivityController.h"
+#include "core/RunLoop.h"
+#include "platform/bookmarks/Bookmark.h"
+#include "tests/caches_index/CacheRegistryTestSupport.h"
+
+#include <cmath>
+#include <future>
+#include <thread>
+
+namespace tarnivo {
+namespace {
+
+using testing::CacheRegistryFixture;
+using Result = ContentIndex::MirrorResult;
+
+enum class Kind { missing, sqlite, legacy, empty };
+
+struct ContentIndexMirrorTest : CacheRegistryFixture {
+    // A whole second well before now, so that files dated from it are outside the busy window.
+    double base = std::floor(durationToSeconds(run.clock->now().time_since_epoch())) - 1000;
+
+    std::vector<std::uint8_t> make(const std::filesystem::path& file, Kind kind, double secondsSince1970,
+                                   char fill)
+    {
+        std::vector<std::uint8_t> bytes;
+        if (kind == Kind::sqlite) {
+            const std::string header("SQLite format 3\0", 16);
+            bytes.assign(header.begin(), header.end());
+        }
+        if (kind == Kind::sqlite || kind == Kind::legacy)
+            bytes.resize(bytes.size() + 3 * 1024 * 1024 + 17, static_cast<std::uint8_t>(fill));
+        if (kind == Kind::missing)
+            return bytes;
+        testing::writeBytes(file, bytes);
+        setModifiedFromNow(file, secondsSince1970 - durationToSeconds(run.clock->now().time_since_epoch()));
+        return bytes;
+    }
+};
+
+TEST_F(ContentIndexMirrorTest, TheNewerCopyReplacesTheOlderOne)
+{
+    const double now = durationToSeconds(run.clock->now().time_since_epoch());
+    struct Case {
+        Kind local;
+        double localDate;
+        Kind remote;
+        double remoteDate;
+        bool alwaysSync;
+        Result result;
+        const char* logLine;
+    } cases[] = {
+        {Kind::missing, 0, Kind::missing, 0, false, Result::nothingCopied, "Mirror: no sync required."},
+        {Kind::missing, 0, Kind::sqlite, now - 10, false, Result::remoteCopiedToLocal, "Mirror: Remote "},
+        {Kind::sqlite, base, Kind::sqlite, now - 119, false, Result::nothingCopied, "DB file appears busy: "},
+        {Kind::sqlite, base, Kind::sqlite, now + 60, false, Result::nothingCopied, "DB file appears busy: "},
+        {Kind::sqlite, base, Kind::sqlite, now - 119, true, Result::remoteCopiedToLocal, "Mirror: Remote "},
+        {Kind::sqlite, base + 0.1, Kind::sqlite, base + 0.5, false, Result::nothingCopied, "Mirror: no sync required."},
+        {Kind::sqlite, base + 0.5, Kind::sqlite, base + 0.1, true, Result::nothingCopied, "Mirror: no sync required."},
+        {Kind::sqlite, base, Kind::legacy, base - 100, false, Result::nothingCopied, "with a different cache format."},
+        {Kind::sqlite, base, Kind::empty, base - 100, false, Result::localCopiedToRemote, "Mirror: Local "},
+        {Kind::sqlite, base - 100, Kind::legacy, base, false, Result::remoteCopiedToLocal, "Mirror: Remote "},
+        {Kind::legacy, base, Kind::missing, 0, false, Result::localCopiedToRemote, "Mirror: Local "},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto local = folder.path / ("local" + std::to_string(n));
+        const auto remote = folder.path / ("remote" + std::to_string(n++));
+        const auto localBytes = make(local, c.local, c.localDate, 'l');
+        const auto remoteBytes = make(remote, c.remote, c.remoteDate, 'r');
+        const int before = logged(c.logLine);
+        EXPECT_EQ(ContentIndex::mirror(local, remote, c.alwaysSync), c.result) << n;
+        EXPECT_EQ(logged(c.logLine), before + 1) << n << " " << c.logLine;
+        const auto& expectedLocal = c.result == Result::remoteCopiedToLocal ? remoteBytes : localBytes;
+        const auto& expectedRemote = c.result == Result::localCopiedToRemote ? localBytes : remoteBytes;
+        EXPECT_EQ(std::filesystem::exists(local), c.local != Kind::missing || c.result == Result::remoteCopiedToLocal);
+        EXPECT_EQ(testing::readBytes(local), expectedLocal) << n;
+        EXPECT_EQ(testing::readBytes(remote), expectedRemote) << n;
+    }
+    EXPECT_EQ(logged("Mirror Error"), 0);
+}
+
+// Runs what other threads post only once the main thread has run it, so a test can act between two
+// progress reports of a copy.
+class StepByStepMainQueue final : public MainQueueBackend {
+  public:
+    explicit StepByStepMainQueue(std::shared_ptr<RunLoop> loop) : loop(std::move(loop)) {}
+    void post(std::function<void()> work) override
+    {
+        if (loop->isMainThread())
+            return loop->post(std::move(work));
+        std::promise<void> done;
+        auto ran = done.get_future();
+        loop->post([&] {
+            work();
+            afterEach();
+            done.set_value();
+        });
+        ran.wait();
+    }
+    void postAfter(Clock::Duration delay, std::function<void()> work) override
+    {
+        loop->postAfter(delay, std::move(work));
+    }
+    bool isMainThread() const override { return loop->isMainThread(); }
+
+    std::function<void()> afterEach = [] {};
+
+  private:
+    std::shared_ptr<RunLoop> loop;
+};
+
+TEST_F(ContentIndexMirrorTest, AStopDuringTheCopyLeavesTheDestinationAsItWas)
+{
+    const auto local = folder.path / "local.tncachedb";
+    const auto remote = folder.path / "remote.tncachedb";
+    const auto localBytes = make(local, Kind::sqlite, base, 'l');
+    make(remote, Kind::sqlite, base - 100, 'r');
+    const auto remoteBefore = testing::readBytes(remote);
+
+    auto stepwise = std::make_shared<StepByStepMainQueue>(run.loop);
+    std::shared_ptr<ActivityItem> stopped;
+    stepwise->afterEach = [&] {
+        for (const auto& item : services.activities->items())
+            if (!stopped && item->displayTitle() == "Mirroring Cache File. Please Wait..." && item->canCancel() &&
+                item->currentItemPercentage().value_or(0) > 0) {
+                stopped = item;
+                EXPECT_EQ(item->currentItemTarget(), remote);
+                item->cancel();
+            }
+    };
+    MainQueue::bind(stepwise);
+    auto result = std::async(std::launch::async, [&] { return ContentIndex::mirror(local, remote, false); });
+    ASSERT_TRUE(run.loop->runUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    MainQueue::bind(run.loop);
+    EXPECT_EQ(result.get(), Result::nothingCopied);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(testing::readBytes(remote), remoteBefore);
+    EXPECT_EQ(logged("Mirror cancelled by user."), 1);
+    EXPECT_EQ(logged("Mirror Error"), 0);
+    EXPECT_TRUE(std::ranges::none_of(services.activities->items(),
+                                     [](const auto& item) { return item->displayTitle().starts_with("Mirroring"); }));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+struct MirrorCacheTest : ContentIndexMirrorTest {
+    // A real cache file whose stored information counts `items`.
+    void cacheFile(const std::filesystem::path& file, std::int64_t items, double secondsSince1970)
+    {
+        {
+            ContentIndex index(file);
+            index.documentInfo.numberOfFSItems = items;
+            index.saveDocumentInfo();
+        }
+        setModifiedFromNow(file, secondsSince1970 - durationToSeconds(run.clock->now().time_since_epoch()));
+    }
+};
+
+TEST_F(MirrorCacheTest, AnOpenCacheIsNeverMirroredAndASharedURLGetsItsBookmark)
+{
+    const auto local = folder.path / "local.tncachedb";
+    const auto remote = folder.path / "remote.tncachedb";
+    cacheFile(local, 1, base - 100);
+    ContentIndex index(local, std::nullopt, std::nullopt, remote); // the copy is not there yet
+    EXPECT_FALSE(index.remoteDBBookmark);
+    cacheFile(remote, 2, base);
+    // A copy replaces the file by a rename: a new inode.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(local.c_str(), &before), 0);
+
+    index.open();
+    index.mirrorIfNeeded(true);
+    index.close();
+    ASSERT_EQ(::stat(local.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(logged("is open, not mirrored."), 1);
+    ASSERT_TRUE(index.remoteDBBookmark);
+    EXPECT_EQ(*Bookmark::resolve(*index.remoteDBBookmark), remote);
+
+    index.mirrorIfNeeded(false);
+    EXPECT_EQ(index.documentInfo.numberOfFSItems, 2);
+}
+
+TEST_F(MirrorCacheTest, DiscardingTheLocalCopyNeedsTheSharedOneInPlace)
+{
+    const auto local = folder.path / "local.tncachedb";
+    const auto remote = folder.path / "remote.tncachedb";
+    cacheFile(local, 1, base);
+    {
+        ContentIndex unshared(local);
+        EXPECT_FALSE(unshared.discardLocalAndRestoreSharedCopy(10));
+    }
+    ContentIndex index(local, std::nullopt, std::nullopt, remote);
+    EXPECT_FALSE(index.discardLocalAndRestoreSharedCopy(10)); // no shared copy: the local file stays
+    EXPECT_EQ(index.documentInfo.numberOfFSItems, 1);
+    EXPECT_TRUE(std::filesystem::exists(local));
+
+    cacheFile(remote, 2, base - 100); // older, and still it replaces the local copy
+    index.open();
+    EXPECT_FALSE(index.discardLocalAndRestoreSharedCopy(0));
+    EXPECT_EQ(logged("Not restoring local.tncachedb: still open after 0.0s."), 1);
+    index.close();
+    EXPECT_TRUE(index.discardLocalAndRestoreSharedCopy(10));
+    EXPECT_EQ(index.documentInfo.numberOfFSItems, 2);
+}
+
+} // namespace
+} // namespace tarnivo

@@ -1,0 +1,202 @@
+#include "caches/SimpleLMDB.h"
+#include "caches/index/ContentIndex.h"
+#include "core/ActivityController.h"
+#include "core/NotificationCenter.h"
+#include "platform/bookmarks/Bookmark.h"
+#include "tests/caches_index/CacheRegistryTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+using testing::CacheRegistryFixture;
+
+struct ContentIndexTargetTest : CacheRegistryFixture {
+    // Bytes of a bookmark made by another system.
+    static std::vector<std::uint8_t> foreignBookmark() { return {'b', 'o', 'o', 'k', 0, 0, 0, 0, 0x48, 0x02}; }
+};
+
+TEST_F(ContentIndexTargetTest, TheFirstResolutionMakesTheMissingBookmarkAndNoneRunsTwice)
+{
+    const auto target = makeFolder("Photos");
+    ContentIndex index(folder.path / "p.tncachedb", target);
+    index.resolveTargetBookmarkForSandbox(false);
+    ASSERT_TRUE(index.targetBookmark);
+    EXPECT_EQ(*Bookmark::resolve(*index.targetBookmark), target);
+
+    // Later calls of the same object do nothing, even for a target that moved away.
+    const auto before = index.targetBookmark;
+    std::filesystem::rename(target, folder.path / "Moved");
+    index.targetURL.reset();
+    index.resolveTargetBookmarkForSandbox(true);
+    EXPECT_FALSE(index.targetURL);
+    EXPECT_EQ(index.targetBookmark, before);
+}
+
+TEST_F(ContentIndexTargetTest, ABookmarkThatDoesNotResolveKeepsTheTargetAndIsLogged)
+{
+    const auto target = makeFolder("Disk");
+    const auto ours = *Bookmark::bookmarkData(target);
+    std::filesystem::rename(target, folder.path / "Elsewhere");
+    makeFolder("Disk"); // the same path, another folder
+    for (const auto& bookmark : {foreignBookmark(), ours}) {
+        ContentIndex index(folder.path / "d.tncachedb", target, bookmark);
+        index.resolveTargetBookmarkForSandbox(false);
+        EXPECT_EQ(index.targetURL, target);
+        EXPECT_EQ(index.targetBookmark, bookmark);
+    }
+    EXPECT_EQ(logged("Bookmark"), 2);
+}
+
+TEST_F(ContentIndexTargetTest, PickingATargetAgain)
+{
+    const auto chosen = makeFolder("Chosen");
+    const auto old = makeFolder("Old");
+    struct Case {
+        std::optional<std::optional<std::filesystem::path>> panel;
+        ContentIndex::UIResult result;
+        std::optional<std::filesystem::path> target;
+        bool bookmarkChanged;
+    } cases[] = {
+        {std::nullopt, ContentIndex::UIResult::cancel, old, false},
+        {std::optional<std::filesystem::path>(), ContentIndex::UIResult::ok, std::nullopt, false},
+        {chosen, ContentIndex::UIResult::ok, chosen, true},
+    };
+    for (const auto& c : cases) {
+        ContentIndex index(folder.path / "t.tncachedb", old, Bookmark::bookmarkData(old));
+        index.documentInfo.suggestedTarget = old;
+        prompts->folderAnswers = {c.panel};
+        EXPECT_EQ(index.userPickTarget(*prompts), c.result);
+        EXPECT_EQ(index.targetURL, c.target);
+        EXPECT_EQ(index.targetBookmark != Bookmark::bookmarkData(old), c.bookmarkChanged);
+        ASSERT_FALSE(prompts->folderPanels.empty());
+        EXPECT_EQ(prompts->folderPanels.back().first, old);
+        EXPECT_EQ(prompts->folderPanels.back().second, "Choose");
+    }
+}
+
+TEST_F(ContentIndexTargetTest, EnsuringAccessAsksOnlyForAMissingTarget)
+{
+    const auto present = makeFolder("Present");
+    const auto chosen = makeFolder("Chosen");
+    const auto missing = folder.path / "Missing";
+    using Answer = ContentIndexPrompts::AlertAnswer;
+    struct Case {
+        std::optional<std::filesystem::path> target;
+        bool withBookmark;
+        std::optional<Answer> alert; // none: no alert expected
+        std::optional<std::optional<std::filesystem::path>> panel;
+        std::optional<std::filesystem::path> bookmarked;
+    } cases[] = {
+        {missing, true, std::nullopt, std::nullopt, std::nullopt}, // a stored bookmark is enough
+        {present, false, std::nullopt, std::nullopt, present},
+        {missing, false, Answer{1}, std::nullopt, std::nullopt}, // "Continue"
+        {std::nullopt, false, Answer{0}, std::nullopt, std::nullopt}, // "Choose...", panel dismissed
+        {missing, false, Answer{0}, chosen, chosen},
+    };
+    for (const auto& c : cases) {
+        prompts->alerts.clear();
+        prompts->alertAnswers.clear();
+        if (c.alert)
+            prompts->alertAnswers.push_back(*c.alert);
+        prompts->folderAnswers = {c.panel};
+        const auto stored = std::vector<std::uint8_t>{1, 2, 3};
+        ContentIndex index(folder.path / "e.tncachedb", c.target,
+                           c.withBookmark ? std::optional(stored) : std::nullopt);
+        EXPECT_TRUE(index.ensureTargetAccess(*prompts));
+        ASSERT_EQ(prompts->alerts.size(), c.alert ? 1u : 0u);
+        if (c.alert) {
+            EXPECT_EQ(prompts->alerts[0].buttons, (std::vector<std::string>{"Choose...", "Continue"}));
+            EXPECT_EQ(prompts->alerts[0].message,
+                      "Tarnivo cannot locate the folder or disk this cache was created for. Please click "
+                      "\u201c" "Choose...\u201d to find it.");
+        }
+        if (c.withBookmark)
+            EXPECT_EQ(index.targetBookmark, stored);
+        else if (c.bookmarked)
+            EXPECT_EQ(*Bookmark::resolve(*index.targetBookmark), *c.bookmarked);
+        else
+            EXPECT_FALSE(index.targetBookmark);
+    }
+}
+
+struct SharedCopyTest : ContentIndexTargetTest {
+    // A bookmark of a shared copy that is then taken away.
+    std::vector<std::uint8_t> bookmarkOfGoneFile(const std::filesystem::path& file)
+    {
+        testing::writeBytes(file, {1});
+        auto bookmark = *Bookmark::bookmarkData(file);
+        std::filesystem::remove(file);
+        return bookmark;
+    }
+    // A cache with a local file, so nothing is resolved while it is made.
+    std::unique_ptr<ContentIndex> sharedCache(std::vector<std::uint8_t> bookmark)
+    {
+        const auto local = folder.path / "local.tncachedb";
+        ContentIndex{local};
+        auto index = std::make_unique<ContentIndex>(local, std::nullopt, std::nullopt, std::nullopt, bookmark);
+        index->displayName = "Team";
+        return index;
+    }
+    std::size_t signalsShown()
+    {
+        run.loop->runUntilIdle();
+        return std::ranges::count_if(services.activities->items(), [](const auto& item) {
+            return item->displayTitle() == "Cache \u201cTeam\u201d: synced copy unavailable";
+        });
+    }
+};
+
+TEST_F(SharedCopyTest, AnUnreachableCopyIsTriedOncePerMountGeneration)
+{
+    const auto shared = folder.path / "Team.tncachedb";
+    const auto bookmark = bookmarkOfGoneFile(shared);
+    auto cache = sharedCache(bookmark);
+    auto& index = *cache;
+    EXPECT_TRUE(index.isShared());
+
+    index.resolveRemoteDBBookmark();
+    index.resolveRemoteDBBookmark();
+    EXPECT_FALSE(index.remoteDBFile);
+    EXPECT_EQ(logged("Failed to resolve remote DB bookmark"), 1);
+    EXPECT_EQ(signalsShown(), 1u);
+    EXPECT_EQ(index.remoteUnavailableActivity()->statusNote(), "Searching the local copy.");
+
+    // The bookmark names the inode: the copy is back once that very file is reachable again.
+    testing::writeBytes(shared, {1});
+    index.remoteDBBookmark = Bookmark::bookmarkData(shared);
+    index.resolveRemoteDBBookmark();
+    EXPECT_FALSE(index.remoteDBFile); // no mount or unmount since the last attempt
+    NotificationCenter::defaultCenter().post("DiskDidMount");
+    index.resolveRemoteDBBookmark();
+    EXPECT_EQ(index.remoteDBFile, shared);
+    EXPECT_EQ(signalsShown(), 0u);
+    EXPECT_FALSE(index.remoteUnavailableActivity());
+}
+
+TEST_F(SharedCopyTest, StoppingTheSignalRemovesItAndTheNextFailureShowsItAgain)
+{
+    const auto bookmark = bookmarkOfGoneFile(folder.path / "Team.tncachedb");
+    auto cache = sharedCache(bookmark);
+    auto& index = *cache;
+    index.resolveRemoteDBBookmark();
+    ASSERT_EQ(signalsShown(), 1u);
+    index.remoteUnavailableActivity()->cancel();
+    EXPECT_EQ(signalsShown(), 0u);
+    EXPECT_FALSE(index.remoteUnavailableActivity());
+    NotificationCenter::defaultCenter().post("DiskDidUnmount");
+    index.resolveRemoteDBBookmark();
+    EXPECT_EQ(signalsShown(), 1u);
+}
+
+TEST_F(SharedCopyTest, OpeningWithoutALocalFileResolvesTheCopyBeforeTheEngineIsChosen)
+{
+    const auto shared = folder.path / "Team.tncache";
+    legacyFile(shared);
+    ContentIndex index(folder.path / "local.tncache", std::nullopt, std::nullopt, std::nullopt,
+                       Bookmark::bookmarkData(shared));
+    EXPECT_EQ(index.remoteDBFile, shared);
+    EXPECT_TRUE(index.isOnLegacyLMDBFormat());
+}
+
+} // namespace
+} // namespace tarnivo
