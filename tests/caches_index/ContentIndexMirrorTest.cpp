@@ -138,6 +138,7 @@ TEST_F(ContentIndexMirrorTest, AStopDuringTheCopyLeavesTheDestinationAsItWas)
     EXPECT_EQ(testing::readBytes(remote), remoteBefore);
     EXPECT_EQ(logged("Mirror cancelled by user."), 1);
     EXPECT_EQ(logged("Mirror Error"), 0);
+    EXPECT_TRUE(services.alerts.empty());
     EXPECT_TRUE(std::ranges::none_of(services.activities->items(),
                                      [](const auto& item) { return item->displayTitle().starts_with("Mirroring"); }));
     for (const auto& entry : std::filesystem::directory_iterator(folder.path))

@@ -1,9 +1,11 @@
 #include "caches/SimpleLMDB.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
+#include "caches/index/ContentIndexServices.h"
 #include "core/DefaultsStore.h"
 #include "tests/caches_index/CacheRegistryTestSupport.h"
 
+#include <condition_variable>
 #include <ctime>
 
 namespace tarnivo {
@@ -46,7 +48,7 @@ TEST(ContentIndexManagerNames, AVolumeLabelBecomesOneFileNameComponent)
     } cases[] = {
         {"Photos on Backup", "Photos on Backup"},
         {"2020 on ../../etc", "2020 on ..-..-etc"},
-        {"a\nb\x01c", "a-b-c"},
+        {"a\nb\x01" "c", "a-b-c"},
         {"..", "Cache"},
         {"", "Cache"},
         {longLabel + " on " + std::string(100, 'y'), (longLabel + " on " + std::string(100, 'y')).substr(0, 200)},
@@ -183,6 +185,42 @@ Clock::Date today(int hour, int minute, int second)
 
 struct TimedRefreshTest : ContentIndexRegistryTest {
     double seconds(Clock::Date date) { return durationToSeconds(date.time_since_epoch()); }
+
+    // Caches of small folders whose builds stop at their first pause until `release()`; the registry
+    // hears of every build's end, as the shared one does.
+    void cachesThatWait(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            const auto name = "F" + std::to_string(n);
+            test::writeFile(folder.path / name / "a.txt");
+            registry.newIndex(folder.path / name, folder.path / (name + ".tncachedb"), std::nullopt);
+        }
+        services.searching = [this] { return !released; };
+        services.onSleep = [this] {
+            std::unique_lock hold(gateLock);
+            gate.wait_for(hold, std::chrono::seconds(10), [this] { return released.load(); });
+        };
+        ContentIndexServices::shared().buildOperationEnded = [this] { registry.performNextTimedIndexRefresh(); };
+        registry.startRefresh = [this](ContentIndex& index) {
+            order.push_back(index.displayName);
+            index.refresh(false);
+        };
+        defaults.set("fileContentCachingTimeUpdatesEnabled", true);
+        defaults.set("fileContentCachingUpdateTime", seconds(today(3, 15, 0)));
+        run.clock->setNow(today(3, 15, 30));
+    }
+    void release()
+    {
+        std::lock_guard hold(gateLock);
+        released = true;
+        gate.notify_all();
+    }
+    bool busy(int n) { return registry.indexes()[n]->isBusy(); }
+
+    std::vector<std::string> order;
+    std::atomic<bool> released = false;
+    std::mutex gateLock;
+    std::condition_variable gate;
 };
 
 TEST_F(TimedRefreshTest, APassStartsOnceInTheMinuteTheUserSet)
@@ -238,6 +276,63 @@ TEST_F(TimedRefreshTest, ThePassRefreshesTheCachesOneAfterAnotherInRegistryOrder
     run.loop->runUntilIdle();
     EXPECT_FALSE(registry.isDoingScheduldedRefresh());
     EXPECT_EQ(order.size(), 3u);
+}
+
+TEST_F(TimedRefreshTest, EachCacheWaitsForTheRefreshBeforeIt)
+{
+    cachesThatWait(2);
+    registry.startScheduldedRefreshIfNeeded();
+    registry.performNextTimedIndexRefresh();
+    run.loop->runUntilIdle();
+    EXPECT_EQ(order, std::vector<std::string>{"F0"});
+    ASSERT_TRUE(run.loop->runUntil([&] { return services.sleeps > 0; }));
+    registry.performNextTimedIndexRefresh(); // a firing while the first still builds
+    run.loop->runUntilIdle();
+    EXPECT_EQ(order, std::vector<std::string>{"F0"});
+    release();
+    ASSERT_TRUE(run.loop->runUntil([&] { return order.size() == 2 && !registry.isIndexing(); }));
+    EXPECT_EQ(order, (std::vector<std::string>{"F0", "F1"}));
+    EXPECT_TRUE(registry.indexes()[1]->documentInfo.numberOfFSItems);
+    ASSERT_TRUE(run.loop->runUntil([&] { return !registry.isDoingScheduldedRefresh(); }));
+}
+
+TEST_F(TimedRefreshTest, CancellingEverythingEndsThePassAndStopsTheBuild)
+{
+    cachesThatWait(2);
+    registry.startScheduldedRefreshIfNeeded();
+    registry.performNextTimedIndexRefresh();
+    ASSERT_TRUE(run.loop->runUntil([&] { return services.sleeps > 0; }));
+    registry.cancelAll();
+    EXPECT_FALSE(registry.isDoingScheduldedRefresh());
+    EXPECT_TRUE(registry.indexes()[0]->shouldCancel);
+    EXPECT_FALSE(registry.indexes()[1]->shouldCancel); // not busy
+    release();
+    ASSERT_TRUE(run.loop->runUntil([&] { return !registry.isIndexing(); }));
+    run.loop->runUntilIdle();
+    EXPECT_EQ(order, std::vector<std::string>{"F0"});
+    EXPECT_FALSE(registry.indexes()[0]->documentInfo.numberOfFSItems); // stopped before it finished
+}
+
+TEST_F(TimedRefreshTest, QuitWaitsAtMostEightSecondsForABuildThatDoesNotStop)
+{
+    cachesThatWait(1);
+    registry.startRefresh(*registry.indexes()[0]);
+    ASSERT_TRUE(run.loop->runUntil([&] { return services.sleeps > 0; }));
+    bool replied = false;
+    registry.cancelAllAndAwaitTermination([&] { replied = true; });
+    for (int tenth = 0; tenth < 79; ++tenth) {
+        run.clock->advance(0.1);
+        run.loop->runUntilIdle();
+    }
+    EXPECT_FALSE(replied);
+    for (int tenth = 0; tenth < 2; ++tenth) {
+        run.clock->advance(0.1);
+        run.loop->runUntilIdle();
+    }
+    EXPECT_TRUE(replied);
+    EXPECT_TRUE(registry.isIndexing());
+    release();
+    ASSERT_TRUE(run.loop->runUntil([&] { return !registry.isIndexing(); }));
 }
 
 TEST_F(TimedRefreshTest, QuitAnswersAtOnceWhenNothingIsIndexing)
