@@ -88,11 +88,9 @@ class ContentIndexManager {
     void startScheduldedRefreshIfNeeded();
     // Moves the pass on by at most one cache, later on the main queue; callable from any thread.
     void performNextTimedIndexRefresh();
-    // Ends the pass and asks every running or waiting build to stop; does not wait.
+    // Ends the pass and asks every running or waiting build to stop; does not wait (quitting waits
+    // for `isIndexing()` to end).
     void cancelAll();
-    // Quit: cancels everything, then calls `reply` on the main queue once nothing is indexing any
-    // more, at the latest 8 s later.
-    void cancelAllAndAwaitTermination(std::function<void()> reply);
 
     // How the registry starts a cache's refresh (its first build, a timed refresh): refresh(false);
     // tests watch it here.

@@ -13,8 +13,6 @@ namespace tarnivo {
 namespace {
 
 constexpr double timerInterval = 50.0;
-constexpr double quitWait = 8.0;
-constexpr double quitPoll = 0.1;
 
 // Dates in the defaults are seconds since 1970.
 std::optional<Clock::Date> storedDate(const DefaultsStore& defaults, std::string_view key)
@@ -113,22 +111,6 @@ void ContentIndexManager::cancelAll()
     for (const auto& index : indexes())
         if (index->state() != ContentIndex::ContentIndexLMDBState::none)
             index->cancel();
-}
-
-void ContentIndexManager::cancelAllAndAwaitTermination(std::function<void()> reply)
-{
-    cancelAll();
-    const auto deadline = ContentIndexServices::shared().clock->uptime() + secondsToDuration(quitWait);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, alive = std::weak_ptr(lifetime), deadline, reply = std::move(reply), weakPoll = std::weak_ptr(poll)] {
-        if (alive.lock() && isIndexing() && ContentIndexServices::shared().clock->uptime() < deadline) {
-            if (auto next = weakPoll.lock())
-                MainQueue::postAfter(quitPoll, [next] { (*next)(); });
-            return;
-        }
-        reply();
-    };
-    MainQueue::post([poll] { (*poll)(); });
 }
 
 } // namespace tarnivo

@@ -313,36 +313,5 @@ TEST_F(TimedRefreshTest, CancellingEverythingEndsThePassAndStopsTheBuild)
     EXPECT_FALSE(registry.indexes()[0]->documentInfo.numberOfFSItems); // stopped before it finished
 }
 
-TEST_F(TimedRefreshTest, QuitWaitsAtMostEightSecondsForABuildThatDoesNotStop)
-{
-    cachesThatWait(1);
-    registry.startRefresh(*registry.indexes()[0]);
-    ASSERT_TRUE(run.loop->runUntil([&] { return services.sleeps > 0; }));
-    bool replied = false;
-    registry.cancelAllAndAwaitTermination([&] { replied = true; });
-    for (int tenth = 0; tenth < 79; ++tenth) {
-        run.clock->advance(0.1);
-        run.loop->runUntilIdle();
-    }
-    EXPECT_FALSE(replied);
-    for (int tenth = 0; tenth < 2; ++tenth) {
-        run.clock->advance(0.1);
-        run.loop->runUntilIdle();
-    }
-    EXPECT_TRUE(replied);
-    EXPECT_TRUE(registry.isIndexing());
-    release();
-    ASSERT_TRUE(run.loop->runUntil([&] { return !registry.isIndexing(); }));
-}
-
-TEST_F(TimedRefreshTest, QuitAnswersAtOnceWhenNothingIsIndexing)
-{
-    registry.newIndex(makeFolder("F"), folder.path / "F.tncachedb", std::nullopt);
-    bool replied = false;
-    registry.cancelAllAndAwaitTermination([&] { replied = true; });
-    run.loop->runUntilIdle();
-    EXPECT_TRUE(replied);
-}
-
 } // namespace
 } // namespace tarnivo
