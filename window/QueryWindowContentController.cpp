@@ -23,9 +23,7 @@ std::shared_ptr<QueryWindowContentController> QueryWindowContentController::crea
 
 QueryWindowContentController::QueryWindowContentController(Environment environment)
     : environment(std::move(environment)),
-      nodeModel_(UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress})),
-      location_(SearchLocation::fromPreset(SearchLocationURLSet::home,
-                                           std::string(locationName(SearchLocationURLSet::home))))
+      nodeModel_(UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress}))
 {
 }
 
@@ -40,8 +38,24 @@ DefaultsStore& QueryWindowContentController::defaults() const
     return environment.search.defaults ? *environment.search.defaults : DefaultsStore::standard();
 }
 
+void QueryWindowContentController::setQueryTextFields(std::shared_ptr<QueryTextFieldsInterface> field)
+{
+    queryTextFields_ = std::move(field);
+    if (queryTextFields_)
+        queryTextFields_->setDelegate(std::static_pointer_cast<QueryFieldDelegate>(shared_from_this()));
+}
+
+void QueryWindowContentController::setLocationPopup(std::shared_ptr<LocationPopupController> popup)
+{
+    locationPopup_ = std::move(popup);
+    if (locationPopup_)
+        locationPopup_->delegate = std::static_pointer_cast<LocationPopupDelegate>(shared_from_this());
+}
+
 void QueryWindowContentController::windowDidAppear()
 {
+    if (queryTextFields_)
+        queryTextFields_->parentViewWillAppear();
     nodeModel_->setupVisibleItemsChecks();
     search_->showExamples();
     selectionDidChange();
@@ -51,6 +65,9 @@ void QueryWindowContentController::dispose()
 {
     LogFunc("");
     search_->dispose();
+    // A closed window's menu is rebuilt no more.
+    if (locationPopup_)
+        locationPopup_->dispose();
     MyEnvironment::clear(windowKey());
 }
 
@@ -60,27 +77,48 @@ void QueryWindowContentController::changeCurrentSearchTextAndSearch(const std::s
                                                                     const std::string& locationName,
                                                                     bool performSearch)
 {
-    (void)locationName; // a named location comes with the location pop-up
-    queryText_ = query;
-    if (performSearch)
-        search_->doSearch();
+    if (!locationName.empty() && locationPopup_)
+        locationPopup_->setLocation(locationName);
+    if (queryTextFields_)
+        queryTextFields_->setStringValue(query, performSearch);
 }
 
 void QueryWindowContentController::changeSearchInsideLocation(const std::vector<std::string>& folders)
 {
-    location_ = SearchLocation::fromURLs(folders, std::nullopt);
+    if (!locationPopup_)
+        return;
+    locationPopup_->setCustomAddedLocations(folders);
     auto& fs = FSUtilities::shared();
     if (std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
             return fs.isInsideOSDirectory(folder) || fs.isInvisibleOrInsidePackage(folder) ||
                    fs.hasPackageExtension(folder);
         }))
         defaults().set("searchInsideSystemAndApps", true);
+    locationPopup_->rebuildSearchLocationPopup(SearchLocation::fromURLs(folders, std::nullopt), false);
 }
 
 // MARK: The search road's views
 
+std::string QueryWindowContentController::queryText() const
+{
+    return queryTextFields_ ? queryTextFields_->stringValue() : std::string();
+}
+
+std::optional<SearchLocation> QueryWindowContentController::locationFromPopupIndex() const
+{
+    return locationPopup_ ? locationPopup_->locationFromPopupIndex() : std::nullopt;
+}
+
+void QueryWindowContentController::searchStopped()
+{
+    if (queryTextFields_)
+        queryTextFields_->searchStopped();
+}
+
 void QueryWindowContentController::searchStarted()
 {
+    if (queryTextFields_)
+        queryTextFields_->searchStarted();
     // Rows of this window find the running query through the window.
     MyEnvironment::set(windowKey(), QueryWindowEnvironment::currentQueryKey(),
                        std::static_pointer_cast<QueryWindowEnvironment>(shared_from_this()));
@@ -185,6 +223,12 @@ void QueryWindowContentController::tabKeyPressedFromSearchFieldWithNoCompletion(
 {
     if (views_)
         views_->focusResultsList();
+}
+
+void QueryWindowContentController::selectSearchField()
+{
+    if (queryTextFields_)
+        queryTextFields_->makeFirstResponder();
 }
 
 } // namespace tarnivo

@@ -5,7 +5,9 @@
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeModel.h"
 #include "results/UINodeSelectionDelegate.h"
+#include "window/LocationPopupController.h"
 #include "window/ProgressViewModel.h"
+#include "window/QueryField.h"
 #include "window/QueryWindowSearch.h"
 
 #include <cstdint>
@@ -39,11 +41,13 @@ class QueryWindowContentViews {
 };
 
 // The hub of one query window without its widgets: owns the window's rows, its search road and status
-// line, keeps the query text and location until its field and pop-up take them over, and answers what
-// the rows and the list ask of their window. Main thread, except currentQuery(). Made with create().
+// line, reads the query text from its field and the place from its location pop-up, and answers what the
+// rows and the list ask of their window. Main thread, except currentQuery(). Made with create().
 class QueryWindowContentController final : public QueryWindowSearchViews,
                                            public UINodeSelectionDelegate,
                                            public QueryWindowEnvironment,
+                                           public QueryFieldDelegate,
+                                           public LocationPopupDelegate,
                                            public std::enable_shared_from_this<QueryWindowContentController> {
   public:
     struct Environment {
@@ -57,6 +61,11 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
 
     // The widgets, or null once they are gone.
     void setViews(QueryWindowContentViews* views) { views_ = views; }
+    // The query field and the location pop-up's model; this hub becomes their delegate.
+    void setQueryTextFields(std::shared_ptr<QueryTextFieldsInterface> field);
+    void setLocationPopup(std::shared_ptr<LocationPopupController> popup);
+    const std::shared_ptr<QueryTextFieldsInterface>& queryTextFields() const { return queryTextFields_; }
+    const std::shared_ptr<LocationPopupController>& locationPopup() const { return locationPopup_; }
 
     const std::shared_ptr<UINodeModel>& nodeModel() const { return nodeModel_; }
     QueryWindowSearch& search() const { return *search_; }
@@ -69,11 +78,12 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
 
     // MARK: Query text and location
 
-    // The text becomes the query; the search starts when asked to.
+    // A named location is chosen in the pop-up, then the text becomes the query; the search starts after
+    // the typing pause when asked to.
     void changeCurrentSearchTextAndSearch(const std::string& query, const std::string& locationName,
                                           bool performSearch);
-    // The window searches inside these folders from the next search on; searching inside system folders,
-    // hidden items and packages is switched on when one of them is such a place.
+    // The pop-up offers and selects these folders, searched from the next search on; searching inside
+    // system folders, hidden items and packages is switched on when one of them is such a place.
     void changeSearchInsideLocation(const std::vector<std::string>& folders);
 
     // MARK: Selection, opening and focus
@@ -81,13 +91,21 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     void selectionDidChange();
     void resultsDoubleClick();
     void closeSearchWindowAfterOpeningIfPreferred();
-    void tabKeyPressedFromSearchFieldWithNoCompletion();
+    // Tab with nothing to complete: the list takes the focus.
+    void tabKeyPressedFromSearchFieldWithNoCompletion() override;
+    // The query field takes the focus.
+    void selectSearchField();
+
+    // QueryFieldDelegate and LocationPopupDelegate
+    void stopSearch() override { search_->stopSearch(); }
+    void doSearch() override { search_->doSearch(); }
+    void performSearch() override { search_->performSearch(); }
 
     // QueryWindowSearchViews
-    std::string queryText() const override { return queryText_; }
-    std::optional<SearchLocation> locationFromPopupIndex() const override { return location_; }
+    std::string queryText() const override;
+    std::optional<SearchLocation> locationFromPopupIndex() const override;
     void searchStarted() override;
-    void searchStopped() override {}
+    void searchStopped() override;
     void clearResults() override;
     void addResults(std::vector<SearchResult> results) override;
     void setTitle(const std::string& title) override;
@@ -113,8 +131,8 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::shared_ptr<UINodeModel> nodeModel_;
     std::shared_ptr<QueryWindowSearch> search_;
     std::shared_ptr<ProgressViewModel> progressViewModel_;
-    std::string queryText_;
-    std::optional<SearchLocation> location_;
+    std::shared_ptr<QueryTextFieldsInterface> queryTextFields_;
+    std::shared_ptr<LocationPopupController> locationPopup_;
 };
 
 } // namespace tarnivo

@@ -31,6 +31,19 @@ struct FakeContentViews final : QueryWindowContentViews {
     void closeWindow() override { ++closes; }
 };
 
+// The field's widgets: only the text.
+struct FakeFieldView final : QueryFieldView {
+    std::string value;
+    std::string text() const override { return value; }
+    void setText(const std::string& text) override { value = text; }
+    TextRange selectedRange() const override { return {}; }
+    void focus(std::optional<TextRange>) override {}
+    bool isScrolledSideways() const override { return false; }
+    void setTextStyle(const std::vector<QueryTextStyleRun>&) override {}
+    void showBelowText(const QueryFieldBelowText&) override {}
+    void showButton(QueryFieldButton) override {}
+};
+
 struct Fixture {
     test::ScopedXdg xdg;
     test::ScopedRunLoop main;
@@ -38,6 +51,12 @@ struct Fixture {
     std::vector<std::shared_ptr<test::FakeManager>> managers;
     FakeContentViews views;
     std::shared_ptr<QueryWindowContentController> controller;
+    FakeFieldView fieldView;
+    std::shared_ptr<QueryField> field = QueryField::create({.defaults = &defaults});
+    std::shared_ptr<LocationPopupController> popup = LocationPopupController::create(
+        {.defaults = &defaults,
+         .volumes = std::make_shared<VolumeModel>(std::vector<DiskInfo>{{.url = "/"}}, xdg.root.path.string(),
+                                                  std::map<std::string, std::string>{{"/", "System"}})});
 
     Fixture()
     {
@@ -48,10 +67,24 @@ struct Fixture {
         environment.anySearchesInProgress = [] { return false; };
         controller = QueryWindowContentController::create(environment);
         controller->setViews(&views);
+        field->setView(&fieldView);
+        controller->setQueryTextFields(field);
+        controller->setLocationPopup(popup);
+        popup->setup();
+    }
+    // The pop-up offers and selects the folder once its rebuild is done.
+    void searchInside(const std::string& folder)
+    {
+        controller->changeSearchInsideLocation({folder});
+        EXPECT_TRUE(main.loop->runUntil([&] {
+            const auto location = popup->locationFromPopupIndex();
+            return location && location->locationURLs() == std::vector<std::string>{folder};
+        }));
     }
     ~Fixture()
     {
         controller->dispose();
+        field->setView(nullptr);
         main.loop->runUntilIdle();
     }
     UINode::Ptr row(const std::string& path)
@@ -122,8 +155,11 @@ TEST(QueryWindowContentController, RowsFindTheRunningQueryThroughTheirWindowUnti
 {
     Fixture f;
     test::TempFolder folder;
-    f.controller->changeSearchInsideLocation({folder.path.string()});
+    f.searchInside(folder.path.string());
     f.controller->changeCurrentSearchTextAndSearch("report", "", true);
+    EXPECT_TRUE(f.managers.empty()); // after the typing pause
+    f.main.clock->advance(QueryField::startSearchDelay + 0.01);
+    f.main.loop->runUntilIdle();
     ASSERT_EQ(f.managers.size(), 1u);
     EXPECT_EQ(f.managers[0]->query->whereLocation()->locationURLs(), std::vector<std::string>{folder.path.string()});
     EXPECT_EQ(f.views.title, "Find \u201creport\u201d");
@@ -133,6 +169,11 @@ TEST(QueryWindowContentController, RowsFindTheRunningQueryThroughTheirWindowUnti
 
     f.controller->dispose();
     EXPECT_TRUE(f.managers[0]->stopped);
+    f.popup->rebuildSearchLocationPopup(); // a closed window's menu stays as it is
+    int rebuilds = 0;
+    f.popup->menuObservers.add([&] { ++rebuilds; });
+    f.main.loop->runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(rebuilds, 0);
     EXPECT_FALSE(MyEnvironment::get(f.controller.get(), QueryWindowEnvironment::currentQueryKey()));
 }
 
@@ -142,7 +183,7 @@ TEST(QueryWindowContentController, FoldersInHiddenPlacesLetTheSearchGoInside)
     std::filesystem::create_directories(folder.path / ".hidden" / "in");
     for (const auto& [path, inside] : {std::pair{folder.path, false}, {folder.path / ".hidden" / "in", true}}) {
         Fixture f;
-        f.controller->changeSearchInsideLocation({path.string()});
+        f.searchInside(path.string());
         EXPECT_EQ(f.defaults.boolValue("searchInsideSystemAndApps"), inside) << path;
     }
 }

@@ -1,5 +1,7 @@
 #include "tests/window_ui/WindowTestSupport.h"
+#include "platform/volumes/DiskInfoManager.h"
 #include "results/ui/ResultsOutlineView.h"
+#include "window/ui/LocationPopUp.h"
 #include "window/ui/QueryWindowContent.h"
 
 #include <QAction>
@@ -144,6 +146,33 @@ TEST_F(WindowsTest, TheViewMenuMarksTheStyleAndSortColumnAndSorts)
     view->actions()[1]->trigger(); // as List
     EXPECT_EQ(defaults->integer("resultsViewStyle"), 1);
     EXPECT_TRUE(window->windowContentController()->search().showsResultsOutline());
+}
+
+} // namespace
+} // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+TEST_F(WindowsTest, AClosedWindowsLocationMenuIsRebuiltNoMore)
+{
+    auto* closing = QueryWindowController::newQueryWindow();
+    auto* staying = QueryWindowController::newQueryWindow();
+    const auto closedMenu = closing->windowContent().locationPopUp().controller();
+    const auto openMenu = staying->windowContent().locationPopUp().controller();
+    runUntil([&] { return closedMenu->menu().size() > 0 && openMenu->menu().size() > 0; });
+    closing->close(); // its widgets go later; its menu stops now
+
+    int closedRebuilds = 0, openRebuilds = 0;
+    closedMenu->menuObservers.add([&] { ++closedRebuilds; });
+    openMenu->menuObservers.add([&] { ++openRebuilds; });
+    DiskInfoManager::postRebuildLocationPopupNotification();
+    runUntil([&] { return openRebuilds > 0; });
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(closedRebuilds, 0);
 }
 
 } // namespace

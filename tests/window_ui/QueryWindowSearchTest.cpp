@@ -3,7 +3,10 @@
 #include "search/fs/FileSystemEngines.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/window_ui/WindowTestSupport.h"
+#include "window/ui/LocationPopUp.h"
 #include "window/ui/ProgressStatusView.h"
+#include "window/ui/QueryTextFieldViews.h"
+#include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 
 #include <algorithm>
@@ -38,8 +41,14 @@ TEST_F(WindowsTest, TypingAWordListsExactlyTheMatchingFiles)
     QWidget* listView = content.resultsOutlineViewVC().resultsOutlineView();
     EXPECT_NE(content.shownResultsView(), listView); // the examples' place
 
+    defaults->set("startSearchesAutomatically", true);
     window->windowContentController()->changeSearchInsideLocation({tree.root});
-    window->windowContentController()->changeCurrentSearchTextAndSearch("report", "", true);
+    runUntil([&] {
+        const auto location = content.locationPopUp().location();
+        return location && location->locationURLs() == std::vector<std::string>{tree.root};
+    });
+    content.queryTextFieldsVC().searchInput()->setFocus();
+    type(content.queryTextFieldsVC().searchInput(), "report");
     runUntil([&] { return !controller.search().isSearching() && content.statusView().text().endsWith("Search complete."); });
     runUntil([&] { return content.resultsOutlineViewVC().itemModel().rowCount() == 4; });
 

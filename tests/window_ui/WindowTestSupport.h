@@ -6,6 +6,8 @@
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ui/QueryWindowController.h"
 
+#include <QKeyEvent>
+
 #include <memory>
 
 namespace tarnivo::test {
@@ -19,7 +21,6 @@ struct WindowsTest : WidgetsTest {
         Preferences::startup(std::nullopt, *defaults);
         auto& environment = QueryWindowController::environment();
         environment.defaults = defaults.get();
-        environment.content.search.defaults = defaults.get();
         environment.terminate = [this] { ++terminations; };
     }
     ~WindowsTest() override
@@ -29,6 +30,17 @@ struct WindowsTest : WidgetsTest {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QueryWindowController::environment() = {};
         MainQueue::unbind();
+    }
+
+    // Key presses as the keyboard gives them.
+    static void type(QWidget* target, const QString& text)
+    {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
     }
 
     ScopedXdg xdg;

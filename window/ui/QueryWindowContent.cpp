@@ -3,10 +3,15 @@
 #include "content/search/ContentMatcher.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "results/ui/UINodeActions.h"
+#include "window/ui/LocationPopUp.h"
+#include "window/ui/MagnifyingGlassPopupClick.h"
 #include "window/ui/ProgressStatusView.h"
+#include "window/ui/QueryTextFieldViews.h"
+#include "window/ui/QueryTextFieldsVC.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,7 +20,8 @@
 namespace tarnivo {
 
 QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentController> controller,
-                                       DefaultsStore& defaults, QWidget* parent)
+                                       DefaultsStore& defaults, QueryField::Environment field,
+                                       LocationPopupController::Environment location, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller)), defaults(defaults)
 {
     auto* column = new QVBoxLayout(this);
@@ -23,11 +29,23 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     column->setSpacing(0);
 
     // The row is 30 high whatever it holds, with room around it.
-    controlsRow = new QWidget(this);
+    auto* controlsRow = new QWidget(this);
     controlsRow->setFixedHeight(30 + 5 + 10);
     auto* row = new QHBoxLayout(controlsRow);
     row->setContentsMargins(10, 5, 10, 10);
     row->setSpacing(0);
+    fieldVC = new QueryTextFieldsVC(std::move(field), controlsRow);
+    fieldVC->setMinimumWidth(80);
+    row->addWidget(fieldVC, 1);
+    auto* glass = new MagnifyingGlassPopupClick(controlsRow);
+    row->addSpacing(8);
+    row->addWidget(glass);
+    popUp = new LocationPopUp(controlsRow, std::move(location));
+    popUp->setMinimumWidth(90);
+    popUp->setMaximumWidth(195);
+    glass->popupButton = popUp;
+    row->addWidget(popUp);
+    row->addSpacing(6);
     column->addWidget(controlsRow);
 
     resultsArea = new QStackedWidget(this);
@@ -44,6 +62,8 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     list->setDelegate(this);
     list->setModel(controller_->nodeModel());
     controller_->setViews(this);
+    controller_->setQueryTextFields(fieldVC->field());
+    controller_->setLocationPopup(popUp->controller());
     resultsViewObserver = controller_->search().resultsViewObservers.add([this] { resultsViewChanged(); });
     resultsViewChanged();
     resize(1150, 600);
@@ -54,6 +74,20 @@ QueryWindowContent::~QueryWindowContent()
     controller_->search().resultsViewObservers.remove(resultsViewObserver);
     controller_->setViews(nullptr);
     list->setDelegate(nullptr);
+}
+
+void QueryWindowContent::dispose()
+{
+    popUp->dispose();
+    controller_->dispose();
+}
+
+void QueryWindowContent::sendOptionLeftToSearchField(const QKeyEvent& event)
+{
+    // The field gets the key the list was given: in a folder query it goes one folder up.
+    controller_->selectSearchField();
+    QCoreApplication::postEvent(fieldVC->searchInput(),
+                                new QKeyEvent(event.type(), event.key(), event.modifiers(), event.text()));
 }
 
 void QueryWindowContent::showEvent(QShowEvent* event)

@@ -2,6 +2,8 @@
 
 #include "core/DefaultsStore.h"
 #include "results/ui/ResultsOutlineViewVC.h"
+#include "window/LocationPopupController.h"
+#include "window/QueryField.h"
 #include "window/QueryWindowContentController.h"
 
 #include <QWidget>
@@ -13,7 +15,9 @@ class QStackedWidget;
 
 namespace tarnivo {
 
+class LocationPopUp;
 class ProgressStatusView;
+class QueryTextFieldsVC;
 
 // What fills a query window: the row of query controls, the results area (the list whenever icons or
 // the list are chosen; empty while the examples would show) and the status line, over the window's hub.
@@ -23,16 +27,20 @@ class QueryWindowContent final : public QWidget,
                                  public ResultsOutlineViewVCDelegate {
   public:
     QueryWindowContent(std::shared_ptr<QueryWindowContentController> controller, DefaultsStore& defaults,
+                       QueryField::Environment field, LocationPopupController::Environment location,
                        QWidget* parent = nullptr);
     ~QueryWindowContent() override;
 
     const std::shared_ptr<QueryWindowContentController>& controller() const { return controller_; }
     ResultsOutlineViewVC& resultsOutlineViewVC() const { return *list; }
     ProgressStatusView& statusView() const { return *status; }
-    // The row the query field and the location pop-up sit in.
-    QWidget* queryControlsRow() const { return controlsRow; }
+    QueryTextFieldsVC& queryTextFieldsVC() const { return *fieldVC; }
+    LocationPopUp& locationPopUp() const { return *popUp; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
+
+    // The window closes: the search stops and the pop-up follows volumes no more.
+    void dispose();
 
     // QueryWindowContentViews
     std::vector<UINode::Ptr> listRelevantItems() const override;
@@ -50,7 +58,8 @@ class QueryWindowContent final : public QWidget,
     void showQuickLookPanel() override {}
     void resultsDoubleClick() override { controller_->resultsDoubleClick(); }
     void selectionDidChange() override { controller_->selectionDidChange(); }
-    void tabKeyPressedFromResultsTable() override {}
+    void tabKeyPressedFromResultsTable() override { controller_->selectSearchField(); }
+    void sendOptionLeftToSearchField(const QKeyEvent& event) override;
     void extractionStatus(const std::optional<std::string>& name, std::optional<float> percent) override;
 
   protected:
@@ -61,7 +70,8 @@ class QueryWindowContent final : public QWidget,
 
     std::shared_ptr<QueryWindowContentController> controller_;
     DefaultsStore& defaults;
-    QWidget* controlsRow = nullptr;
+    QueryTextFieldsVC* fieldVC = nullptr;
+    LocationPopUp* popUp = nullptr;
     QStackedWidget* resultsArea = nullptr;
     QWidget* noResultsView = nullptr;
     std::unique_ptr<ResultsOutlineViewVC> list;

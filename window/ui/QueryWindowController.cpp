@@ -4,6 +4,7 @@
 #include "core/LogFunc.h"
 #include "window/LeakDetector.h"
 #include "window/ToolbarItems.h"
+#include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 #include "window/ui/Toolbar.h"
 
@@ -29,7 +30,7 @@ WindowFrame frameOf(const QRect& rect)
 
 QueryWindowController::Environment& QueryWindowController::environment()
 {
-    static Environment shared{{}, nullptr, [] { QCoreApplication::quit(); }};
+    static Environment shared;
     return shared;
 }
 
@@ -54,7 +55,12 @@ QueryWindowController::QueryWindowController()
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(400, 300);
     auto& defaults = this->defaults();
-    content = new QueryWindowContent(QueryWindowContentController::create(environment().content), defaults, this);
+    Environment made = environment();
+    for (DefaultsStore** store : {&made.content.search.defaults, &made.field.defaults, &made.location.defaults})
+        if (!*store)
+            *store = &defaults;
+    content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
+                                     std::move(made.field), std::move(made.location), this);
     setCentralWidget(content);
     auto& list = content->resultsOutlineViewVC();
     list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });
@@ -96,7 +102,8 @@ QueryWindowController* QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(
     const auto chosen = list().windowToUse();
     if (!chosen)
         return newQueryWindow();
-    (void)selectSearchField; // the query field takes the focus once it exists
+    if (selectSearchField)
+        (*chosen)->windowContentController()->selectSearchField();
     return *chosen;
 }
 
@@ -119,6 +126,11 @@ void QueryWindowController::placeBesideReferenceWindow()
     move(placed.x, placed.y);
 }
 
+QueryFieldUndoManager& QueryWindowController::queryUndoManager() const
+{
+    return content->queryTextFieldsVC().field()->queryUndoManager();
+}
+
 void QueryWindowController::columnVisibilityAction(QAction* item)
 {
     if (!item || item->objectName().isEmpty())
@@ -133,9 +145,8 @@ void QueryWindowController::closeEvent(QCloseEvent* event)
         return;
     closed = true;
     saveFrame();
-    const auto& controller = windowContentController();
-    controller->dispose();
-    LeakDetector::check(controller);
+    content->dispose();
+    LeakDetector::check(windowContentController());
     list().remove(this);
     if (defaults().boolValue("quitAfterLastSearchWindowGone") && list().all().empty() && environment().terminate)
         environment().terminate();

@@ -4,6 +4,7 @@
 #include "window/QueryWindowContentController.h"
 #include "window/QueryWindowList.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <functional>
@@ -25,9 +26,12 @@ class QueryWindowController final : public QMainWindow {
     // What new windows are made with; tests give their own.
     struct Environment {
         QueryWindowContentController::Environment content;
-        DefaultsStore* defaults = nullptr; // null: the standard store
-        // Ends the application; the default quits the Qt loop.
-        std::function<void()> terminate;
+        QueryField::Environment field;
+        LocationPopupController::Environment location;
+        // The store of every part whose own environment names none; null: the standard store.
+        DefaultsStore* defaults = nullptr;
+        // Ends the application.
+        std::function<void()> terminate = [] { QCoreApplication::quit(); };
     };
     static Environment& environment();
 
@@ -46,6 +50,8 @@ class QueryWindowController final : public QMainWindow {
     QueryWindowContent& windowContent() const { return *content; }
     const std::shared_ptr<QueryWindowContentController>& windowContentController() const;
     QToolBar* toolbar() const { return toolbar_; }
+    // What the window's Undo and Redo act on: the query text's history.
+    QueryFieldUndoManager& queryUndoManager() const;
 
     // The Columns menu's handler: flips the column's setting and the item's mark.
     void columnVisibilityAction(QAction* item);
