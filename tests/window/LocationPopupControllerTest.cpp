@@ -201,6 +201,16 @@ TEST(LocationPopupController, SetLocationGoesByNameIgnoringCaseAndSavesEitherWay
     EXPECT_EQ(f.stored("previousSearchlocationPopupSelectedItemName"), "on Mac disks");
     EXPECT_EQ(f.popup->lastSearchlocationPopupSelectedItemName(), "on Mac disks");
     EXPECT_EQ(f.window->searches, 0);
+
+    // Empty stored titles name no item: a separator is never selected.
+    for (const char* key : {"lastSearchlocationPopupSelectedItemName", "previousSearchlocationPopupSelectedItemName",
+                            "lastBuiltInSearchlocationPopupSelectedItemName"})
+        f.store.set(key, "");
+    f.popup->dispose();
+    f.popup = f.make();
+    f.popup->setup();
+    f.awaitRebuild();
+    EXPECT_EQ(f.selectedTitle(), "in home");
 }
 
 TEST(LocationPopupController, TheChosenPlaceSurvivesRebuildsAndLaunches)

@@ -69,7 +69,8 @@ void LocationPopUp::render()
     auto* items = qobject_cast<QStandardItemModel*>(model());
     for (std::size_t i = 0; i < menu.size(); ++i) {
         const LocationMenuItem& item = menu[i];
-        if (item.kind == LocationMenuItem::Kind::separator) {
+        // A stored menu keeps its separators as empty titles.
+        if (item.kind == LocationMenuItem::Kind::separator || (item.kind == LocationMenuItem::Kind::plain && item.title.empty())) {
             insertSeparator(count());
             continue;
         }
