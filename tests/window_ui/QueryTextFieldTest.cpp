@@ -177,6 +177,44 @@ TEST_F(QueryRowTest, UnknownCommandWordsTurnRedOnScreen)
     EXPECT_GT(redPixels(), 10);
 }
 
+TEST_F(QueryRowTest, TheFieldUnderDrawsOnlyTheUntypedPartAndTheHintAfterIt)
+{
+    auto* field = rows[0]->searchInputBelowText();
+    // Columns that carry ink, left and right of where the hint starts.
+    auto inkLeftRight = [field] {
+        const QImage image = field->grab().toImage();
+        const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+        const int hintX = static_cast<int>(field->extraTextOrigin().x());
+        std::pair<int, int> ink{0, 0};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != background)
+                    (x < hintX ? ink.first : ink.second)++;
+        return ink;
+    };
+    field->showBelow({"sa", 2, "Safari"});
+    EXPECT_EQ(field->displayText(), QString::fromUtf8("— Safari"));
+    auto [left, right] = inkLeftRight();
+    EXPECT_EQ(left, 0) << "the typed part is drawn clear";
+    EXPECT_GT(right, 10);
+    field->showBelow({"sa", 2, ""});
+    EXPECT_EQ(inkLeftRight(), std::pair(0, 0));
+    // A text past the edge starts where a short one does, under the input's.
+    auto firstInkColumn = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y) != background)
+                    return x;
+        return -1;
+    };
+    field->showBelow({std::string(200, 'w'), 0, ""});
+    rows[1]->searchInputBelowText()->showBelow({"w", 0, ""});
+    EXPECT_NE(firstInkColumn(field), -1);
+    EXPECT_EQ(firstInkColumn(field), firstInkColumn(rows[1]->searchInputBelowText()));
+}
+
 TEST_F(QueryRowTest, BorderShowsTheFocusAndTheModeButtonCycles)
 {
     input()->setFocus();

@@ -123,7 +123,7 @@ AutoCompleteSuggestionTextField::AutoCompleteSuggestionTextField(QWidget* parent
     setFrame(false);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QStringLiteral("searchBelowText"));
+    setObjectName(QStringLiteral("searchBelowText"));
     QPalette colours = palette();
     colours.setColor(QPalette::Text, colours.color(QPalette::PlaceholderText));
     setPalette(colours);
@@ -132,6 +132,8 @@ AutoCompleteSuggestionTextField::AutoCompleteSuggestionTextField(QWidget* parent
 void AutoCompleteSuggestionTextField::showBelow(const QueryFieldBelowText& below)
 {
     setText(QString::fromStdString(below.text));
+    // Unscrolled, so that the text lines up with the input's even when it runs past the edge.
+    setCursorPosition(0);
     extra = QString::fromStdString(below.extraTextSuggestion);
     // The typed part lies under the input's own text.
     std::vector<LineEditColor> colors;
@@ -155,8 +157,8 @@ QFont AutoCompleteSuggestionTextField::extraTextFont() const
 
 QPointF AutoCompleteSuggestionTextField::extraTextOrigin() const
 {
-    // The caret sits at the end of the text after setText().
-    return {cursorRect().center().x() + 10.0, 2.0};
+    // The caret stays at the start of the text (showBelow()).
+    return {cursorRect().center().x() + fontMetrics().horizontalAdvance(text()) + 10.0, 2.0};
 }
 
 void AutoCompleteSuggestionTextField::paintEvent(QPaintEvent* event)
