@@ -173,8 +173,11 @@ TEST_F(QueryRowTest, UnknownCommandWordsTurnRedOnScreen)
     type(input(), "notes : qqqq");
     wait(2.9);
     EXPECT_EQ(redPixels(), 0);
+    input()->setSelection(2, 3);
     wait(0.2);
     EXPECT_GT(redPixels(), 10);
+    // Colouring keeps the user's selection.
+    EXPECT_EQ(input()->selectedText(), "tes");
 }
 
 TEST_F(QueryRowTest, TheFieldUnderDrawsOnlyTheUntypedPartAndTheHintAfterIt)

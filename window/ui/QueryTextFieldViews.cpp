@@ -95,6 +95,12 @@ bool QueryTextFieldWithBlobs::event(QEvent* event)
     return QLineEdit::event(event);
 }
 
+void QueryTextFieldWithBlobs::inputMethodEvent(QInputMethodEvent* event)
+{
+    composing = !event->preeditString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+}
+
 QMenu* QueryTextFieldWithBlobs::createQueryContextMenu()
 {
     QMenu* menu = createStandardContextMenu();

@@ -42,6 +42,9 @@ class QueryTextFieldWithBlobs final : public QLineEdit {
     // Undo is enabled when the history can undo, Redo when it can redo, both off without a history.
     bool validateUndoAction(bool isRedo) const;
 
+    // An input method is composing text in the field; colouring now would end its composition.
+    bool isComposing() const { return composing; }
+
     static QueryFieldCommand commandForKey(const QKeyEvent& event);
     // The line edit's menu with Undo and Redo on the query field's history; the caller owns it.
     QMenu* createQueryContextMenu();
@@ -49,6 +52,10 @@ class QueryTextFieldWithBlobs final : public QLineEdit {
   protected:
     bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+  private:
+    bool composing = false;
 };
 
 // The field under the input: the prompt or a completion, drawn in grey, and a hint after its text.

@@ -141,6 +141,9 @@ bool QueryTextFieldsVC::isScrolledSideways() const
 
 void QueryTextFieldsVC::setTextStyle(const std::vector<QueryTextStyleRun>& runs)
 {
+    // The text is coloured again when the composed text arrives.
+    if (searchInput_->isComposing())
+        return;
     std::vector<LineEditColor> colors;
     for (const auto& run : runs)
         if (run.color)
