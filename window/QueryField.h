@@ -117,7 +117,7 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
             return SearchAutoComplete::suggestCompletion(q, r);
         };
         // Where a completion for a long text is worked out; its answer comes back on the main queue.
-        // Null: the field's own background queue.
+        // Null: one background queue that every field shares.
         std::function<void(std::function<void()>)> runInBackground;
     };
 
