@@ -107,6 +107,19 @@ TEST_F(QueryRowTest, TabTakesTheGreyCompletionAndTheTypingPauseSearches)
     EXPECT_EQ(below(), "");
     key(input(), Qt::Key_Return);
     EXPECT_EQ(windows[0]->performs, 1);
+
+    // No shortcut of the window takes the field's keys from it; Escape and Return go on to the window.
+    for (auto [code, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier},
+                                   {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Left, Qt::AltModifier},
+                                   {Qt::Key_Backspace, Qt::AltModifier}}) {
+        QKeyEvent override(QEvent::ShortcutOverride, code, modifiers);
+        override.ignore();
+        QApplication::sendEvent(input(), &override);
+        EXPECT_TRUE(override.isAccepted()) << code;
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(input(), &escape);
+    EXPECT_FALSE(escape.isAccepted());
 }
 
 TEST_F(QueryRowTest, ACompletionGoesAfterFiveSecondsOnTheKeyOfAllWindows)

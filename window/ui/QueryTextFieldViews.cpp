@@ -84,9 +84,10 @@ bool QueryTextFieldWithBlobs::event(QEvent* event)
                 isUndo ? undo() : redo();
             return true;
         }
-        if (event->type() == QEvent::KeyPress) {
-            const auto command = commandForKey(*key);
-            if (command != QueryFieldCommand::other && onCommand && onCommand(command)) {
+        const auto command = commandForKey(*key);
+        if (command != QueryFieldCommand::other) {
+            // The field sees its keys before any shortcut does; those it leaves go on to the parents.
+            if (event->type() == QEvent::ShortcutOverride || (onCommand && onCommand(command))) {
                 event->accept();
                 return true;
             }

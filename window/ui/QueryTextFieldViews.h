@@ -24,7 +24,8 @@ struct LineEditColor {
 void setLineEditColors(QLineEdit& edit, const std::vector<LineEditColor>& colors);
 
 // The query input. Undo and Redo, from keys and from the context menu, go to the query field's own undo
-// history; the keys of the query field's table go to `onCommand` first.
+// history; the keys of the query field's table go to `onCommand` before any shortcut, and those it does
+// not consume go on as key presses (Escape and Return reach the window's own key handling).
 class QueryTextFieldWithBlobs final : public QLineEdit {
     Q_OBJECT
   public:
