@@ -1,5 +1,7 @@
 #include "app/TarnivoApp.h"
 
+#include <QGuiApplication>
+
 #include "core/LogFunc.h"
 #include "core/ui/LogWindowController.h"
 
@@ -35,6 +37,11 @@ void configurePrereleaseBuildIfNeeded(std::string_view version, const std::files
         Logger::shouldLog = true;
     }
     LogFunc("\n");
+}
+
+bool isShiftKeyDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
 } // namespace tarnivo::TarnivoApp

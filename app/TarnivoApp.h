@@ -22,4 +22,7 @@ bool isPreRelease(std::string_view version, const std::filesystem::path& program
 void configurePrereleaseBuildIfNeeded(std::string_view version = versionString(),
                                       const std::filesystem::path& program = executablePath());
 
+// Whether Shift is held now, as the window system tells (under Wayland it never is).
+bool isShiftKeyDown();
+
 } // namespace tarnivo::TarnivoApp
