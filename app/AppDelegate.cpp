@@ -23,6 +23,7 @@
 #include "core/ui/CompanionLoginItem.h"
 #include "core/ui/DistributedNotificationCenter.h"
 #include "core/ui/EntryPoints.h"
+#include "platform/bookmarks/Security.h"
 #include "platform/tags/LabelTagManager.h"
 #include "search/IgnoreItems.h"
 #include "search/fs/FileSystemEngines.h"
@@ -96,6 +97,7 @@ void AppDelegate::applicationDidFinishLaunching()
         FileSystemEngines::registerAll();
         SpotlightEngines::registerAll();
         ContentSearchEngines::registerAll();
+        Security::shared().startup(TarnivoApp::isShiftKeyDown());
         IgnoreItems::startup(defaults());
         CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include "app/AppDelegate.h"
+#include "app/AppMenus.h"
+#include "app/QueryWindows.h"
 #include "app/TNScriptRunner.h"
 #include "app/TerminationSignals.h"
 #include "core/MainQueue.h"
@@ -14,6 +16,7 @@
 #include "core/ui/ApplicationService.h"
 #include "core/ui/EntryPoints.h"
 #include "core/ui/QtMainQueue.h"
+#include "window/ui/QueryWindowController.h"
 
 using namespace tarnivo;
 
@@ -21,7 +24,8 @@ int main(int argc, char** argv)
 {
     // The script thread hands its work to the main queue: it outlives the application object, whose
     // end drops that work and so ends the script.
-    TNScriptRunner scriptRunner({});
+    TNScriptRunner scriptRunner(
+        {.targetWindowContentController = QueryWindows::targetWindowContentController});
     int status = 0;
     {
         QApplication app(argc, argv);
@@ -44,8 +48,11 @@ int main(int argc, char** argv)
             break;
         }
 
-        AppDelegate delegate({}, scriptRunner);
+        AppDelegate delegate({.windows = QueryWindows::access()}, scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
+        QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
+            installAppMenus(menuBar, delegate);
+        };
         installActivityWindowHooks();
         delegate.launch();
         status = QApplication::exec();

@@ -67,6 +67,8 @@ QueryWindowController::QueryWindowController()
     toolbar_ = makeQueryWindowToolbar(this, list.headerMenu());
     addToolBar(toolbar_);
     addViewMenu(menuBar(), windowContentController()->search(), defaults);
+    if (environment().addApplicationMenus)
+        environment().addApplicationMenus(*menuBar());
 }
 
 QueryWindowController::~QueryWindowController()

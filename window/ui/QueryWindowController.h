@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QMenuBar;
 class QToolBar;
 
 namespace tarnivo {
@@ -32,6 +33,7 @@ class QueryWindowController final : public QMainWindow {
         DefaultsStore* defaults = nullptr;
         // Ends the application.
         std::function<void()> terminate = [] { QCoreApplication::quit(); };
+        std::function<void(QMenuBar&)> addApplicationMenus; // the application's commands, at creation
     };
     static Environment& environment();
 

@@ -1,0 +1,151 @@
+#include "app/QueryWindows.h"
+
+#include <QPointer>
+#include <QTreeView>
+
+#include "core/GCDAdditions.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "window/ui/QueryWindowContent.h"
+#include "window/ui/QueryWindowController.h"
+
+namespace tarnivo::QueryWindows {
+
+namespace {
+
+// One window as the script drives it; once the window has closed it acts on nothing and shows nothing.
+class ScriptWindow final : public TNScriptWindow {
+  public:
+    explicit ScriptWindow(QueryWindowController& window) : window(&window) {}
+
+    std::optional<SearchManagerIdentity> currentSearchManager() const override
+    {
+        return window ? hub().search().currentSearchManagerIdentity() : std::nullopt;
+    }
+    bool searchInProgress() const override { return window && hub().search().isSearching(); }
+    void search(const std::string& text) override
+    {
+        if (window)
+            hub().changeCurrentSearchTextAndSearch(text, "", true);
+    }
+    void setLocation(const std::string& name) override { (void)name; }
+    void cancelOperation() override
+    {
+        if (window)
+            hub().search().cancelOperation();
+    }
+    void setSortColumn(Column column) override
+    {
+        if (window)
+            hub().nodeModel()->setCurrentColumn(column);
+    }
+    void setViewStyle(Preferences::ResultsViewStyle style) override
+    {
+        if (!window)
+            return;
+        auto& search = hub().search();
+        switch (style) {
+        case Preferences::ResultsViewStyle::icons:
+            search.viewAsIconsAction();
+            break;
+        case Preferences::ResultsViewStyle::list:
+            search.viewAsListAction();
+            break;
+        case Preferences::ResultsViewStyle::automatically:
+            search.viewAsAutomaticAction();
+            break;
+        }
+    }
+
+    bool showsResultsOutline() const override { return window && hub().search().showsResultsOutline(); }
+    bool showsResultsCollection() const override { return window && hub().search().showsResultsCollection(); }
+    bool showsExamples() const override { return window && hub().search().showsExamples(); }
+
+    std::int64_t numberOfRows() const override { return std::int64_t(rows().size()); }
+    RowRange rowsInVisibleRect() const override
+    {
+        RowRange range;
+        const auto all = rows();
+        if (all.empty())
+            return range;
+        const QRect visible = list()->viewport()->rect();
+        for (std::size_t row = 0; row < all.size(); ++row) {
+            if (!list()->visualRect(all[row]).intersects(visible))
+                continue;
+            if (range.count == 0)
+                range.first = std::int64_t(row);
+            ++range.count;
+        }
+        return range;
+    }
+    void scrollRowToTop(std::int64_t row) override
+    {
+        const auto all = rows();
+        if (row >= 0 && row < std::int64_t(all.size()))
+            list()->scrollTo(all[std::size_t(row)], QAbstractItemView::PositionAtTop);
+    }
+    UINode::Ptr node(std::int64_t row) const override
+    {
+        const auto all = rows();
+        if (row < 0 || row >= std::int64_t(all.size()))
+            return nullptr;
+        return window->windowContent().resultsOutlineViewVC().itemModel().sharedNode(all[std::size_t(row)]);
+    }
+
+  private:
+    QueryWindowContentController& hub() const { return *window->windowContentController(); }
+    QTreeView* list() const { return window->windowContent().resultsOutlineViewVC().resultsOutlineView(); }
+    // The list's rows as it shows them, top to bottom, children of expanded rows included.
+    std::vector<QModelIndex> rows() const
+    {
+        std::vector<QModelIndex> all;
+        if (!window)
+            return all;
+        QTreeView* view = list();
+        for (QModelIndex index = view->model()->index(0, 0); index.isValid(); index = view->indexBelow(index))
+            all.push_back(index);
+        return all;
+    }
+
+    QPointer<QueryWindowController> window;
+};
+
+} // namespace
+
+QueryWindowAccess access()
+{
+    return {
+        .windows =
+            [] {
+                const auto& all = QueryWindowController::allQueryWindows();
+                return std::vector<QWidget*>(all.begin(), all.end());
+            },
+        .newQueryWindowIfNoneCurrentlyOpen = [](bool selectSearchField) -> QWidget* {
+            return QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(selectSearchField);
+        },
+        .searchInQueryWindow =
+            [](const QueryURLRequest& request) {
+                QPointer<QueryWindowController> window =
+                    QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+                // The next turn of the loop, so that a new window has finished its own set-up.
+                GCDAdditions::performBlockAfterTinyDelay([window, request] {
+                    if (window && window->windowContentController())
+                        window->windowContentController()->changeCurrentSearchTextAndSearch(
+                            request.query, request.locationName, true);
+                });
+            },
+    };
+}
+
+std::shared_ptr<TNScriptWindow> targetWindowContentController()
+{
+    const auto& all = QueryWindowController::allQueryWindows();
+    QueryWindowController* window = !all.empty() && all.back()->windowContentController()
+                                        ? all.back()
+                                        : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+    if (!window || !window->windowContentController())
+        return nullptr;
+    return std::make_shared<ScriptWindow>(*window);
+}
+
+} // namespace tarnivo::QueryWindows
