@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/TarnivoApp.h"
+#include "caches/ui/CacheLaunch.h"
 #include "content/ScrivletCommunications.h"
 #include "content/search/ArchiveTempFiles.h"
 #include "content/search/ContentSearchEngines.h"
@@ -105,6 +106,10 @@ void AppDelegate::applicationDidFinishLaunching()
         entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;
         entryPoints.activate = [this] { activate(true); };
 
+        CacheLaunch::install();
+        ContentIndexManager::shared().startup();
+        // After the launch has returned.
+        MainQueue::post([] { ContentIndexManager::shared().showLegacyContentCacheAlertIfNeeded(); });
         scriptRunner.runIfRequested();
         ScrivletCommunications::shared().setErrorLogging();
         DistributedNotificationCenter::defaultCenter().addObserver(

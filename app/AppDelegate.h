@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include "app/TNScriptRunner.h"
+#include "caches/index/ContentIndexManager.h"
 #include "core/Clock.h"
 #include "core/DefaultsStore.h"
 #include "core/QueryURL.h"
@@ -30,10 +31,10 @@ struct QueryWindowAccess {
     std::function<void(const QueryURLRequest&)> searchInQueryWindow = [](const QueryURLRequest&) {};
 };
 
-// The content caches as quitting sees them. Until the cache registry exists nothing is indexing.
+// The content caches as quitting sees them: the application's cache registry, or a test's.
 struct IndexingState {
-    std::function<bool()> isIndexing = [] { return false; };
-    std::function<void()> cancelAll = [] {};
+    std::function<bool()> isIndexing = [] { return ContentIndexManager::shared().isIndexing(); };
+    std::function<void()> cancelAll = [] { ContentIndexManager::shared().cancelAll(); };
 };
 
 // The application's delegate: the launch in its fixed order, activation, and the quit. Main thread;

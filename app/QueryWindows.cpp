@@ -28,7 +28,11 @@ class ScriptWindow final : public TNScriptWindow {
         if (window)
             hub().changeCurrentSearchTextAndSearch(text, "", true);
     }
-    void setLocation(const std::string& name) override { (void)name; }
+    void setLocation(const std::string& name) override
+    {
+        if (window && hub().locationPopup())
+            hub().locationPopup()->setLocation(name);
+    }
     void cancelOperation() override
     {
         if (window)

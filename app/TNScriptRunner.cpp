@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexManager.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "core/StringUtils.h"
@@ -71,6 +73,15 @@ template <typename Fn> auto onMain(Fn&& fn) -> decltype(fn())
 }
 
 } // namespace
+
+std::optional<std::string> TNScriptRunner::refreshRegisteredCache(const Uuid& id)
+{
+    const auto cache = ContentIndexManager::shared().cacheWithID(id);
+    if (!cache)
+        return std::nullopt;
+    cache->refresh(true);
+    return cache->displayName;
+}
 
 TNScriptRunner::TNScriptRunner(Environment environment) : environment(std::move(environment)) {}
 

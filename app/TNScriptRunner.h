@@ -63,14 +63,14 @@ class TNScriptRunner {
             return std::shared_ptr<TNScriptWindow>();
         };
         // On the main thread: asks the cache with that id for a user-initiated refresh and answers its
-        // display name; none when no cache has the id (there is no cache list yet).
-        std::function<std::optional<std::string>(const Uuid&)> refreshCache = [](const Uuid&) {
-            return std::optional<std::string>();
-        };
+        // display name; none when no cache has the id. By default the application's cache registry.
+        std::function<std::optional<std::string>(const Uuid&)> refreshCache = refreshRegisteredCache;
         std::shared_ptr<const Clock> clock = Clock::shared();
         // The script thread's pauses; by default a real wait that stop() cuts short.
         std::function<void(double seconds)> sleep;
     };
+
+    static std::optional<std::string> refreshRegisteredCache(const Uuid& id);
 
     explicit TNScriptRunner(Environment environment);
     // Stops the script and waits for its thread.

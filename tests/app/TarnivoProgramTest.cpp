@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -47,7 +48,7 @@ class TarnivoProgramTest : public ::testing::Test {
     {
         if (!test::onPath("dbus-daemon"))
             GTEST_SKIP() << "dbus-daemon missing";
-        for (const char* sub : {"config", "cache", "data", "run"})
+        for (const char* sub : {"config", "cache", "data", "run", "home"})
             std::filesystem::create_directory(root.path / sub);
         std::filesystem::permissions(root.path / "run", std::filesystem::perms::owner_all);
 
@@ -65,6 +66,7 @@ class TarnivoProgramTest : public ::testing::Test {
     {
         return {
             {"QT_QPA_PLATFORM", "offscreen"},
+            {"HOME", (root.path / "home").string()},
             {"XDG_CONFIG_HOME", (root.path / "config").string()},
             {"XDG_CACHE_HOME", (root.path / "cache").string()},
             {"XDG_DATA_HOME", (root.path / "data").string()},
@@ -117,6 +119,38 @@ class TarnivoProgramTest : public ::testing::Test {
             .boolValue("hasLaunchedBefore");
     }
 
+    // A folder "Projects" in the private home whose names are unique: three hold "needle". It is a
+    // recent location, so the location pop-up offers it by its name.
+    void makeTree() const
+    {
+        const auto tree = root.path / "home" / "Projects";
+        for (const char* folder : {"notes", "needle-box", "haystack/deep"})
+            std::filesystem::create_directories(tree / folder);
+        for (const char* file :
+             {"needle-one.txt", "notes/needle-two.md", "notes/other.txt", "haystack/deep/plain.txt"})
+            std::ofstream(tree / file) << "text\n";
+        std::filesystem::create_directories(root.path / "config" / "tarnivo");
+        std::ofstream(root.path / "config" / "tarnivo" / "defaults.json")
+            << "{\"recentLocations\": [\"" << tree.string() << "\"]}";
+    }
+    // The rows the script's dumps logged: name and kind.
+    std::map<std::string, std::string> dumpedRows() const
+    {
+        std::map<std::string, std::string> rows;
+        std::istringstream lines(log());
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("TARNIVO_SCRIPT:   row ");
+            if (at == std::string::npos)
+                continue;
+            const auto name = line.find(": ", at + 22) + 2;
+            const auto kind = line.find(" kind=", name);
+            rows[line.substr(name, kind - name)] = line.substr(kind + 6, line.find(' ', kind + 6) - kind - 6);
+        }
+        return rows;
+    }
+    const std::map<std::string, std::string> needles{
+        {"needle-one.txt", "file"}, {"needle-two.md", "file"}, {"needle-box", "folder"}};
+
     test::TempFolder root;
     test::PrivateSessionBus bus;
     pid_t running = -1;
@@ -132,6 +166,32 @@ TEST_F(TarnivoProgramTest, TerminateAndInterruptQuitWithStatusZeroAndRememberThe
         EXPECT_EQ(endRunning(signalNumber), 0) << "signal " << signalNumber;
         EXPECT_TRUE(storedHasLaunchedBefore());
     }
+}
+
+TEST_F(TarnivoProgramTest, AScriptSearchesTheChosenFolderAndListsExactlyTheMatches)
+{
+    makeTree();
+    launch("SetLocation \"Projects\"\n"
+           "Search \"needle\"\n"
+           "WaitForSearchIdle 60\n"
+           "SetViewStyle list\n"
+           "DumpVisibleRows\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished", 120s));
+    EXPECT_EQ(dumpedRows(), needles) << log();
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+    EXPECT_TRUE(storedHasLaunchedBefore());
+}
+
+TEST_F(TarnivoProgramTest, ASecondLaunchHandsItsLinkToTheRunningApplication)
+{
+    makeTree();
+    // The wait takes any search that starts within its first 5 s: the one the link asks for.
+    launch("WaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: waitForSearchIdle"));
+    EXPECT_EQ(exitStatus(tarnivo({"tarnivo:?q=needle&location=Projects"})), 0);
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished", 120s));
+    EXPECT_EQ(dumpedRows(), needles) << log();
+    EXPECT_EQ(endRunning(SIGTERM), 0);
 }
 
 } // namespace
