@@ -27,6 +27,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,7 +158,17 @@ const GeneratedTree& tree(Shape shape)
 struct Timed {
     double seconds = 0;
     std::size_t found = 0;
+    double userSeconds = 0;   // CPU time of every thread of the process
+    double systemSeconds = 0;
 };
+
+std::pair<double, double> processCPUSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
 
 Timed searchThroughManager(RunLoop& loop, const QueryContainer& query, SearchEngines engines,
                            DefaultsStore& defaults)
@@ -166,14 +177,16 @@ Timed searchThroughManager(RunLoop& loop, const QueryContainer& query, SearchEng
     SearchManager::Environment environment;
     environment.engines = std::move(engines);
     environment.defaults = &defaults;
+    const auto [userBefore, systemBefore] = processCPUSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto manager = SearchManager::create(query, false, owner, environment);
     manager->search();
     loop.runUntil([&] { return owner->finished; }, std::chrono::minutes(30));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto [userAfter, systemAfter] = processCPUSeconds();
     manager.reset();
     loop.runUntilIdle();
-    return {seconds, owner->found};
+    return {seconds, owner->found, userAfter - userBefore, systemAfter - systemBefore};
 }
 
 // The heap that a cache holding the same folders and names takes. The crawl's workers fill the real
@@ -263,8 +276,8 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape)
         std::printf("%s tree: %ld entries in %s\n", generated.name.c_str(), generated.entries,
                     generated.root.c_str());
         std::printf("find -name: %.3f s   fdfind -u: %.3f s\n", findSeconds, fdSeconds);
-        std::printf("first search through the search manager: %.3f s, %zu results\n", first.seconds,
-                    first.found);
+        std::printf("first search through the search manager: %.3f s, %zu results (CPU: user %.3f s, system %.3f s)\n",
+                    first.seconds, first.found, first.userSeconds, first.systemSeconds);
         std::printf("  ours / fdfind = %.3f   ours / find = %.3f\n", first.seconds / fdSeconds,
                     first.seconds / findSeconds);
         std::printf("repeated search from the live cache: %.3f s, %zu results; first / repeat = %.1f\n",

@@ -33,13 +33,23 @@ class Lock {
     static constexpr int held = 1;
     static constexpr int contended = 2; // held, and someone may be waiting
 
+    // Critical sections are short: a taker spins this many times before it sleeps, which spares
+    // two system calls whenever the holder lets go meanwhile.
+    static constexpr int spins = 100;
+
     void acquire() const
     {
         int expected = free;
         if (word->compare_exchange_strong(expected, held, std::memory_order_acquire))
             return;
-        if (expected != contended)
-            expected = word->exchange(contended, std::memory_order_acquire);
+        for (int i = 0; i < spins; ++i) {
+            pauseBriefly();
+            expected = free;
+            if (word->load(std::memory_order_relaxed) == free &&
+                word->compare_exchange_weak(expected, held, std::memory_order_acquire))
+                return;
+        }
+        expected = word->exchange(contended, std::memory_order_acquire);
         while (expected != free) {
             word->wait(contended, std::memory_order_relaxed);
             expected = word->exchange(contended, std::memory_order_acquire);
@@ -49,6 +59,15 @@ class Lock {
     {
         if (word->exchange(free, std::memory_order_release) == contended)
             word->notify_one();
+    }
+
+    static void pauseBriefly()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
     }
 
     std::shared_ptr<std::atomic<int>> word;

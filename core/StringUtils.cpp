@@ -86,6 +86,11 @@ bool hasContents(std::string_view text)
     return !text.empty();
 }
 
+bool isASCII(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string dropPrefix(std::string_view text, std::string_view prefix)
 {
     if (prefix.empty())
@@ -113,15 +118,21 @@ std::string dropSuffix(std::string_view text, std::string_view suffix)
     return std::string(text.substr(0, start));
 }
 
+std::pair<std::int32_t, std::size_t> scalarAt(std::string_view text, std::size_t offset)
+{
+    auto i = static_cast<int32_t>(offset);
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    return {c, static_cast<std::size_t>(i)};
+}
+
 std::optional<std::string> utf8Data(std::string_view text)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, next] = scalarAt(text, i);
         if (c < 0)
             return std::nullopt;
+        i = next;
     }
     return std::string(text);
 }

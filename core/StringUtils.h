@@ -14,6 +14,14 @@ namespace tarnivo {
 
 bool hasContents(std::string_view text);
 
+// Whether every byte is below 0x80.
+bool isASCII(std::string_view text);
+// A-Z lowered, every other byte as it is.
+constexpr char asciiLowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The value of one hexadecimal digit, either case; -1 for any other character.
 constexpr int hexDigitValue(char c)
 {
@@ -33,6 +41,10 @@ std::optional<std::int64_t> decimalInteger(std::string_view text);
 // equivalence; as many characters as the prefix has are dropped. Otherwise the text unchanged.
 std::string dropPrefix(std::string_view text, std::string_view prefix);
 std::string dropSuffix(std::string_view text, std::string_view suffix);
+
+// The scalar that starts at byte `offset` and the offset just after it. A bad sequence reads as one
+// scalar of its own, negative, so that a walk always moves on.
+std::pair<std::int32_t, std::size_t> scalarAt(std::string_view text, std::size_t offset);
 
 // The text when it is valid UTF-8, else absent.
 std::optional<std::string> utf8Data(std::string_view text);

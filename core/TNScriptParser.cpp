@@ -10,7 +10,6 @@
 #include <optional>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace tarnivo {
 
@@ -34,15 +33,6 @@ bool isNewline(UChar32 c)
 bool isSpace(UChar32 c)
 {
     return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-// The scalar at `offset` and the offset after it; a bad byte counts as one scalar of its own.
-std::pair<UChar32, std::size_t> scalarAt(std::string_view text, std::size_t offset)
-{
-    int32_t i = static_cast<int32_t>(offset);
-    UChar32 c;
-    U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
-    return {c, static_cast<std::size_t>(i)};
 }
 
 std::vector<std::string_view> splitLines(std::string_view text)

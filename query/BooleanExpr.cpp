@@ -56,6 +56,8 @@ BooleanWord::BooleanWord(std::string textLowered_, std::string textOriginalCase_
 bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
 {
     const std::string* needle = nullptr;
+    // Names are tested by the million in a crawl: the lowered copy reuses one buffer per thread.
+    thread_local std::string lowered;
     std::string folded;
     std::string_view haystack;
     if (ctx.diacriticInsensitive && ctx.caseSensitive) {
@@ -71,8 +73,8 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         haystack = name;
     } else {
         needle = &textLowered;
-        folded = lowercased(name);
-        haystack = folded;
+        lowercased(name, lowered);
+        haystack = lowered;
     }
 
     if (ctx.exactName)

@@ -13,7 +13,6 @@
 #include "query/WildcardWords.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,10 +49,7 @@ template <typename Pred> std::vector<std::string> splitAt(std::string_view text,
     std::vector<std::string> pieces;
     std::string current;
     for (const std::string& c : graphemeClusters(text)) {
-        int32_t i = 0;
-        UChar32 scalar = 0;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(c.data()), i, static_cast<int32_t>(c.size()), scalar);
-        if (isSeparator(scalar)) {
+        if (isSeparator(scalarAt(c, 0).first)) {
             if (!current.empty())
                 pieces.push_back(std::move(current));
             current.clear();

@@ -64,15 +64,21 @@ template <typename Map> std::string caseMapped(std::string_view text, Map map)
 
 std::string lowercased(std::string_view text)
 {
+    std::string out;
+    lowercased(text, out);
+    return out;
+}
+
+void lowercased(std::string_view text, std::string& out)
+{
     // ASCII text, most file names, lowers byte by byte exactly as the root locale does.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(text);
+    if (isASCII(text)) {
+        out.assign(text);
         for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
+            c = asciiLowered(c);
+        return;
     }
-    return caseMapped(text, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
+    out = caseMapped(text, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
 }
 
 std::string uppercased(std::string_view text)
@@ -84,10 +90,7 @@ int32_t firstCodePoint(std::string_view text)
 {
     if (text.empty())
         return -1;
-    int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-    return c;
+    return scalarAt(text, 0).first;
 }
 
 std::string trimmingPunctuation(std::string_view text)

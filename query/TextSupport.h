@@ -19,6 +19,8 @@ int characterCount(std::string_view text);
 
 // Locale-independent Unicode lower-casing (not case folding: "ß" stays "ß").
 std::string lowercased(std::string_view text);
+// The same into `out`, reusing its storage: ASCII text then needs no allocation.
+void lowercased(std::string_view text, std::string& out);
 // Locale-independent Unicode upper-casing ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
 

@@ -274,7 +274,7 @@ void SearchManager::cancelSpotlight()
 void SearchManager::stop()
 {
     searchInProgress_ = false;
-    bool wasStopped = shouldStop_.access([](bool& flag) { return std::exchange(flag, true); });
+    bool wasStopped = shouldStop_.exchange(true);
     if (wasStopped)
         return;
     LogFunc("stop()");

@@ -17,6 +17,7 @@
 #include "protocol/SearchResult.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -71,7 +72,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     const QueryContainer& query() const { return query_; }
 
     // SearchDataSourceDelegate: called by the engines from their own threads.
-    bool shouldStop() const override { return shouldStop_.value(); }
+    bool shouldStop() const override { return shouldStop_.load(); }
     bool showHiddenItems() const override { return showHiddenItems_; }
     void supplySearchResult(SearchResult result, const SearchDataSource& fromDataSource) override;
     void supplySearchResults(std::vector<SearchResult> results,
@@ -97,6 +98,8 @@ class SearchManager final : public SearchDataSourceDelegate,
     static constexpr std::int64_t backlogHoldCount = 2000;
     // ... until no more than this many remain.
     static constexpr std::int64_t backlogReleaseCount = 1500;
+    // How long a queued drain waits for more results before it filters what has gathered.
+    static constexpr std::chrono::milliseconds drainGatheringTime{1};
 
   private:
     // Results handed over and not yet taken by their filter queue. One drain operation at a time takes
@@ -192,7 +195,8 @@ class SearchManager final : public SearchDataSourceDelegate,
     // Content matches under an OR: rows collect the summary lines of their match themselves.
     bool wantsSummaryLines = false;
     bool showHiddenItems_ = false;
-    Locked<bool> shouldStop_{false};
+    // Read many times for every result, by every engine thread: a lock here would be contended.
+    std::atomic<bool> shouldStop_{false};
     std::atomic<bool> searchInProgress_{false};
     OperationQueue launcher;
 

@@ -3,6 +3,7 @@
 #include "search/SearchManager.h"
 
 #include "core/MainQueue.h"
+#include "core/StringUtils.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
 #include "query/CommandRoles.h"
@@ -11,11 +12,11 @@
 #include "protocol/SearchDataSource.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <thread>
 
 namespace tarnivo {
 
@@ -39,15 +40,12 @@ void foldedCodePoints(std::string_view text, std::vector<UChar32>& points, std::
     points.clear();
     if (offsets)
         offsets->clear();
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        auto start = static_cast<std::size_t>(i);
-        UChar32 c;
-        U8_NEXT(text.data(), i, length, c);
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [c, next] = scalarAt(text, at);
         points.push_back(c < 0 ? 0xFFFD : u_foldCase(c, U_FOLD_CASE_DEFAULT));
         if (offsets)
-            offsets->push_back(start);
+            offsets->push_back(at);
+        at = next;
     }
 }
 
@@ -80,6 +78,9 @@ void SearchManager::queueDrain(bool fast)
 {
     // The operation refers to the manager without owning it; the destructor waits for it.
     (fast ? fastQueue : filterQueue).addOperation([this, fast] {
+        // Engines hand over one result at a time; a moment's wait gathers a trickle of them into one
+        // batch, instead of waking this queue and the main queue for each.
+        std::this_thread::sleep_for(drainGatheringTime);
         std::vector<SearchResult> batch;
         while ((fast ? fastInbox : filterInbox).take(batch))
             filterResults(batch, fast ? fastQueueCommands : filterQueueCommands);
@@ -201,21 +202,34 @@ std::vector<std::string> SearchManager::splitPath(const std::string& path,
                                                   const std::vector<std::string>& usingWords)
 {
     std::vector<std::string> folders;
+    // Occurrences may overlap: the search goes on one character after each occurrence's start.
+    const auto addFolderAfter = [&](std::size_t occurrence) {
+        auto slash = path.find('/', occurrence + 1);
+        if (slash != std::string::npos)
+            folders.push_back(path.substr(0, slash));
+    };
+    const bool asciiPath = isASCII(path);
     std::vector<UChar32> text, word;
     std::vector<std::size_t> offsets;
-    foldedCodePoints(path, text, &offsets);
     for (const auto& w : usingWords) {
+        if (w.empty())
+            continue;
+        // ASCII folds to ASCII alone, so an ASCII word in an ASCII path is compared byte by byte.
+        if (asciiPath && isASCII(w)) {
+            for (std::size_t at = 0; at + w.size() <= path.size(); ++at)
+                if (std::equal(w.begin(), w.end(), path.begin() + static_cast<std::ptrdiff_t>(at),
+                               [](char a, char b) { return asciiLowered(a) == asciiLowered(b); }))
+                    addFolderAfter(at);
+            continue;
+        }
+        if (text.empty())
+            foldedCodePoints(path, text, &offsets);
         foldedCodePoints(w, word, nullptr);
         if (word.empty() || word.size() > text.size())
             continue;
-        // Occurrences may overlap: the search goes on one character after each occurrence's start.
-        for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-            if (!std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at)))
-                continue;
-            auto slash = path.find('/', offsets[at] + 1);
-            if (slash != std::string::npos)
-                folders.push_back(path.substr(0, slash));
-        }
+        for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
+            if (std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at)))
+                addFolderAfter(offsets[at]);
     }
     return folders;
 }

@@ -1,6 +1,6 @@
 #include "platform/metadata/MetadataLikePattern.h"
 
-#include <unicode/utf8.h>
+#include "core/StringUtils.h"
 
 namespace tarnivo {
 
@@ -10,13 +10,10 @@ std::u32string decode(std::string_view utf8)
 {
     std::u32string out;
     out.reserve(utf8.size());
-    int32_t i = 0;
-    const int32_t length = int32_t(utf8.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto [c, next] = scalarAt(utf8, i);
         out.push_back(c < 0 ? U'\uFFFD' : char32_t(c));
+        i = next;
     }
     return out;
 }

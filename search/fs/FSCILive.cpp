@@ -212,8 +212,18 @@ FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches)
     return lock.exclusive([&] {
         _lastAccessTime = clock->now();
         std::vector<Candidate> found;
+        // A folder's id is above its parent's, so in id order every parent's path is known before its
+        // children's: each path is its parent's and one name, kept only for folders with subfolders.
+        std::unordered_map<std::uint32_t, std::string> parentPaths;
         for (const auto& [id, node] : nodesByID) {
-            const auto folderPath = _buildPath(id);
+            std::optional<std::string> folderPath;
+            const auto parentPath = node.parentID ? parentPaths.find(*node.parentID) : parentPaths.end();
+            if (id == rootID)
+                folderPath = diskURL;
+            else if (parentPath != parentPaths.end())
+                folderPath = (parentPath->second == "/" ? std::string() : parentPath->second) + '/' + node.name;
+            else
+                folderPath = _buildPath(id);
             if (!folderPath)
                 continue;
             const std::string prefix = *folderPath == "/" ? std::string() : *folderPath;
@@ -225,6 +235,8 @@ FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches)
             for (const auto& [name, childID] : node.childDirs)
                 if (nameMatches(name))
                     found.push_back({prefix + '/' + name, true, childID});
+            if (!node.childDirs.empty())
+                parentPaths.emplace(id, std::move(*folderPath));
         }
         return found;
     });

@@ -1,25 +1,16 @@
 #include "search/metadata/SpotlightUserQueryDataSource.h"
 
+#include "core/StringUtils.h"
 #include "search/metadata/SpotlightUserQueryCommand.h"
 
 #include "query/QueryContainer.h"
 #include "query/TextSupport.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace tarnivo {
 
 namespace {
-
-// The code point at `at` and the offset after it; a broken sequence counts as one character.
-std::pair<UChar32, std::size_t> next(std::string_view text, std::size_t at)
-{
-    std::int32_t i = static_cast<std::int32_t>(at);
-    UChar32 c;
-    U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
-    return {c, static_cast<std::size_t>(i)};
-}
 
 bool isWhitespace(UChar32 c)
 {
@@ -173,7 +164,7 @@ std::string SpotlightUserQueryDataSource::spotlightQueryString(std::string_view 
             at = end;
             continue;
         }
-        auto [c, after] = next(from, at);
+        auto [c, after] = scalarAt(from, at);
         if (isWhitespace(c)) {
             out += from.substr(at, after - at);
             at = after;
@@ -181,7 +172,7 @@ std::string SpotlightUserQueryDataSource::spotlightQueryString(std::string_view 
         }
         const auto start = at;
         while (at < from.size() && from[at] != '\'') {
-            auto [d, afterD] = next(from, at);
+            auto [d, afterD] = scalarAt(from, at);
             if (isWhitespace(d))
                 break;
             at = afterD;

@@ -14,6 +14,8 @@ TEST(Crc64, MatchesCatalogueValues)
         {"", 0},
         {"123456789", static_cast<std::int64_t>(0x6C40DF5F0B497347ULL)},
         {"/", -3441179969441864438LL},
+        // Longer than one eight-byte step, with a tail.
+        {"/home/user/Documents/alpha_beta_report 2024.txt", 581005946398184811LL},
     };
     for (const auto& c : cases)
         EXPECT_EQ(crc64(c.text), c.expected) << '"' << c.text << '"';

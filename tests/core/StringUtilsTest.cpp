@@ -39,6 +39,34 @@ TEST(StringUtils, HexDigitValues)
         EXPECT_EQ(hexDigitValue(c), value) << int(c);
 }
 
+TEST(StringUtils, ScalarsAndASCII)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t at;
+        std::int32_t scalar; // negative for a bad sequence
+        std::size_t after;
+    };
+    const Case cases[] = {
+        {"abc", 1, 'b', 2},
+        {"\xC3\xA9t\xC3\xA9", 0, 0xE9, 2},
+        {"x\xF0\x9F\x98\x80", 1, 0x1F600, 5},
+        {"\xFFz", 0, -1, 1},    // a bad byte is one scalar of its own
+        {"\xE2\x84", 0, -1, 2}, // a cut-off sequence too
+    };
+    for (const auto& c : cases) {
+        const auto [scalar, after] = scalarAt(c.text, c.at);
+        EXPECT_EQ(scalar < 0 ? -1 : scalar, c.scalar) << c.text;
+        EXPECT_EQ(after, c.after) << c.text;
+    }
+    EXPECT_TRUE(isASCII("Report 2024.txt"));
+    EXPECT_TRUE(isASCII(""));
+    EXPECT_FALSE(isASCII("caf\xC3\xA9"));
+    EXPECT_EQ(asciiLowered('Q'), 'q');
+    EXPECT_EQ(asciiLowered('@'), '@');
+    EXPECT_EQ(asciiLowered('\xC3'), '\xC3');
+}
+
 TEST(StringUtils, DecimalIntegers)
 {
     const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {

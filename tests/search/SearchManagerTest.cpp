@@ -507,6 +507,9 @@ TEST(SearchManagerSplitPath, FindsTheFoldersWhoseNamesHoldAWord)
          {"/Volumes/Data", "/Volumes/Data", "/Volumes/Data/Projects/app"}},
         {"/Volumes/Data/Projects/app/", {"PROJ", "data"}, {"/Volumes/Data/Projects", "/Volumes/Data"}},
         {"/home/u/CAF\xC3\x89/", {"caf\xC3\xA9"}, {"/home/u/CAF\xC3\x89"}},
+        // The Kelvin sign folds to "k": an ASCII path can hold a word that is not ASCII.
+        {"/home/Kiwi/", {"\xE2\x84\xAAiwi"}, {"/home/Kiwi"}},
+        {"/home/kk/", {"\xE2\x84\xAA\xE2\x84\xAA"}, {"/home/kk"}},
         {"/home/u/", {"doc"}, {}},
         {"/home/u/", {""}, {}},
         {"/", {"a"}, {}},
