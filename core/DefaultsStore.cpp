@@ -304,6 +304,7 @@ void DefaultsStore::reloadIfChanged(State& s) const
     FileIdentity now = identityOf(file);
     if (s.loaded && *s.loaded == now)
         return;
+    ++changes;
     s.loaded = now;
     if (!now.exists) {
         s.stored = json::object();
@@ -352,6 +353,7 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
     };
     if (file.empty()) {
         state.access(apply);
+        ++changes;
         return false;
     }
     auto lockFile = file;
@@ -365,6 +367,7 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
     return state.access([&](State& s) {
         reloadIfChanged(s);
         apply(s);
+        ++changes;
         return writeLocked(s);
     });
 }
@@ -376,6 +379,7 @@ void DefaultsStore::registerDefaults(const DefaultsValue& defaults)
     state.access([&](State& s) {
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             s.registered[it.key()] = it.value();
+        ++changes;
     });
 }
 

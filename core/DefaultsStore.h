@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -62,6 +63,11 @@ class DefaultsStore {
     bool setData(std::string_view key, const DefaultsData& bytes);
     bool removeObject(std::string_view key);
 
+    // A number that moves whenever what this store reads may have changed: at every write and
+    // registration, and whenever a read finds the file changed. A value kept from an earlier read is
+    // still current while the number stands. No file is looked at.
+    std::uint64_t changeCount() const { return changes.load(); }
+
     // The copy kept beside the file when it could not be read whole.
     std::filesystem::path badCopyURL() const;
 
@@ -88,6 +94,7 @@ class DefaultsStore {
 
     std::filesystem::path file;
     mutable Locked<State> state;
+    mutable std::atomic<std::uint64_t> changes{0};
 };
 
 } // namespace tarnivo

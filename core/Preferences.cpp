@@ -10,7 +10,7 @@ namespace tarnivo::Preferences {
 
 namespace {
 
-constexpr std::array<std::string_view, 43> keyTexts = {
+constexpr std::array<std::string_view, 45> keyTexts = {
     "hasLaunchedBefore",
     "moveItemsStartingWithQueryToTop",
     "firstIgnoreItemsLoad",
@@ -54,8 +54,10 @@ constexpr std::array<std::string_view, 43> keyTexts = {
     "lastVersion",
     "isNewVersion",
     "moveFoldersToTop",
+    "ignoreFolders",
+    "ignoreExtensions",
 };
-static_assert(keyTexts.size() == std::size_t(Keys::moveFoldersToTop) + 1);
+static_assert(keyTexts.size() == std::size_t(Keys::ignoreExtensions) + 1);
 
 
 void setIsNewBuild(const std::optional<std::string>& bundleVersion, DefaultsStore& store)
@@ -83,6 +85,21 @@ std::string_view keyText(Keys key)
 bool boolValue(Keys key, const DefaultsStore& store)
 {
     return store.boolValue(keyText(key));
+}
+
+bool CachedBool::value(const DefaultsStore& store) const
+{
+    const std::uint64_t changeCount = store.changeCount();
+    if (auto current = kept.read([&](const Kept& k) -> std::optional<bool> {
+            if (k.store == &store && k.changeCount == changeCount)
+                return k.value;
+            return std::nullopt;
+        }))
+        return *current;
+    // The count is taken before the read: a change during the read makes the next call read again.
+    const bool value = boolValue(key, store);
+    kept.access([&](Kept& k) { k = {&store, changeCount, value}; });
+    return value;
 }
 
 std::int64_t integer(Keys key, const DefaultsStore& store)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/DefaultsStore.h"
+#include "core/Locked.h"
 
 namespace tarnivo::Preferences {
 
@@ -58,6 +59,8 @@ enum class Keys {
     lastVersion,
     isNewVersion,
     moveFoldersToTop, // not registered: false until the user sets it
+    ignoreFolders,    // the ignore list's two arrays of texts, not registered
+    ignoreExtensions,
 };
 
 // The stored key text of `key`.
@@ -66,6 +69,23 @@ std::string_view keyText(Keys key);
 // The Boolean and integer under `key` (stored, else registered).
 bool boolValue(Keys key, const DefaultsStore& store = DefaultsStore::standard());
 std::int64_t integer(Keys key, const DefaultsStore& store = DefaultsStore::standard());
+
+// A Boolean setting kept between reads, for callers that ask once per row or per file: the store is
+// read again only after its changeCount() moved. Any thread.
+class CachedBool {
+  public:
+    explicit CachedBool(Keys key) : key(key) {}
+    bool value(const DefaultsStore& store) const;
+
+  private:
+    struct Kept {
+        const DefaultsStore* store = nullptr;
+        std::uint64_t changeCount = 0;
+        bool value = false;
+    };
+    const Keys key;
+    mutable Locked<Kept> kept;
+};
 
 // Cache update interval, stored under "updateCachesEvery" by its raw value.
 enum class CachingUpdatesTag : std::int64_t {

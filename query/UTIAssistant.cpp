@@ -104,7 +104,7 @@ std::optional<std::string> UTIAssistant::finderKindStringForFile(const std::stri
 std::string UTIAssistant::kindStringForFile(const std::string& path)
 {
     std::optional<std::string> kind;
-    if (Preferences::boolValue(Preferences::Keys::useFinderKindField, store))
+    if (useFinderKindField.value(store))
         kind = finderKindStringForFile(path);
     else if (!(kind = kindStringForExtension(pathExtension(path))))
         kind = finderKindStringForFile(path);

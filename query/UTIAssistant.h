@@ -2,6 +2,7 @@
 
 #include "core/DefaultsStore.h"
 #include "core/Locked.h"
+#include "core/Preferences.h"
 #include "platform/types/TypeRegistry.h"
 
 #include <map>
@@ -38,6 +39,7 @@ class UTIAssistant {
     void setKindStringCacheItem(const std::string& extension, std::optional<std::string> kind);
 
     const DefaultsStore& store;
+    const Preferences::CachedBool useFinderKindField{Preferences::Keys::useFinderKindField};
     const TypeRegistry& registry;
     Locked<std::map<std::string, std::optional<std::string>>> kindStringCache;
 };

@@ -10,8 +10,8 @@ namespace tarnivo {
 
 namespace {
 
-constexpr const char* ignoreFoldersKey = "ignoreFolders";
-constexpr const char* ignoreExtensionsKey = "ignoreExtensions";
+const std::string_view ignoreFoldersKey = Preferences::keyText(Preferences::Keys::ignoreFolders);
+const std::string_view ignoreExtensionsKey = Preferences::keyText(Preferences::Keys::ignoreExtensions);
 
 // Texts are compared in their composed form, so canonically equivalent texts are equal.
 std::string canonicalText(std::string_view text)
@@ -20,7 +20,7 @@ std::string canonicalText(std::string_view text)
 }
 
 // A key that is missing, not an array, or holds anything but texts loads as an empty list.
-std::vector<std::string> storedTexts(const DefaultsStore& defaults, const char* key)
+std::vector<std::string> storedTexts(const DefaultsStore& defaults, std::string_view key)
 {
     std::vector<std::string> texts;
     auto value = defaults.object(key);

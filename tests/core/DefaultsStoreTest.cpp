@@ -12,16 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/core/UtilsTestSupport.h"
+#include "tests/core/DefaultsTestSupport.h"
 
 namespace tarnivo {
 
 namespace {
 
-std::filesystem::path defaultsFile(const test::TempFolder& folder)
-{
-    return folder.path / "tarnivo" / "defaults.json";
-}
+using test::defaultsFile;
+using test::fileJSON;
 
 std::string readText(const std::filesystem::path& path)
 {
@@ -35,11 +33,6 @@ void writeText(const std::filesystem::path& path, const std::string& text)
 {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-nlohmann::json fileJSON(const std::filesystem::path& path)
-{
-    return nlohmann::json::parse(readText(path));
 }
 
 } // namespace

@@ -2,18 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/UtilsTestSupport.h"
+#include "tests/core/DefaultsTestSupport.h"
 
 namespace tarnivo {
 
-namespace {
-
-std::filesystem::path defaultsFile(const test::TempFolder& folder)
-{
-    return folder.path / "tarnivo" / "defaults.json";
-}
-
-} // namespace
+using test::defaultsFile;
 
 namespace {
 

@@ -9,26 +9,12 @@
 
 #include "core/NotificationCenter.h"
 #include "core/PreferenceValue.h"
-#include "tests/core/UtilsTestSupport.h"
+#include "tests/core/DefaultsTestSupport.h"
 
 namespace tarnivo {
 
-namespace {
-
-std::filesystem::path defaultsFile(const test::TempFolder& folder)
-{
-    return folder.path / "tarnivo" / "defaults.json";
-}
-
-nlohmann::json fileJSON(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return nlohmann::json::parse(s.str());
-}
-
-} // namespace
+using test::defaultsFile;
+using test::fileJSON;
 
 class PreferencesTest : public ::testing::Test {
   protected:
@@ -196,6 +182,32 @@ TEST_F(PreferencesTest, DidChangeNotificationReachesHandlersBeforePostReturns)
     EXPECT_EQ(*calls, 1);
     NotificationCenter::defaultCenter().post("somethingElse");
     EXPECT_EQ(*calls, 1);
+}
+
+TEST_F(PreferencesTest, AKeptSettingFollowsWritesAndReloadsOfItsStore)
+{
+    const Preferences::CachedBool kept(Preferences::Keys::useFinderKindField);
+    const auto key = Preferences::keyText(Preferences::Keys::useFinderKindField);
+    DefaultsStore elsewhere(defaultsFile(folder)); // another process's view of the same file
+    EXPECT_FALSE(kept.value(store));
+
+    store.set(key, true);
+    EXPECT_TRUE(kept.value(store));
+    const std::uint64_t settled = store.changeCount();
+    EXPECT_TRUE(kept.value(store));
+    EXPECT_EQ(store.changeCount(), settled); // a kept value reads nothing
+
+    elsewhere.set(key, false);
+    store.boolValue("anything"); // a read finds the file changed
+    EXPECT_GT(store.changeCount(), settled);
+    EXPECT_FALSE(kept.value(store));
+
+    store.registerDefaults({{"other", 1}});
+    EXPECT_GT(store.changeCount(), settled + 1);
+    DefaultsStore inMemory("");
+    EXPECT_FALSE(kept.value(inMemory));
+    inMemory.set(key, true);
+    EXPECT_TRUE(kept.value(inMemory));
 }
 
 } // namespace tarnivo
