@@ -182,12 +182,17 @@ std::string FSUtilities::diskPathFromFullPath(const std::string& path)
 
 std::string FSUtilities::keyForDisk(const std::string& path)
 {
+    return keyForDisk(path, shared().profile());
+}
+
+std::string FSUtilities::keyForDisk(const std::string& path, const PathProfile& profile)
+{
     auto mount = mountOf(path);
     if (!mount)
         return "";
     auto name = labelOf(*mount);
     if (!name)
-        name = shared().profile().volumeNameFromPath(mount->mountPoint);
+        name = profile.volumeNameFromPath(mount->mountPoint);
     struct statvfs info {};
     if (!name || ::statvfs(path.c_str(), &info) != 0)
         return "";

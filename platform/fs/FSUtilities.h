@@ -53,6 +53,8 @@ class FSUtilities {
     // "<volume name> <total capacity in bytes> <file-system type>", e.g. "Data 1000000000 ext4"; the
     // empty text when the volume can't be read. Equal keys denote one volume.
     static std::string keyForDisk(const std::string& path);
+    // The same, naming an unlabelled volume with the given profile.
+    static std::string keyForDisk(const std::string& path, const PathProfile& profile);
     static bool diskKeysAreEqual(const std::string& a, const std::string& b) { return a == b; }
     // The device of the file system that holds the path (the id DirectoryIterator reports too).
     static std::optional<FSID> fsid(const std::string& path);

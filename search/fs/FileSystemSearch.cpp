@@ -100,10 +100,10 @@ std::string FileSystemSearch::activityTitle(const QueryContainer& query)
     return "Searching File System for \u201c" + words + "\u201d";
 }
 
-bool FileSystemSearch::usesCatalogSearch(const QueryContainer& query, const std::string& url)
+bool FileSystemSearch::usesCatalogSearch(const QueryContainer& query, const std::string& url) const
 {
     return !query.searchWords().empty() && !query.findCommand<MaxDepth>() && !query.includesORStatement() &&
-           !query.booleanExpr().hasCommandUnderOr() && FSUtilities::isDiskURL(url);
+           !query.booleanExpr().hasCommandUnderOr() && fsUtilities.profile().isDiskURL(url);
 }
 
 CatalogSearchCriteria FileSystemSearch::prepareSearchArguments(const QueryContainer& query)
@@ -181,7 +181,7 @@ void FileSystemSearch::search(const QueryContainer& query, SearchDataSourceDeleg
     for (const std::string& url : urls) {
         if (handler.shouldStop())
             break;
-        const std::string diskKey = FSUtilities::keyForDisk(url);
+        const std::string diskKey = FSUtilities::keyForDisk(url, fsUtilities.profile());
         if (usesCatalogSearch(query, url)) {
             const int error = searchfs(url, diskKey, query, handler);
             if (error != ENOTSUP && error != EPERM)
@@ -265,7 +265,7 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     const std::shared_ptr<FSCILive> liveCache = liveCacheForUpdating(disk);
     const auto depthCommand = query.findCommand<MaxDepth>();
     const std::int64_t depthLimit = depthCommand ? depthCommand->maxDepth : 0;
-    const std::string volumeRoot = FSUtilities::diskPathFromFullPath(path);
+    const std::string volumeRoot = fsUtilities.profile().diskPathFromFullPath(path);
 
     Locked<std::deque<std::string>> pending{std::deque<std::string>{path}};
     OperationQueue crawlQueue(crawlWidth);
@@ -379,7 +379,7 @@ void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, std:
 {
     handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::fileSystem,
                                              .diskKey = diskKey,
-                                             .path = FSUtilities::correctRootBasedPath(path),
+                                             .path = fsUtilities.profile().correctRootBasedPath(path),
                                              .isDirectory = isDirectory,
                                              .size = fileSize,
                                              .modDate = modDate,

@@ -58,7 +58,7 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
 
     static std::int64_t fsidKey(const FSID& fsid);
     // Whether a location URL is searched with the catalog search (else it is crawled).
-    static bool usesCatalogSearch(const QueryContainer& query, const std::string& url);
+    bool usesCatalogSearch(const QueryContainer& query, const std::string& url) const;
     // The catalog criteria for a query: its name word, else a modification-date, creation-date or
     // file-size range (files only), else none.
     static CatalogSearchCriteria prepareSearchArguments(const QueryContainer& query);

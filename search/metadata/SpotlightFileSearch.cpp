@@ -29,10 +29,7 @@ std::string rangeCondition(std::string_view attribute, const Range& range, auto&
 
 } // namespace
 
-SpotlightFileSearch::SpotlightFileSearch(std::shared_ptr<SpotlightQuery> query)
-    : slQuery(query ? std::move(query) : SpotlightQuery::create())
-{
-}
+SpotlightFileSearch::SpotlightFileSearch(std::shared_ptr<SpotlightQuery> query) : slQuery(std::move(query)) {}
 
 std::optional<std::string>
 SpotlightFileSearch::createMetadataQueryPredicateStrings(const QueryContainer& forQuery)
@@ -72,7 +69,14 @@ void SpotlightFileSearch::search(const QueryContainer& query, SearchDataSourceDe
     const auto text = createMetadataQueryPredicateStrings(query);
     if (!text)
         return;
-    slQuery->perform(*text, location->disksForLocations(), SearchResultSupplier::spotlight, false, &handler,
+    const auto indexQuery = slQuery.access([&](std::shared_ptr<SpotlightQuery>& made) {
+        if (!made && !stopped)
+            made = SpotlightQuery::create();
+        return made;
+    });
+    if (!indexQuery || stopped)
+        return;
+    indexQuery->perform(*text, location->disksForLocations(), SearchResultSupplier::spotlight, false, &handler,
                      [this, &query, &handler](std::vector<SearchResult> batch) {
                          std::vector<SearchResult> accepted;
                          for (auto& result : batch)
@@ -85,7 +89,9 @@ void SpotlightFileSearch::search(const QueryContainer& query, SearchDataSourceDe
 
 void SpotlightFileSearch::searchShouldStop()
 {
-    slQuery->stop();
+    stopped = true;
+    if (const auto made = slQuery.value())
+        made->stop();
 }
 
 } // namespace tarnivo

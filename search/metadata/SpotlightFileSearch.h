@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/Locked.h"
 #include "protocol/SearchDataSource.h"
 #include "search/metadata/SpotlightQuery.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@ class QueryContainer;
 // name words (else its date or size range), then the query's own name test on what the index returns.
 class SpotlightFileSearch final : public SearchDataSource {
   public:
-    // Without a query, one on the shared index.
+    // Without a query, one on the shared index, made when the search starts.
     explicit SpotlightFileSearch(std::shared_ptr<SpotlightQuery> query = nullptr);
 
     std::string debugDescription() const override { return "SpotlightQuerySet"; }
@@ -27,7 +29,9 @@ class SpotlightFileSearch final : public SearchDataSource {
     static std::optional<std::string> createMetadataQueryPredicateStrings(const QueryContainer& forQuery);
 
   private:
-    std::shared_ptr<SpotlightQuery> slQuery;
+    // The index query opens an index connection, so the engine makes it only once it searches.
+    Locked<std::shared_ptr<SpotlightQuery>> slQuery;
+    std::atomic<bool> stopped{false};
 };
 
 } // namespace tarnivo

@@ -291,8 +291,9 @@ TEST(FileSystemSearchRules, CatalogSearchOnlyForPlainNameQueriesOverWholeVolumes
         {"report OR invoice", "/", false},
         {"", "/", false},
     };
+    const FileSystemSearch engine;
     for (const Case& c : cases)
-        EXPECT_EQ(FileSystemSearch::usesCatalogSearch(q(c.text), c.url), c.catalog)
+        EXPECT_EQ(engine.usesCatalogSearch(q(c.text), c.url), c.catalog)
             << c.text << " in " << c.url;
 
     EXPECT_EQ(FileSystemSearch::prepareSearchArguments(q("report")).partialName, "report");

@@ -165,6 +165,20 @@ TEST_F(SpotlightFileSearchTest, NoLocationOrNoTextAsksNothing)
     EXPECT_TRUE(delegate.supplied.all().empty());
 }
 
+TEST_F(SpotlightFileSearchTest, MakingTheEngineOpensNoIndexQuery)
+{
+    MetadataIndex::setShared(index);
+    {
+        auto engine = std::make_shared<SpotlightFileSearch>();
+        EXPECT_TRUE(index->made().empty());
+        // Stopped before it began: it never opens one.
+        engine->searchShouldStop();
+        engine->search(query("report", {}, SearchLocation::fromURLs({"/data"}, "data")), delegate);
+        EXPECT_TRUE(index->made().empty());
+    }
+    MetadataIndex::setShared(nullptr);
+}
+
 TEST_F(SpotlightFileSearchTest, TheQuerysNameTestFiltersWhatTheIndexFound)
 {
     const auto q = query("cafe", {}, SearchLocation::fromURLs({"/data"}, "data"));
