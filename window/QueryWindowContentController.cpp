@@ -4,6 +4,7 @@
 #include "core/MainQueue.h"
 #include "core/MyEnvironment.h"
 #include "platform/fs/FSUtilities.h"
+#include "window/LeakDetector.h"
 #include "protocol/SearchResultSupplier.h"
 
 #include <algorithm>
@@ -31,6 +32,10 @@ QueryWindowContentController::~QueryWindowContentController()
 {
     LogFunc("");
     nodeModel_->stop();
+    // What the window owned should go with it.
+    LeakDetector::check(search_);
+    LeakDetector::check(locationPopup_);
+    LeakDetector::check(nodeModel_);
 }
 
 DefaultsStore& QueryWindowContentController::defaults() const

@@ -2,6 +2,8 @@
 #include "platform/volumes/DiskInfoManager.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "window/ui/LocationPopUp.h"
+#include "window/ui/QueryTextFieldViews.h"
+#include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 
 #include <QAction>
@@ -148,12 +150,6 @@ TEST_F(WindowsTest, TheViewMenuMarksTheStyleAndSortColumnAndSorts)
     EXPECT_TRUE(window->windowContentController()->search().showsResultsOutline());
 }
 
-} // namespace
-} // namespace tarnivo
-
-namespace tarnivo {
-namespace {
-
 TEST_F(WindowsTest, AClosedWindowsLocationMenuIsRebuiltNoMore)
 {
     auto* closing = QueryWindowController::newQueryWindow();
@@ -173,6 +169,25 @@ TEST_F(WindowsTest, AClosedWindowsLocationMenuIsRebuiltNoMore)
     while (settle.elapsed() < 200)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(closedRebuilds, 0);
+}
+
+TEST_F(WindowsTest, TheSecondEscapeInTheResultsPutsTheFocusIntoTheQueryField)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    window->activateWindow();
+    QWidget* list = window->windowContent().resultsOutlineViewVC().resultsOutlineView();
+    QWidget* input = window->windowContent().queryTextFieldsVC().searchInput();
+    window->windowContentController()->search().showResultsTable();
+    list->setFocus();
+    runUntil([&] { return list->hasFocus(); });
+    const auto escape = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    };
+    escape();
+    EXPECT_TRUE(list->hasFocus());
+    escape();
+    runUntil([&] { return input->hasFocus(); });
 }
 
 } // namespace

@@ -90,6 +90,15 @@ void QueryWindowContent::sendOptionLeftToSearchField(const QKeyEvent& event)
                                 new QKeyEvent(event.type(), event.key(), event.modifiers(), event.text()));
 }
 
+void QueryWindowContent::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    controller_->search().cancel(true, [controller = controller_.get()] { controller->selectSearchField(); });
+}
+
 void QueryWindowContent::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

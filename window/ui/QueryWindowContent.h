@@ -64,6 +64,8 @@ class QueryWindowContent final : public QWidget,
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // Escape that no control took: the cancel command.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void resultsViewChanged();
