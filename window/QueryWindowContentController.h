@@ -112,6 +112,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::int64_t visibleIconCount() const override;
     std::int64_t displayedRowCount() const override;
     void recheckVisibleItemsAfterSearch() override;
+    void cancelPendingRowWork() override { nodeModel_->stop(); }
 
     // UINodeSelectionDelegate and QueryWindowEnvironment
     std::vector<UINode::Ptr> relevantItems() const override;

@@ -199,6 +199,8 @@ void QueryWindowSearch::cancelOperation()
 {
     if (currentSearchManager)
         currentSearchManager->userCancel();
+    if (auto v = views.lock())
+        v->cancelPendingRowWork();
 }
 
 void QueryWindowSearch::cancel(bool fromKeyPress, const std::function<void()>& focusQueryField)

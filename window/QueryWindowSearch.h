@@ -54,6 +54,8 @@ class QueryWindowSearchViews {
     virtual std::int64_t visibleIconCount() const = 0;
     virtual std::int64_t displayedRowCount() const = 0;
     virtual void recheckVisibleItemsAfterSearch() {}
+    // A cancelled search: the rows' pending work is dropped.
+    virtual void cancelPendingRowWork() {}
 };
 
 // The road from a window's query text to rows: starts and stops searches, drops what belongs to an

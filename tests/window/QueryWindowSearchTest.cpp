@@ -13,7 +13,7 @@ struct FakeViews final : QueryWindowSearchViews {
     std::string text;
     std::optional<SearchLocation> location = SearchLocation::fromURLs({"/tmp"}, std::nullopt);
     std::vector<std::vector<std::string>> batches;
-    int clears = 0, started = 0, stopped = 0;
+    int clears = 0, started = 0, stopped = 0, rowWorkCancels = 0;
     std::string title;
     std::int64_t iconsFit = 24;
 
@@ -36,6 +36,7 @@ struct FakeViews final : QueryWindowSearchViews {
     void setTitle(const std::string& value) override { title = value; }
     std::int64_t visibleIconCount() const override { return iconsFit; }
     std::int64_t displayedRowCount() const override { return 0; }
+    void cancelPendingRowWork() override { ++rowWorkCancels; }
 };
 
 using test::FakeManager;
@@ -138,6 +139,7 @@ TEST(QueryWindowSearch, StoppingDropsWaitingResults)
             f.search->cancelOperation();
         f.wait(1);
         EXPECT_EQ(f.views->batches.size(), 1u) << viaStopSearch;
+        EXPECT_EQ(f.views->rowWorkCancels, 1);
         EXPECT_FALSE(f.search->isFlushTimerRunning());
     }
 }
