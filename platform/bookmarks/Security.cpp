@@ -70,7 +70,7 @@ std::vector<std::pair<std::string, DefaultsData>> Security::loadBookmarksDiction
     if (!stale.empty()) {
         DefaultsValue kept = DefaultsValue::array();
         for (const DefaultsValue& item : stored)
-            if (!item.is_binary() || std::find(stale.begin(), stale.end(), item.get_binary()) == stale.end())
+            if (!item.is_binary() || std::find(stale.begin(), stale.end(), static_cast<const DefaultsData&>(item.get_binary())) == stale.end())
                 kept.push_back(item);
         store.set(defaultsKey, std::move(kept));
     }
