@@ -116,7 +116,7 @@ TEST_F(CacheFileNamesTest, UpgradingASharedCache)
     }
 }
 
-TEST_F(CacheFileNamesTest, WithEveryNameTakenTheUpgradeChangesNothing)
+TEST_F(CacheFileNamesTest, AnUpgradeThatCannotFinishChangesNothing)
 {
     const auto oldLocal = folder.path / "Team.tncache";
     legacyFile(oldLocal);
@@ -132,6 +132,19 @@ TEST_F(CacheFileNamesTest, WithEveryNameTakenTheUpgradeChangesNothing)
     } catch (const ContentIndexError& error) {
         EXPECT_EQ(error.cause, (Error{"NSCocoaErrorDomain", 512, "Couldn't create \u201cTeam.tncachedb\u201d."}));
     }
+    EXPECT_EQ(index.localDBFile, oldLocal);
+    EXPECT_FALSE(index.isShared());
+
+    // An open engine would go on with the replaced file.
+    std::filesystem::remove(folder.path / "Team-99.tncachedb");
+    index.open();
+    try {
+        index.upgradeSharedCache(chosen);
+        ADD_FAILURE() << "no error";
+    } catch (const ContentIndexError& error) {
+        EXPECT_EQ(error.cause->code, EBUSY);
+    }
+    index.close();
     EXPECT_EQ(index.localDBFile, oldLocal);
     EXPECT_FALSE(index.isShared());
 }

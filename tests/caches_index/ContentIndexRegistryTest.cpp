@@ -105,6 +105,14 @@ TEST_F(ContentIndexRegistryTest, DropsMakeCachesOfFoldersOnly)
     EXPECT_FALSE(std::filesystem::exists(appFolder / "First.tncachedb"));
 }
 
+TEST_F(ContentIndexRegistryTest, TheUpdateOrRebuildAlertAnswersTrueForUpdate)
+{
+    prompts->alertAnswers = {Answer{0}, Answer{1}, Answer{2}, Answer{}};
+    for (auto expected : {std::optional(true), std::optional(false), std::optional<bool>(), std::optional<bool>()})
+        EXPECT_EQ(ContentIndexManager::showAlertAskingWhetherToUpdateOrRecreate(), expected);
+    EXPECT_EQ(prompts->alerts[0].buttons, (std::vector<std::string>{"Update", "Rebuild (Slower)", "Cancel"}));
+}
+
 TEST_F(ContentIndexRegistryTest, ADroppedCacheFileBecomesASharedCacheWithItsOwnLocalCopy)
 {
     const auto legacy = folder.path / "x.tncache";
