@@ -5,16 +5,13 @@
 #include "caches/ui/QtContentIndexPrompts.h"
 #include "core/ui/ErrorAlert.h"
 
-#include <QGuiApplication>
-
 namespace tarnivo::CacheLaunch {
 
-void install(std::function<void()> openCacheSettings)
+void install(std::function<bool()> isShiftHeld, std::function<void()> openCacheSettings)
 {
     ContentIndexPrompts::setShared(std::make_shared<QtContentIndexPrompts>(std::move(openCacheSettings)));
     ContentIndexServices::shared().showErrorAlert = [](const Error& error) { GuruMeditation::showErrorAlert(error); };
-    ContentIndexManager::setShiftHeldTest(
-        [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
+    ContentIndexManager::setShiftHeldTest(std::move(isShiftHeld));
 }
 
 } // namespace tarnivo::CacheLaunch
