@@ -106,7 +106,7 @@ void AppDelegate::applicationDidFinishLaunching()
         entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;
         entryPoints.activate = [this] { activate(true); };
 
-        CacheLaunch::install();
+        CacheLaunch::install(TarnivoApp::isShiftKeyDown);
         ContentIndexManager::shared().startup();
         // After the launch has returned.
         MainQueue::post([] { ContentIndexManager::shared().showLegacyContentCacheAlertIfNeeded(); });
