@@ -51,7 +51,7 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
     ContentIndexServices::shared().defaults = &defaults;
     const auto recollConfig = root / "recoll";
     std::filesystem::create_directories(recollConfig);
-    std::ofstream(recollConfig / "recoll.conf") << "topdirs = " << corpusFolder.string() << "\n";
+    std::ofstream(recollConfig / "recoll.conf") << "topdirs = " << corpusFolder.string() << "\nloglevel = 1\n";
 
     ContentSearchTypeSettings settings(defaults);
     auto queryFor = [&](bool wholeWord) {

@@ -265,10 +265,13 @@ void ScrivletImporters::readRawText(const std::filesystem::path& fileURL, std::s
     for (;;) {
         if (shouldCancel && shouldCancel())
             break;
-        chunk.resize(chunkSize);
+        // No bigger than what is left and a page to see the end: a small file costs no full chunk.
+        const std::uint64_t left = fileSize > bytesRead ? fileSize - bytesRead : 0;
+        const std::size_t want = fileSize ? std::size_t(std::min<std::uint64_t>(chunkSize, left + 4096)) : chunkSize;
+        chunk.resize(want);
         std::size_t filled = 0;
-        while (filled < chunkSize) {
-            const ssize_t n = ::read(fd, chunk.data() + filled, chunkSize - filled);
+        while (filled < want) {
+            const ssize_t n = ::read(fd, chunk.data() + filled, want - filled);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
