@@ -26,8 +26,10 @@
 namespace tarnivo {
 
 class ActivityItem;
+class CacheVC_IndexInterface;
 class ContentIndexPrompts;
 class QueryContainer;
+class SearchLocation;
 class SerialQueue;
 class SimpleLMDB;
 struct SavedIndexInfo;
@@ -167,6 +169,15 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
 
     // Mirrors a shared cache that no build holds.
     void syncBeforeSearch();
+
+    // The cache as location lists see it (it keeps the cache alive), and its line in the location menu.
+    std::shared_ptr<const CacheVC_IndexInterface> locationView() const;
+    std::string displayCacheInfoForLocationMenu() const;
+    // The caches a search of `location` reads: its offline targets' caches, then every registered
+    // cache whose target lies in one of its folders or disks.
+    static std::vector<std::shared_ptr<ContentIndex>>
+    cachesForLocation(const std::optional<SearchLocation>& location,
+                      const std::vector<std::shared_ptr<ContentIndex>>& registered);
 
     // For the cache search.
     bool isBusy() const { return state() != ContentIndexLMDBState::none; }

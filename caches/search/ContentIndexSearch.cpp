@@ -143,10 +143,13 @@ void ContentIndexSearch::searchContentIfNeeded(const QueryContainer& query, Sear
     activity->remove();
 }
 
-void ContentIndexEngines::registerAll(ContentIndexSearch::CachesForLocation caches)
+void ContentIndexEngines::registerAll(std::function<std::vector<std::shared_ptr<ContentIndex>>()> registered)
 {
-    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::contentIndex,
-                                         [caches] { return std::make_shared<ContentIndexSearch>(caches); });
+    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::contentIndex, [registered] {
+        return std::make_shared<ContentIndexSearch>([registered](const std::optional<SearchLocation>& location) {
+            return ContentIndex::cachesForLocation(location, registered());
+        });
+    });
 }
 
 } // namespace tarnivo

@@ -39,9 +39,10 @@ class ContentIndexSearch : public SearchDataSource {
     Locked<bool> userCanceled{false};
 };
 
-// Puts the cache search in the manager's first file-system engine slot.
+// Puts the cache search in the manager's first file-system engine slot, reading each search's caches
+// from `registered` (a snapshot of the registry's list).
 namespace ContentIndexEngines {
-void registerAll(ContentIndexSearch::CachesForLocation caches);
+void registerAll(std::function<std::vector<std::shared_ptr<ContentIndex>>()> registered);
 }
 
 } // namespace tarnivo

@@ -3,6 +3,8 @@
 
 #include "content/search/ContentSearchCommand.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "protocol/SearchEngineRegistry.h"
+#include "query/CacheVC_IndexInterface.h"
 #include "query/LanguageParse.h"
 #include "query/QueryContainer.h"
 #include "search/SearchManager.h"
@@ -137,6 +139,38 @@ TEST(ContentIndexSearchTest, AStoppedEngineFindsNothingMore)
     std::filesystem::create_directory(f.temp.path / "b.tncachedb"); // no file can be opened there
     f.list = {broken, f.text};
     EXPECT_EQ(f.found(f.query("report", "budget")), (std::vector<std::string>{"t/report.txt*"}));
+}
+
+TEST(ContentIndexSearchTest, TheRegisteredEngineReadsTheCachesOfTheQueryLocation)
+{
+    EngineFixture f;
+    ContentIndexEngines::registerAll([&] { return f.list; });
+    auto engine = SearchEngineRegistry::makeEngines().fileSystemSearchDataSources.at(0);
+    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::contentIndex, {});
+    EXPECT_EQ(engine->type(), SearchResultSupplier::CompactContentIndex);
+    EXPECT_EQ(engine->debugDescription(), "CompactContentIndexSearch");
+
+    struct Case {
+        std::optional<SearchLocation> location;
+        std::vector<std::string> caches;
+    } cases[] = {
+        {std::nullopt, {}},
+        {SearchLocation::fromURLs({f.temp.path.string()}, "all"), {"n", "t"}},
+        {SearchLocation::fromURLs({f.textTarget.string()}, "t"), {"t"}},
+        {SearchLocation::fromURLs({f.temp.path.string() + "/tt"}, "tt"), {}}, // whole components
+        // An offline target's cache comes first, then the caches inside the folders.
+        {SearchLocation({SearchTarget::offline(f.names->locationView(), true), SearchTarget::url(f.textTarget.string())},
+                        "both"),
+         {"n", "t"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const auto& cache : ContentIndex::cachesForLocation(c.location, f.list))
+            names.push_back(cache->displayName);
+        EXPECT_EQ(names, c.caches) << (c.location ? c.location->locationName() : "none");
+    }
+    EXPECT_EQ(f.names->locationView()->id(), f.names->id);
+    EXPECT_EQ(f.names->locationView()->targetPath(), f.namesTarget.string());
 }
 
 // Tells the test when the manager is done.
