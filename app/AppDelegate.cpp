@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/TarnivoApp.h"
+#include "caches/search/ContentIndexSearch.h"
 #include "caches/ui/CacheLaunch.h"
 #include "content/ScrivletCommunications.h"
 #include "content/search/ArchiveTempFiles.h"
@@ -95,6 +96,7 @@ void AppDelegate::applicationDidFinishLaunching()
     LogFunc("");
     if (!XCODE_RUNNING_FOR_PREVIEWS()) {
         Preferences::startup(TarnivoApp::buildNumber(), defaults());
+        ContentIndexEngines::registerAll();
         FileSystemEngines::registerAll();
         SpotlightEngines::registerAll();
         ContentSearchEngines::registerAll();

@@ -1,6 +1,7 @@
 #include "caches/search/ContentIndexSearch.h"
 
 #include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexManager.h"
 #include "caches/index/ContentIndexServices.h"
 #include "content/search/ContentSearchCommand.h"
 #include "core/ActivityItem.h"
@@ -150,6 +151,11 @@ void ContentIndexEngines::registerAll(std::function<std::vector<std::shared_ptr<
             return ContentIndex::cachesForLocation(location, registered());
         });
     });
+}
+
+void ContentIndexEngines::registerAll()
+{
+    registerAll([] { return ContentIndexManager::shared().indexes(); });
 }
 
 } // namespace tarnivo
