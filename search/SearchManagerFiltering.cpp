@@ -216,9 +216,11 @@ std::vector<std::string> SearchManager::splitPath(const std::string& path,
             continue;
         // ASCII folds to ASCII alone, so an ASCII word in an ASCII path is compared byte by byte.
         if (asciiPath && isASCII(w)) {
+            const char first = asciiLowered(w.front());
+            const auto same = [](char a, char b) { return asciiLowered(a) == asciiLowered(b); };
             for (std::size_t at = 0; at + w.size() <= path.size(); ++at)
-                if (std::equal(w.begin(), w.end(), path.begin() + static_cast<std::ptrdiff_t>(at),
-                               [](char a, char b) { return asciiLowered(a) == asciiLowered(b); }))
+                if (asciiLowered(path[at]) == first &&
+                    std::equal(w.begin() + 1, w.end(), path.begin() + static_cast<std::ptrdiff_t>(at) + 1, same))
                     addFolderAfter(at);
             continue;
         }
