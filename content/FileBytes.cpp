@@ -49,7 +49,9 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
     const bool wasCached = cached >= 0;
     if (cached > 0)
         filled = std::size_t(cached);
-    for (;;) {
+    // The size found at the start, all of it from the cache: nothing more to ask for. (Files that
+    // claim no size, as in /proc, are read to their end.)
+    for (bool complete = cached > 0 && filled == static_cast<std::size_t>(st.st_size); !complete;) {
         if (filled == bytes.size()) {
             if (bytes.size() > limit)
                 return Error::posix(EFBIG, "read " + file.string());
@@ -59,9 +61,8 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
         const ssize_t n = readAt(fd, bytes.data() + filled, bytes.size() - filled, filled, 0);
         if (n < 0)
             return Error::posix(errno, "read " + file.string());
-        if (n == 0)
-            break;
         filled += std::size_t(n);
+        complete = n == 0;
     }
     if (filled > limit)
         return Error::posix(EFBIG, "read " + file.string());

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "content/FileBytes.h"
@@ -266,14 +265,6 @@ void ScrivletXPC::endActivity(const std::shared_ptr<ActivityItem>& item)
     MainQueue::post([item] { item->remove(); });
 }
 
-bool ScrivletXPC::isPlainSmallText(const std::filesystem::path& file, const std::string& type) const
-{
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
-        return false;
-    return std::uint64_t(st.st_size) <= inProcessLimit && Scrivlet::conformsToPlainText(type);
-}
-
 void ScrivletXPC::startup()
 {
     runOnQueue([this] {
@@ -291,11 +282,16 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
     if (!type)
         if (auto read = Scrivlet::typeIdentifier(file))
             type = *read;
-    if (type && isPlainSmallText(file, *type)) {
+    // Plain text of at most inProcessLimit bytes is read here, in one read that also tells the size.
+    std::optional<Result<std::vector<std::uint8_t>>> small;
+    if (type && Scrivlet::conformsToPlainText(*type))
+        if (auto bytes = readFileBytes(file, inProcessLimit); bytes || bytes.error().code != EFBIG)
+            small = std::move(bytes);
+    if (small) {
         if (progressHandler)
             progressHandler(0);
         TextAnswer answer;
-        auto bytes = readFileBytes(file);
+        auto& bytes = *small;
         if (!bytes)
             answer.error = bytes.error();
         else if (auto text = ScrivletImporters::decodeText(

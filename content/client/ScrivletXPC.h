@@ -104,7 +104,6 @@ class ScrivletXPC {
                                                                             std::string activeVerb,
                                                                             ProgressHandler forwardingTo);
     void endActivity(const std::shared_ptr<ActivityItem>& item);
-    bool isPlainSmallText(const std::filesystem::path& file, const std::string& type) const;
     // Runs `work` on the queue and waits; false when a failure cancelled it before it ran.
     bool runOnQueue(std::function<void()> work);
     std::filesystem::path programPath() const;

@@ -95,6 +95,41 @@ std::string fileName(const std::filesystem::path& file)
     return file.filename().string();
 }
 
+// An extraction's progress for the feedback, forwarded only while the call lasts: the client hands
+// progress over on the main queue, possibly after the call has returned and the feedback is gone.
+class ForwardedProgress {
+  public:
+    ForwardedProgress(SearchDataSourceDelegate* feedback, std::string name)
+        : state(std::make_shared<State>(feedback, std::move(name)))
+    {
+    }
+    ~ForwardedProgress()
+    {
+        std::lock_guard guard(state->lock);
+        state->feedback = nullptr;
+    }
+    ForwardedProgress(const ForwardedProgress&) = delete;
+    ForwardedProgress& operator=(const ForwardedProgress&) = delete;
+
+    ScrivletXPC::ProgressHandler handler() const
+    {
+        return [state = state](float percentage) {
+            std::lock_guard guard(state->lock);
+            if (state->feedback)
+                state->feedback->searchingInsideFile(state->name, true, percentage);
+        };
+    }
+
+  private:
+    struct State {
+        State(SearchDataSourceDelegate* feedback, std::string name) : feedback(feedback), name(std::move(name)) {}
+        std::mutex lock;
+        SearchDataSourceDelegate* feedback;
+        const std::string name;
+    };
+    const std::shared_ptr<State> state;
+};
+
 // Ends the file's reading on every way out.
 class FileTicket {
   public:
@@ -312,14 +347,12 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
 {
     const std::string path = file.string();
     const std::string name = fileName(file);
-    auto* feedback = options.feedbackHandler;
     LogFunc("Start: " + path);
-    const auto answer = ScrivletXPC::shared().scrivlet(
-        file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR, [&](float percentage) {
-            if (feedback)
-                feedback->searchingInsideFile(name, true, percentage);
-        },
-        {}, options.fileType);
+    const auto answer = [&] {
+        const ForwardedProgress progress(options.feedbackHandler, name);
+        return ScrivletXPC::shared().scrivlet(file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR,
+                                              progress.handler(), {}, options.fileType);
+    }();
     if (!answer.result) {
         LogFunc("End: " + name);
         return std::nullopt;

@@ -42,6 +42,10 @@ TEST(FileBytes, ReadsTheWholeFileUpToItsLimit)
             EXPECT_EQ(read.error().code, EFBIG);
         }
     }
+    // Files that claim no size are read to their end.
+    const auto status = readFileBytes("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->empty());
     EXPECT_FALSE(readFileBytes(folder.path));
     EXPECT_FALSE(readFileBytes(folder.path / "missing"));
 }

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace tarnivo {
 
 namespace {
@@ -183,6 +185,36 @@ TEST(ContentMatcher, DatabasesOnlyForSummaryLines)
     const auto [verdict, result] = f.judge(*command, path, true);
     EXPECT_EQ(verdict, CommandApplyResult::accept);
     EXPECT_EQ(result.foundItems->front().location, "t [row 1]");
+}
+
+// A search judges its results on several threads, each with a command copy of its own.
+TEST(ContentMatcher, CopiesOnSeveralThreadsJudgeAlike)
+{
+    Fixture f;
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back(f.file("n" + std::to_string(i) + ".txt", i % 3 == 0 ? "the rare word" : "nothing here"));
+    files.push_back(f.file("box.zip", test::zipWith({{"inner.txt", "rare"}})));
+    auto command = f.command("rare");
+    NullSearchDataSourceDelegate search;
+    std::vector<std::vector<CommandApplyResult>> verdicts(4);
+    std::vector<std::thread> threads;
+    for (auto& mine : verdicts)
+        threads.emplace_back([&, copy = command->copy()] {
+            auto& own = static_cast<ContentSearchCommand&>(*copy);
+            for (const auto& file : files) {
+                SearchResult result;
+                result.path = file.string();
+                mine.push_back(ContentMatcher::apply(own, result, &search, f.query));
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    std::vector<CommandApplyResult> expected;
+    for (const auto& file : files)
+        expected.push_back(f.judge(*command, file).first);
+    for (const auto& mine : verdicts)
+        EXPECT_EQ(mine, expected);
 }
 
 TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)

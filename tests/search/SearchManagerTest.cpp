@@ -1,5 +1,7 @@
 #include "tests/search/SearchManagerTestSupport.h"
 
+#include "query/CommandRoles.h"
+
 #include <algorithm>
 #include <semaphore>
 #include <set>
@@ -43,6 +45,19 @@ std::shared_ptr<ScriptedCommand> gateCommand(const std::string& name, std::share
     };
     return gate;
 }
+
+// A command in the content-search role: the manager judges its results on several threads.
+class ContentRoleCommand final : public ScriptedCommand, public CommandWithRole {
+  public:
+    CommandRole commandRole() const override { return CommandRole::contentSearch; }
+    std::shared_ptr<Command> copy() const override
+    {
+        auto c = std::make_shared<ContentRoleCommand>();
+        c->verdict = verdict;
+        c->name = name;
+        return c;
+    }
+};
 
 std::multiset<std::string> asSet(const std::vector<std::string>& v)
 {
@@ -123,6 +138,39 @@ TEST_F(SearchManagerTest, ShowingHiddenItemsKeepsThem)
     m->search();
     ASSERT_TRUE(runUntilFinished());
     EXPECT_EQ(owner->foundPaths.size(), 3u);
+}
+
+TEST_F(SearchManagerTest, ContentMatchesAreJudgedSideBySideAndReachTheOwnerInTheirOrder)
+{
+    // A verdict waits until another one runs beside it (for ten seconds at most in all), so judging
+    // one at a time fails the test.
+    auto inside = std::make_shared<std::atomic<int>>(0);
+    auto sideBySide = std::make_shared<std::atomic<bool>>(false);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto content = std::make_shared<ContentRoleCommand>();
+    content->name = "content";
+    content->verdict = [inside, sideBySide, giveUp](SearchResult& r) {
+        if (++*inside > 1)
+            *sideBySide = true;
+        while (!*sideBySide && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        --*inside;
+        return r.path.back() % 2 == 0 ? CommandApplyResult::accept : CommandApplyResult::exclude;
+    };
+    std::vector<SearchResult> files;
+    std::vector<std::string> accepted;
+    for (int i = 0; i < 200; ++i) {
+        files.push_back(fileResult("/data/report" + std::to_string(i)));
+        if (i % 2 == 0)
+            accepted.push_back(files.back().path);
+    }
+    auto e = engine(SearchResultSupplier::fileSystem);
+    e->before = [&](SearchDataSourceDelegate& handler) { handler.supplySearchResults(files, *e); };
+    auto m = makeManager(query("report : content", {{"content", content}}), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_TRUE(*sideBySide);
+    EXPECT_EQ(owner->foundPaths, accepted);
 }
 
 TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRemain)
