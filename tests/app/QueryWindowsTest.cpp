@@ -1,0 +1,65 @@
+#include "app/QueryWindows.h"
+
+#include <cmath>
+
+#include <QLineEdit>
+
+#include "core/ui/EntryPoints.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/core_ui/AlertTestSupport.h"
+#include "window/ui/QueryTextFieldsVC.h"
+#include "window/ui/QueryWindowContent.h"
+#include "window/ui/QueryWindowController.h"
+
+namespace tarnivo {
+namespace {
+
+// The shell over real (offscreen) query windows.
+class QueryWindowsTest : public test::WidgetsTest {
+  protected:
+    QueryWindowsTest() { QueryWindowController::environment().defaults = &store; }
+    ~QueryWindowsTest() override
+    {
+        for (auto* window : QueryWindowController::allQueryWindows())
+            window->close();
+        runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+        QueryWindowController::environment().defaults = nullptr;
+        EntryPoints::shared() = EntryPoints();
+    }
+    void advance(double seconds)
+    {
+        for (auto steps = std::llround(seconds / 0.01); steps > 0; --steps) {
+            runLoop.clock->advance(0.01);
+            runLoop.loop->runUntilIdle();
+        }
+    }
+
+    test::TempFolder folder;
+    DefaultsStore store{folder.path / "defaults.json"};
+    test::ScopedRunLoop runLoop;
+    TNScriptRunner scriptRunner{{}};
+};
+
+TEST_F(QueryWindowsTest, TheFirstActivationOpensAWindowAndTheCompanionsRequestSelectsItsSearchField)
+{
+    AppDelegate delegate({.windows = QueryWindows::access(), .clock = runLoop.clock, .defaults = &store},
+                         scriptRunner);
+    delegate.activate(false);
+    advance(0.01);
+    ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u) << "the first activation opens one";
+    auto* window = QueryWindowController::allQueryWindows().front();
+
+    // The companion's request: the activation that follows selects the window's search field.
+    auto* elsewhere = new QLineEdit(window);
+    elsewhere->show();
+    elsewhere->setFocus();
+    ASSERT_EQ(window->focusWidget(), elsewhere);
+    EntryPoints::shared().ensureQueryWindowIsOpen();
+    delegate.activate(false);
+    advance(0.01);
+    QWidget& field = window->windowContent().queryTextFieldsVC();
+    EXPECT_TRUE(field.isAncestorOf(window->focusWidget()));
+}
+
+} // namespace
+} // namespace tarnivo
