@@ -40,7 +40,11 @@ function(tarnivo_tests name)
   if(ARG_OWNS_BUS_NAMES)
     list(APPEND properties RESOURCE_LOCK session-bus-names)
   endif()
-  # ENVIRONMENT stays one quoted argument: its value is itself a list.
+  # ENVIRONMENT stays one quoted argument: its value is itself a list. An empty one would take the
+  # next property's name as its value, so it is passed only when there is one.
+  if(ARG_ENV)
+    list(PREPEND properties ENVIRONMENT "${ARG_ENV}")
+  endif()
   gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${ARG_ENV}" ${properties})
+                       PROPERTIES ${properties})
 endfunction()
