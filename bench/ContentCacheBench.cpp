@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
     std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-cachebench-XXXXXX").string();
     const std::filesystem::path root = ::mkdtemp(pattern.data());
     const auto corpusFolder = root / "corpus";
-    const bench::TextCorpus corpus;
+    const bench::TextCorpus corpus(std::getenv("CACHEBENCH_DOCS") ? std::atoi(std::getenv("CACHEBENCH_DOCS")) : bench::TextCorpus::defaultDocuments);
     corpus.write(corpusFolder);
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
@@ -49,6 +50,9 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
     defaults.set("diskCatalogCaching", true);
     defaults.set("updateCachesEvery", std::int64_t(800)); // the search starts no build
     ContentIndexServices::shared().defaults = &defaults;
+    ContentIndexServices::shared().showErrorAlert = [](const Error& error) {
+        std::fprintf(stderr, "build failed: %s %d %s\n", error.domain.c_str(), error.code, error.message.c_str());
+    };
     const auto recollConfig = root / "recoll";
     std::filesystem::create_directories(recollConfig);
     std::ofstream(recollConfig / "recoll.conf") << "topdirs = " << corpusFolder.string() << "\nloglevel = 1\n";

@@ -15,9 +15,7 @@ namespace tarnivo {
 
 namespace {
 
-const char* const pragmaText = "PRAGMA busy_timeout = 5000;\n"
-                               "PRAGMA journal_mode = WAL;\n"
-                               "PRAGMA synchronous = NORMAL;\n"
+const char* const pragmaText = "PRAGMA synchronous = NORMAL;\n"
                                "PRAGMA auto_vacuum = INCREMENTAL;\n"
                                "PRAGMA foreign_keys = OFF;";
 
@@ -213,9 +211,15 @@ int ContentIndexDB::readPragmaInt(const char* sql, int fallback)
 
 void ContentIndexDB::configure()
 {
-    exec(pragmaText);
+    exec("PRAGMA busy_timeout = 5000;");
     const int userVersion = readPragmaInt("PRAGMA user_version;", 0);
-    const bool dropped = userVersion != 0 && userVersion != schemaVersion;
+    // A current file stays in its journal mode until its first change: most opens only read, and
+    // each switch costs several syncs.
+    const bool current = userVersion == schemaVersion;
+    if (!current)
+        useWAL();
+    exec(pragmaText);
+    const bool dropped = userVersion != 0 && !current;
     if (dropped)
         exec(dropText);
     exec(schemaText);
@@ -235,12 +239,22 @@ void ContentIndexDB::configure()
         if (rc != SQLITE_OK)
             fail(rc);
     }
-    exec("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");
+    if (!current)
+        exec("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");
     // Switching to WAL first makes a new file skip the incremental auto-vacuum request, which then
     // waits for a vacuum; without it free pages would never be returned.
     const bool pendingAutoVacuum = userVersion == 0 && readPragmaInt("PRAGMA auto_vacuum;", 2) != 2;
     if (dropped || pendingAutoVacuum)
         exec("VACUUM;");
+}
+
+void ContentIndexDB::useWAL()
+{
+    // The journal mode cannot change inside a transaction; the next change outside one switches.
+    if (wal_ || !db_ || !sqlite3_get_autocommit(db_))
+        return;
+    exec("PRAGMA journal_mode = WAL;");
+    wal_ = true;
 }
 
 void ContentIndexDB::finalizeStatements()
@@ -264,16 +278,17 @@ void ContentIndexDB::close()
         restore = modificationDateAtOpen_;
     finalizeStatements();
     // Leaving WAL needs the only connection; while another one (another process) still uses the file,
-    // its "-wal" and "-shm" are live and must stay.
-    Statement journal;
-    bool onlyConnection = false;
-    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE;", -1, &journal.stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(journal.stmt) == SQLITE_ROW) {
-        const unsigned char* mode = sqlite3_column_text(journal.stmt, 0);
-        onlyConnection = mode && std::strcmp(reinterpret_cast<const char*>(mode), "delete") == 0;
-    }
-    sqlite3_finalize(journal.stmt);
-    journal.stmt = nullptr;
+    // its "-wal" and "-shm" are live and must stay. A connection that never was in WAL leaves them be.
+    auto journalMode = [this](const char* sql) {
+        Statement journal;
+        const unsigned char* mode = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &journal.stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(journal.stmt) == SQLITE_ROW)
+            mode = sqlite3_column_text(journal.stmt, 0);
+        return std::string(mode ? reinterpret_cast<const char*>(mode) : "");
+    };
+    const bool onlyConnection = journalMode("PRAGMA journal_mode;") == "wal" &&
+                                journalMode("PRAGMA journal_mode=DELETE;") == "delete";
     sqlite3_close(db_);
     db_ = nullptr;
     if (onlyConnection) {
@@ -311,6 +326,7 @@ void ContentIndexDB::upsertFSItem(const ContentIndexFSItem& row)
     std::lock_guard guard(lock_);
     if (!fsitemUpsertStmt_)
         throw IndexError(IndexError::Kind::sql, "fsitem upsert unavailable");
+    useWAL();
     Reset reset{fsitemUpsertStmt_};
     sqlite3_bind_int64(fsitemUpsertStmt_, 1, row.fsid);
     sqlite3_bind_int64(fsitemUpsertStmt_, 2, row.parentID);
@@ -376,6 +392,7 @@ void ContentIndexDB::iterateFSItems(const std::function<void(const ContentIndexF
 void ContentIndexDB::deleteSubtree(std::uint32_t id)
 {
     std::lock_guard guard(lock_);
+    useWAL();
     // UNION, not UNION ALL: each id enters once, so parent links that loop (a damaged file) end.
     const std::string sub = "WITH RECURSIVE sub(id) AS (SELECT " + std::to_string(id) +
                             " UNION SELECT f.id FROM fsitem f JOIN sub ON f.parent = sub.id)";
@@ -429,6 +446,7 @@ void ContentIndexDB::indexDocument(std::uint32_t id,
     }
     if (!ftsDeleteStmt_)
         fail(SQLITE_MISUSE, ftsDeleteText);
+    useWAL();
     // The old row and the new one change together: a crash in between must not leave no words.
     atomically([&] {
         {
@@ -533,6 +551,7 @@ void ContentIndexDB::setMeta(const std::string& key, const std::string& value)
     std::lock_guard guard(lock_);
     if (!metaSetStmt_)
         throw IndexError(IndexError::Kind::sql, "meta set unavailable");
+    useWAL();
     Reset reset{metaSetStmt_};
     sqlite3_bind_text(metaSetStmt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(metaSetStmt_, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
@@ -544,14 +563,17 @@ void ContentIndexDB::setMeta(const std::string& key, const std::string& value)
 void ContentIndexDB::deleteAll()
 {
     std::lock_guard guard(lock_);
+    useWAL();
     exec("DELETE FROM content_fts;\nDELETE FROM fsitem;");
 }
 
 void ContentIndexDB::incrementalVacuum()
 {
     std::lock_guard guard(lock_);
-    if (db_)
-        sqlite3_exec(db_, "PRAGMA incremental_vacuum;", nullptr, nullptr, nullptr);
+    if (!db_)
+        return;
+    useWAL();
+    sqlite3_exec(db_, "PRAGMA incremental_vacuum;", nullptr, nullptr, nullptr);
 }
 
 bool ContentIndexDB::looksLikeSQLiteFile(const std::filesystem::path& url)

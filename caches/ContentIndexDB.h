@@ -72,6 +72,8 @@ class ContentIndexDB final {
 
   private:
     void configure();
+    // Puts the file in WAL mode before the connection's first change.
+    void useWAL();
     void exec(const std::string& sql);
     // Runs body as one transaction: all of its changes or none.
     void atomically(const std::function<void()>& body);
@@ -96,6 +98,7 @@ class ContentIndexDB final {
     std::optional<struct timespec> modificationDateAtOpen_;
     std::int32_t totalChangesAtOpen_ = 0;
     std::int32_t schemaVersionAtOpen_ = 0;
+    bool wal_ = false;
 };
 
 } // namespace tarnivo

@@ -115,8 +115,9 @@ void ContentIndex::build(const std::vector<std::filesystem::path>& items, bool a
             saveDocumentInfo();
             purge();
             close();
-            if (isShared() && !waitUntilClosed(10))
-                LogFunc(localDBFile.filename().string() + " still open after the build; syncing anyway.");
+            // Still open after the wait, the mirror copies nothing and says so.
+            if (isShared())
+                waitUntilClosed(10);
             mirrorIfNeeded(alwaysMirror);
         } else {
             close();

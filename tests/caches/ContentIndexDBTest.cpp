@@ -110,6 +110,7 @@ TEST_F(ContentIndexDBTest, SideFilesInUseByAnotherConnectionStay)
         ContentIndexDB(file).upsertFSItem(row(1, 0, "a"));
     }
     auto db = std::make_unique<ContentIndexDB>(file);
+    db->upsertFSItem(row(3, 0, "c")); // a current file turns to WAL at its first change
     Peek other(file);
     other.exec(
         "INSERT INTO fsitem (id, parent, name, type, ctime, mtime, size) VALUES (2, 0, 'b', 1, 0, 0, 0);");
@@ -117,6 +118,21 @@ TEST_F(ContentIndexDBTest, SideFilesInUseByAnotherConnectionStay)
     EXPECT_TRUE(std::filesystem::exists(file.string() + "-wal"));
     EXPECT_TRUE(std::filesystem::exists(file.string() + "-shm"));
     EXPECT_EQ(other.text("SELECT name FROM fsitem WHERE id = 2"), "b");
+}
+
+TEST_F(ContentIndexDBTest, ACurrentFileChangesJournalModeOnlyWhenChanged)
+{
+    {
+        ContentIndexDB(file).upsertFSItem(row(1, 0, "a"));
+    }
+    ContentIndexDB db(file);
+    EXPECT_TRUE(db.fsItem(1));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal")) << "a reading open switched to WAL";
+    db.upsertFSItem(row(2, 0, "b"));
+    EXPECT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+    db.close();
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    EXPECT_EQ(tarnivo::testing::readBytes(file).at(18), 1) << "journal left in WAL mode";
 }
 
 TEST_F(ContentIndexDBTest, ReadingLeavesTheModificationDate)
