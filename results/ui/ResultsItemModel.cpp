@@ -41,9 +41,6 @@ void ResultsItemModel::setTopLevel(std::vector<UINode::Ptr> nodes)
     beginResetModel();
     top = std::move(nodes);
     topRow.clear();
-    topRow.reserve(top.size());
-    for (std::size_t i = 0; i < top.size(); ++i)
-        topRow.emplace(top[i].get(), int(i));
     shownChildren.clear();
     endResetModel();
 }
@@ -56,10 +53,22 @@ const std::vector<UINode::Ptr>* ResultsItemModel::rowsUnder(const UINode* parent
     return it == shownChildren.end() ? nullptr : &it->second;
 }
 
+std::optional<int> ResultsItemModel::topRowOf(const UINode& node) const
+{
+    // Built on first need: a reload of a long list with nothing expanded never asks.
+    if (topRow.empty() && !top.empty()) {
+        topRow.reserve(top.size());
+        for (std::size_t i = 0; i < top.size(); ++i)
+            topRow.emplace(top[i].get(), int(i));
+    }
+    const auto it = topRow.find(&node);
+    return it == topRow.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
 QModelIndex ResultsItemModel::indexOf(const UINode& node, int column) const
 {
-    if (const auto it = topRow.find(&node); it != topRow.end())
-        return createIndex(it->second, column, const_cast<UINode*>(&node));
+    if (const auto row = topRowOf(node))
+        return createIndex(*row, column, const_cast<UINode*>(&node));
     const auto parentNode = node.parent.lock();
     if (!parentNode)
         return {};
@@ -130,7 +139,8 @@ QModelIndex ResultsItemModel::index(int row, int column, const QModelIndex& pare
 QModelIndex ResultsItemModel::parent(const QModelIndex& index) const
 {
     const UINode* node = nodeOf(index);
-    if (!node || topRow.count(node))
+    // With no row expanded every row is a top-level one.
+    if (!node || shownChildren.empty() || topRowOf(*node))
         return {};
     const auto parentNode = node->parent.lock();
     return parentNode ? indexOf(*parentNode, 0) : QModelIndex();

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -48,9 +49,10 @@ class ResultsItemModel final : public QAbstractItemModel {
   private:
     const std::vector<UINode::Ptr>* rowsUnder(const UINode* parent) const;
     void forget(const UINode* node);
+    std::optional<int> topRowOf(const UINode& node) const;
 
     std::vector<UINode::Ptr> top;
-    std::unordered_map<const UINode*, int> topRow;
+    mutable std::unordered_map<const UINode*, int> topRow;
     std::unordered_map<const UINode*, std::vector<UINode::Ptr>> shownChildren;
 };
 

@@ -118,12 +118,8 @@ void ResultsOutlineViewVC::displayNodes(const std::vector<UINode::Ptr>& nodes)
                 expandedIDs.insert(node->id);
     anyRowExpanded = false;
 
-    calculateRankScale();
+    calculateRankScale(true);
     const auto m = model.lock();
-    scales_.highestSize = 0;
-    if (m && m->displayItems().size() >= 2)
-        for (const auto& node : m->displayItems())
-            scales_.highestSize = std::max(scales_.highestSize, node->state()->totalSize);
 
     items->setTopLevel(nodes);
 
@@ -461,27 +457,44 @@ void ResultsOutlineViewVC::endContentSearch()
     toggleVisibleColumnsBasedOnPreferences();
 }
 
-void ResultsOutlineViewVC::calculateRankScale()
+void ResultsOutlineViewVC::calculateRankScale(bool andSizeScale)
 {
+    if (andSizeScale)
+        scales_.highestSize = 0;
     const auto m = model.lock();
     if (!m || m->displayItems().empty()) {
         scales_.allRanksKnown = true;
         scales_.highestRank = 0;
         return;
     }
+    // One pass and one state read per row: a long list's rows do not stay in the cache between passes.
     const auto& nodes = m->displayItems();
-    if (std::any_of(nodes.begin(), nodes.end(), [](const auto& n) { return n->isContentRankPending(); })) {
-        scales_.allRanksKnown = false;
-        return;
-    }
+    const bool sizes = andSizeScale && nodes.size() >= 2;
+    bool pending = false;
     std::int64_t highest = 0;
-    for (const auto& node : nodes)
+    std::uint64_t highestSize = 0;
+    for (const auto& node : nodes) {
+        const auto state = node->state();
+        if (sizes)
+            highestSize = std::max(highestSize, state->totalSize);
+        if (pending)
+            continue;
+        if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
+            pending = true;
+            if (!sizes)
+                break;
+            continue;
+        }
         node->suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
             if (result)
                 highest = std::max(highest, result->contentSearchResultsRank);
         });
-    scales_.allRanksKnown = true;
-    scales_.highestRank = highest;
+    }
+    if (sizes)
+        scales_.highestSize = highestSize;
+    scales_.allRanksKnown = !pending;
+    if (!pending)
+        scales_.highestRank = highest;
 }
 
 void ResultsOutlineViewVC::preferencesChanged()

@@ -93,7 +93,8 @@ class ResultsOutlineViewVC final : public QObject {
     void migrateSizeColumnDefaultWidthIfNeeded();
     void prepareForContentSearch();
     void endContentSearch();
-    void calculateRankScale();
+    // With `andSizeScale`, the size bars' scale too, in the same pass over the rows.
+    void calculateRankScale(bool andSizeScale = false);
     // A click on a column's header: sorts by it, or reverses the sort when it already sorts.
     void headerClicked(int section);
     TableHeaderCellWithDot& header() const { return *headerView; }
