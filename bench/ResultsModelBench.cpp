@@ -153,6 +153,11 @@ void BM_ResultsToSortedRows(benchmark::State& state)
         state.counters["longest_main_task_ms"] = longestMs;
         state.counters["total_ms"] = totalMs;
         state.counters["rows_shown"] = static_cast<double>(view->shown);
+        // The model goes on the main thread once its queues let go of it; that happens here, not in
+        // the next run's tasks.
+        std::weak_ptr<UINodeModel> released = model;
+        model.reset();
+        queue->runUntil([&] { return released.expired(); });
         MainQueue::unbind();
     }
     std::printf("results to sorted rows, batches of %zu: longest main-thread task %.1f ms (goal < 50), total %.0f ms\n",

@@ -173,7 +173,8 @@ void UINodeModel::resortResults()
 {
     const std::uint64_t published = generation;
     onContentQueue([published](UINodeModel& self) {
-        self.publish(self.sortNodes(self.contentValues()), true, nullptr, published, {});
+        self.keptOrder.reset(); // what the rows sort by has changed
+        self.publish(self.sortedContent({}), true, nullptr, published, {});
     });
 }
 
@@ -193,9 +194,17 @@ UINodeModel::NodeBatch UINodeModel::batchByURL(std::vector<UINode::Ptr> nodes)
     return batch;
 }
 
-std::vector<UINode::Ptr> UINodeModel::contentValues() const
+std::vector<UINode::Ptr> UINodeModel::sortedContent(const std::vector<UINode::Ptr>& added)
 {
-    return contentOrder;
+    auto query = currentQuery();
+    auto ordering = SortedNodes::orderingFor(currentColumn(), currentColumnReversed(), query.get(), defaults());
+    if (keptOrder && keptOrder->ordering() == ordering) {
+        keptOrder->merge(added);
+    } else {
+        keptOrder.emplace(std::move(ordering));
+        keptOrder->merge(contentOrder);
+    }
+    return keptOrder->nodes();
 }
 
 void UINodeModel::addMoreNodes(std::vector<UINode::Ptr> nodes)
@@ -216,6 +225,7 @@ void UINodeModel::showResults(std::vector<UINode::Ptr> items, std::function<void
                        UINodeModel& self) mutable {
         self.content.clear();
         self.contentOrder.clear();
+        self.keptOrder.reset();
         self.mergeNode(batchByURL(std::move(items)), published, std::move(onCompletion));
     });
 }
@@ -223,19 +233,21 @@ void UINodeModel::showResults(std::vector<UINode::Ptr> items, std::function<void
 void UINodeModel::mergeNode(NodeBatch batch, std::uint64_t published, std::function<void()> onCompletion)
 {
     std::unordered_map<std::string, bool> newURLs;
+    std::vector<UINode::Ptr> added;
     std::vector<UINode::Ptr> rankRequired;
     const bool sortedByRank = currentColumn() == Column::rank;
     for (auto& [url, node] : batch) {
         if (!content.try_emplace(url, node).second)
             continue; // the row already held stays, with its state
         contentOrder.push_back(node);
+        added.push_back(node);
         newURLs.emplace(url, true);
         if (sortedByRank && node->tryCollectSummaryLines())
             rankRequired.push_back(node);
     }
     if (!rankRequired.empty())
         onMain([rankRequired](UINodeModel& self) { self.addRequiredChecks(rankRequired); });
-    publish(sortNodes(contentValues()), false, &newURLs, published, std::move(onCompletion));
+    publish(sortedContent(added), false, &newURLs, published, std::move(onCompletion));
 }
 
 // Re-sorts the children of rows that have any (with `newURLs`, only where a child is among them) and
@@ -294,6 +306,7 @@ void UINodeModel::removeNodes(std::vector<UINode::Ptr> items)
         }
         // A substituted row is held under the path of the row it replaced, so go by row, not by path.
         std::erase_if(self.contentOrder, [&](const UINode::Ptr& node) { return gone.contains(node->id); });
+        self.keptOrder.reset();
         std::erase_if(self.content, [&](const auto& entry) { return gone.contains(entry.second->id); });
         self.onMain([published, gone](UINodeModel& main) {
             if (published != main.generation)
@@ -312,6 +325,7 @@ void UINodeModel::substituteItems(const UINode::Ptr& old, const UINode::Ptr& rep
 {
     const std::uint64_t published = generation;
     onContentQueue([published, old, replacement](UINodeModel& self) {
+        self.keptOrder.reset();
         auto [held, added] = self.content.try_emplace(old->fileURL, replacement);
         if (!added) {
             std::replace(self.contentOrder.begin(), self.contentOrder.end(), held->second, replacement);
@@ -364,6 +378,7 @@ void UINodeModel::clear()
     onContentQueue([](UINodeModel& self) {
         self.content.clear();
         self.contentOrder.clear();
+        self.keptOrder.reset();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
 #include "results/Column.h"
+#include "results/SortedNodes.h"
 #include "results/UINode.h"
 #include "results/UINodeModelDelegate.h"
 #include "results/UINodeSelectionDelegate.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -135,7 +137,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     void tellDelegateToReloadNode(const UINode::Ptr& node);
     using NodeBatch = std::vector<std::pair<std::string, UINode::Ptr>>;
     static NodeBatch batchByURL(std::vector<UINode::Ptr> nodes);
-    std::vector<UINode::Ptr> contentValues() const;
+    std::vector<UINode::Ptr> sortedContent(const std::vector<UINode::Ptr>& added);
     void mergeNode(NodeBatch batch, std::uint64_t generation, std::function<void()> onCompletion);
     void publish(std::vector<UINode::Ptr> sorted, bool allChildren, const std::unordered_map<std::string, bool>* newURLs,
                  std::uint64_t generation, std::function<void()> onCompletion);
@@ -158,6 +160,9 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // Content queue only.
     std::unordered_map<std::string, UINode::Ptr> content;
     std::vector<UINode::Ptr> contentOrder; // the same rows, in the order they arrived
+    // contentOrder in display order, kept between merges so a batch merges in; dropped whenever rows
+    // go or are replaced, or when what they sort by changes.
+    std::optional<SortedNodes> keptOrder;
     SerialQueue contentQueue;
 
     // Main thread only.

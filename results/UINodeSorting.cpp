@@ -3,6 +3,7 @@
 #include "platform/fs/PathText.h"
 #include "query/QueryContainer.h"
 #include "query/TextSupport.h"
+#include "results/SortedNodes.h"
 #include "results/UINode.h"
 
 #include <algorithm>
@@ -47,19 +48,6 @@ struct UINodeSortKeys {
 
 namespace {
 
-// What one comparison reads of a row, taken once per sort.
-struct SortKey {
-    UINodeSortKeys::Key name; // collation key of the display name
-    std::int64_t sortScore = 0;
-    std::uint64_t totalSize = 0;
-    std::int64_t modDate = 0;
-    std::int64_t created = 0;
-    std::int64_t lastAccessDate = 0;
-    UINodeSortKeys::Key kind;
-    std::string text; // the inside, tags or path column's key
-    std::int64_t rank = 0;
-};
-
 template <typename T> int threeWay(const T& a, const T& b)
 {
     return a < b ? -1 : b < a ? 1 : 0;
@@ -71,102 +59,118 @@ int threeWay(const std::string& a, const std::string& b)
 
 } // namespace
 
-std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column byColumn,
-                                           bool currentColumnReversed, const QueryContainer* forQuery,
-                                           const DefaultsStore& defaults)
+SortedNodes::Ordering SortedNodes::orderingFor(Column column, bool reversed, const QueryContainer* forQuery,
+                                               const DefaultsStore& defaults)
 {
-    bool moveFoldersToTop = false;
-    bool moveItemsStartingWithQueryToTop = false;
-    std::string queryWords;
+    Ordering ordering{column, reversed};
     if (forQuery) {
-        moveFoldersToTop = Preferences::boolValue(Preferences::Keys::moveFoldersToTop, defaults);
-        moveItemsStartingWithQueryToTop =
+        ordering.moveFoldersToTop = Preferences::boolValue(Preferences::Keys::moveFoldersToTop, defaults);
+        ordering.moveItemsStartingWithQueryToTop =
             Preferences::boolValue(Preferences::Keys::moveItemsStartingWithQueryToTop, defaults);
         for (const auto& part : forQuery->searchWordParts())
-            queryWords += part.textLowered;
+            ordering.queryWords += part.textLowered;
     }
-    if (byColumn == Column::image)
-        return nodes;
+    return ordering;
+}
 
-    std::vector<SortKey> keys;
-    keys.reserve(nodes.size());
-    for (const Ptr& node : nodes) {
-        auto state = node->state();
-        SortKey key;
-        key.name = UINodeSortKeys::name(*node, *state);
-        if (moveFoldersToTop && state->kind == Kind::folder)
-            key.sortScore = -1000;
-        if (moveItemsStartingWithQueryToTop) {
-            std::string stem = lastPathComponent(node->fileURL);
-            if (const std::string extension = pathExtension(stem); !extension.empty())
-                stem.resize(stem.size() - extension.size() - 1);
-            if (lowercased(stem).starts_with(queryWords))
-                key.sortScore -= 500;
-        }
-        key.totalSize = state->totalSize;
-        key.modDate = node->modificationDate;
-        key.created = node->creationDate;
-        key.lastAccessDate = node->lastAccessDate;
-        key.rank = state->contentSearchResultsRank;
-        switch (byColumn) {
-        case Column::kind:
-            key.kind = UINodeSortKeys::kind(*node, state->displayKind);
-            break;
-        case Column::inside:
-            key.text = nfc(node->displayInside);
-            break;
-        case Column::path:
-            key.text = nfc(node->displayPath);
-            break;
-        case Column::tags: {
-            std::vector<std::string> tags = state->tagNames;
-            std::sort(tags.begin(), tags.end());
-            std::string joined;
-            for (std::size_t i = 0; i < tags.size(); ++i)
-                joined += (i ? "," : "") + tags[i];
-            key.text = collationKey(joined, CollationOrder::caseInsensitive);
-            break;
-        }
-        default:
-            break;
-        }
-        keys.push_back(std::move(key));
+SortedNodes::SortedNodes(Ordering ordering) : ordering_(std::move(ordering)) {}
+
+SortedNodes::Key SortedNodes::keyOf(const UINode& node) const
+{
+    auto state = node.state();
+    Key key;
+    key.name = UINodeSortKeys::name(node, *state);
+    if (ordering_.moveFoldersToTop && state->kind == UINode::Kind::folder)
+        key.sortScore = -1000;
+    if (ordering_.moveItemsStartingWithQueryToTop) {
+        std::string stem = lastPathComponent(node.fileURL);
+        if (const std::string extension = pathExtension(stem); !extension.empty())
+            stem.resize(stem.size() - extension.size() - 1);
+        if (lowercased(stem).starts_with(ordering_.queryWords))
+            key.sortScore -= 500;
     }
+    key.totalSize = state->totalSize;
+    key.modDate = node.modificationDate;
+    key.created = node.creationDate;
+    key.lastAccessDate = node.lastAccessDate;
+    key.rank = state->contentSearchResultsRank;
+    switch (ordering_.column) {
+    case Column::kind:
+        key.kind = UINodeSortKeys::kind(node, state->displayKind);
+        break;
+    case Column::inside:
+        key.text = nfc(node.displayInside);
+        break;
+    case Column::path:
+        key.text = nfc(node.displayPath);
+        break;
+    case Column::tags: {
+        std::vector<std::string> tags = state->tagNames;
+        std::sort(tags.begin(), tags.end());
+        std::string joined;
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            joined += (i ? "," : "") + tags[i];
+        key.text = collationKey(joined, CollationOrder::caseInsensitive);
+        break;
+    }
+    default:
+        break;
+    }
+    return key;
+}
 
-    // The column's verdict (negative: lhs first when ascending); 0 falls to the name, ascending.
-    auto byValue = [byColumn](const SortKey& l, const SortKey& r) {
-        switch (byColumn) {
-        case Column::size:
-            return threeWay(l.totalSize, r.totalSize);
-        case Column::modDate:
-            return threeWay(l.modDate, r.modDate);
-        case Column::created:
-            return threeWay(l.created, r.created);
-        case Column::lastAccessDate:
-            return threeWay(l.lastAccessDate, r.lastAccessDate);
-        case Column::kind:
-            return threeWay(*l.kind, *r.kind);
-        case Column::inside:
-        case Column::tags:
-        case Column::path:
-            return threeWay(l.text, r.text);
-        case Column::rank:
-            return threeWay(l.rank, r.rank);
-        default:
-            return 0;
-        }
-    };
-    const int direction = currentColumnReversed ? -1 : 1;
-    auto before = [&](const SortKey& l, const SortKey& r) {
-        if (byColumn == Column::name) {
-            if (int c = threeWay(l.sortScore, r.sortScore))
-                return c * direction < 0;
-            return threeWay(*l.name, *r.name) * direction < 0;
-        }
-        if (int c = byValue(l, r))
+bool SortedNodes::before(const Key& l, const Key& r) const
+{
+    const int direction = ordering_.reversed ? -1 : 1;
+    if (ordering_.column == Column::name) {
+        if (int c = threeWay(l.sortScore, r.sortScore))
             return c * direction < 0;
-        return *l.name < *r.name;
-    };
+        return threeWay(*l.name, *r.name) * direction < 0;
+    }
+    // The column's verdict (negative: lhs first when ascending); 0 falls to the name, ascending.
+    int c = 0;
+    switch (ordering_.column) {
+    case Column::size:
+        c = threeWay(l.totalSize, r.totalSize);
+        break;
+    case Column::modDate:
+        c = threeWay(l.modDate, r.modDate);
+        break;
+    case Column::created:
+        c = threeWay(l.created, r.created);
+        break;
+    case Column::lastAccessDate:
+        c = threeWay(l.lastAccessDate, r.lastAccessDate);
+        break;
+    case Column::kind:
+        c = threeWay(*l.kind, *r.kind);
+        break;
+    case Column::inside:
+    case Column::tags:
+    case Column::path:
+        c = threeWay(l.text, r.text);
+        break;
+    case Column::rank:
+        c = threeWay(l.rank, r.rank);
+        break;
+    default:
+        break;
+    }
+    if (c)
+        return c * direction < 0;
+    return *l.name < *r.name;
+}
+
+void SortedNodes::merge(const std::vector<UINode::Ptr>& more)
+{
+    if (ordering_.column == Column::image) {
+        nodes_.insert(nodes_.end(), more.begin(), more.end());
+        return;
+    }
+    std::vector<Key> keys;
+    keys.reserve(more.size());
+    for (const auto& node : more)
+        keys.push_back(keyOf(*node));
     // The keys stay in place; only their positions move.
     std::vector<std::uint32_t> order(keys.size());
     for (std::uint32_t i = 0; i < order.size(); ++i)
@@ -174,11 +178,36 @@ std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t l, std::uint32_t r) { return before(keys[l], keys[r]); });
 
-    std::vector<Ptr> sorted;
-    sorted.reserve(nodes.size());
-    for (std::uint32_t i : order)
-        sorted.push_back(nodes[i]);
-    return sorted;
+    std::vector<UINode::Ptr> nodes;
+    std::vector<Key> merged;
+    nodes.reserve(nodes_.size() + more.size());
+    merged.reserve(nodes_.size() + more.size());
+    std::size_t held = 0;
+    for (std::uint32_t i : order) {
+        // Rows already held win ties, as they came first.
+        while (held < nodes_.size() && !before(keys[i], keys_[held])) {
+            nodes.push_back(std::move(nodes_[held]));
+            merged.push_back(std::move(keys_[held]));
+            ++held;
+        }
+        nodes.push_back(more[i]);
+        merged.push_back(std::move(keys[i]));
+    }
+    for (; held < nodes_.size(); ++held) {
+        nodes.push_back(std::move(nodes_[held]));
+        merged.push_back(std::move(keys_[held]));
+    }
+    nodes_ = std::move(nodes);
+    keys_ = std::move(merged);
+}
+
+std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column byColumn,
+                                           bool currentColumnReversed, const QueryContainer* forQuery,
+                                           const DefaultsStore& defaults)
+{
+    SortedNodes sorted(SortedNodes::orderingFor(byColumn, currentColumnReversed, forQuery, defaults));
+    sorted.merge(nodes);
+    return sorted.nodes();
 }
 
 } // namespace tarnivo

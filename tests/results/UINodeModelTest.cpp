@@ -109,11 +109,14 @@ TEST_F(ModelFixture, RemovingTakesRowsFromTheListAndFromExpandedRows)
     pumpDisplays(2);
     EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "F"}));
     EXPECT_EQ(names(folder->children()), std::vector<std::string>{"other"});
+    model->addMoreNodes({row(result("/x/c"))}); // a later batch brings no removed row back
+    pumpDisplays(3);
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "c", "F"}));
 
     model->removeNodes({row(result("/x/a"))}); // same path, another row: not held
     model->resortResults();
-    pumpDisplays(3);
-    EXPECT_EQ(view->displays.size(), 3u); // the removal published nothing
+    pumpDisplays(4);
+    EXPECT_EQ(view->displays.size(), 4u); // the removal published nothing
 }
 
 TEST_F(ModelFixture, ExpandedRowsAreSortedAgainWhenOneOfTheirChildrenArrives)

@@ -1,3 +1,4 @@
+#include "results/SortedNodes.h"
 #include "results/UINode.h"
 
 #include "tests/platform_fs/TempTree.h"
@@ -99,6 +100,31 @@ TEST(UINodeSorting, EqualKeysKeepTheirInputOrder)
     };
     EXPECT_EQ(inputFolders(UINode::sortNodes(rows, Column::name, false, nullptr, *defaults)), "/3/1/2/0");
     EXPECT_EQ(inputFolders(UINode::sortNodes(rows, Column::size, true, nullptr, *defaults)), "/3/1/2/0");
+}
+
+TEST(UINodeSorting, BatchesMergedInTurnGiveTheOrderOfOneSort)
+{
+    auto defaults = test::memoryDefaults();
+    // Names and sizes repeat, so ties decide much of the order; batches of uneven length.
+    std::vector<UINode::Ptr> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(sortRow("/d" + std::to_string(i % 7) + "/f" + std::to_string(i % 5) + ".txt", i % 9 == 0,
+                               static_cast<std::uint64_t>(i % 4), i % 3));
+    auto paths = [](const std::vector<UINode::Ptr>& nodes) {
+        std::vector<std::string> out;
+        for (const auto& n : nodes)
+            out.push_back(n->displayPath);
+        return out;
+    };
+    for (Column column : {Column::name, Column::size, Column::modDate, Column::path, Column::image})
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(column) * 2 + reversed);
+            SortedNodes merged(SortedNodes::orderingFor(column, reversed, nullptr, *defaults));
+            for (std::size_t from = 0, step = 1; from < rows.size(); from += step, step += 3)
+                merged.merge({rows.begin() + static_cast<std::ptrdiff_t>(from),
+                              rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), from + step))});
+            EXPECT_EQ(paths(merged.nodes()), paths(UINode::sortNodes(rows, column, reversed, nullptr, *defaults)));
+        }
 }
 
 TEST(UINodeSorting, LiftsApplyToNameSortsWithAQueryOnly)
