@@ -25,11 +25,17 @@ std::shared_ptr<Operation> GCDAdditions::perform(double afterDelay, std::optiona
                                                  std::function<void()> block)
 {
     const auto delay = secondsToDuration(afterDelay);
-    auto operation = std::make_shared<Operation>([key = std::move(key), block = std::move(block)] {
+    // The block may have armed its key again; only this operation's own entry goes.
+    auto self = std::make_shared<std::weak_ptr<Operation>>();
+    auto operation = std::make_shared<Operation>([key = std::move(key), block = std::move(block), self] {
         block();
         if (key)
-            keysAndOperations().access([&](Table& table) { table.erase(*key); });
+            keysAndOperations().access([&](Table& table) {
+                if (auto it = table.find(*key); it != table.end() && it->second == self->lock())
+                    table.erase(it);
+            });
     });
+    *self = operation;
     // Cancelled while waiting: never started. Started: Operation::start() checks again.
     MainQueue::postAfter(delay, [operation] {
         if (!operation->isCancelled())

@@ -81,6 +81,24 @@ TEST(GCDAdditions, RunningOperationIsNotCancelledByTheNextCall)
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
+TEST(GCDAdditions, ABlockArmingItsOwnKeyAgainLeavesTheNewBlockCancellable)
+{
+    test::ScopedRunLoop main;
+    std::vector<int> ran;
+    std::shared_ptr<Operation> rearmed;
+    GCDAdditions::cancelPreviousThenPerform("k", 0.1, [&] {
+        ran.push_back(1);
+        rearmed = GCDAdditions::cancelPreviousThenPerform("k", 0.1, [&] { ran.push_back(2); });
+    });
+    main.clock->advance(0.1);
+    main.loop->runOnce();
+    GCDAdditions::cancelPreviousThenPerform("k", 0.1, [&] { ran.push_back(3); });
+    EXPECT_TRUE(rearmed->isCancelled());
+    main.clock->advance(0.1);
+    main.loop->runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+}
+
 TEST(GCDAdditions, CallSiteKeySharesOnePendingBlockPerPlace)
 {
     test::ScopedRunLoop main;
