@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ContentProgress.h"
 #include "core/Result.h"
 
 namespace tarnivo {
-
-// The progress and cancel test of a long archive or database read.
-struct ContentProgress {
-    std::function<void(float percentage)> report;
-    std::function<bool()> isCancelled;
-    static ContentProgress none() { return {[](float) {}, [] { return false; }}; }
-};
 
 // A zip archive read from its central directory. The file is read into memory, never mapped, so a
 // file truncated meanwhile gives an error instead of a fault.

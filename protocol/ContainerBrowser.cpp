@@ -138,6 +138,16 @@ std::vector<std::string> ContainerBrowsers::browsableContentTypes()
     return plugged ? plugged->browsableContentTypes : std::vector<std::string>{};
 }
 
+Result<std::string> ContainerBrowsers::extractToTemporaryFolder(const std::string& archive, const std::string& entryPath,
+                                                                ContainerExtractionFolder folder,
+                                                                const ContentProgress& progress)
+{
+    const auto plugged = currentReaders();
+    if (!plugged || !plugged->extractToTemporaryFolder)
+        return Error{"Archive", 0, "no archive reader"};
+    return plugged->extractToTemporaryFolder(archive, entryPath, folder, progress);
+}
+
 std::shared_ptr<const CurrentContainer> CurrentContainer::open(const std::string& containerURL)
 {
     auto browser = ContainerBrowsers::browser(containerURL);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/ContentProgress.h"
+#include "core/Result.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,19 +58,34 @@ class ContainerBrowser {
     virtual std::vector<ContainerFlatEntry> normalisedFlatEntries() const = 0;
 };
 
+// The temporary folders that members taken out of archives go to, by purpose; removed at quit.
+enum class ContainerExtractionFolder { open, preview };
+
 // The archive readers, as the layer that has them plugs them in at start-up; until then nothing is
-// browsable. Layers below the readers (the result rows) open archives only through here.
+// browsable. Layers below the readers (the result rows) open archives, and take members out of them,
+// only through here.
 namespace ContainerBrowsers {
 struct Readers {
     std::function<bool(const std::string& path)> canBrowse;
     // None when the file can't be read; a readable archive without members gives a browser.
     std::function<std::unique_ptr<ContainerBrowser>(const std::string& path)> browser;
     std::vector<std::string> browsableContentTypes;
+    // The member at `entryPath` (its stored path) written as a new file under its own name, one safe
+    // name component, in a fresh private folder inside `folder`, never longer than the member's
+    // declared size; the file's path, or the error.
+    std::function<Result<std::string>(const std::string& archive, const std::string& entryPath,
+                                      ContainerExtractionFolder folder, const ContentProgress& progress)>
+        extractToTemporaryFolder;
 };
 void setReaders(Readers readers);
 bool canBrowse(const std::string& path);
 std::unique_ptr<ContainerBrowser> browser(const std::string& path);
 std::vector<std::string> browsableContentTypes();
+// Blocks while the member is read and written: never on the main thread for a large member. An
+// error when no reader is plugged in.
+Result<std::string> extractToTemporaryFolder(const std::string& archive, const std::string& entryPath,
+                                             ContainerExtractionFolder folder,
+                                             const ContentProgress& progress = ContentProgress::none());
 } // namespace ContainerBrowsers
 
 // The archive being browsed: its path and its browser.

@@ -190,8 +190,11 @@ class UINode : public std::enable_shared_from_this<UINode> {
     static std::vector<Ptr> nodesForContentsOfFolder(const std::string& folder, EnvironmentWindow environmentWindow,
                                                      bool includeHiddenItems,
                                                      const std::vector<std::string>& displayWordsToHighlight);
-    // The file a preview shows for this row.
-    std::string resolvedPreviewURL() const { return fileURL; }
+    // The file a preview shows for this row: its own path, or for an archive member a copy taken out
+    // once per row into the preview folder (none above maximumPreviewExtractSize, without a reader or
+    // when extracting fails). Reads and writes the member: keep it off the main thread.
+    std::optional<std::string> resolvedPreviewURL() const;
+    static constexpr std::uint64_t maximumPreviewExtractSize = 104'857'600;
 
     // MARK: Sorting
 
@@ -246,6 +249,9 @@ class UINode : public std::enable_shared_from_this<UINode> {
     std::atomic<std::int64_t> foundItemCount{-1};
 
     const std::optional<std::string> summaryLine;
+    // Held while a member is extracted, so that concurrent callers extract it once.
+    mutable std::mutex previewMutex;
+    mutable std::optional<std::string> extractedPreviewURL;
     mutable std::mutex dynamicMutex;
     std::shared_ptr<const Changable> dynamic_;
 };

@@ -71,6 +71,26 @@ std::vector<UINode::Ptr> UINode::nodesForArchiveLevel()
     return nodes;
 }
 
+std::optional<std::string> UINode::resolvedPreviewURL() const
+{
+    if (!container || !foundItem ||
+        (foundItem->type != FoundItem::Category::file && foundItem->type != FoundItem::Category::link))
+        return fileURL;
+    std::lock_guard hold(previewMutex);
+    if (extractedPreviewURL)
+        return extractedPreviewURL;
+    if (foundItem->size > maximumPreviewExtractSize || !ContainerBrowsers::canBrowse(container->containerURL))
+        return std::nullopt;
+    auto file = ContainerBrowsers::extractToTemporaryFolder(container->containerURL, foundItem->location,
+                                                            ContainerExtractionFolder::preview);
+    if (!file) {
+        LogFunc("Archive entry preview extract failed for " + foundItem->location + ": " + file.error().message);
+        return std::nullopt;
+    }
+    extractedPreviewURL = *file;
+    return extractedPreviewURL;
+}
+
 std::vector<UINode::Ptr> UINode::nodesForContentsOfFolderIgnoringError(const std::string& folder)
 {
     const auto& bootVolume = FSUtilities::bootVolumeURL();

@@ -1,5 +1,6 @@
 #include "content/search/ArchiveBrowsers.h"
 
+#include "content/search/ArchiveTempFiles.h"
 #include "platform/types/TypeRegistry.h"
 
 #include <string_view>
@@ -36,7 +37,19 @@ void ArchiveBrowsers::registerAll()
                  return nullptr;
              return std::make_unique<ArchiveContainerBrowser>(std::move(*members), std::string_view(reader->name) == "zip");
          },
-         std::move(types)});
+         std::move(types),
+         [](const std::string& archive, const std::string& entryPath, ContainerExtractionFolder folder,
+            const ContentProgress& progress) -> Result<std::string> {
+             const ContentExtractor* reader = ContentExtractors::extractor(archive);
+             if (!reader)
+                 return Error{"Archive", 0, "no reader for " + archive};
+             const auto base = folder == ContainerExtractionFolder::open ? ArchiveTempFiles::openDirectory()
+                                                                         : ArchiveTempFiles::previewDirectory();
+             const auto file = ArchiveTempFiles::extractMember(base, *reader, archive, entryPath, progress);
+             if (!file)
+                 return file.error();
+             return file->string();
+         }});
 }
 
 } // namespace tarnivo

@@ -25,7 +25,7 @@ class ArchiveContainerBrowser final : public ContainerBrowser {
 
 namespace ArchiveBrowsers {
 // Plugs the zip and tar readers into ContainerBrowsers: the zip test first, and a zip that can't be
-// read gives no browser without trying tar.
+// read gives no browser without trying tar. Members are extracted into the archive temporary folders.
 void registerAll();
 } // namespace ArchiveBrowsers
 

@@ -73,6 +73,24 @@ std::string safeMemberFileName(std::string_view memberPath)
     return name;
 }
 
+Result<std::filesystem::path> extractMember(const Result<std::filesystem::path>& base, const ContentExtractor& extractor,
+                                            const std::filesystem::path& archive, const std::string& memberPath,
+                                            const ContentProgress& progress)
+{
+    if (!base)
+        return base.error();
+    const auto folder = makeMemberFolder(*base);
+    if (!folder)
+        return folder.error();
+    auto target = *folder / safeMemberFileName(memberPath);
+    if (const auto error = extractor.extract(archive, memberPath, target, progress)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+        return Error{"Archive", 0, *error};
+    }
+    return target;
+}
+
 void removeAll()
 {
     for (const auto& folder : {openDirectory(), previewDirectory(), searchDirectory()}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/search/ContentSearchers.h"
 #include "core/Result.h"
 
 #include <filesystem>
@@ -26,6 +27,12 @@ Result<std::filesystem::path> makeMemberFolder(const std::filesystem::path& base
 // One safe file name for a member path: its last component (after "/" or "\"), without NUL and
 // control characters; ".", ".." and empty names become "member".
 std::string safeMemberFileName(std::string_view memberPath);
+
+// The member at `memberPath` written by `extractor` as safeMemberFileName(memberPath) in a new
+// makeMemberFolder(base); the file's path, or the error (with the new folder removed again).
+Result<std::filesystem::path> extractMember(const Result<std::filesystem::path>& base, const ContentExtractor& extractor,
+                                            const std::filesystem::path& archive, const std::string& memberPath,
+                                            const ContentProgress& progress);
 
 // Removes the three folders with their contents, failures ignored (at quit).
 void removeAll();

@@ -205,26 +205,16 @@ std::optional<FoundItem> searchOneContainerEntry(const std::string& archive, con
         if (feedback)
             feedback->searchingInsideFile(name, false, 100);
     };
-    const auto base = ArchiveTempFiles::searchDirectory();
-    const auto folder = base ? ArchiveTempFiles::makeMemberFolder(*base) : Result<std::filesystem::path>(base.error());
-    if (!folder) {
-        LogFunc("Content-in-archive: extract failed for " + member.path + ": " + folder.error().message);
+    const auto target = ArchiveTempFiles::extractMember(ArchiveTempFiles::searchDirectory(), extractor, archive,
+                                                        member.path, ContentProgress::none());
+    if (!target) {
+        LogFunc("Content-in-archive: extract failed for " + member.path + ": " + target.error().message);
         done();
         return std::nullopt;
     }
-    const auto removeFolder = [&] {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder, ignored);
-    };
-    const auto target = *folder / name;
-    if (const auto error = extractor.extract(archive, member.path, target, ContentProgress::none())) {
-        LogFunc("Content-in-archive: extract failed for " + member.path + ": " + *error);
-        removeFolder();
-        done();
-        return std::nullopt;
-    }
-    const auto match = searchTextContent(target, member.path, options);
-    removeFolder();
+    const auto match = searchTextContent(*target, member.path, options);
+    std::error_code ignored;
+    std::filesystem::remove_all(target->parent_path(), ignored);
     done();
     if (!match || match->foundItems.empty())
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "content/search/ArchiveBrowsers.h"
 
+#include "content/search/ArchiveTempFiles.h"
 #include "platform/types/TypeRegistry.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/content_search/ArchiveFixtures.h"
@@ -117,6 +118,47 @@ TEST(ArchiveBrowsers, ReadableZipAndTarArchivesGiveBrowsers)
     if (TypeRegistry::shared().isDeclared(TypeIdentifier::tarArchive))
         types.emplace_back(TypeIdentifier::tarArchive);
     EXPECT_EQ(ContainerBrowsers::browsableContentTypes(), types);
+}
+
+TEST(ArchiveBrowsers, MembersTakenOutGoToAFreshPrivateFolderEachTime)
+{
+    test::ScopedXdg xdg;
+    ArchiveBrowsers::registerAll();
+    test::TempFolder folder;
+    const auto zip = folder.path / "docs.zip";
+    test::writeFile(zip, test::zipWith({{"docs/readme.txt", "hello"}, {"../up.txt", "x"}}));
+    test::writeFile(folder.path / "notes.txt", "plain");
+    const auto previews = *ArchiveTempFiles::previewDirectory();
+    const auto subfolders = [](const std::filesystem::path& base) {
+        std::error_code ignored;
+        return std::distance(std::filesystem::directory_iterator(base, ignored), std::filesystem::directory_iterator());
+    };
+
+    const auto first = ContainerBrowsers::extractToTemporaryFolder(zip.string(), "docs/readme.txt",
+                                                                   ContainerExtractionFolder::preview);
+    const auto second = ContainerBrowsers::extractToTemporaryFolder(zip.string(), "docs/readme.txt",
+                                                                    ContainerExtractionFolder::preview);
+    ASSERT_TRUE(first && second);
+    for (const std::filesystem::path file : {*first, *second}) {
+        EXPECT_EQ(file.filename(), "readme.txt");
+        EXPECT_EQ(file.parent_path().parent_path(), previews);
+        EXPECT_EQ(test::readFile(file), "hello");
+        EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+    }
+    EXPECT_NE(*first, *second);
+    // A member that escapes keeps only its last name component.
+    const auto up = ContainerBrowsers::extractToTemporaryFolder(zip.string(), "../up.txt", ContainerExtractionFolder::open);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(std::filesystem::path(*up).parent_path().parent_path(), *ArchiveTempFiles::openDirectory());
+    EXPECT_EQ(std::filesystem::path(*up).filename(), "up.txt");
+
+    // Failures leave no folder behind.
+    EXPECT_FALSE(ContainerBrowsers::extractToTemporaryFolder(zip.string(), "docs/none.txt",
+                                                             ContainerExtractionFolder::preview));
+    EXPECT_FALSE(ContainerBrowsers::extractToTemporaryFolder((folder.path / "notes.txt").string(), "a",
+                                                             ContainerExtractionFolder::preview));
+    EXPECT_EQ(subfolders(previews), 2);
 }
 
 } // namespace

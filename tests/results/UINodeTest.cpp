@@ -1,5 +1,6 @@
 #include "results/UINode.h"
 
+#include "core/Logger.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/results/ResultsTestSupport.h"
 
@@ -277,7 +278,8 @@ TEST(UINodeChildren, FolderRowsListTheirFolderAgainAfterACollapse)
     EXPECT_TRUE(unreadable->children().empty());
 }
 
-// Every ".zip" path opens as an archive of a fixed member list.
+// Every ".zip" path opens as an archive of a fixed member list; extractions are counted, and members
+// named "bad" fail.
 class ScopedArchiveReaders {
   public:
     explicit ScopedArchiveReaders(std::vector<ContainerFlatEntry> entries)
@@ -288,10 +290,18 @@ class ScopedArchiveReaders {
                  ++opened;
                  return path.ends_with(".zip") ? std::make_unique<Listed>(entries) : nullptr;
              },
-             {}});
+             {},
+             [this](const std::string& archive, const std::string& entryPath, ContainerExtractionFolder folder,
+                    const ContentProgress&) -> Result<std::string> {
+                 EXPECT_EQ(folder, ContainerExtractionFolder::preview);
+                 if (entryPath.ends_with("bad"))
+                     return Error{"Archive", 0, "corrupt"};
+                 return archive + "#" + std::to_string(++extracted) + "/" + entryPath;
+             }});
     }
     ~ScopedArchiveReaders() { ContainerBrowsers::setReaders({}); }
     int opened = 0;
+    int extracted = 0;
 
   private:
     struct Listed final : ContainerBrowser {
@@ -343,6 +353,54 @@ TEST(UINodeChildren, ArchiveRowsOpenTheirFoldersLevelByLevel)
     auto rows = row(database);
     EXPECT_FALSE(rows->container);
     EXPECT_EQ(rows->children()[0]->kind(), Kind::foundItem);
+}
+
+TEST(UINodeChildren, ArchiveMembersArePreviewedFromOneCopyPerRow)
+{
+    ScopedArchiveReaders readers({});
+    using Category = FoundItem::Category;
+    const auto member = [](Category category, std::string location, std::uint64_t size = 1) {
+        FoundItem i = item(category, "title", size);
+        i.location = std::move(location);
+        return i;
+    };
+    SearchResult zip = result("/x/backup.zip");
+    zip.foundItems = std::vector<FoundItem>{
+        member(Category::file, "docs/a.txt", UINode::maximumPreviewExtractSize),
+        member(Category::link, "docs/link"),
+        member(Category::file, "docs/big.iso", UINode::maximumPreviewExtractSize + 1),
+        member(Category::directory, "docs"),
+        member(Category::file, "docs/bad"),
+    };
+    const auto rows = row(zip)->children();
+    struct Case {
+        std::optional<std::string> preview;
+        int extractedAfter;
+    } cases[] = {
+        {"/x/backup.zip#1/docs/a.txt", 1}, // exactly the largest size still extracts
+        {"/x/backup.zip#2/docs/link", 2},
+        {std::nullopt, 2},                 // one byte more does not
+        {rows[3]->fileURL, 2},             // a folder member shows its own path
+        {std::nullopt, 2},                 // failed, and logged
+    };
+    Logger::shouldLog = true;
+    ::testing::internal::CaptureStdout();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]->foundItem->location);
+        EXPECT_EQ(rows[i]->resolvedPreviewURL(), cases[i].preview);
+        EXPECT_EQ(rows[i]->resolvedPreviewURL(), cases[i].preview);
+        EXPECT_EQ(readers.extracted, cases[i].extractedAfter);
+    }
+    const std::string logged = ::testing::internal::GetCapturedStdout();
+    Logger::shouldLog = false;
+    EXPECT_NE(logged.find("Archive entry preview extract failed for docs/bad: corrupt"), std::string::npos) << logged;
+
+    // Another row of the same member takes its own copy; rows outside archives show their file.
+    EXPECT_EQ(row(zip)->children()[0]->resolvedPreviewURL(), "/x/backup.zip#3/docs/a.txt");
+    SearchResult database = result("/x/notes.sqlite");
+    database.foundItems = std::vector<FoundItem>{member(Category::file, "t")};
+    EXPECT_EQ(row(database)->children()[0]->resolvedPreviewURL(), "/x/notes.sqlite");
+    EXPECT_EQ(row(result("/x/a.txt"))->resolvedPreviewURL(), "/x/a.txt");
 }
 
 TEST(UINodeChildren, TopLevelListingsShowHiddenItemsOnlyWhenAsked)
