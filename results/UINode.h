@@ -178,8 +178,9 @@ class UINode : public std::enable_shared_from_this<UINode> {
 
     // MARK: Children and folder contents
 
-    // A folder row lists its folder, or its level of the archive it lies in (on the first call), and
-    // sorts its children; other rows keep theirs.
+    // A folder row lists its folder, or its level of the archive it lies in, or, when the folder is
+    // missing and the row came from the cache search, what the caches remember of it (on the first
+    // call), and sorts its children; other rows keep theirs.
     void loadChildren(Column currentColumn, bool currentColumnReversed, const QueryContainer* forQuery);
     // A folder row drops its children, so the next expansion lists the folder again.
     void purgeChildren();
@@ -230,6 +231,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
     static ImageRef loadIconPreferingExtension(const std::string& path, Kind kind);
     // The members at this row's level of its archive, as children of this row.
     std::vector<Ptr> nodesForArchiveLevel();
+    // The folder's entries, or the cached ones of a folder the cache search found that is not there.
+    std::vector<Ptr> nodesForFolderOrItsCache();
     bool strikeThroughDisplayNameIfMissing() const;
     void addMissingItemAttrs(StyledText& attributedString) const;
     StyledText attributedName(bool selected, const DefaultsStore& defaults) const;

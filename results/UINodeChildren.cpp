@@ -2,8 +2,10 @@
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSErrors.h"
 #include "platform/fs/FSUtilities.h"
+#include "protocol/CachedFolderListings.h"
 #include "results/UINode.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace tarnivo {
@@ -39,7 +41,7 @@ void UINode::loadChildren(Column currentColumn, bool currentColumnReversed, cons
     if (changes.kind != Kind::folder)
         return;
     if (changes.children.empty())
-        changes.children = container ? nodesForArchiveLevel() : nodesForContentsOfFolderIgnoringError(fileURL);
+        changes.children = container ? nodesForArchiveLevel() : nodesForFolderOrItsCache();
     changes.children = sortNodes(changes.children, currentColumn, currentColumnReversed, forQuery);
     changed(std::move(changes));
 }
@@ -51,6 +53,24 @@ void UINode::purgeChildren()
         return;
     changes.children.clear();
     changed(std::move(changes));
+}
+
+std::vector<UINode::Ptr> UINode::nodesForFolderOrItsCache()
+{
+    std::error_code error;
+    const bool fromCache =
+        !std::filesystem::exists(fileURL, error) &&
+        suppliedSearchResult.read([](const std::optional<SearchResult>& r) {
+            return r && r->searchResultSuppliedBy == SearchResultSupplier::CompactContentIndex;
+        });
+    if (!fromCache)
+        return nodesForContentsOfFolderIgnoringError(fileURL);
+    // The folder's disk may be away: its cache remembers what the folder held.
+    std::vector<Ptr> nodes;
+    for (const std::string& path : CachedFolderListings::children(fileURL))
+        nodes.push_back(std::make_shared<UINode>(path, shared_from_this(), nullptr, environmentWindow, false,
+                                                 std::vector<std::string>{}));
+    return nodes;
 }
 
 std::vector<UINode::Ptr> UINode::nodesForArchiveLevel()

@@ -8,6 +8,7 @@
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "core/Preferences.h"
+#include "protocol/CachedFolderListings.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchEngineRegistry.h"
 #include "query/QueryContainer.h"
@@ -156,6 +157,12 @@ void ContentIndexEngines::registerAll(std::function<std::vector<std::shared_ptr<
 void ContentIndexEngines::registerAll()
 {
     registerAll([] { return ContentIndexManager::shared().indexes(); });
+    CachedFolderListings::setLister([](const std::string& folder) {
+        std::vector<std::string> paths;
+        for (const auto& child : ContentIndexManager::shared().loadChildrenFromCache(folder))
+            paths.push_back(child.string());
+        return paths;
+    });
 }
 
 } // namespace tarnivo

@@ -43,7 +43,8 @@ class ContentIndexSearch : public SearchDataSource {
 // from `registered` (a snapshot of the registry's list).
 namespace ContentIndexEngines {
 void registerAll(std::function<std::vector<std::shared_ptr<ContentIndex>>()> registered);
-// With the list of ContentIndexManager::shared(), which is first read when caching is on.
+// With the list of ContentIndexManager::shared(), which is first read when caching is on; result rows
+// of a disk that is away list their folders from its caches (CachedFolderListings).
 void registerAll();
 }
 

@@ -1,6 +1,7 @@
 #include "results/UINode.h"
 
 #include "core/Logger.h"
+#include "protocol/CachedFolderListings.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/results/ResultsTestSupport.h"
 
@@ -401,6 +402,44 @@ TEST(UINodeChildren, ArchiveMembersArePreviewedFromOneCopyPerRow)
     database.foundItems = std::vector<FoundItem>{member(Category::file, "t")};
     EXPECT_EQ(row(database)->children()[0]->resolvedPreviewURL(), "/x/notes.sqlite");
     EXPECT_EQ(row(result("/x/a.txt"))->resolvedPreviewURL(), "/x/a.txt");
+}
+
+TEST(UINodeChildren, FoldersOfACacheSearchOnADiskThatIsAwayListWhatTheCacheRemembers)
+{
+    testing::TempTree tree;
+    tree.file("Here/on disk.txt");
+    std::vector<std::string> asked;
+    CachedFolderListings::setLister([&](const std::string& folder) {
+        asked.push_back(folder);
+        return std::vector<std::string>{folder + "/b.txt", folder + "/a"};
+    });
+    const auto fromCache = [](std::string path) {
+        SearchResult r = result(std::move(path), true);
+        r.searchResultSuppliedBy = SearchResultSupplier::CompactContentIndex;
+        return r;
+    };
+    const auto away = tree.path("Away/Docs");
+    struct Case {
+        SearchResult result;
+        std::vector<std::string> children;
+    } cases[] = {
+        {fromCache(away), {"a", "b.txt"}},
+        {fromCache(tree.path("Here")), {"on disk.txt"}}, // a folder that exists lists itself
+        {result(away, true), {}},                         // other engines' missing folders list nothing
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.result.path);
+        auto folder = row(c.result);
+        folder->loadChildren(Column::name, false, nullptr);
+        EXPECT_EQ(names(folder->children()), c.children);
+        for (const auto& child : folder->children())
+            EXPECT_EQ(child->parent.lock(), folder);
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{away});
+    CachedFolderListings::setLister(nullptr);
+    auto unplugged = row(fromCache(away));
+    unplugged->loadChildren(Column::name, false, nullptr);
+    EXPECT_TRUE(unplugged->children().empty());
 }
 
 TEST(UINodeChildren, TopLevelListingsShowHiddenItemsOnlyWhenAsked)
