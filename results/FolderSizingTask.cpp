@@ -3,6 +3,7 @@
 #include "core/MainQueue.h"
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
+#include "platform/power/SleepInhibitor.h"
 
 #include <cstdint>
 #include <thread>
@@ -10,10 +11,15 @@
 
 namespace tarnivo {
 
-std::shared_ptr<FolderSizingTask> FolderSizingTask::detached(std::function<void(FolderSizingTask&)> body)
+std::shared_ptr<FolderSizingTask> FolderSizingTask::detached(Priority priority,
+                                                            std::function<void(FolderSizingTask&)> body)
 {
     auto task = std::make_shared<FolderSizingTask>();
-    std::thread([task, body = std::move(body)] { body(*task); }).detach();
+    std::thread([task, priority, body = std::move(body)] {
+        if (priority == Priority::utility)
+            setBackgroundPriorityOfThisThread();
+        body(*task);
+    }).detach();
     return task;
 }
 

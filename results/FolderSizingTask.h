@@ -14,8 +14,11 @@ namespace tarnivo {
 // cooperatively: its body polls isCancelled() between folders and between the items of a walk.
 class FolderSizingTask : public std::enable_shared_from_this<FolderSizingTask> {
   public:
-    // Starts `body` on a new thread; the handle cancels it.
-    static std::shared_ptr<FolderSizingTask> detached(std::function<void(FolderSizingTask&)> body);
+    // userInitiated: someone waits for the answer (a size sort, a selection); utility: sizes that only
+    // fill in, run at background priority so that they give way to the rest of the system.
+    enum class Priority { userInitiated, utility };
+    // Starts `body` on a new thread at that priority; the handle cancels it.
+    static std::shared_ptr<FolderSizingTask> detached(Priority priority, std::function<void(FolderSizingTask&)> body);
 
     void cancel();
     bool isCancelled() const { return cancelled.load(); }

@@ -1,5 +1,6 @@
 #include "results/UINodeModel.h"
 
+#include "results/FolderSizingTask.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/results/ResultsTestSupport.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tarnivo {
 namespace {
@@ -210,6 +214,21 @@ TEST_F(SchedulerFixture, SelectionSizesCountRegularFilesOnOneFileSystem)
     EXPECT_EQ(owner->sizes.size(), 3u); // at once
     if (!mount.mounted)
         GTEST_SKIP() << "no tmpfs mount here: the other file system was not exercised";
+}
+
+TEST(FolderSizingTask, SizesNobodyWaitsForRunAtBackgroundPriority)
+{
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    for (const auto priority : {FolderSizingTask::Priority::userInitiated, FolderSizingTask::Priority::utility}) {
+        auto seen = std::make_shared<std::promise<int>>();
+        auto answer = seen->get_future();
+        FolderSizingTask::detached(priority, [seen](FolderSizingTask&) {
+            seen->set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
+        });
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), priority == FolderSizingTask::Priority::utility ? std::max(own, 10) : own);
+    }
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), own);
 }
 
 TEST_F(SchedulerFixture, FolderSizingFollowsTheScreenTheSortAndTheSearches)
