@@ -3,9 +3,12 @@
 #include "query/CommandRoles.h"
 
 #include <algorithm>
+#include <fstream>
 #include <semaphore>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace tarnivo;
 using namespace tarnivo::testing;
@@ -173,6 +176,22 @@ TEST_F(SearchManagerTest, ContentMatchesAreJudgedSideBySideAndReachTheOwnerInThe
     EXPECT_EQ(owner->foundPaths, accepted);
 }
 
+namespace {
+
+// Whether the thread sleeps in a blocking call (state "S" in its stat line).
+bool engineIsAsleep(pid_t thread)
+{
+    if (thread == 0)
+        return false;
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')'); // the name may hold blanks and parentheses
+    return end != std::string::npos && line.compare(end + 1, 3, " S ") == 0;
+}
+
+} // namespace
+
 TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRemain)
 {
     // The filter takes one result per permit, so the test decides how far it gets.
@@ -188,6 +207,7 @@ TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRe
         flood.push_back(fileResult("/data/x/report" + std::to_string(i)));
 
     std::atomic<bool> passedBelowLimit{false};
+    std::atomic<pid_t> engineThread{0};
     std::atomic<bool> released{false};
     std::atomic<std::int64_t> waitingAtRelease{-1};
     std::shared_ptr<SearchManager> m;
@@ -198,6 +218,7 @@ TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRe
         handler.waitWhileBacklogged();
         passedBelowLimit = true;
         handler.supplySearchResults({flood.back()}, *e);
+        engineThread = ::gettid();
         handler.waitWhileBacklogged();
         waitingAtRelease = m->currentProgress().numberOfItemsInQueue;
         released = true;
@@ -214,6 +235,12 @@ TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRe
     };
     waitFor(2000);
     EXPECT_TRUE(passedBelowLimit);
+    // The engine must be held before the filter moves on: on a loaded machine it may reach its
+    // check late, find fewer than 2,000 waiting and rightly go on.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!engineIsAsleep(engineThread) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    ASSERT_TRUE(engineIsAsleep(engineThread));
     permits->release(499);
     waitFor(1501);
     EXPECT_FALSE(released);
