@@ -36,10 +36,25 @@ UINode::Ptr ResultsItemModel::sharedNode(const QModelIndex& index) const
     return (*rows)[std::size_t(index.row())];
 }
 
-void ResultsItemModel::setTopLevel(std::vector<UINode::Ptr> nodes)
+std::uint8_t ResultsItemModel::traitsOf(const UINode& node, UINode::Kind kind)
+{
+    // Only found items can be messages; the others need not read their found item.
+    const bool isMessage = kind == UINode::Kind::foundItem && node.foundItem &&
+                           node.foundItem->type == FoundItem::Category::message;
+    return std::uint8_t((UINode::isLeaf(kind) ? 0 : expandable) | (isMessage ? 0 : draggable));
+}
+
+void ResultsItemModel::setTopLevel(std::vector<UINode::Ptr> nodes, std::vector<std::uint8_t> traits)
 {
     beginResetModel();
+    // The old rows are let go one by one, fetched ahead like any pass over them.
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        if (i + fetchAhead < top.size())
+            prefetch(top[i + fetchAhead].get());
+        top[i].reset();
+    }
     top = std::move(nodes);
+    topTraits = std::move(traits);
     topRow.clear();
     shownChildren.clear();
     endResetModel();
@@ -63,6 +78,14 @@ std::optional<int> ResultsItemModel::topRowOf(const UINode& node) const
     }
     const auto it = topRow.find(&node);
     return it == topRow.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+std::uint8_t ResultsItemModel::traitsAt(const QModelIndex& index, const UINode& node) const
+{
+    const auto row = std::size_t(index.row());
+    if (row < topTraits.size() && top[row].get() == &node)
+        return topTraits[row];
+    return traitsOf(node, node.kind());
 }
 
 QModelIndex ResultsItemModel::indexOf(const UINode& node, int column) const
@@ -123,6 +146,9 @@ void ResultsItemModel::hideChildren(const QModelIndex& index)
 
 void ResultsItemModel::rowChanged(const UINode& node)
 {
+    // A file whose found items arrived can be expanded now.
+    if (const auto row = topRowOf(node); row && std::size_t(*row) < topTraits.size())
+        topTraits[std::size_t(*row)] = traitsOf(node, node.kind());
     const QModelIndex first = indexOf(node, 0);
     if (first.isValid())
         emit dataChanged(first, first.siblingAtColumn(columnTotal - 1));
@@ -164,7 +190,7 @@ bool ResultsItemModel::hasChildren(const QModelIndex& parent) const
     const UINode* node = nodeOf(parent);
     if (!node)
         return !top.empty();
-    return parent.column() == 0 && !node->isLeaf();
+    return parent.column() == 0 && (traitsAt(parent, *node) & expandable);
 }
 
 QVariant ResultsItemModel::data(const QModelIndex& index, int role) const
@@ -204,10 +230,13 @@ Qt::ItemFlags ResultsItemModel::flags(const QModelIndex& index) const
     const UINode* node = nodeOf(index);
     if (!node)
         return Qt::NoItemFlags;
+    const std::uint8_t traits = traitsAt(index, *node);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const bool isMessage = node->foundItem && node->foundItem->type == FoundItem::Category::message;
-    if (!isMessage)
+    if (traits & draggable)
         flags |= Qt::ItemIsDragEnabled;
+    // Lets the view's layout skip asking a leaf whether it has children or is expanded.
+    if (!(traits & expandable))
+        flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +25,28 @@ class ResultsItemModel final : public QAbstractItemModel {
     // Summary lines and found mail messages: one wide text, no drag for messages.
     static bool isSpecialRow(const UINode& node);
 
-    void setTopLevel(std::vector<UINode::Ptr> nodes);
+    // What flags() and hasChildren() answer for a row. A layout asks it of every row, so the top-level
+    // rows' answers come with the rows (`setTopLevel`, worked out in the pass a reload makes anyway).
+    enum RowTrait : std::uint8_t { expandable = 1, draggable = 2 };
+    static std::uint8_t traitsOf(const UINode& node, UINode::Kind kind);
+
+    // A long re-sorted list's rows lie scattered in memory, so a pass over them fetches a few rows
+    // ahead and their cache misses overlap: a row's use count (just before it, as make_shared places it),
+    // its state lock and pointer (at its end), and the supplied result's lock and rank (at that one's end).
+    static constexpr std::size_t fetchAhead = 12;
+    static void prefetch(const UINode* node)
+    {
+        const char* start = reinterpret_cast<const char*>(node);
+        __builtin_prefetch(start - 8);
+        __builtin_prefetch(start + sizeof(UINode) - 1);
+        __builtin_prefetch(start + sizeof(UINode) - 64);
+        const char* result = reinterpret_cast<const char*>(&node->suppliedSearchResult);
+        __builtin_prefetch(result + sizeof(node->suppliedSearchResult) - 1);
+        __builtin_prefetch(result + sizeof(node->suppliedSearchResult) - 64);
+    }
+
+    // `traits` holds traitsOf() for each of the nodes.
+    void setTopLevel(std::vector<UINode::Ptr> nodes, std::vector<std::uint8_t> traits);
     const std::vector<UINode::Ptr>& topLevel() const { return top; }
     QModelIndex indexOf(const UINode& node, int column = 0) const;
     // The row's children as now loaded in the node become the shown rows under it.
@@ -50,8 +72,10 @@ class ResultsItemModel final : public QAbstractItemModel {
     const std::vector<UINode::Ptr>* rowsUnder(const UINode* parent) const;
     void forget(const UINode* node);
     std::optional<int> topRowOf(const UINode& node) const;
+    std::uint8_t traitsAt(const QModelIndex& index, const UINode& node) const;
 
     std::vector<UINode::Ptr> top;
+    std::vector<std::uint8_t> topTraits;
     mutable std::unordered_map<const UINode*, int> topRow;
     std::unordered_map<const UINode*, std::vector<UINode::Ptr>> shownChildren;
 };

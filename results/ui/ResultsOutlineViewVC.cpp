@@ -26,6 +26,53 @@ QString qs(std::string_view text)
 
 } // namespace
 
+// What one pass over a list's rows finds.
+struct ResultsOutlineViewVC::RowScan {
+    bool rankPending = false;
+    std::int64_t highestRank = 0;
+    std::uint64_t highestSize = 0;
+    // When asked for: the rows, copied in the same pass, and ResultsItemModel::traitsOf each.
+    std::vector<UINode::Ptr> rows;
+    std::vector<std::uint8_t> traits;
+};
+
+// Each row's state is read once, in one pass: the rows of a re-sorted long list lie scattered in
+// memory, so each costs cache misses, which fetching the rows a little ahead lets overlap.
+ResultsOutlineViewVC::RowScan ResultsOutlineViewVC::scanRows(const std::vector<UINode::Ptr>& rows, bool sizes,
+                                                             bool traits)
+{
+    RowScan scan;
+    if (traits) {
+        scan.rows.reserve(rows.size());
+        scan.traits.reserve(rows.size());
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i + ResultsItemModel::fetchAhead < rows.size())
+            ResultsItemModel::prefetch(rows[i + ResultsItemModel::fetchAhead].get());
+        const UINode& node = *rows[i];
+        if (traits)
+            scan.rows.push_back(rows[i]);
+        const auto state = node.state();
+        if (traits)
+            scan.traits.push_back(ResultsItemModel::traitsOf(node, state->kind));
+        if (sizes)
+            scan.highestSize = std::max(scan.highestSize, state->totalSize);
+        if (scan.rankPending)
+            continue;
+        if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
+            scan.rankPending = true;
+            if (!sizes && !traits)
+                break;
+            continue;
+        }
+        node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
+            if (result)
+                scan.highestRank = std::max(scan.highestRank, result->contentSearchResultsRank);
+        });
+    }
+    return scan;
+}
+
 // The model holds its views weakly; this is what it holds, so the controller stays a plain QObject.
 struct ResultsOutlineViewVC::ModelBridge final : UINodeModelDelegate {
     explicit ModelBridge(ResultsOutlineViewVC& owner) : owner(&owner) {}
@@ -107,9 +154,10 @@ void ResultsOutlineViewVC::displayChanged()
 
 void ResultsOutlineViewVC::displayNodes(const std::vector<UINode::Ptr>& nodes)
 {
-    std::unordered_set<Uuid> selectedIDs;
-    for (const auto& node : allSelectedNodes())
-        selectedIDs.insert(node->id);
+    const auto selectedBefore = allSelectedNodes();
+    std::unordered_set<const UINode*> selected;
+    for (const auto& node : selectedBefore)
+        selected.insert(node.get());
     // Expanded rows stay expanded when their node is still listed.
     std::unordered_set<Uuid> expandedIDs;
     if (anyRowExpanded)
@@ -118,10 +166,40 @@ void ResultsOutlineViewVC::displayNodes(const std::vector<UINode::Ptr>& nodes)
                 expandedIDs.insert(node->id);
     anyRowExpanded = false;
 
-    calculateRankScale(true);
     const auto m = model.lock();
+    // A reload shows the model's own list: then one pass gives both the scales and the rows' traits.
+    const bool modelRows = m && m->displayItems() == nodes;
+    RowScan scan = scanRows(nodes, modelRows && nodes.size() >= 2, true);
+    if (modelRows)
+        applyScales(scan, true);
+    else
+        calculateRankScale(true);
 
-    items->setTopLevel(nodes);
+    items->setTopLevel(std::move(scan.rows), std::move(scan.traits));
+
+    // The selected nodes are found again by address, which the list holds, so no row is read: a
+    // re-sort moves rows, not nodes. Rows that took the place of a selected node (by `replacedID`) are
+    // looked for only when some selected node is no longer listed.
+    std::vector<bool> wanted(nodes.size());
+    std::size_t found = 0;
+    if (!selected.empty())
+        for (std::size_t row = 0; row < nodes.size(); ++row)
+            if (selected.count(nodes[row].get())) {
+                wanted[row] = true;
+                ++found;
+            }
+    if (found < selected.size()) {
+        std::unordered_set<Uuid> selectedIDs;
+        for (const auto& node : selectedBefore)
+            selectedIDs.insert(node->id);
+        for (std::size_t row = 0; row < nodes.size(); ++row)
+            if (const auto& replaced = nodes[row]->replacedID; replaced && selectedIDs.count(*replaced))
+                wanted[row] = true;
+    }
+    if (!expandedIDs.empty())
+        for (std::size_t row = 0; row < nodes.size(); ++row)
+            if (expandedIDs.count(nodes[row]->id))
+                view->expand(items->index(int(row), 0));
 
     QItemSelection selection;
     int runStart = -1;
@@ -131,14 +209,9 @@ void ResultsOutlineViewVC::displayNodes(const std::vector<UINode::Ptr>& nodes)
         runStart = -1;
     };
     for (std::size_t row = 0; row < nodes.size(); ++row) {
-        const auto& node = nodes[row];
-        if (!expandedIDs.empty() && expandedIDs.count(node->id))
-            view->expand(items->index(int(row), 0));
-        const bool wanted = !selectedIDs.empty() && (selectedIDs.count(node->id) ||
-                                                     (node->replacedID && selectedIDs.count(*node->replacedID)));
-        if (wanted && runStart < 0)
+        if (wanted[row] && runStart < 0)
             runStart = int(row);
-        else if (!wanted)
+        else if (!wanted[row])
             closeRun(int(row) - 1);
     }
     closeRun(int(nodes.size()) - 1);
@@ -459,42 +532,22 @@ void ResultsOutlineViewVC::endContentSearch()
 
 void ResultsOutlineViewVC::calculateRankScale(bool andSizeScale)
 {
-    if (andSizeScale)
-        scales_.highestSize = 0;
     const auto m = model.lock();
     if (!m || m->displayItems().empty()) {
-        scales_.allRanksKnown = true;
-        scales_.highestRank = 0;
+        applyScales(RowScan{}, andSizeScale);
         return;
     }
-    // One pass and one state read per row: a long list's rows do not stay in the cache between passes.
     const auto& nodes = m->displayItems();
-    const bool sizes = andSizeScale && nodes.size() >= 2;
-    bool pending = false;
-    std::int64_t highest = 0;
-    std::uint64_t highestSize = 0;
-    for (const auto& node : nodes) {
-        const auto state = node->state();
-        if (sizes)
-            highestSize = std::max(highestSize, state->totalSize);
-        if (pending)
-            continue;
-        if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
-            pending = true;
-            if (!sizes)
-                break;
-            continue;
-        }
-        node->suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
-            if (result)
-                highest = std::max(highest, result->contentSearchResultsRank);
-        });
-    }
-    if (sizes)
-        scales_.highestSize = highestSize;
-    scales_.allRanksKnown = !pending;
-    if (!pending)
-        scales_.highestRank = highest;
+    applyScales(scanRows(nodes, andSizeScale && nodes.size() >= 2, false), andSizeScale);
+}
+
+void ResultsOutlineViewVC::applyScales(const RowScan& scan, bool andSizeScale)
+{
+    if (andSizeScale)
+        scales_.highestSize = scan.highestSize;
+    scales_.allRanksKnown = !scan.rankPending;
+    if (!scan.rankPending)
+        scales_.highestRank = scan.highestRank;
 }
 
 void ResultsOutlineViewVC::preferencesChanged()

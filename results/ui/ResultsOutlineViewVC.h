@@ -110,6 +110,9 @@ class ResultsOutlineViewVC final : public QObject {
 
   private:
     struct ModelBridge;
+    struct RowScan;
+    static RowScan scanRows(const std::vector<UINode::Ptr>& rows, bool sizes, bool traits);
+    void applyScales(const RowScan& scan, bool andSizeScale);
     void expanded(const QModelIndex& index);
     void collapsed(const QModelIndex& index);
     void selectionChanged();

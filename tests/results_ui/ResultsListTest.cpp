@@ -33,6 +33,46 @@ TEST_F(ResultsListTest, ReloadsKeepTheSameFilesSelected)
 
     list->displayNodes({a, c});
     EXPECT_TRUE(list->allSelectedNodes().empty());
+
+    // Some selected rows still listed, another replaced: both are found.
+    list->displayNodes({a, b2, c});
+    select({0, 1});
+    auto b3 = std::make_shared<UINode>(b->fileURL, nullptr, b2, EnvironmentWindow{}, false, std::vector<std::string>{});
+    list->displayNodes({c, b3, a});
+    EXPECT_EQ(list->allSelectedNodes(), (std::vector<UINode::Ptr>{b3, a}));
+}
+
+TEST_F(ResultsListTest, RowsAnswerExpandingAndDraggingAsTheirNodesAre)
+{
+    std::filesystem::create_directory(folder.path / "dir");
+    auto dir = std::make_shared<UINode>((folder.path / "dir").string(), nullptr, nullptr, EnvironmentWindow{}, false,
+                                        std::vector<std::string>{});
+    auto f = file("f");
+    const auto found = [&](FoundItem::Category category) {
+        return std::make_shared<UINode>(FoundItem{category, "Subject", "", "1"}, std::vector<std::string>{}, f->fileURL,
+                                        EnvironmentWindow{}, nullptr);
+    };
+    auto message = found(FoundItem::Category::message), summary = found(FoundItem::Category::summary);
+    list->displayNodes({dir, f, message, summary});
+    auto& items = list->itemModel();
+    const struct {
+        int row;
+        bool expandable, draggable;
+    } cases[] = {{0, true, true}, {1, false, true}, {2, false, false}, {3, false, true}};
+    for (const auto& c : cases) {
+        const QModelIndex index = items.index(c.row, 0);
+        EXPECT_EQ(items.hasChildren(index), c.expandable) << c.row;
+        EXPECT_EQ(!(items.flags(index) & Qt::ItemNeverHasChildren), c.expandable) << c.row;
+        EXPECT_EQ(bool(items.flags(index) & Qt::ItemIsDragEnabled), c.draggable) << c.row;
+    }
+
+    // A file whose found items arrive becomes expandable with its reload.
+    auto changes = f->dynamic();
+    changes.kind = UINode::Kind::fileWithFoundItems;
+    f->changed(changes);
+    list->reloadNode(f);
+    EXPECT_TRUE(items.hasChildren(items.index(1, 0)));
+    EXPECT_FALSE(items.flags(items.index(1, 0)) & Qt::ItemNeverHasChildren);
 }
 
 TEST_F(ResultsListTest, AnchorsApplyOnceAndNamesPickTheUpperRow)
