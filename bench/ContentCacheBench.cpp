@@ -13,6 +13,7 @@
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/LanguageParse.h"
 #include "query/QueryContainer.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,18 +63,7 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
         auto command = std::make_shared<ContentSearchCommand>(settings);
         command->wordsToSearchForString = bench::TextCorpus::rareWord;
         command->wholeWord = wholeWord;
-        QueryParseContext context;
-        context.defaults = &defaults;
-        context.makeCommands = [command](const SentenceComponents& parts) {
-            CommandRecogniserResult result;
-            for (const auto& part : parts)
-                if (part.textLowered == "words") {
-                    result.commands.push_back(command);
-                    result.usedParts.push_back(part);
-                }
-            return result;
-        };
-        return QueryContainer(": words", std::nullopt, false, context);
+        return QueryContainer(": words", std::nullopt, false, testing::tokenCommandsContext({{"words", command}}, &defaults));
     };
 
     for (auto _ : state) {

@@ -187,18 +187,16 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text)
     if (text.empty())
         return {0};
     // Walk the UTF-8 bytes alongside the UTF-16 boundaries; a bad sequence is one U+FFFD in both.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
     std::vector<std::size_t> result;
-    int32_t byte = 0;
-    int32_t unit = 0;
+    std::size_t byte = 0;
+    std::size_t unit = 0;
     for (auto boundary : boundaries(unicode(text))) {
-        while (unit < boundary && byte < length) {
-            UChar32 c;
-            U8_NEXT(bytes, byte, length, c);
-            unit += c >= 0x10000 ? 2 : 1;
+        while (unit < static_cast<std::size_t>(boundary) && byte < text.size()) {
+            const auto [c, next] = scalarAt(text, byte);
+            unit += utf16Units(c);
+            byte = next;
         }
-        result.push_back(static_cast<std::size_t>(byte));
+        result.push_back(byte);
     }
     result.back() = text.size();
     return result;
@@ -217,36 +215,29 @@ std::string fromUtf16(std::u16string_view text)
 
 std::size_t utf16OffsetFromUtf8(std::string_view text, std::size_t utf8Offset)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
     std::size_t units = 0;
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (static_cast<std::size_t>(i) > utf8Offset)
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, next] = scalarAt(text, i);
+        if (next > utf8Offset)
             break;
-        units += (c >= 0x10000) ? 2 : 1;
+        units += utf16Units(c);
+        i = next;
     }
     return units;
 }
 
 std::size_t utf8OffsetFromUtf16(std::string_view text, std::size_t utf16Offset)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
     std::size_t units = 0;
-    int32_t i = 0;
-    while (i < length && units < utf16Offset) {
-        UChar32 c;
-        int32_t next = i;
-        U8_NEXT(bytes, next, length, c);
-        const std::size_t width = (c >= 0x10000) ? 2 : 1;
-        if (units + width > utf16Offset)
+    std::size_t i = 0;
+    while (i < text.size() && units < utf16Offset) {
+        const auto [c, next] = scalarAt(text, i);
+        if (units + utf16Units(c) > utf16Offset)
             break;
-        units += width;
+        units += utf16Units(c);
         i = next;
     }
-    return static_cast<std::size_t>(i);
+    return i;
 }
 
 std::string foldCase(std::string_view text)

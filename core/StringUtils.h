@@ -45,6 +45,11 @@ std::string dropSuffix(std::string_view text, std::string_view suffix);
 // The scalar that starts at byte `offset` and the offset just after it. A bad sequence reads as one
 // scalar of its own, negative, so that a walk always moves on.
 std::pair<std::int32_t, std::size_t> scalarAt(std::string_view text, std::size_t offset);
+// The UTF-16 units a scalar from scalarAt takes; a bad sequence becomes one U+FFFD.
+constexpr std::size_t utf16Units(std::int32_t scalar)
+{
+    return scalar >= 0x10000 ? 2 : 1;
+}
 
 // The text when it is valid UTF-8, else absent.
 std::optional<std::string> utf8Data(std::string_view text);

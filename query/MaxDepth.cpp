@@ -1,14 +1,9 @@
 #include "query/MaxDepth.h"
 
-#include "query/VolumeModel.h"
+#include "query/QueryContainer.h"
 #include "protocol/SearchResult.h"
 
 namespace tarnivo {
-
-std::int64_t MaxDepth::calcPathDepth(std::string_view target, bool dropLast)
-{
-    return calcPathDepth(target, dropLast, VolumeModel::shared()->volumeRootOfPath(target));
-}
 
 std::int64_t MaxDepth::calcPathDepth(std::string_view target, bool dropLast, std::string_view volumeRoot)
 {
@@ -44,11 +39,11 @@ CommandApplyResult MaxDepth::checkPath(std::string_view path, std::string_view v
 }
 
 CommandApplyResult MaxDepth::commandImpApply(SearchResult& to, SearchDataSourceDelegate*,
-                                             const QueryContainer&)
+                                             const QueryContainer& forQuery)
 {
     if (maxDepth < 1)
         return CommandApplyResult::accept;
-    return checkPath(to.path, VolumeModel::shared()->volumeRootOfPath(to.path));
+    return checkPath(to.path, forQuery.volumes()->volumeRootOfPath(to.path));
 }
 
 bool MaxDepth::isReplaceableWith(const Command& otherCmd) const

@@ -16,14 +16,13 @@ class MaxDepth final : public CommandBase {
     // Bound to the editor row.
     std::int64_t maxDepth = 0;
 
-    // The number of names of the path below the root of its volume, minus one with dropLast (for an item:
-    // the depth of its containing folder). The volume root comes from the volume model.
-    static std::int64_t calcPathDepth(std::string_view target, bool dropLast);
-    // The same with the root of the target's volume given ("/" or a mount point).
+    // The number of names of the path below the root of its volume ("/" or a mount point), minus one with
+    // dropLast (for an item: the depth of its containing folder).
     static std::int64_t calcPathDepth(std::string_view target, bool dropLast, std::string_view volumeRoot);
 
     std::string commandToString() const override;
     std::string commandExample() const override;
+    // The item's volume is the one the query's volume model gives.
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
     // The verdict for an item's path, with the root of its volume.

@@ -100,7 +100,7 @@ std::string joinedOriginalCase(const SentenceComponents& tokens)
 
 } // namespace
 
-QueryContainer::QueryContainer(const QueryParseContext& context)
+QueryContainer::QueryContainer(const QueryParseContext& context) : volumes_(context.volumes)
 {
     const DefaultsStore& defaults = context.defaults ? *context.defaults : DefaultsStore::standard();
     wantsDiacriticInsensitiveSearch_ = defaults.boolValue("diacriticInsensitiveSearch");
@@ -401,7 +401,7 @@ bool QueryContainer::pathIsInQueryLocation(std::string_view path) const
         cutAtFirstFullStop(lowercased(last)) == cutAtFirstFullStop(baseStringLowercase_))
         return true;
     if (whereLocation_ && querySearchArguments_.checkPathForResults)
-        return whereLocation_->pathIsInLocation(path);
+        return volumes_ ? whereLocation_->pathIsInLocation(path, *volumes_) : whereLocation_->pathIsInLocation(path);
     return true;
 }
 

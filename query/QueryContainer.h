@@ -22,11 +22,12 @@ namespace tarnivo {
 
 class DefaultsStore;
 
-// Where a parse reads its preferences and how it recognises commands; empty members take the
-// application's standard defaults and the shared templates and factories.
+// Where a parse reads its preferences and volumes and how it recognises commands; empty members take
+// the application's standard defaults, the shared volume model and the shared templates and factories.
 struct QueryParseContext {
     const DefaultsStore* defaults = nullptr;
     std::function<CommandRecogniserResult(const SentenceComponents&)> makeCommands;
+    std::shared_ptr<const VolumeModel> volumes;
 };
 
 // A colour of the styled query text: calibrated RGB components in 0 ... 1, alpha 1.
@@ -65,6 +66,8 @@ class QueryContainer {
     bool operator==(const QueryContainer& other) const { return baseString_ == other.baseString_; }
 
     const std::optional<SearchLocation>& whereLocation() const { return whereLocation_; }
+    // The volumes the parse was given, else the shared model as it is now; commands judge by them.
+    std::shared_ptr<const VolumeModel> volumes() const { return volumes_ ? volumes_ : VolumeModel::shared(); }
     bool soundex() const { return soundex_; }
     const SentenceComponents& allWords() const { return allWords_; }
     const SentenceComponents& searchWordParts() const { return searchWordParts_; }
@@ -182,6 +185,7 @@ class QueryContainer {
 
     Uuid id_ = Uuid::random();
     std::optional<SearchLocation> whereLocation_;
+    std::shared_ptr<const VolumeModel> volumes_; // null: the shared model
     bool soundex_ = false;
     SentenceComponents allWords_;
     SentenceComponents searchWordParts_;

@@ -5,7 +5,6 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 
@@ -16,12 +15,7 @@ namespace {
 // ASCII without a CR LF pair: every byte is a character of its own.
 bool isSimpleAscii(std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            return false;
-    }
-    return true;
+    return isASCII(text) && text.find("\r\n") == std::string_view::npos;
 }
 
 } // namespace
@@ -110,13 +104,11 @@ std::string trimmingPunctuation(std::string_view text)
 
 bool everyScalar(std::string_view text, bool (*test)(int32_t scalar))
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, next] = scalarAt(text, i);
         if (c < 0 || !test(c))
             return false;
+        i = next;
     }
     return true;
 }
@@ -129,22 +121,20 @@ bool startsWithWhitespace(std::string_view character)
 
 GraphemeOffsets::GraphemeOffsets(std::string_view text)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t byte = 0;
-    int units = 0;
+    std::size_t byte = 0;
+    std::size_t units = 0;
     const auto bounds = graphemeBoundaries(text);
     utf8_.reserve(bounds.size());
     utf16_.reserve(bounds.size());
     for (const auto b : bounds) {
-        // The UTF-16 count walks on from the previous boundary; a bad sequence counts as one unit.
-        while (byte < static_cast<int32_t>(b) && byte < length) {
-            UChar32 c;
-            U8_NEXT(bytes, byte, length, c);
-            units += c >= 0x10000 ? 2 : 1;
+        // The UTF-16 count walks on from the previous boundary.
+        while (byte < b) {
+            const auto [c, next] = scalarAt(text, byte);
+            units += utf16Units(c);
+            byte = next;
         }
         utf8_.push_back(static_cast<int>(b));
-        utf16_.push_back(units);
+        utf16_.push_back(static_cast<int>(units));
     }
 }
 

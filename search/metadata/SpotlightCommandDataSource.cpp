@@ -37,8 +37,9 @@ void SpotlightCommandDataSource::performQuery(const std::string& text, const Que
     const auto& location = query.whereLocation();
     spotlightQuery->perform(text, location ? location->disksForLocations() : std::vector<std::string>{},
                             supplier, searchResultMatchUsingContent, &delegate,
-                            [this, &delegate](std::vector<SearchResult> results) {
-                                delegate.supplySearchResults(std::move(results), *this);
+                            [this, &delegate](std::optional<SearchResult> result) {
+                                if (result)
+                                    delegate.supplySearchResult(std::move(*result), *this);
                             });
 }
 

@@ -77,13 +77,9 @@ void SpotlightFileSearch::search(const QueryContainer& query, SearchDataSourceDe
     if (!indexQuery || stopped)
         return;
     indexQuery->perform(*text, location->disksForLocations(), SearchResultSupplier::spotlight, false, &handler,
-                     [this, &query, &handler](std::vector<SearchResult> batch) {
-                         std::vector<SearchResult> accepted;
-                         for (auto& result : batch)
-                             if (query.isPossibleMatch(result.path, true))
-                                 accepted.push_back(std::move(result));
-                         if (!accepted.empty())
-                             handler.supplySearchResults(std::move(accepted), *this);
+                     [this, &query, &handler](std::optional<SearchResult> result) {
+                         if (result && query.isPossibleMatch(result->path, true))
+                             handler.supplySearchResult(std::move(*result), *this);
                      });
 }
 

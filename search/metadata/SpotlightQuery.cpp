@@ -130,7 +130,7 @@ void SpotlightQuery::stop()
         handler = nullptr;
         delegate = nullptr;
         if (last)
-            last({});
+            last(std::nullopt);
     }
     timer.access([](auto& op) {
         if (op)
@@ -244,7 +244,7 @@ void SpotlightQuery::consume()
         if (isStopped() || !handler)
             break;
         Handler call = handler;
-        call({std::move(*result)});
+        call(std::move(result));
         // Held back like the file-system engines while the receiver has too much to filter.
         if (delegate)
             delegate->waitWhileBacklogged();

@@ -36,10 +36,10 @@ struct SpotlightQueryEnvironment {
 // One query against the metadata index for one engine. perform() blocks the engine's thread until the
 // query stops: by stop() (the engine's own stop), by the watchdog once results have gone quiet, or at
 // once when the query text cannot be parsed. Every pass over the index's results sends each item
-// again, one at a time; the end of the query is one empty list.
+// again, one at a time; the end of the query is one call without a result.
 class SpotlightQuery : public std::enable_shared_from_this<SpotlightQuery> {
   public:
-    using Handler = std::function<void(std::vector<SearchResult>)>;
+    using Handler = std::function<void(std::optional<SearchResult>)>;
 
     using Environment = SpotlightQueryEnvironment;
 
@@ -62,7 +62,7 @@ class SpotlightQuery : public std::enable_shared_from_this<SpotlightQuery> {
                  bool searchResultMatchUsingContent, SearchDataSourceDelegate* errorDelegate,
                  Handler handler);
     // Ends the query; acts on its first call only, from any thread. The handler hears the end signal
-    // (an empty list) on the calling thread and nothing after it.
+    // (no result) on the calling thread and nothing after it.
     void stop();
     bool isStopped() const { return stopped.load(); }
     // Returns when no conversion pass runs or waits; never call it from a handler.

@@ -1,5 +1,6 @@
 #include "caches/search/ContentIndexSearch.h"
 #include "tests/caches_index/CacheBuildTestSupport.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include "content/search/ContentSearchCommand.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
@@ -50,21 +51,11 @@ struct EngineFixture {
     QueryContainer query(const std::string& nameWords, std::optional<std::string> content = std::nullopt,
                          bool wholeWord = false)
     {
-        QueryParseContext context;
-        context.defaults = &commandDefaults;
         auto command = std::make_shared<ContentSearchCommand>(settings);
         command->wordsToSearchForString = content.value_or("");
         command->wholeWord = wholeWord;
-        context.makeCommands = [command](const SentenceComponents& parts) {
-            CommandRecogniserResult result;
-            for (const auto& part : parts)
-                if (part.textLowered == "words") {
-                    result.commands.push_back(command);
-                    result.usedParts.push_back(part);
-                }
-            return result;
-        };
-        return QueryContainer(content ? nameWords + " : words" : nameWords, std::nullopt, false, context);
+        return QueryContainer(content ? nameWords + " : words" : nameWords, std::nullopt, false,
+                              testing::tokenCommandsContext({{"words", command}}, &commandDefaults));
     }
 
     std::shared_ptr<ContentIndexSearch> engine()

@@ -32,20 +32,32 @@ TEST(MaxDepth, VerdictAgainstTheLimit)
         EXPECT_EQ(MaxDepth(none).checkPath("/a/b/c/d/e/f", "/"), CommandApplyResult::accept);
 }
 
-TEST(MaxDepth, VerdictUsesTheVolumeModel)
+TEST(MaxDepth, VerdictUsesTheVolumeModelOfItsQuery)
 {
-    VolumeModel::setShared(
-        std::make_shared<VolumeModel>(std::vector<DiskInfo>{{.url = "/"}, {.url = "/mnt/disk"}}, "/home/u",
-                                      std::map<std::string, std::string>{}));
+    const auto volumes = [](std::vector<DiskInfo> disks) {
+        return std::make_shared<VolumeModel>(std::move(disks), "/home/u", std::map<std::string, std::string>{});
+    };
+    // Only the parse's own model knows the disk at /mnt/disk.
+    VolumeModel::setShared(volumes({{.url = "/"}}));
     testing::QueryFixture fixture;
-    const QueryContainer query = fixture.parse("a : max depth 1");
-    MaxDepth one(1);
+    QueryParseContext context = fixture.context();
+    context.volumes = volumes({{.url = "/"}, {.url = "/mnt/disk"}});
+    const QueryContainer query("a : max depth 1", std::nullopt, false, context);
+    const auto made = query.findCommand<MaxDepth>();
+    ASSERT_TRUE(made);
     SearchResult item;
     item.path = "/mnt/disk/a/f";
-    EXPECT_EQ(one.commandImpApply(item, nullptr, query), CommandApplyResult::accept);
+    EXPECT_EQ(made->commandImpApply(item, nullptr, query), CommandApplyResult::accept);
+    EXPECT_EQ(made->copy()->commandImpApply(item, nullptr, query), CommandApplyResult::accept);
     item.path = "/mnt/other/a/f";
-    EXPECT_EQ(one.commandImpApply(item, nullptr, query), CommandApplyResult::exclude);
-    EXPECT_EQ(MaxDepth::calcPathDepth(item.path, true), 3);
+    EXPECT_EQ(made->commandImpApply(item, nullptr, query), CommandApplyResult::exclude);
+
+    // Without a model of its own the parse judges by the shared one, as it is when the item is judged.
+    const QueryContainer plain = fixture.parse("a : max depth 1");
+    item.path = "/mnt/disk/a/f";
+    EXPECT_EQ(plain.findCommand<MaxDepth>()->commandImpApply(item, nullptr, plain), CommandApplyResult::exclude);
+    VolumeModel::setShared(volumes({{.url = "/"}, {.url = "/mnt/disk"}}));
+    EXPECT_EQ(plain.findCommand<MaxDepth>()->commandImpApply(item, nullptr, plain), CommandApplyResult::accept);
     VolumeModel::setShared(nullptr);
 }
 

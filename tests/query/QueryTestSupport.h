@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -158,6 +159,31 @@ class TestRecogniser {
         return result;
     }
 };
+
+// Commands by the lower-cased token that stands for them.
+using TokenCommands = std::map<std::string, std::shared_ptr<const Command>>;
+
+// A parse context in which each token named in `commands` becomes a copy of its command, which consumes
+// it; every other token is left to the query. Preferences from `defaults` (null: the standard ones).
+inline QueryParseContext tokenCommandsContext(TokenCommands commands, const DefaultsStore* defaults = nullptr)
+{
+    QueryParseContext context;
+    context.defaults = defaults;
+    context.makeCommands = [commands = std::move(commands)](const SentenceComponents& parts) {
+        CommandRecogniserResult result;
+        for (const auto& part : parts) {
+            const auto named = commands.find(part.textLowered);
+            if (named == commands.end())
+                continue;
+            auto command = named->second->copy();
+            command->setCommandConsumedParts({part});
+            result.commands.push_back(std::move(command));
+            result.usedParts.push_back(part);
+        }
+        return result;
+    };
+    return context;
+}
 
 // The commands the real templates and factories make of a query's command area.
 inline CommandRecogniserResult recogniseCommands(std::string_view query)

@@ -13,6 +13,7 @@
 #include "search/SearchManager.h"
 #include "search/SearchManagerDelegate.h"
 #include "protocol/SearchResult.h"
+#include "tests/query/QueryTestSupport.h"
 #include "tests/search/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -189,26 +190,11 @@ class SearchManagerFixture : public ::testing::Test {
         MainQueue::unbind();
     }
 
-    QueryContainer query(const std::string& text,
-                         std::map<std::string, std::shared_ptr<ScriptedCommand>> commands = {},
+    // The text with each token named in `commands` standing for a copy of its command.
+    QueryContainer query(const std::string& text, TokenCommands commands = {},
                          std::optional<SearchLocation> location = std::nullopt)
     {
-        QueryParseContext context;
-        context.defaults = &defaults;
-        context.makeCommands = [commands](const SentenceComponents& parts) {
-            CommandRecogniserResult result;
-            for (const auto& part : parts) {
-                auto it = commands.find(part.textLowered);
-                if (it == commands.end())
-                    continue;
-                auto command = it->second->copy();
-                command->setCommandConsumedParts({part});
-                result.commands.push_back(command);
-                result.usedParts.push_back(part);
-            }
-            return result;
-        };
-        return QueryContainer(text, std::move(location), false, context);
+        return QueryContainer(text, std::move(location), false, tokenCommandsContext(std::move(commands), &defaults));
     }
 
     SearchManager::Environment environment(SearchEngines engines)

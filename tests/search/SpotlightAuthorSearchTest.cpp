@@ -64,30 +64,19 @@ class SpotlightAuthorSearchEngine : public testing::SearchManagerFixture {
   protected:
     QueryContainer authorQuery(const std::string& content, std::optional<SearchLocation> location)
     {
-        auto command = std::make_shared<SpotlightAuthorSearch>(content);
-        QueryParseContext context;
-        context.defaults = &defaults;
-        context.makeCommands = [command](const SentenceComponents& parts) {
-            CommandRecogniserResult result;
-            for (const auto& part : parts)
-                if (part.textLowered == "author") {
-                    result.commands.push_back(command);
-                    result.usedParts.push_back(part);
-                }
-            return result;
-        };
-        return QueryContainer(": author", std::move(location), false, context);
+        return query(": author", {{"author", std::make_shared<SpotlightAuthorSearch>(content)}}, std::move(location));
     }
 };
 
 TEST_F(SpotlightAuthorSearchEngine, NoNamesIsAnInvalidQuery)
 {
     auto index = std::make_shared<testing::ScriptedMetadataIndex>();
-    SpotlightAuthorSearchDataSource engine(SpotlightQuery::create({index, clock, &defaults}));
+    const auto indexQuery = SpotlightQuery::create({index, clock, &defaults});
+    SpotlightAuthorSearchDataSource engine(indexQuery);
     RecordingDelegate heard;
     engine.search(authorQuery(" ", std::nullopt), heard);
     EXPECT_EQ(heard.invalidQueries, 1);
-    EXPECT_EQ(heard.supplied.endSignals(), 1);
+    EXPECT_TRUE(indexQuery->isStopped());
     EXPECT_EQ(index->last()->starts, 0);
 }
 

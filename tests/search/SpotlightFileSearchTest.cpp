@@ -53,20 +53,9 @@ class RangeCommand final : public CommandBase {
 QueryContainer rangeQuery(const std::string& text, QuerySearchArguments adds,
                           std::optional<SearchLocation> location = SearchLocation::fromURLs({"/"}, "disk"))
 {
-    QueryParseContext context;
-    context.makeCommands = [adds](const SentenceComponents& parts) {
-        CommandRecogniserResult result;
-        for (const auto& part : parts)
-            if (part.textLowered == "range") {
-                auto command = std::make_shared<RangeCommand>();
-                command->adds = adds;
-                command->setCommandConsumedParts({part});
-                result.commands.push_back(command);
-                result.usedParts.push_back(part);
-            }
-        return result;
-    };
-    return QueryContainer(text, std::move(location), false, context);
+    auto command = std::make_shared<RangeCommand>();
+    command->adds = adds;
+    return QueryContainer(text, std::move(location), false, testing::tokenCommandsContext({{"range", command}}));
 }
 
 constexpr std::int64_t y2022 = 1640995200;    // 2022-01-01 00:00 UTC
@@ -162,7 +151,7 @@ TEST_F(SpotlightFileSearchTest, NoLocationOrNoTextAsksNothing)
         engine.search(q, delegate); // returns at once, on this thread
         EXPECT_EQ(index->last()->starts, 0) << q.rawString();
     }
-    EXPECT_TRUE(delegate.supplied.all().empty());
+    EXPECT_TRUE(delegate.supplied.calls().empty());
 }
 
 TEST_F(SpotlightFileSearchTest, MakingTheEngineOpensNoIndexQuery)
@@ -185,8 +174,7 @@ TEST_F(SpotlightFileSearchTest, TheQuerysNameTestFiltersWhatTheIndexFound)
     const auto found = run(q, {indexItem("/data/Caf\xC3\xA9.txt"), indexItem("/data/chair.txt")});
     EXPECT_EQ(found, std::vector<std::string>{"/data/Caf\xC3\xA9.txt"});
     EXPECT_EQ(index->last()->scopes, std::vector<std::string>{"/data"});
-    for (const auto& list : delegate.supplied.all())
-        EXPECT_FALSE(list.empty()) << "an empty batch is not passed on";
+    EXPECT_EQ(delegate.supplied.endSignals(), 0) << "the end is not passed on";
 }
 
 TEST_F(SpotlightFileSearchTest, WithACommandUnderAnOrEveryIndexResultPasses)

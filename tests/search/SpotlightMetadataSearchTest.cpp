@@ -136,19 +136,8 @@ class SpotlightMetadataSearchEngine : public testing::SearchManagerFixture {
   protected:
     QueryContainer metadataQuery(const std::string& content, std::optional<SearchLocation> location)
     {
-        auto command = std::make_shared<SpotlightMetadataSearch>(content);
-        QueryParseContext context;
-        context.defaults = &defaults;
-        context.makeCommands = [command](const SentenceComponents& parts) {
-            CommandRecogniserResult result;
-            for (const auto& part : parts)
-                if (part.textLowered == "metadata") {
-                    result.commands.push_back(command);
-                    result.usedParts.push_back(part);
-                }
-            return result;
-        };
-        return QueryContainer(": metadata", std::move(location), false, context);
+        return query(": metadata", {{"metadata", std::make_shared<SpotlightMetadataSearch>(content)}},
+                     std::move(location));
     }
 
     RecordingDelegate delegate;
@@ -158,18 +147,19 @@ TEST_F(SpotlightMetadataSearchEngine, ContentWithoutWordsIsAnInvalidQuery)
 {
     auto index = std::make_shared<testing::ScriptedMetadataIndex>();
     for (const std::string content : {"", "   "}) {
-        SpotlightMetadataSearchDataSource engine(SpotlightQuery::create({index, clock, &defaults}));
+        const auto indexQuery = SpotlightQuery::create({index, clock, &defaults});
+        SpotlightMetadataSearchDataSource engine(indexQuery);
         const auto q = metadataQuery(content, std::nullopt);
         RecordingDelegate heard;
         engine.search(q, heard); // returns at once
         EXPECT_EQ(heard.invalidQueries, 1) << "'" << content << "'";
-        EXPECT_EQ(heard.supplied.endSignals(), 1);
+        EXPECT_TRUE(indexQuery->isStopped());
     }
     // A query without the command: nothing at all.
     SpotlightMetadataSearchDataSource engine(SpotlightQuery::create({index, clock, &defaults}));
     RecordingDelegate heard;
     engine.search(QueryContainer("report", std::nullopt, false), heard);
-    EXPECT_TRUE(heard.supplied.all().empty());
+    EXPECT_TRUE(heard.supplied.calls().empty());
     EXPECT_EQ(heard.invalidQueries, 0);
 }
 
@@ -185,7 +175,7 @@ TEST_F(SpotlightMetadataSearchEngine, FindsWordsInMetadataInsideTheLocationOnly)
     const auto q = metadataQuery("john smith", SearchLocation::fromURLs({"/m/in"}, "in"));
     EXPECT_EQ(testing::runEngine(engine, *sq, q, delegate, *loop, *clock, 2),
               (std::set<std::string>{"/m/in/report.pdf", "/m/in/notes.txt"}));
-    EXPECT_EQ(delegate.supplied.endSignals(), 1);
+    EXPECT_TRUE(sq->isStopped());
 }
 
 // Parsing makes the command and its engine but opens nothing; each search copies the command, so two

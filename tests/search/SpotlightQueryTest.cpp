@@ -14,7 +14,7 @@
 namespace tarnivo {
 namespace {
 
-using testing::HandedLists;
+using testing::HandedResults;
 using testing::indexItem;
 using testing::RecordingDelegate;
 using testing::ScriptedMetadataIndex;
@@ -37,10 +37,10 @@ class SpotlightQueryTest : public ::testing::Test {
     {
         worker = std::thread([this, text, scopes] {
             query->perform(text, scopes, SearchResultSupplier::spotlight, false, &delegate,
-                           [this](std::vector<SearchResult> list) {
+                           [this](std::optional<SearchResult> result) {
                                if (beforeAdd)
-                                   beforeAdd(list);
-                               handed.add(std::move(list));
+                                   beforeAdd(result);
+                               handed.add(std::move(result));
                            });
             returned = true;
         });
@@ -75,8 +75,8 @@ class SpotlightQueryTest : public ::testing::Test {
     std::shared_ptr<ScriptedMetadataIndex> index = std::make_shared<ScriptedMetadataIndex>();
     std::shared_ptr<SpotlightQuery> query = SpotlightQuery::create({index, clock, &defaults});
     RecordingDelegate delegate;
-    HandedLists handed;
-    std::function<void(const std::vector<SearchResult>&)> beforeAdd;
+    HandedResults handed;
+    std::function<void(const std::optional<SearchResult>&)> beforeAdd;
     std::thread worker;
     std::atomic<bool> returned{false};
 };
@@ -92,21 +92,21 @@ TEST_F(SpotlightQueryTest, MalformedTextReportsOnceEndsAndReturnsAtOnce)
     for (const auto& text : texts) {
         auto q = SpotlightQuery::create({index, clock, &defaults});
         RecordingDelegate errors;
-        HandedLists lists;
+        HandedResults lists;
         // On this very thread: perform must not wait for anything when the text is not a predicate.
         q->perform(text, {}, SearchResultSupplier::spotlight, false, &errors,
-                   [&](std::vector<SearchResult> list) { lists.add(std::move(list)); });
+                   [&](std::optional<SearchResult> result) { lists.add(std::move(result)); });
         loop->runUntilIdle();
         EXPECT_EQ(errors.invalidQueries, 1) << text;
-        EXPECT_EQ(lists.all().size(), 1u) << text;
+        EXPECT_EQ(lists.calls().size(), 1u) << text;
         EXPECT_EQ(lists.endSignals(), 1) << text;
         EXPECT_EQ(index->last()->starts, 0) << text;
         EXPECT_TRUE(q->isStopped());
     }
     // Without an error delegate nothing is reported, and the query still ends.
-    HandedLists lists;
+    HandedResults lists;
     query->perform("NOT", {}, SearchResultSupplier::spotlight, false, nullptr,
-                   [&](std::vector<SearchResult> list) { lists.add(std::move(list)); });
+                   [&](std::optional<SearchResult> result) { lists.add(std::move(result)); });
     EXPECT_EQ(lists.endSignals(), 1);
 }
 
@@ -115,22 +115,21 @@ TEST_F(SpotlightQueryTest, EachItemArrivesAloneAndEveryUpdateSendsAllAgain)
     start("kMDItemFSSize > 0", {"/data"});
     EXPECT_EQ(index->last()->scopes, std::vector<std::string>{"/data"}) << "the location narrows the index";
     answer({indexItem("/data/a.txt"), indexItem("/data/Folder", true)});
-    auto lists = handed.all();
-    ASSERT_EQ(lists.size(), 2u);
-    for (const auto& list : lists)
-        EXPECT_EQ(list.size(), 1u);
+    ASSERT_EQ(handed.calls().size(), 2u);
+    const auto results = handed.results();
+    ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(delegate.backlogWaits, 2) << "every item handed over waits while the receiver is backlogged";
-    EXPECT_EQ(lists[0][0].path, "/data/a.txt");
-    EXPECT_FALSE(lists[0][0].isDirectory);
-    EXPECT_EQ(lists[1][0].path, "/data/Folder");
-    EXPECT_TRUE(lists[1][0].isDirectory) << "a folder from the index arrives as a folder";
-    EXPECT_EQ(lists[0][0].size, 10u);
-    EXPECT_EQ(lists[0][0].modDate, 1600000000);
-    EXPECT_EQ(lists[0][0].creationDate, 1500000000);
-    EXPECT_EQ(lists[0][0].lastAccessDate, 0);
-    EXPECT_EQ(lists[0][0].searchResultSuppliedBy, SearchResultSupplier::spotlight);
-    EXPECT_FALSE(lists[0][0].checkToSeeIfItExists);
-    EXPECT_FALSE(lists[0][0].tags.has_value()) << "Tags column hidden";
+    EXPECT_EQ(results[0].path, "/data/a.txt");
+    EXPECT_FALSE(results[0].isDirectory);
+    EXPECT_EQ(results[1].path, "/data/Folder");
+    EXPECT_TRUE(results[1].isDirectory) << "a folder from the index arrives as a folder";
+    EXPECT_EQ(results[0].size, 10u);
+    EXPECT_EQ(results[0].modDate, 1600000000);
+    EXPECT_EQ(results[0].creationDate, 1500000000);
+    EXPECT_EQ(results[0].lastAccessDate, 0);
+    EXPECT_EQ(results[0].searchResultSuppliedBy, SearchResultSupplier::spotlight);
+    EXPECT_FALSE(results[0].checkToSeeIfItExists);
+    EXPECT_FALSE(results[0].tags.has_value()) << "Tags column hidden";
 
     answer({indexItem("/data/a.txt"), indexItem("/data/Folder", true), indexItem("/data/b.txt")});
     EXPECT_EQ(handed.paths(), (std::vector<std::string>{"/data/a.txt", "/data/Folder", "/data/a.txt",
@@ -141,7 +140,7 @@ TEST_F(SpotlightQueryTest, EachItemArrivesAloneAndEveryUpdateSendsAllAgain)
     query->stop();
     joinWorker();
     EXPECT_EQ(handed.endSignals(), 1);
-    EXPECT_TRUE(handed.all().back().empty()) << "the end signal is the last call";
+    EXPECT_FALSE(handed.calls().back().has_value()) << "the end signal is the last call";
     loop->runUntilIdle();
     EXPECT_EQ(index->last()->stops, 1);
     EXPECT_EQ(delegate.invalidQueries, 0);
@@ -159,12 +158,13 @@ TEST_F(SpotlightQueryTest, IncompleteItemsAreSkippedAndTagsFollowTheColumn)
     start("kMDItemFSSize > 0");
     answer({std::make_shared<MetadataItem>(noModDate, false), indexItem("/x/untagged"),
             std::make_shared<MetadataItem>(tagged, false)});
-    auto lists = handed.all();
-    ASSERT_EQ(lists.size(), 2u);
-    EXPECT_EQ(lists[0][0].path, "/x/untagged");
-    EXPECT_EQ(lists[0][0].tags, std::vector<std::string>{}) << "shown column, untagged file: empty list";
-    EXPECT_EQ(lists[1][0].tags, (std::vector<std::string>{"Red", "Work"}));
-    EXPECT_EQ(lists[1][0].lastAccessDate, 1700000000) << "fraction dropped";
+    ASSERT_EQ(handed.calls().size(), 2u);
+    const auto results = handed.results();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].path, "/x/untagged");
+    EXPECT_EQ(results[0].tags, std::vector<std::string>{}) << "shown column, untagged file: empty list";
+    EXPECT_EQ(results[1].tags, (std::vector<std::string>{"Red", "Work"}));
+    EXPECT_EQ(results[1].lastAccessDate, 1700000000) << "fraction dropped";
 }
 
 TEST_F(SpotlightQueryTest, AnEmptyAnswerEndsTwoToFourAndAHalfSecondsAfterGathering)
@@ -178,7 +178,7 @@ TEST_F(SpotlightQueryTest, AnEmptyAnswerEndsTwoToFourAndAHalfSecondsAfterGatheri
     tick();
     EXPECT_TRUE(query->isStopped());
     joinWorker();
-    EXPECT_EQ(handed.all().size(), 1u);
+    EXPECT_EQ(handed.calls().size(), 1u);
     EXPECT_EQ(handed.endSignals(), 1);
 }
 
@@ -187,8 +187,8 @@ TEST_F(SpotlightQueryTest, ALaterPassStillRunningIsNotCutShort)
     std::mutex mutex;
     std::condition_variable changed;
     bool holding = false, release = false;
-    beforeAdd = [&](const std::vector<SearchResult>& list) {
-        if (list.empty() || list[0].path != "/p/hold")
+    beforeAdd = [&](const std::optional<SearchResult>& result) {
+        if (!result || result->path != "/p/hold")
             return;
         std::unique_lock lock(mutex);
         holding = true;
@@ -220,7 +220,7 @@ TEST_F(SpotlightQueryTest, ALaterPassStillRunningIsNotCutShort)
     tick();
     EXPECT_TRUE(query->isStopped());
     joinWorker();
-    EXPECT_TRUE(handed.all().back().empty());
+    EXPECT_FALSE(handed.calls().back().has_value());
 }
 
 TEST_F(SpotlightQueryTest, AnIndexThatNeverAnswersIsGivenUpAfterAMinute)
@@ -239,25 +239,26 @@ TEST_F(SpotlightQueryTest, AStoppedQueryPerformsNothing)
 {
     query->stop();
     query->perform("kMDItemFSSize > 0", {}, SearchResultSupplier::spotlight, false, &delegate,
-                   [&](std::vector<SearchResult> list) { handed.add(std::move(list)); });
+                   [&](std::optional<SearchResult> result) { handed.add(std::move(result)); });
     loop->runUntilIdle();
     EXPECT_EQ(index->last()->starts, 0);
-    EXPECT_TRUE(handed.all().empty());
+    EXPECT_TRUE(handed.calls().empty());
 }
 
 TEST_F(SpotlightQueryTest, ContentQueriesAskForSummaryLines)
 {
     worker = std::thread([this] {
         query->perform("kMDItemTextContent contains 'x'", {}, SearchResultSupplier::spotlightContent, true,
-                       nullptr, [this](std::vector<SearchResult> list) { handed.add(std::move(list)); });
+                       nullptr, [this](std::optional<SearchResult> result) { handed.add(std::move(result)); });
     });
     ASSERT_TRUE(loop->runUntil([&] { return index->last()->starts.load() == 1; }));
     answer({indexItem("/c/doc.txt")});
-    auto lists = handed.all();
-    ASSERT_EQ(lists.size(), 1u);
-    EXPECT_EQ(lists[0][0].searchResultSuppliedBy, SearchResultSupplier::spotlightContent);
-    EXPECT_TRUE(lists[0][0].tryCollectSummaryLines);
-    EXPECT_TRUE(lists[0][0].searchResultMatchUsingContent);
+    ASSERT_EQ(handed.calls().size(), 1u);
+    const auto results = handed.results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].searchResultSuppliedBy, SearchResultSupplier::spotlightContent);
+    EXPECT_TRUE(results[0].tryCollectSummaryLines);
+    EXPECT_TRUE(results[0].searchResultMatchUsingContent);
 }
 
 } // namespace
@@ -282,7 +283,7 @@ class SpotlightQueryOverTracker : public ::testing::Test {
     {
         worker = std::thread([this, text] {
             query->perform(text, {}, SearchResultSupplier::spotlight, false, nullptr,
-                           [this](std::vector<SearchResult> list) { handed.add(std::move(list)); });
+                           [this](std::optional<SearchResult> result) { handed.add(std::move(result)); });
         });
     }
 
@@ -301,7 +302,7 @@ class SpotlightQueryOverTracker : public ::testing::Test {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
     std::shared_ptr<SpotlightQuery> query = SpotlightQuery::create({store.index, clock, &defaults});
-    HandedLists handed;
+    HandedResults handed;
     std::thread worker;
 };
 
@@ -314,8 +315,8 @@ TEST_F(SpotlightQueryOverTracker, AnAddedFilePostsAnUpdateAndTheNextPassSendsEve
     auto first = waitForItems(2);
     std::sort(first.begin(), first.end());
     EXPECT_EQ(first, (std::vector<std::string>{"/u/Folder.txt", "/u/alpha.txt"}));
-    for (const auto& list : handed.all())
-        EXPECT_EQ(list[0].isDirectory, list[0].path == "/u/Folder.txt") << "the index's folder flag";
+    for (const auto& result : handed.results())
+        EXPECT_EQ(result.isDirectory, result.path == "/u/Folder.txt") << "the index's folder flag";
 
     store.add("/u/beta.txt");
     auto paths = waitForItems(5);

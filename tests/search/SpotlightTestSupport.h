@@ -8,9 +8,11 @@
 #include "protocol/NullSearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,51 +78,64 @@ inline std::shared_ptr<const MetadataItem> indexItem(const std::string& path, bo
     return std::make_shared<MetadataItem>(std::move(attributes), isFolder);
 }
 
-// Every list a handler was given, in order.
-class HandedLists {
+// Every call a query's handler or an engine's delegate was given, in order: one result each, or none
+// (the query's end signal, or an empty batch handed to a delegate).
+class HandedResults {
   public:
-    void add(std::vector<SearchResult> list)
+    void add(std::optional<SearchResult> result)
     {
         std::lock_guard lock(mutex);
-        lists.push_back(std::move(list));
+        handed.push_back(std::move(result));
     }
-    std::vector<std::vector<SearchResult>> all()
+    std::vector<std::optional<SearchResult>> calls()
     {
         std::lock_guard lock(mutex);
-        return lists;
+        return handed;
+    }
+    std::vector<SearchResult> results()
+    {
+        std::vector<SearchResult> out;
+        for (auto& call : calls())
+            if (call)
+                out.push_back(std::move(*call));
+        return out;
     }
     std::vector<std::string> paths()
     {
         std::vector<std::string> out;
-        for (const auto& list : all())
-            for (const auto& r : list)
-                out.push_back(r.path);
+        for (const auto& r : results())
+            out.push_back(r.path);
         return out;
     }
     int endSignals()
     {
-        int n = 0;
-        for (const auto& list : all())
-            n += list.empty();
-        return n;
+        const auto all = calls();
+        return static_cast<int>(std::count(all.begin(), all.end(), std::nullopt));
     }
 
   private:
     std::mutex mutex;
-    std::vector<std::vector<SearchResult>> lists;
+    std::vector<std::optional<SearchResult>> handed;
 };
 
 // Counts invalid-query reports and keeps what engines supply.
 class RecordingDelegate : public NullSearchDataSourceDelegate {
   public:
+    void supplySearchResult(SearchResult result, const SearchDataSource&) override
+    {
+        supplied.add(std::move(result));
+    }
     void supplySearchResults(std::vector<SearchResult> results, const SearchDataSource&) override
     {
-        supplied.add(std::move(results));
+        if (results.empty())
+            supplied.add(std::nullopt);
+        for (auto& result : results)
+            supplied.add(std::move(result));
     }
     void searchInvalidQuery() override { ++invalidQueries; }
     void waitWhileBacklogged() override { ++backlogWaits; }
 
-    HandedLists supplied;
+    HandedResults supplied;
     std::atomic<int> invalidQueries{0};
     std::atomic<int> backlogWaits{0};
 };

@@ -76,19 +76,7 @@ class SpotlightUserQueryEngine : public testing::SearchManagerFixture {
   protected:
     QueryContainer userQuery(const std::string& content)
     {
-        auto command = std::make_shared<SpotlightUserQueryCommand>(content);
-        QueryParseContext context;
-        context.defaults = &defaults;
-        context.makeCommands = [command](const SentenceComponents& parts) {
-            CommandRecogniserResult result;
-            for (const auto& part : parts)
-                if (part.textLowered == "spotlight") {
-                    result.commands.push_back(command);
-                    result.usedParts.push_back(part);
-                }
-            return result;
-        };
-        return QueryContainer(": spotlight", std::nullopt, false, context);
+        return query(": spotlight", {{"spotlight", std::make_shared<SpotlightUserQueryCommand>(content)}});
     }
 };
 
@@ -96,11 +84,12 @@ TEST_F(SpotlightUserQueryEngine, MalformedTextIsAnInvalidQuery)
 {
     auto index = std::make_shared<testing::ScriptedMetadataIndex>();
     for (const std::string text : {"", "FSName LIKE", "Title == 'x' AND"}) {
-        SpotlightUserQueryDataSource engine(SpotlightQuery::create({index, clock, &defaults}));
+        const auto indexQuery = SpotlightQuery::create({index, clock, &defaults});
+        SpotlightUserQueryDataSource engine(indexQuery);
         RecordingDelegate heard;
         engine.search(userQuery(text), heard);
         EXPECT_EQ(heard.invalidQueries, 1) << text;
-        EXPECT_EQ(heard.supplied.endSignals(), 1) << text;
+        EXPECT_TRUE(indexQuery->isStopped()) << text;
     }
 }
 
@@ -115,9 +104,8 @@ TEST_F(SpotlightUserQueryEngine, RunsTheConvertedTextOnTheIndex)
     SpotlightUserQueryDataSource engine(sq);
     EXPECT_EQ(testing::runEngine(engine, *sq, userQuery("fssize > 1000"), delegate, *loop, *clock, 2),
               (std::set<std::string>{"/u/big.bin", "/u/Docs"}));
-    for (const auto& list : delegate.supplied.all())
-        for (const auto& result : list)
-            EXPECT_EQ(result.isDirectory, result.path == "/u/Docs") << "the index's folder flag";
+    for (const auto& result : delegate.supplied.results())
+        EXPECT_EQ(result.isDirectory, result.path == "/u/Docs") << "the index's folder flag";
 }
 
 } // namespace
