@@ -2,6 +2,7 @@
 #include "query/LanguageParse.h"
 #include "query/LanguageParseCache.h"
 #include "query/PendingCommandFactory.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -82,41 +83,6 @@ std::string strip(std::string query)
         query.erase(query.size() - mark.size());
     return query;
 }
-
-// A command that answers with its name; stands in for every real command below.
-class NamedCommand : public CommandBase {
-  public:
-    explicit NamedCommand(std::string name) : name(std::move(name)) {}
-    std::string name;
-    std::string commandToString() const override
-    {
-        return name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    }
-    std::string commandExample() const override { return {}; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
-                                       const QueryContainer&) override
-    {
-        return CommandApplyResult::accept;
-    }
-    bool isReplaceableWith(const Command&) const override { return false; }
-    std::shared_ptr<Command> copy() const override { return std::make_shared<NamedCommand>(name); }
-    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return name; }
-};
-
-class AnyCommandFactory : public CommandFactory {
-  public:
-    explicit AnyCommandFactory(std::vector<std::string> names) : names_(std::move(names)) {}
-    std::vector<std::string> commandNames() const override { return names_; }
-    std::shared_ptr<Command> create(const std::string& name, const CommandArgs&,
-                                    const CommandFlags&) const override
-    {
-        return std::make_shared<NamedCommand>(name);
-    }
-
-  private:
-    std::vector<std::string> names_;
-};
 
 std::optional<VariableParserResult> takeOne(SentenceComponentsView words, bool accept)
 {
@@ -199,7 +165,10 @@ TEST(ExampleQueries, TemplatesReadEveryExample)
     const auto& templates = LanguageParseCache::shared().allTemplates();
     FactoryList factories;
     for (const auto& f : *LanguageParse::factories())
-        factories.push_back(std::make_shared<AnyCommandFactory>(f->commandNames()));
+        // A stand-in for every real command; two of them never share a text.
+        factories.push_back(std::make_shared<testing::ScriptedFactory>(f->commandNames(), [](testing::ScriptedCommand& c) {
+            c.text = c.name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(&c));
+        }));
     const VariableParsers parsers = standInParsers();
     const VariableCompletors completors;
     const LanguageTables tables{templates, factories, parsers, completors};
@@ -236,7 +205,7 @@ TEST(ExampleQueries, TemplatesReadEveryExample)
                 commandArea.push_back(t);
         std::vector<std::string> names;
         for (const auto& command : LanguageParse::makeCommands(commandArea, tables).commands)
-            names.push_back(dynamic_cast<const NamedCommand&>(*command).name);
+            names.push_back(dynamic_cast<const testing::ScriptedCommand&>(*command).name);
         // In template-file order; compare as sets.
         std::sort(names.begin(), names.end());
         auto wanted = expected[i];

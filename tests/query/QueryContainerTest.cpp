@@ -14,7 +14,8 @@ namespace tarnivo {
 namespace {
 
 using testing::QueryFixture;
-using testing::TestCommand;
+using testing::ScriptedCommand;
+using testing::ScriptedRoleCommand;
 using Words = std::vector<std::string>;
 
 std::vector<std::string> texts(const SentenceComponents& tokens)
@@ -201,7 +202,8 @@ TEST(QueryContainer, ExtraSearchStringsOfAlternativesStayOut)
 {
     QueryFixture f;
     f.recogniser.extra.push_back({{".pdf"}, [] {
-                                      auto c = std::make_shared<TestCommand>(".pdf");
+                                      auto c = std::make_shared<ScriptedCommand>(".pdf");
+                                      c->booleanCombination = true;
                                       c->extraSearchStrings = {".pdf"};
                                       return c;
                                   }});
@@ -212,11 +214,13 @@ TEST(QueryContainer, ExtraSearchStringsOfAlternativesStayOut)
 TEST(QueryContainer, CommandOrderAndDisplayOrder)
 {
     QueryFixture f;
-    f.recogniser.extra.push_back(
-        {{"content"},
-         [] { return std::make_shared<testing::RoleCommand>("content", CommandRole::contentSearch); }});
-    f.recogniser.extra.push_back(
-        {{"ext"}, [] { return std::make_shared<testing::RoleCommand>("ext", CommandRole::extension); }});
+    for (const auto& [name, role] :
+         {std::pair{"content", CommandRole::contentSearch}, std::pair{"ext", CommandRole::extension}})
+        f.recogniser.extra.push_back({{name}, [name, role] {
+                                          auto c = std::make_shared<ScriptedRoleCommand>(name, role);
+                                          c->booleanCombination = true;
+                                          return c;
+                                      }});
     const QueryContainer q = f.parse("a -b : content is x exact ext case sensitive");
     std::vector<std::string> order;
     for (const auto& c : q.commandsFoundInQuery())
@@ -233,13 +237,13 @@ TEST(QueryContainer, InsideFolderBecomesTheLocation)
     QueryFixture f;
     const std::string folder = (f.folder.path() / "Recipes").string();
     std::filesystem::create_directories(folder);
-    f.recogniser.extra.push_back(
-        {{"inside"},
-         [folder] { return std::make_shared<testing::RoleCommand>("inside", std::nullopt, folder); }});
-    f.recogniser.extra.push_back({{"nowhere"}, [folder] {
-                                      return std::make_shared<testing::RoleCommand>("nowhere", std::nullopt,
-                                                                                    folder + "/missing");
-                                  }});
+    for (const auto& [name, scope] : {std::pair{"inside", folder}, std::pair{"nowhere", folder + "/missing"}})
+        f.recogniser.extra.push_back({{name}, [name, scope] {
+                                          auto c = std::make_shared<ScriptedCommand>(name);
+                                          c->booleanCombination = true;
+                                          c->scope = scope;
+                                          return c;
+                                      }});
     const SearchLocation passed = SearchLocation::fromURLs({"/srv"}, std::nullopt);
     const QueryContainer q = f.parse("chili : nowhere inside", passed);
     ASSERT_TRUE(q.whereLocation());
@@ -418,31 +422,16 @@ class NullDataSource : public SearchDataSource {
     void searchShouldStop() override {}
 };
 
-// A command that brings its own engine and stops word-based searches, like the mail search.
-class SourceCommand final : public CommandBase {
-  public:
-    std::string commandToString() const override { return "mail x"; }
-    std::string commandExample() const override { return "mail x"; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
-                                       const QueryContainer&) override
-    {
-        return CommandApplyResult::accept;
-    }
-    bool commandStopsWordBasedSearches() const override { return true; }
-    std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override
-    {
-        return {std::make_shared<NullDataSource>()};
-    }
-    bool isReplaceableWith(const Command&) const override { return false; }
-    std::shared_ptr<Command> copy() const override { return std::make_shared<SourceCommand>(); }
-    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return "mail"; }
-};
-
 TEST(QueryContainer, DataSourceLeaves)
 {
     QueryFixture f;
-    f.recogniser.extra.push_back({{"mail", "x"}, [] { return std::make_shared<SourceCommand>(); }});
+    // A command that brings its own engine and stops word-based searches, like the mail search.
+    f.recogniser.extra.push_back({{"mail", "x"}, [] {
+                                      auto c = std::make_shared<ScriptedCommand>("mail x");
+                                      c->stopsWordBasedSearches = true;
+                                      c->sources = {std::make_shared<NullDataSource>()};
+                                      return c;
+                                  }});
 
     const QueryContainer alone = f.parse(": mail x");
     EXPECT_EQ(alone.dataSourceLeafIndices(), std::set<int>{0});
@@ -463,7 +452,7 @@ TEST(QueryContainer, DataSourceLeaves)
     const auto copies = alternative.copyCommandsFoundInQuery();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(copies[0]->id(), alternative.commandsFoundInQuery()[0]->id());
-    EXPECT_EQ(alternative.debugDescription(), "report OR : mail x: mail");
+    EXPECT_EQ(alternative.debugDescription(), "report OR : mail x: mail x");
 }
 
 TEST(QueryContainer, CommandAreaWords)

@@ -13,11 +13,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace tarnivo::testing {
@@ -43,67 +46,100 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-// A command standing for "is <kind>", "tag <name>" and the like: an operand of the boolean expression that
-// accepts or excludes by a fixed answer.
-class TestCommand final : public CommandBase {
-  public:
-    TestCommand(std::string text, bool booleanCombination = true)
-        : text(std::move(text)), combination(booleanCombination)
-    {
-    }
-
-    std::string text;
-    bool combination;
-    std::optional<CommandRole> role;
-    std::optional<std::string> scopePath;
-    std::vector<std::string> extraSearchStrings;
-
-    std::string commandToString() const override { return text; }
-    std::string commandExample() const override { return text; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
-                                       const QueryContainer&) override
-    {
+// What a ScriptedCommand answers; a copy takes all of it.
+struct CommandScript {
+    std::string name;
+    std::optional<std::string> text; // commandToString(); the name unless set
+    CommandArgs args;                // what its factory was given
+    CommandFlags flags;
+    std::function<CommandApplyResult(SearchResult&)> verdict = [](SearchResult&) {
         return CommandApplyResult::accept;
-    }
-    bool commandSupportsBooleanCombination() const override { return combination; }
-    std::vector<std::string> commandImpExtraSearchStrings() const override { return extraSearchStrings; }
-    bool isReplaceableWith(const Command& other) const override
-    {
-        return dynamic_cast<const TestCommand*>(&other);
-    }
-    std::shared_ptr<Command> copy() const override { return std::make_shared<TestCommand>(*this); }
-    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return text; }
+    };
+    bool onlyAFilter = false;
+    bool booleanCombination = false;
+    bool stopsWordBasedSearches = false;
+    std::vector<std::shared_ptr<SearchDataSource>> sources;
+    std::vector<std::string> extraSearchStrings;
+    std::function<void(QuerySearchArguments&)> searchArguments;
+    std::optional<std::string> scope;
 };
 
-class RoleCommand final : public CommandBase, public CommandWithRole, public ScopedCommand {
+// The one test command: its text, verdict, answers, engines and search arguments are the test's. Copies
+// share the verdict and the engines and have identities of their own.
+class ScriptedCommand : public CommandBase, public ScopedCommand, public CommandScript {
   public:
-    RoleCommand(std::string text, std::optional<CommandRole> role,
-                std::optional<std::string> scope = std::nullopt)
-        : text(std::move(text)), role(role), scope(std::move(scope))
-    {
-    }
-    std::string text;
-    std::optional<CommandRole> role;
-    std::optional<std::string> scope;
+    ScriptedCommand() = default;
+    explicit ScriptedCommand(std::string commandName) { name = std::move(commandName); }
 
-    CommandRole commandRole() const override { return role.value_or(CommandRole::showInvisibleItems); }
-    std::optional<std::string> absoluteScopePath() const override { return scope; }
-    std::string commandToString() const override { return text; }
-    std::string commandExample() const override { return text; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
+    std::string commandToString() const override { return text.value_or(name); }
+    std::string commandExample() const override { return name; }
+    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate*,
                                        const QueryContainer&) override
     {
-        return CommandApplyResult::accept;
+        return verdict(to);
     }
-    bool commandSupportsBooleanCombination() const override { return true; }
+    bool commandIsOnlyAFilter() const override { return onlyAFilter; }
+    bool commandSupportsBooleanCombination() const override { return booleanCombination; }
+    bool commandStopsWordBasedSearches() const override { return stopsWordBasedSearches; }
+    std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override { return sources; }
+    std::vector<std::string> commandImpExtraSearchStrings() const override { return extraSearchStrings; }
+    void commandImpQuerySearchArguments(QuerySearchArguments& to) const override
+    {
+        if (searchArguments)
+            searchArguments(to);
+    }
+    std::optional<std::string> absoluteScopePath() const override { return scope; }
     bool isReplaceableWith(const Command&) const override { return false; }
     std::shared_ptr<Command> copy() const override
     {
-        return std::make_shared<RoleCommand>(text, role, scope);
+        auto c = std::make_shared<ScriptedCommand>();
+        static_cast<CommandScript&>(*c) = *this;
+        return c;
     }
     std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return text; }
+    std::string debugDescription() const override { return name; }
+};
+
+// The test command in a role: the query orders it by its role; the manager judges content commands on
+// several threads.
+class ScriptedRoleCommand final : public ScriptedCommand, public CommandWithRole {
+  public:
+    ScriptedRoleCommand(std::string name, CommandRole role) : ScriptedCommand(std::move(name)), role(role) {}
+
+    CommandRole role;
+
+    CommandRole commandRole() const override { return role; }
+    std::shared_ptr<Command> copy() const override
+    {
+        auto c = std::make_shared<ScriptedRoleCommand>(name, role);
+        static_cast<CommandScript&>(*c) = *this;
+        return c;
+    }
+};
+
+// Makes a ScriptedCommand of every command name it is given, with the template's values and flags; `shape`
+// finishes each one.
+class ScriptedFactory final : public CommandFactory {
+  public:
+    explicit ScriptedFactory(std::vector<std::string> names, std::function<void(ScriptedCommand&)> shape = {})
+        : names(std::move(names)), shape(std::move(shape))
+    {
+    }
+    std::vector<std::string> commandNames() const override { return names; }
+    std::shared_ptr<Command> create(const std::string& name, const CommandArgs& args,
+                                    const CommandFlags& flags) const override
+    {
+        auto command = std::make_shared<ScriptedCommand>(name);
+        command->args = args;
+        command->flags = flags;
+        if (shape)
+            shape(*command);
+        return command;
+    }
+
+  private:
+    std::vector<std::string> names;
+    std::function<void(ScriptedCommand&)> shape;
 };
 
 // Recognises a few phrases of the command area without the template resource: "is X", "tag X",
@@ -143,7 +179,9 @@ class TestRecogniser {
             if (matched)
                 continue;
             if ((word(0) == "is" || word(0) == "tag") && i + 1 < input.size()) {
-                take(2, std::make_shared<TestCommand>(word(0) + " " + word(1)));
+                auto operand = std::make_shared<ScriptedCommand>(word(0) + " " + word(1));
+                operand->booleanCombination = true;
+                take(2, operand);
             } else if (word(0) == "case" && word(1) == "sensitive") {
                 take(2, std::make_shared<CaseSensitive>());
             } else if (word(0) == "whole" && word(1) == "words") {

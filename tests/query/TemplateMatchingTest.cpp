@@ -1,57 +1,12 @@
 #include "query/LanguageParse.h"
 #include "query/TemplateVariables.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace tarnivo {
 
 namespace {
-
-// A command that only remembers what its factory was given.
-class RecordingCommand : public CommandBase {
-  public:
-    RecordingCommand(std::string name, CommandArgs args, CommandFlags flags)
-        : name(std::move(name)), args(std::move(args)), flags(std::move(flags))
-    {
-    }
-    std::string name;
-    CommandArgs args;
-    CommandFlags flags;
-    std::string text; // commandToString; the name unless set
-
-    std::string commandToString() const override { return text.empty() ? name : text; }
-    std::string commandExample() const override { return {}; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
-                                       const QueryContainer&) override
-    {
-        return CommandApplyResult::accept;
-    }
-    bool isReplaceableWith(const Command&) const override { return false; }
-    std::shared_ptr<Command> copy() const override { return std::make_shared<RecordingCommand>(*this); }
-    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return name; }
-};
-
-class RecordingFactory : public CommandFactory {
-  public:
-    explicit RecordingFactory(std::vector<std::string> names, bool sameText = false)
-        : names_(std::move(names)), sameText_(sameText)
-    {
-    }
-    std::vector<std::string> commandNames() const override { return names_; }
-    std::shared_ptr<Command> create(const std::string& name, const CommandArgs& args,
-                                    const CommandFlags& flags) const override
-    {
-        auto command = std::make_shared<RecordingCommand>(name, args, flags);
-        if (sameText_)
-            command->text = "same";
-        return command;
-    }
-
-  private:
-    std::vector<std::string> names_;
-    bool sameText_;
-};
 
 std::vector<SentenceTemplate> templatesOf(const std::vector<std::string>& lines)
 {
@@ -82,9 +37,10 @@ struct Fixture {
     LanguageTables tables() const { return {templates, factories, parsers, completors}; }
 };
 
-const RecordingCommand& recorded(const std::shared_ptr<Command>& c)
+// Every command comes from a ScriptedFactory, which keeps the values and flags it was given.
+const testing::ScriptedCommand& recorded(const std::shared_ptr<Command>& c)
 {
-    return dynamic_cast<const RecordingCommand&>(*c);
+    return dynamic_cast<const testing::ScriptedCommand&>(*c);
 }
 
 } // namespace
@@ -92,7 +48,7 @@ const RecordingCommand& recorded(const std::shared_ptr<Command>& c)
 TEST(TemplateMatching, MaxDepthIsOneFullMatch)
 {
     Fixture f{templatesOf({"max depth ~integer maxDepth"}),
-              {std::make_shared<RecordingFactory>(std::vector<std::string>{"maxDepth"})}};
+              {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"maxDepth"})}};
     const auto input = SentenceWords("max depth 3");
     const auto matches = LanguageParse::matchesFor(input, f.tables());
     ASSERT_EQ(matches.size(), 1u);
@@ -114,7 +70,7 @@ TEST(TemplateMatching, MaxDepthIsOneFullMatch)
 TEST(TemplateMatching, TwoCommandsKeepTheirOwnTokens)
 {
     Fixture f{templatesOf({"case sensitive caseSensitive", "max depth ~integer maxDepth"}),
-              {std::make_shared<RecordingFactory>(std::vector<std::string>{"caseSensitive", "maxDepth"})}};
+              {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"caseSensitive", "maxDepth"})}};
     const auto input = SentenceWords("case sensitive max depth 2");
     const auto matches = LanguageParse::matchesFor(input, f.tables());
     ASSERT_EQ(matches.size(), 2u);
@@ -201,8 +157,9 @@ TEST(TemplateMatching, MatchingGoesOnAfterAVariableThatTookSeveralTokens)
 TEST(TemplateMatching, ConsolidationKeepsTheLongerMatch)
 {
     Fixture f{templatesOf({"tag ~string label", "not tag ~string labelExcluding", "x one", "x two"}),
-              {std::make_shared<RecordingFactory>(std::vector<std::string>{"label", "labelExcluding"}),
-               std::make_shared<RecordingFactory>(std::vector<std::string>{"one", "two"}, true)}};
+              {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"label", "labelExcluding"}),
+               std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"one", "two"},
+                                                         [](testing::ScriptedCommand& c) { c.text = "same"; })}};
     auto made = LanguageParse::makeCommands(SentenceWords("not tag red"), f.tables());
     ASSERT_EQ(made.commands.size(), 1u);
     EXPECT_EQ(recorded(made.commands[0]).name, "labelExcluding");
@@ -261,7 +218,7 @@ TEST(TemplateMatching, ConsolidationDropsWhatAStrongerInteriorMeets)
 TEST(TemplateMatching, UnknownCommandsAndEmptyInputMakeNothing)
 {
     Fixture f{templatesOf({"case sensitive caseSensitive", "max depth ~integer maxDepth"}),
-              {std::make_shared<RecordingFactory>(std::vector<std::string>{"maxDepth"})}};
+              {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"maxDepth"})}};
     auto made = LanguageParse::makeCommands(SentenceWords("case sensitive"), f.tables());
     EXPECT_TRUE(made.commands.empty());
     EXPECT_TRUE(made.usedParts.empty());
@@ -275,7 +232,7 @@ TEST(TemplateMatching, UnknownCommandsAndEmptyInputMakeNothing)
 TEST(TemplateMatching, FlagsReachTheFactory)
 {
     Fixture f{templatesOf({"mailsearch ~string from ~string mailSearch/from=1"}),
-              {std::make_shared<RecordingFactory>(std::vector<std::string>{"mailSearch"})}};
+              {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"mailSearch"})}};
     const auto made =
         LanguageParse::makeCommands(SentenceWords("mailsearch \"invoice\" from bob"), f.tables());
     ASSERT_EQ(made.commands.size(), 1u);

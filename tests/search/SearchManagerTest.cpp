@@ -24,10 +24,9 @@ std::shared_ptr<ScriptedEngine> engine(SearchResultSupplier supplier,
 }
 
 // The commands "srca" and "srcb", each bringing one engine of its own.
-std::map<std::string, std::shared_ptr<ScriptedCommand>> sourceCommands(std::shared_ptr<ScriptedEngine> first,
-                                                                       std::shared_ptr<ScriptedEngine> second)
+TokenCommands sourceCommands(std::shared_ptr<ScriptedEngine> first, std::shared_ptr<ScriptedEngine> second)
 {
-    std::map<std::string, std::shared_ptr<ScriptedCommand>> commands;
+    TokenCommands commands;
     for (auto [name, source] : {std::pair{"srca", first}, std::pair{"srcb", second}}) {
         auto command = std::make_shared<ScriptedCommand>();
         command->name = name;
@@ -48,19 +47,6 @@ std::shared_ptr<ScriptedCommand> gateCommand(const std::string& name, std::share
     };
     return gate;
 }
-
-// A command in the content-search role: the manager judges its results on several threads.
-class ContentRoleCommand final : public ScriptedCommand, public CommandWithRole {
-  public:
-    CommandRole commandRole() const override { return CommandRole::contentSearch; }
-    std::shared_ptr<Command> copy() const override
-    {
-        auto c = std::make_shared<ContentRoleCommand>();
-        c->verdict = verdict;
-        c->name = name;
-        return c;
-    }
-};
 
 std::multiset<std::string> asSet(const std::vector<std::string>& v)
 {
@@ -150,8 +136,8 @@ TEST_F(SearchManagerTest, ContentMatchesAreJudgedSideBySideAndReachTheOwnerInThe
     auto inside = std::make_shared<std::atomic<int>>(0);
     auto sideBySide = std::make_shared<std::atomic<bool>>(false);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto content = std::make_shared<ContentRoleCommand>();
-    content->name = "content";
+    // A command in the content-search role: the manager judges its results on several threads.
+    auto content = std::make_shared<ScriptedRoleCommand>("content", CommandRole::contentSearch);
     content->verdict = [inside, sideBySide, giveUp](SearchResult& r) {
         if (++*inside > 1)
             *sideBySide = true;

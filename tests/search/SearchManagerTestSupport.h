@@ -1,6 +1,6 @@
 #pragma once
 
-// Scripted engines, commands and an owner for the search manager's tests.
+// Scripted engines and an owner for the search manager's tests (the scripted command is the query tests').
 
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
@@ -104,42 +104,6 @@ class ScriptedEngine : public SearchDataSource {
     std::atomic<int> runs{0};
     std::atomic<int> stopCalls{0};
     Signal started, stopped, finished;
-};
-
-// A command whose verdict, kind and engines the test chooses. Copies share the verdict function.
-class ScriptedCommand : public CommandBase {
-  public:
-    std::function<CommandApplyResult(SearchResult&)> verdict = [](SearchResult&) {
-        return CommandApplyResult::accept;
-    };
-    bool onlyAFilter = false;
-    bool booleanCombination = false;
-    std::vector<std::shared_ptr<SearchDataSource>> sources;
-    std::string name;
-
-    std::string commandToString() const override { return name; }
-    std::string commandExample() const override { return name; }
-    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate*,
-                                       const QueryContainer&) override
-    {
-        return verdict(to);
-    }
-    bool commandIsOnlyAFilter() const override { return onlyAFilter; }
-    bool commandSupportsBooleanCombination() const override { return booleanCombination; }
-    std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override { return sources; }
-    bool isReplaceableWith(const Command&) const override { return false; }
-    std::shared_ptr<Command> copy() const override
-    {
-        auto c = std::make_shared<ScriptedCommand>();
-        c->verdict = verdict;
-        c->onlyAFilter = onlyAFilter;
-        c->booleanCombination = booleanCombination;
-        c->sources = sources;
-        c->name = name;
-        return c;
-    }
-    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return name; }
 };
 
 // Records what the manager tells its owner, in order.

@@ -17,44 +17,20 @@ using testing::RecordingDelegate;
 using testing::ScriptedEngine;
 using testing::ScriptedMetadataIndex;
 
-// A command that only adds date and size ranges to the search arguments.
-class RangeCommand final : public CommandBase {
-  public:
-    QuerySearchArguments adds;
-
-    std::string commandToString() const override { return "range"; }
-    std::string commandExample() const override { return "range"; }
-    CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,
-                                       const QueryContainer&) override
-    {
-        return CommandApplyResult::accept;
-    }
-    void commandImpQuerySearchArguments(QuerySearchArguments& to) const override
-    {
+// The query text with the word "range" standing for a command that only adds these date and size ranges
+// to the search arguments.
+QueryContainer rangeQuery(const std::string& text, QuerySearchArguments adds,
+                          std::optional<SearchLocation> location = SearchLocation::fromURLs({"/"}, "disk"))
+{
+    auto command = std::make_shared<testing::ScriptedCommand>("range");
+    command->searchArguments = [adds](QuerySearchArguments& to) {
         if (adds.modificationDate)
             to.modificationDate = adds.modificationDate;
         if (adds.creationDate)
             to.creationDate = adds.creationDate;
         if (adds.fileSize)
             to.fileSize = adds.fileSize;
-    }
-    bool isReplaceableWith(const Command&) const override { return false; }
-    std::shared_ptr<Command> copy() const override
-    {
-        auto c = std::make_shared<RangeCommand>();
-        c->adds = adds;
-        return c;
-    }
-    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return "range"; }
-};
-
-// The query text with the word "range" standing for a RangeCommand with these arguments.
-QueryContainer rangeQuery(const std::string& text, QuerySearchArguments adds,
-                          std::optional<SearchLocation> location = SearchLocation::fromURLs({"/"}, "disk"))
-{
-    auto command = std::make_shared<RangeCommand>();
-    command->adds = adds;
+    };
     return QueryContainer(text, std::move(location), false, testing::tokenCommandsContext({{"range", command}}));
 }
 
