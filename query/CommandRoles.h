@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnivo {
 
@@ -14,6 +15,17 @@ class CommandWithRole {
   public:
     virtual ~CommandWithRole() = default;
     virtual CommandRole commandRole() const = 0;
+};
+
+// What the layers below its own library use of the content command (the result rows collecting its
+// match lines for the rows on screen).
+class ContentSearchingCommand {
+  public:
+    virtual ~ContentSearchingCommand() = default;
+    // The words of its text that it looks for, quoted phrases whole.
+    virtual std::vector<std::string> wordsToSearchFor() const = 0;
+    // A cancel of the text extraction is pending: a read made meanwhile may have stopped short.
+    virtual bool isTextExtractionCancelPending() const = 0;
 };
 
 // A command that names a folder to search in ("inside"); the parsed query makes the first one whose folder

@@ -292,10 +292,12 @@ bool QueryContainer::isLiveDirectoryPrompt() const
     return first != std::string::npos && baseString_[first] == '/';
 }
 
-bool QueryContainer::holdsCommandWithRole(CommandRole role) const
+std::shared_ptr<Command> QueryContainer::commandWithRole(CommandRole role) const
 {
-    return std::any_of(commandsFoundInQuery_.begin(), commandsFoundInQuery_.end(),
-                       [role](const auto& c) { return hasRole(*c, role); });
+    for (const auto& c : commandsFoundInQuery_)
+        if (hasRole(*c, role))
+            return c;
+    return nullptr;
 }
 
 std::vector<std::shared_ptr<SearchDataSource>> QueryContainer::suppliedDataSources() const

@@ -112,7 +112,9 @@ class QueryContainer {
     bool isLiveDirectoryPrompt() const;
     bool isCaseSensitive() const { return matchIsCaseSensitive_; }
     bool wantsInvisibleItems() const { return holdsCommandWithRole(CommandRole::showInvisibleItems); }
-    bool holdsCommandWithRole(CommandRole role) const;
+    bool holdsCommandWithRole(CommandRole role) const { return commandWithRole(role) != nullptr; }
+    // The first command of that role, or null.
+    std::shared_ptr<Command> commandWithRole(CommandRole role) const;
     // The first command whose class is exactly T.
     template <typename T> std::shared_ptr<T> findCommand() const
     {

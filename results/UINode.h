@@ -218,6 +218,15 @@ class UINode : public std::enable_shared_from_this<UINode> {
     Changable loadLabels(Changable inChanges, LabelTagManager& tags) const;
     Changable loadPreview(Changable inChanges) const;
     Changable loadTagNames(Changable inChanges, LabelTagManager& tags) const;
+    // The match lines and rank the query's content command finds in the supplied result's file, read
+    // again; conclusive unless a cancel of the text extraction was pending. Without a content command,
+    // a supplied result or a wish for summary lines: nothing, the current rank, not conclusive.
+    struct ContentCollection {
+        std::vector<FoundItem> items;
+        std::int64_t rank = 0;
+        bool conclusive = false;
+    };
+    ContentCollection collectContentIfNeeded(const QueryContainer* query) const;
 
     // MARK: Icons
 

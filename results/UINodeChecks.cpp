@@ -1,6 +1,8 @@
 #include "core/Preferences.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/URLValues.h"
+#include "query/CommandRoles.h"
+#include "query/QueryContainer.h"
 #include "results/UINode.h"
 
 #include <algorithm>
@@ -33,7 +35,6 @@ UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContai
                                                                 UINodeModelVisualState hint,
                                                                 const CheckSources& sources) const
 {
-    (void)query; // the content-summary and mail steps read it
     using Action = VisibleCheckResultAction;
     const auto old = state();
     VisibleCheckResult result;
@@ -77,10 +78,44 @@ UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContai
         changes.displayKind = "Alias";
         result.action = Action::reload;
     }
+    if (old->tryCollectSummaryLines && query && query->holdsCommandWithRole(CommandRole::contentSearch)) {
+        ContentCollection collected = collectContentIfNeeded(query);
+        if (!collected.items.empty()) {
+            result.foundItems = std::move(collected.items);
+            result.action = Action::reload;
+        } else if (collected.conclusive) {
+            changes.tryCollectSummaryLines = false;
+            result.action = Action::reload;
+        }
+        if (collected.rank != old->contentSearchResultsRank) {
+            changes.contentSearchResultsRank = collected.rank;
+            result.action = Action::reload;
+        }
+    }
 
     if (result.action != Action::reload && result.action != Action::remove && changes != *old)
         result.action = Action::changed;
     return result;
+}
+
+UINode::ContentCollection UINode::collectContentIfNeeded(const QueryContainer* query) const
+{
+    const auto old = state();
+    ContentCollection collected{{}, old->contentSearchResultsRank, false};
+    const auto command = query ? query->commandWithRole(CommandRole::contentSearch) : nullptr;
+    std::optional<SearchResult> copy = suppliedSearchResult.value();
+    if (!command || !copy || !old->tryCollectSummaryLines)
+        return collected;
+    // A copy of its own: the query's command may be judging files for a search at the same time.
+    const auto reader = command->copy();
+    copy->searchResultSuppliedBy = SearchResultSupplier::none;
+    copy->searchResultMatchUsingContent = false;
+    (void)reader->commandImpApply(*copy, nullptr, *query);
+    collected.items = copy->foundItems.value_or(std::vector<FoundItem>{});
+    collected.rank = copy->contentSearchResultsRank;
+    const auto* content = dynamic_cast<const ContentSearchingCommand*>(reader.get());
+    collected.conclusive = !content || !content->isTextExtractionCancelPending();
+    return collected;
 }
 
 UINode::Changable UINode::loadLabels(Changable inChanges, LabelTagManager& tags) const

@@ -168,7 +168,6 @@ void UINodeModel::runCheck(bool idle, std::shared_ptr<UIUpdateProgress> progress
 void UINodeModel::applyCheckResult(const UINode::Ptr& node, UINode::VisibleCheckResult result, VisualState hint,
                                    const std::shared_ptr<const QueryContainer>& query)
 {
-    (void)query; // the content command's words mark the found items
     using Action = UINode::VisibleCheckResultAction;
     switch (result.action) {
     case Action::none:
@@ -184,12 +183,16 @@ void UINodeModel::applyCheckResult(const UINode::Ptr& node, UINode::VisibleCheck
         UINode::Changable& changes = result.changes;
         if (result.foundItems && !result.foundItems->empty()) {
             const auto& items = *result.foundItems;
+            const auto* content =
+                query ? dynamic_cast<const ContentSearchingCommand*>(query->commandWithRole(CommandRole::contentSearch).get())
+                      : nullptr;
+            const auto words = content ? content->wordsToSearchFor() : std::vector<std::string>{};
             node->setFoundItems(items);
             changes.kind = UINode::Kind::fileWithFoundItems;
             changes.children.clear();
             for (const FoundItem& item : items)
-                changes.children.push_back(std::make_shared<UINode>(item, std::vector<std::string>{}, node->fileURL,
-                                                                    node->environmentWindow, nullptr));
+                changes.children.push_back(
+                    std::make_shared<UINode>(item, words, node->fileURL, node->environmentWindow, nullptr));
             changes.tryCollectSummaryLines = false;
         }
         node->suppliedSearchResult.access([&](std::optional<SearchResult>& r) {

@@ -1,5 +1,6 @@
 #include "content/search/ContentSearchCommand.h"
 
+#include "content/ScrivletCommunications.h"
 #include "content/search/ContentMatcher.h"
 #include "query/QueryContainer.h"
 #include "query/TextSupport.h"
@@ -112,6 +113,11 @@ CommandApplyResult ContentSearchCommand::commandImpApply(SearchResult& to, Searc
                                                          const QueryContainer& forQuery)
 {
     return ContentMatcher::apply(*this, to, feedback, forQuery);
+}
+
+bool ContentSearchCommand::isTextExtractionCancelPending() const
+{
+    return ScrivletCommunications::shared().didCancel().message != 0;
 }
 
 bool ContentSearchCommand::isReplaceableWith(const Command& otherCmd) const

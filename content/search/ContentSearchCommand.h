@@ -21,7 +21,7 @@ std::vector<std::string> searchWordParts(std::string_view text);
 std::string dequote(std::string_view text);
 
 // "content": finds files by the words inside them.
-class ContentSearchCommand final : public CommandBase, public CommandWithRole {
+class ContentSearchCommand final : public CommandBase, public CommandWithRole, public ContentSearchingCommand {
   public:
     std::string wordsToSearchForString;
     std::string wordsToExcludeString;
@@ -44,6 +44,9 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole {
     std::string commandToText(bool example) const;
 
     CommandRole commandRole() const override { return CommandRole::contentSearch; }
+    std::vector<std::string> wordsToSearchFor() const override { return searchWordParts(wordsToSearchForString); }
+    // The cancel word of the extraction channel; a failing read goes to the channel's error callback.
+    bool isTextExtractionCancelPending() const override;
     std::string commandToString() const override { return commandToText(false); }
     std::string commandExample() const override { return commandToText(true); }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,

@@ -1,5 +1,6 @@
 #include "content/search/ContentSearchCommand.h"
 
+#include "content/ScrivletCommunications.h"
 #include "content/search/ContentSearchEngines.h"
 #include "core/DefaultsStore.h"
 #include "query/QueryContainer.h"
@@ -133,6 +134,9 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
     EXPECT_EQ(command.searchWords(plain), (std::vector<std::string>{"total", "sum"}));
     command.caseSensitive = true;
     EXPECT_EQ(command.searchWords(plain), (std::vector<std::string>{"Total", "Sum"}));
+    command.caseSensitive = false;
+    EXPECT_EQ(command.wordsToSearchFor(), (std::vector<std::string>{"Total", "Sum"})); // as written
+    command.caseSensitive = true;
 
     ContentSearchCommand without;
     without.wordsToExcludeString = "draft";
@@ -144,6 +148,17 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
     EXPECT_NE(copy->id(), command.id());
     EXPECT_EQ(fieldsOf(*copy), fieldsOf(command));
     EXPECT_TRUE(copy->removeCommand);
+}
+
+TEST(ContentSearchCommand, SeesACancelOfTheTextExtractionWhileItIsPending)
+{
+    using Message = ScrivletCommunications::PackedCancel::Message;
+    auto& channel = ScrivletCommunications::shared();
+    const ContentSearchCommand command;
+    channel.setCancel(Message::cancelFile, "/x/a.txt");
+    EXPECT_TRUE(command.isTextExtractionCancelPending());
+    channel.setCancel(Message::none, std::nullopt);
+    EXPECT_FALSE(command.isTextExtractionCancelPending());
 }
 
 TEST(ContentSearchCommand, DisabledCategoriesComeFromTheSettings)

@@ -5,6 +5,7 @@
 #include "platform/tags/FileTags.h"
 #include "platform/tags/LabelTagManager.h"
 #include "protocol/SearchResult.h"
+#include "query/CommandRoles.h"
 #include "query/QueryContainer.h"
 #include "results/IconSource.h"
 #include "results/QueryWindowEnvironment.h"
@@ -96,13 +97,55 @@ struct CheckEnvironment {
     UINode::CheckSources sources() { return {*defaults, tags}; }
 };
 
-// A parsed query of plain words (no commands recognised).
-inline std::shared_ptr<const QueryContainer> wordsQuery(const std::string& text)
+// What a ScriptedContentCommand finds and answers; its copies share it, so a test sees every read.
+struct ContentScript {
+    std::vector<FoundItem> items;
+    std::int64_t rank = 0;
+    bool cancelPending = false;
+    std::vector<std::string> words;
+    Locked<std::vector<SearchResult>> reads; // what each read was given
+};
+
+// A content command whose reads of files are scripted.
+class ScriptedContentCommand final : public CommandBase, public CommandWithRole, public ContentSearchingCommand {
+  public:
+    explicit ScriptedContentCommand(std::shared_ptr<ContentScript> script) : script(std::move(script)) {}
+    std::string commandToString() const override { return "content"; }
+    std::string commandExample() const override { return "content"; }
+    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&) override
+    {
+        script->reads.access([&](auto& reads) { reads.push_back(to); });
+        to.foundItems = script->items;
+        to.contentSearchResultsRank = script->rank;
+        return CommandApplyResult::accept;
+    }
+    CommandRole commandRole() const override { return CommandRole::contentSearch; }
+    std::vector<std::string> wordsToSearchFor() const override { return script->words; }
+    bool isTextExtractionCancelPending() const override { return script->cancelPending; }
+    bool isReplaceableWith(const Command&) const override { return false; }
+    std::shared_ptr<Command> copy() const override { return std::make_shared<ScriptedContentCommand>(script); }
+    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::string debugDescription() const override { return "content"; }
+
+    const std::shared_ptr<ContentScript> script;
+};
+
+// A parsed query of plain words; with a command, the word "content" after the colon stands for it.
+inline std::shared_ptr<const QueryContainer> wordsQuery(const std::string& text,
+                                                        std::shared_ptr<Command> content = nullptr)
 {
     QueryParseContext context;
     static auto defaults = memoryDefaults();
     context.defaults = defaults.get();
-    context.makeCommands = [](const SentenceComponents&) { return CommandRecogniserResult{}; };
+    context.makeCommands = [content](const SentenceComponents& parts) {
+        CommandRecogniserResult recognised;
+        for (const auto& part : parts)
+            if (content && part.textLowered == "content") {
+                recognised.commands.push_back(content);
+                recognised.usedParts.push_back(part);
+            }
+        return recognised;
+    };
     return std::make_shared<const QueryContainer>(text, std::nullopt, false, context);
 }
 

@@ -102,6 +102,70 @@ TEST(UINodeChecks, ActionRules)
     }
 }
 
+TEST(UINodeChecks, MatchLinesAndRanksComeFromAReadOfTheQuerysContentCommand)
+{
+    testing::TempTree tree;
+    const std::string file = tree.file("report.txt", "x");
+    const auto summary = [](std::string line) {
+        FoundItem item;
+        item.type = FoundItem::Category::summary;
+        item.title = std::move(line);
+        return item;
+    };
+    struct Case {
+        const char* what;
+        bool wantsLines;
+        std::vector<FoundItem> items;
+        std::int64_t rank;
+        bool cancelPending;
+        bool withCommand;
+        Action action;
+        bool wantsLinesAfter;
+        std::int64_t rankAfter;
+        std::size_t reads;
+    } cases[] = {
+        {"match lines found", true, {summary("a line")}, 3, false, true, Action::reload, true, 3, 1},
+        {"nothing found settles it", true, {}, 3, false, true, Action::reload, false, 3, 1},
+        {"a cancelled read settles nothing", true, {}, 3, true, true, Action::changed, true, 3, 1},
+        {"... but a new rank shows", true, {}, 7, true, true, Action::reload, true, 7, 1},
+        {"no content command, no read", true, {summary("a line")}, 7, false, false, Action::changed, true, 3, 0},
+        {"no lines wanted, no read", false, {summary("a line")}, 7, false, true, Action::changed, false, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto script = std::make_shared<test::ContentScript>();
+        script->items = c.items;
+        script->rank = c.rank;
+        script->cancelPending = c.cancelPending;
+        const auto query = c.withCommand ? test::wordsQuery("report : content",
+                                                            std::make_shared<test::ScriptedContentCommand>(script))
+                                         : test::wordsQuery("report");
+        SearchResult r = test::result(file);
+        r.tryCollectSummaryLines = c.wantsLines;
+        r.contentSearchResultsRank = 3;
+        r.searchResultSuppliedBy = SearchResultSupplier::spotlightContent;
+        r.searchResultMatchUsingContent = true;
+        auto node = test::row(r);
+        test::CheckEnvironment environment;
+        auto checked = node->visibleOnScreenChecksModern(query.get(), Hint::list, environment.sources());
+        EXPECT_EQ(checked.action, c.action);
+        EXPECT_EQ(checked.changes.tryCollectSummaryLines, c.wantsLinesAfter);
+        EXPECT_EQ(checked.changes.contentSearchResultsRank, c.rankAfter);
+        EXPECT_EQ(checked.foundItems.has_value(), c.action == Action::reload && !c.items.empty());
+        const auto reads = script->reads.value();
+        ASSERT_EQ(reads.size(), c.reads);
+        if (!reads.empty()) {
+            // The file is read again, not taken as matched by whoever supplied it.
+            EXPECT_EQ(reads[0].searchResultSuppliedBy, SearchResultSupplier::none);
+            EXPECT_FALSE(reads[0].searchResultMatchUsingContent);
+        }
+        // Collected once per row, even when a cancel left the lines wanted.
+        node->changed(checked.changes);
+        node->visibleOnScreenChecksModern(query.get(), Hint::list, environment.sources());
+        EXPECT_EQ(script->reads.value().size(), c.reads);
+    }
+}
+
 TEST(UINodeChecks, AGridCheckAfterAListCheckRunsTheViewStepOnly)
 {
     test::ScopedIconSource icons;

@@ -27,11 +27,12 @@ struct Owner final : UINodeSelectionDelegate, UIUpdateProgress {
     {
         sizes.emplace_back(itemCount, totalBytes);
     }
-    std::shared_ptr<const QueryContainer> currentQuery() const override { return nullptr; }
+    std::shared_ptr<const QueryContainer> currentQuery() const override { return query; }
     std::shared_ptr<UIUpdateProgress> progressView() const override { return progress.lock(); }
     void startUIUpdateProgress() override { spinner.push_back("start"); }
     void stopUIUpdateProgress() override { spinner.push_back("stop"); }
     std::weak_ptr<UIUpdateProgress> progress;
+    std::shared_ptr<const QueryContainer> query;
 };
 
 struct CountingView final : UINodeModelDelegate {
@@ -118,6 +119,31 @@ TEST_F(SchedulerFixture, RowsOnScreenAreExaminedAndTheSpinnerFollows)
     tick([&] { return !view->reloaded.empty(); });
     EXPECT_NE(rows[0]->state()->displayIcon256xLarge, nullptr);
     EXPECT_EQ(view->reloaded, std::vector<UINode::Ptr>{rows[0]});
+}
+
+TEST_F(SchedulerFixture, MatchLinesFoundOnScreenBecomeChildRowsMarkedWithTheContentWords)
+{
+    auto script = std::make_shared<test::ContentScript>();
+    script->words = {"budget plan", "q3"};
+    for (const char* line : {"first", "second"}) {
+        FoundItem item;
+        item.type = FoundItem::Category::summary;
+        item.title = line;
+        script->items.push_back(item);
+    }
+    owner->query = test::wordsQuery("report : content", std::make_shared<test::ScriptedContentCommand>(script));
+    SearchResult r = result(tree.file("report.txt", "x"));
+    r.tryCollectSummaryLines = true;
+    auto node = test::row(r);
+    model->nodesBecameVisible({node}, {}, Hint::list);
+    tick([&] { return !view->reloaded.empty(); });
+    EXPECT_EQ(node->kind(), UINode::Kind::fileWithFoundItems);
+    EXPECT_FALSE(node->tryCollectSummaryLines());
+    EXPECT_EQ(node->displayName(), "report.txt (2)");
+    const auto children = node->children();
+    EXPECT_EQ(test::names(children), (std::vector<std::string>{"first", "second"}));
+    for (const auto& child : children)
+        EXPECT_EQ(child->displayWordsToHighlight, script->words);
 }
 
 TEST_F(SchedulerFixture, NearbyRowsWaitForAnActiveIdleApplication)
