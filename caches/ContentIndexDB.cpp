@@ -1,6 +1,7 @@
 #include "caches/ContentIndexDB.h"
 
 #include "caches/SQLiteConnection.h"
+#include "core/LogFunc.h"
 
 #include <array>
 #include <cerrno>
@@ -272,6 +273,11 @@ void ContentIndexDB::close()
     std::lock_guard guard(lock_);
     if (!db_)
         return;
+    try {
+        endBatch();
+    } catch (const IndexError& error) {
+        LogFunc(std::string(error.what()) + "; the last changes are lost");
+    }
     std::optional<struct timespec> restore;
     if (sqlite3_total_changes(db_) == totalChangesAtOpen_ &&
         readPragmaInt("PRAGMA schema_version;", -1) == schemaVersionAtOpen_)
@@ -574,6 +580,42 @@ void ContentIndexDB::incrementalVacuum()
         return;
     useWAL();
     sqlite3_exec(db_, "PRAGMA incremental_vacuum;", nullptr, nullptr, nullptr);
+}
+
+void ContentIndexDB::beginBatch()
+{
+    std::lock_guard guard(lock_);
+    if (batch_)
+        return;
+    if (!db_)
+        fail(SQLITE_MISUSE, "BEGIN IMMEDIATE;");
+    useWAL();
+    exec("BEGIN IMMEDIATE;");
+    batch_ = true;
+}
+
+void ContentIndexDB::endBatch()
+{
+    std::lock_guard guard(lock_);
+    if (!batch_)
+        return;
+    batch_ = false;
+    // A failed change may have rolled the whole transaction back already.
+    if (!db_ || sqlite3_get_autocommit(db_))
+        return;
+    const int rc = sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return;
+    // Never leave the transaction open: later changes would silently join it.
+    const IndexError error(IndexError::Kind::sql, errorText() + " in: COMMIT;");
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw error;
+}
+
+bool ContentIndexDB::inBatch()
+{
+    std::lock_guard guard(lock_);
+    return batch_;
 }
 
 bool ContentIndexDB::looksLikeSQLiteFile(const std::filesystem::path& url)

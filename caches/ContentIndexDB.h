@@ -66,6 +66,12 @@ class ContentIndexDB final {
     void setMeta(const std::string& key, const std::string& value);
     void deleteAll();
     void incrementalVacuum();
+    // Changes made between the two calls are committed together (one sync and one full-text segment
+    // instead of one per change); reads on this connection see them at once. Without a batch every
+    // change commits by itself.
+    void beginBatch();
+    void endBatch();
+    bool inBatch();
 
     // True when the file starts with the 16-byte SQLite header.
     static bool looksLikeSQLiteFile(const std::filesystem::path& url);
@@ -99,6 +105,7 @@ class ContentIndexDB final {
     std::int32_t totalChangesAtOpen_ = 0;
     std::int32_t schemaVersionAtOpen_ = 0;
     bool wal_ = false;
+    bool batch_ = false;
 };
 
 } // namespace tarnivo

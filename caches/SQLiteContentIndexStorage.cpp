@@ -29,6 +29,18 @@ void SQLiteContentIndexStorage::close()
     contentIndexDB_.close();
 }
 
+void SQLiteContentIndexStorage::batched(const std::function<void()>& change)
+{
+    if (!contentIndexDB_.inBatch()) {
+        contentIndexDB_.beginBatch();
+        changesInBatch_ = 0;
+        batchStart_ = std::chrono::steady_clock::now();
+    }
+    change();
+    if (++changesInBatch_ >= changesPerBatch || std::chrono::steady_clock::now() - batchStart_ >= batchAge)
+        contentIndexDB_.endBatch();
+}
+
 void SQLiteContentIndexStorage::saveDocumentInfo(const std::string& json)
 {
     contentIndexDB_.setMeta(documentInfoKey, json);
@@ -44,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> SQLiteContentIndexStorage::loadDocument
 
 void SQLiteContentIndexStorage::writeFSItem(const ContentIndexFSItem& item)
 {
-    contentIndexDB_.upsertFSItem(item);
+    batched([&] { contentIndexDB_.upsertFSItem(item); });
 }
 
 std::optional<ContentIndexFSItem> SQLiteContentIndexStorage::loadFSItem(std::uint32_t id)
@@ -59,7 +71,7 @@ std::optional<ContentIndexFSItem> SQLiteContentIndexStorage::loadFSItem(std::uin
 
 void SQLiteContentIndexStorage::removeFSItem(std::uint32_t withID)
 {
-    contentIndexDB_.deleteSubtree(withID);
+    batched([&] { contentIndexDB_.deleteSubtree(withID); });
 }
 
 std::vector<std::uint32_t> SQLiteContentIndexStorage::childIDs(std::uint32_t ofParent)
@@ -86,7 +98,7 @@ void SQLiteContentIndexStorage::iterateFSItems(const std::function<void(const Co
 
 void SQLiteContentIndexStorage::deleteAllFSItemsAndWords()
 {
-    contentIndexDB_.deleteAll();
+    batched([&] { contentIndexDB_.deleteAll(); });
 }
 
 void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID,
@@ -96,13 +108,17 @@ void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID,
     counts.reserve(words.size());
     for (const auto& [word, count] : words)
         counts.emplace(word, static_cast<std::int64_t>(count));
-    contentIndexDB_.indexDocument(fileID, counts);
+    batched([&] { contentIndexDB_.indexDocument(fileID, counts); });
 }
 
-void SQLiteContentIndexStorage::finishIndexing() {}
+void SQLiteContentIndexStorage::finishIndexing()
+{
+    contentIndexDB_.endBatch();
+}
 
 void SQLiteContentIndexStorage::purgeAndCompact()
 {
+    contentIndexDB_.endBatch();
     contentIndexDB_.incrementalVacuum();
 }
 

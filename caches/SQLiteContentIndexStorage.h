@@ -3,6 +3,7 @@
 #include "caches/ContentIndexDB.h"
 #include "caches/ContentIndexStorage.h"
 
+#include <chrono>
 #include <filesystem>
 
 namespace tarnivo {
@@ -39,10 +40,19 @@ class SQLiteContentIndexStorage final : public ContentIndexStorage {
     ContentIndexDB& contentIndexDB() { return contentIndexDB_; }
 
   private:
+    // Runs one change of a build inside the open batch, which ends after changesPerBatch changes
+    // or once it is older than batchAge, so a stopped process loses little.
+    void batched(const std::function<void()>& change);
+
+    static constexpr int changesPerBatch = 500;
+    static constexpr std::chrono::milliseconds batchAge{1000};
+
     std::optional<std::string> substringGroup(const std::string& word);
     std::optional<std::string> group(const std::string& word, bool wholeWords);
 
     ContentIndexDB contentIndexDB_;
+    int changesInBatch_ = 0;
+    std::chrono::steady_clock::time_point batchStart_;
 };
 
 } // namespace tarnivo

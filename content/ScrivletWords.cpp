@@ -1,5 +1,8 @@
 #include "content/Scrivlet.h"
 
+#include "core/StringUtils.h"
+
+#include <array>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uniset.h>
@@ -14,6 +17,9 @@ constexpr int32_t maxWordLength = 32;
 struct WordCharsets {
     icu::UnicodeSet split;
     icu::UnicodeSet trim;
+    // The two sets' answers for the ASCII characters.
+    std::array<bool, 128> asciiSplit{};
+    std::array<bool, 128> asciiTrim{};
     WordCharsets()
     {
         UErrorCode status = U_ZERO_ERROR;
@@ -23,6 +29,10 @@ struct WordCharsets {
         split.freeze();
         trim.applyPattern(icu::UnicodeString(u"[[:P:][:S:]]"), status);
         trim.freeze();
+        for (UChar32 c = 0; c < 128; ++c) {
+            asciiSplit[static_cast<std::size_t>(c)] = split.contains(c);
+            asciiTrim[static_cast<std::size_t>(c)] = trim.contains(c);
+        }
     }
 };
 
@@ -32,7 +42,7 @@ const WordCharsets& charsets()
     return sets;
 }
 
-void addWord(const icu::UnicodeString& piece, std::vector<std::string>& words)
+void addWord(const icu::UnicodeString& piece, icu::BreakIterator& characterBreaks, std::vector<std::string>& words)
 {
     const auto& sets = charsets();
     icu::UnicodeString word(piece);
@@ -47,16 +57,11 @@ void addWord(const icu::UnicodeString& piece, std::vector<std::string>& words)
         return;
     icu::UnicodeString trimmed = word.tempSubStringBetween(start, end);
     // Long pieces are dropped, not cut: count characters, not code units.
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     int32_t characters = 0;
-    if (U_SUCCESS(status)) {
-        it->setText(trimmed);
-        for (int32_t b = it->next(); b != icu::BreakIterator::DONE && characters <= maxWordLength; b = it->next())
-            ++characters;
-    } else {
-        characters = trimmed.countChar32();
-    }
+    characterBreaks.setText(trimmed);
+    for (int32_t b = characterBreaks.next(); b != icu::BreakIterator::DONE && characters <= maxWordLength;
+         b = characterBreaks.next())
+        ++characters;
     if (characters > maxWordLength)
         return;
     std::string utf8;
@@ -68,6 +73,34 @@ void count(std::string_view text, Scrivlet::WordCounts& table)
 {
     for (auto& word : Scrivlet::wordsFromText(text))
         ++table[std::move(word)];
+}
+
+// In ASCII text every character is one byte, CR LF (the one two-byte character) is made of
+// separators, and lower-casing is ASCII's: the same rule without ICU.
+void addASCIIWords(std::string_view text, std::vector<std::string>& words)
+{
+    const auto& sets = charsets();
+    auto splits = [&](char c) { return sets.asciiSplit[static_cast<unsigned char>(c)]; };
+    auto trims = [&](char c) { return sets.asciiTrim[static_cast<unsigned char>(c)]; };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && splits(text[at]))
+            ++at;
+        std::size_t start = at;
+        while (at < text.size() && !splits(text[at]))
+            ++at;
+        std::size_t end = at;
+        while (start < end && trims(text[start]))
+            ++start;
+        while (end > start && trims(text[end - 1]))
+            --end;
+        if (start == end || end - start > static_cast<std::size_t>(maxWordLength))
+            continue;
+        std::string word(text.substr(start, end - start));
+        for (char& c : word)
+            c = asciiLowered(c);
+        words.push_back(std::move(word));
+    }
 }
 
 std::string joined(const std::vector<ScrivletResult::Page>& pages)
@@ -86,10 +119,17 @@ std::string joined(const std::vector<ScrivletResult::Page>& pages)
 std::vector<std::string> Scrivlet::wordsFromText(std::string_view text)
 {
     std::vector<std::string> words;
+    if (isASCII(text)) {
+        addASCIIWords(text, words);
+        return words;
+    }
     const auto& sets = charsets();
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // The pieces' own character count, made once per text rather than once per piece.
+    std::unique_ptr<icu::BreakIterator> characterBreaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status))
         return words;
     it->setText(unicode);
@@ -98,11 +138,11 @@ std::vector<std::string> Scrivlet::wordsFromText(std::string_view text)
         if (!sets.split.contains(unicode.char32At(start)))
             continue;
         if (start > pieceStart)
-            addWord(unicode.tempSubStringBetween(pieceStart, start), words);
+            addWord(unicode.tempSubStringBetween(pieceStart, start), *characterBreaks, words);
         pieceStart = end;
     }
     if (unicode.length() > pieceStart)
-        addWord(unicode.tempSubStringBetween(pieceStart, unicode.length()), words);
+        addWord(unicode.tempSubStringBetween(pieceStart, unicode.length()), *characterBreaks, words);
     return words;
 }
 

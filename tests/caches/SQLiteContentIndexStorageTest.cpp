@@ -79,5 +79,29 @@ TEST_F(SQLiteEngineTest, RemovalDropsWordsAtOnceAndVacuumReturnsPages)
     EXPECT_LT(std::filesystem::file_size(file), full / 2);
 }
 
+TEST_F(SQLiteEngineTest, ABuildsChangesReachOtherConnectionsOnceIndexingFinishesOrTheFileCloses)
+{
+    const std::pair<const char*, std::function<void(SQLiteContentIndexStorage&)>> endings[] = {
+        {"finishIndexing", [](SQLiteContentIndexStorage& writer) { writer.finishIndexing(); }},
+        {"close", [](SQLiteContentIndexStorage& writer) { writer.close(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        const auto path = folder.path / (std::string(name) + ".tncachedb");
+        SQLiteContentIndexStorage writer(path);
+        ContentIndexFSItem item;
+        item.fsid = 1;
+        item.name = "a";
+        writer.writeFSItem(item);
+        item.fsid = 2;
+        EXPECT_THROW(writer.writeFSItem(item), ContentIndexDB::IndexError) << name; // a second "a" in the folder
+        writer.indexWords(1, {{"alpha", 1}});
+        end(writer);
+        SQLiteContentIndexStorage reader(path);
+        EXPECT_TRUE(reader.loadFSItem(1)) << name;
+        EXPECT_FALSE(reader.loadFSItem(2)) << name;
+        EXPECT_EQ(reader.searchContent({"alpha"}, {}, true, false), (Hits{{1, 0}})) << name;
+    }
+}
+
 } // namespace
 } // namespace tarnivo

@@ -109,6 +109,9 @@ TEST(Scrivlet, WordsFromTextSplitsLowersTrimsAndDropsLongWords)
         {"... -- !!", {}},
         {"tab\there\u00A0nbsp\ncontrol\x01" "char\uE000private", {"tab", "here", "nbsp", "control", "char", "private"}},
         {"\u00C9T\u00C9 caf\u00E9\u0301", {"\u00E9t\u00E9", "caf\u00E9\u0301"}},
+        {"(" + letters32 + ") \"" + letters33 + "\"", {letters32}},
+        {"one\r\ntwo\x7fthree\vfour\x1f_five_", {"one", "two", "three", "four", "five"}},
+        {"(" + letters32 + ") caf\u00E9 \"" + letters33 + "\"", {letters32, "caf\u00E9"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Scrivlet::wordsFromText(c.text), c.words) << c.text;
