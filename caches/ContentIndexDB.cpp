@@ -46,6 +46,7 @@ const char* const childrenText =
 const char* const deleteText = "DELETE FROM fsitem WHERE id = ?1;";
 const char* const maxIDText = "SELECT COALESCE(MAX(id), 0) FROM fsitem;";
 const char* const ftsDeleteText = "DELETE FROM content_fts WHERE rowid = ?1;";
+const char* const ftsRowText = "SELECT rowid FROM content_fts WHERE rowid = ?1;";
 const char* const metaGetText = "SELECT value FROM meta WHERE key = ?1;";
 const char* const metaSetText = "INSERT INTO meta (key, value) VALUES (?1, ?2)\n"
                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value;";
@@ -224,13 +225,15 @@ void ContentIndexDB::configure()
     if (dropped)
         exec(dropText);
     exec(schemaText);
-    const std::array<std::pair<sqlite3_stmt**, const char*>, 9> statements = {{
+    const std::array<std::pair<sqlite3_stmt**, const char*>, 11> statements = {{
         {&fsitemUpsertStmt_, upsertText},
         {&fsitemSelectStmt_, selectText},
         {&fsitemChildrenStmt_, childrenText},
         {&fsitemDeleteStmt_, deleteText},
         {&fsitemMaxIDStmt_, maxIDText},
         {&ftsDeleteStmt_, ftsDeleteText},
+        {&ftsRowStmt_, ftsRowText},
+        {&ftsInsertStmt_, wordInsertText},
         {&metaGetStmt_, metaGetText},
         {&metaSetStmt_, metaSetText},
         {&fsitemCountStmt_, countText},
@@ -262,7 +265,7 @@ void ContentIndexDB::finalizeStatements()
 {
     for (sqlite3_stmt** field :
          {&fsitemUpsertStmt_, &fsitemSelectStmt_, &fsitemChildrenStmt_, &fsitemDeleteStmt_, &fsitemMaxIDStmt_,
-          &ftsDeleteStmt_, &metaGetStmt_, &metaSetStmt_, &fsitemCountStmt_}) {
+          &ftsDeleteStmt_, &ftsRowStmt_, &ftsInsertStmt_, &metaGetStmt_, &metaSetStmt_, &fsitemCountStmt_}) {
         sqlite3_finalize(*field);
         *field = nullptr;
     }
@@ -436,8 +439,7 @@ std::uint32_t ContentIndexDB::nextFSItemID()
     return static_cast<std::uint32_t>(maxID + 1);
 }
 
-void ContentIndexDB::indexDocument(std::uint32_t id,
-                                   const std::unordered_map<std::string, std::int64_t>& words)
+void ContentIndexDB::indexDocument(std::uint32_t id, const std::unordered_map<std::string, std::size_t>& words)
 {
     std::lock_guard guard(lock_);
     std::size_t reserve = 0;
@@ -450,29 +452,42 @@ void ContentIndexDB::indexDocument(std::uint32_t id,
             text += ' ';
         text += word;
     }
-    if (!ftsDeleteStmt_)
+    if (!ftsDeleteStmt_ || !ftsInsertStmt_ || !ftsRowStmt_)
         fail(SQLITE_MISUSE, ftsDeleteText);
+    // Only the keys are stored: a document's row lists each of its words once.
     useWAL();
+    auto step = [this](sqlite3_stmt* stmt, const char* sql) {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail(rc, sql);
+        return rc == SQLITE_ROW;
+    };
+    auto insert = [&] {
+        if (text.empty())
+            return;
+        Reset reset{ftsInsertStmt_};
+        sqlite3_bind_int64(ftsInsertStmt_, 1, id);
+        sqlite3_bind_text(ftsInsertStmt_, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        step(ftsInsertStmt_, "");
+    };
+    bool replacing = false;
+    {
+        Reset reset{ftsRowStmt_};
+        sqlite3_bind_int64(ftsRowStmt_, 1, id);
+        replacing = step(ftsRowStmt_, "");
+    }
+    // A new document is one insert, atomic by itself; a savepoint would also make the full-text
+    // table write out its pending words at once, one segment per document.
+    if (!replacing)
+        return insert();
     // The old row and the new one change together: a crash in between must not leave no words.
     atomically([&] {
         {
             Reset reset{ftsDeleteStmt_};
             sqlite3_bind_int64(ftsDeleteStmt_, 1, id);
-            const int rc = sqlite3_step(ftsDeleteStmt_);
-            if (rc != SQLITE_DONE)
-                fail(rc, ftsDeleteText);
+            step(ftsDeleteStmt_, ftsDeleteText);
         }
-        if (text.empty())
-            return;
-        Statement s;
-        int rc = sqlite3_prepare_v2(db_, wordInsertText, -1, &s.stmt, nullptr);
-        if (rc != SQLITE_OK)
-            fail(rc);
-        sqlite3_bind_int64(s.stmt, 1, id);
-        sqlite3_bind_text(s.stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(s.stmt);
-        if (rc != SQLITE_DONE)
-            fail(rc);
+        insert();
     });
 }
 

@@ -56,7 +56,7 @@ class ContentIndexDB final {
     void deleteSubtree(std::uint32_t id);
     std::uint32_t nextFSItemID();
     // Replaces the document's word row by its distinct words.
-    void indexDocument(std::uint32_t id, const std::unordered_map<std::string, std::int64_t>& words);
+    void indexDocument(std::uint32_t id, const std::unordered_map<std::string, std::size_t>& words);
     // Runs a full-text match with the expression bound as a parameter.
     std::vector<std::uint32_t> matchIDsOnly(const std::string& expression);
     std::vector<std::string> allWords();
@@ -98,6 +98,8 @@ class ContentIndexDB final {
     sqlite3_stmt* fsitemDeleteStmt_ = nullptr;
     sqlite3_stmt* fsitemMaxIDStmt_ = nullptr;
     sqlite3_stmt* ftsDeleteStmt_ = nullptr;
+    sqlite3_stmt* ftsRowStmt_ = nullptr;
+    sqlite3_stmt* ftsInsertStmt_ = nullptr;
     sqlite3_stmt* metaGetStmt_ = nullptr;
     sqlite3_stmt* metaSetStmt_ = nullptr;
     sqlite3_stmt* fsitemCountStmt_ = nullptr;

@@ -104,11 +104,7 @@ void SQLiteContentIndexStorage::deleteAllFSItemsAndWords()
 void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID,
                                            const std::unordered_map<std::string, std::size_t>& words)
 {
-    std::unordered_map<std::string, std::int64_t> counts;
-    counts.reserve(words.size());
-    for (const auto& [word, count] : words)
-        counts.emplace(word, static_cast<std::int64_t>(count));
-    batched([&] { contentIndexDB_.indexDocument(fileID, counts); });
+    batched([&] { contentIndexDB_.indexDocument(fileID, words); });
 }
 
 void SQLiteContentIndexStorage::finishIndexing()
