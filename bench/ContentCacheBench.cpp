@@ -17,11 +17,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnivo {
 namespace {
@@ -32,6 +35,8 @@ double secondsOf(const std::function<void()>& work)
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+constexpr int queryRuns = 7;
 
 double ratio(double ours, double theirs)
 {
@@ -85,25 +90,40 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
             loop->runUntilIdle();
             return seconds;
         };
+        // Each query is timed as the median of several runs, ours and the peers' alike, so that one
+        // busy moment of the machine does not decide a ratio.
+        const auto median = [](const std::function<double()>& run) {
+            std::vector<double> seconds;
+            for (int i = 0; i < queryRuns; ++i)
+                seconds.push_back(run());
+            std::nth_element(seconds.begin(), seconds.begin() + queryRuns / 2, seconds.end());
+            return seconds[queryRuns / 2];
+        };
         search(true); // warm
-        const double whole = search(true);
+        const double firstTwoPass = search(false); // reads the vocabulary from the file
+        const double whole = median([&] { return search(true); });
         const std::size_t wholeFound = found;
-        const double twoPass = search(false);
-        const double recollQuery =
-            bench::secondsOfProgram({"recollq", "-c", recollConfig.string(), "-b", bench::TextCorpus::rareWord});
-        const double rg = bench::secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, corpusFolder.string()});
+        const double twoPass = median([&] { return search(false); });
+        const double recollQuery = median([&] {
+            return bench::secondsOfProgram({"recollq", "-c", recollConfig.string(), "-b", bench::TextCorpus::rareWord});
+        });
+        const double rg =
+            median([&] { return bench::secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, corpusFolder.string()}); });
 
         std::printf("corpus: %d documents of %d words in %s\n", corpus.documents, corpus.wordsPerDocument, root.c_str());
         std::printf("build: ours %.3f s, recollindex %.3f s, ours / recollindex = %.2f (goal: at most 0.5)\n", build,
                     recollIndex, ratio(build, recollIndex));
-        std::printf("query, whole words: ours %.4f s (%zu results), recollq %.4f s, rg -l %.4f s\n", whole, wholeFound,
-                    recollQuery, rg);
+        std::printf("query, whole words (medians of %d): ours %.4f s (%zu results), recollq %.4f s, rg -l %.4f s\n",
+                    queryRuns, whole, wholeFound, recollQuery, rg);
         std::printf("  ours / recollq = %.2f (goal: at most 1), ours / rg = %.2f\n", ratio(whole, recollQuery),
                     ratio(whole, rg));
         std::printf("query, two passes (the default): ours %.4f s (%zu results), ours / recollq = %.2f\n", twoPass,
                     found, ratio(twoPass, recollQuery));
+        std::printf("  the first after a change (vocabulary read from the file): %.4f s, ours / recollq = %.2f\n",
+                    firstTwoPass, ratio(firstTwoPass, recollQuery));
         state.counters["buildOverRecollindex"] = ratio(build, recollIndex);
         state.counters["queryOverRecollq"] = ratio(whole, recollQuery);
+        state.counters["twoPassOverRecollq"] = ratio(twoPass, recollQuery);
     }
     MainQueue::unbind();
     std::filesystem::remove_all(root);

@@ -2,8 +2,11 @@
 
 #include "caches/SQLiteConnection.h"
 #include "core/LogFunc.h"
+#include "core/StringUtils.h"
 
+#include <algorithm>
 #include <array>
+#include <list>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +54,7 @@ const char* const metaGetText = "SELECT value FROM meta WHERE key = ?1;";
 const char* const metaSetText = "INSERT INTO meta (key, value) VALUES (?1, ?2)\n"
                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value;";
 const char* const countText = "SELECT count(*) FROM fsitem;";
+const std::string vocabularyStampKey = "vocabularyStamp";
 
 const char* const iterateText = "SELECT id, parent, name, type, ctime, mtime, size FROM fsitem;";
 const char* const wordInsertText = "INSERT INTO content_fts(rowid, words) VALUES (?1, ?2);";
@@ -93,6 +97,52 @@ struct Reset {
         sqlite3_clear_bindings(stmt);
     }
 };
+
+// Vocabularies of cache files read by any connection of this process, the most recently used
+// first, within a memory budget; each is used only while its file holds the stamp it was read with.
+class KeptVocabularies {
+  public:
+    std::shared_ptr<const std::string> find(const std::string& file, const std::string& stamp)
+    {
+        std::lock_guard guard(lock_);
+        const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                        [&](const Entry& e) { return e.file == file && e.stamp == stamp; });
+        if (entry == entries_.end())
+            return nullptr;
+        entries_.splice(entries_.begin(), entries_, entry);
+        return entry->vocabulary;
+    }
+
+    void keep(const std::string& file, const std::string& stamp, std::shared_ptr<const std::string> vocabulary)
+    {
+        std::lock_guard guard(lock_);
+        entries_.remove_if([&](const Entry& e) { return e.file == file; });
+        if (vocabulary->size() > budget)
+            return;
+        entries_.push_front({file, stamp, std::move(vocabulary)});
+        std::size_t used = 0;
+        for (auto entry = entries_.begin(); entry != entries_.end();) {
+            used += entry->vocabulary->size();
+            entry = used > budget ? entries_.erase(entry) : std::next(entry);
+        }
+    }
+
+  private:
+    static constexpr std::size_t budget = 64 << 20;
+    struct Entry {
+        std::string file;
+        std::string stamp;
+        std::shared_ptr<const std::string> vocabulary;
+    };
+    std::mutex lock_;
+    std::list<Entry> entries_;
+};
+
+KeptVocabularies& keptVocabularies()
+{
+    static KeptVocabularies vocabularies;
+    return vocabularies;
+}
 
 bool validID(sqlite3_int64 v)
 {
@@ -141,7 +191,8 @@ ContentIndexDB::IndexError::IndexError(Kind kind, const std::string& message)
 {
 }
 
-ContentIndexDB::ContentIndexDB(const std::filesystem::path& url, mode_t mode) : dbURL_(url)
+ContentIndexDB::ContentIndexDB(const std::filesystem::path& url, mode_t mode)
+    : dbURL_(url), stamps_(std::random_device{}())
 {
     std::filesystem::create_directories(url.parent_path().empty() ? "." : url.parent_path());
     std::optional<struct timespec> dateAtOpen;
@@ -406,6 +457,7 @@ void ContentIndexDB::deleteSubtree(std::uint32_t id)
     const std::string sub = "WITH RECURSIVE sub(id) AS (SELECT " + std::to_string(id) +
                             " UNION SELECT f.id FROM fsitem f JOIN sub ON f.parent = sub.id)";
     atomically([&] {
+        stampVocabulary();
         exec(sub + "\nDELETE FROM content_fts WHERE rowid IN (SELECT id FROM sub);");
         exec(sub + " DELETE FROM fsitem WHERE id IN (SELECT id FROM sub);");
     });
@@ -422,6 +474,11 @@ void ContentIndexDB::atomically(const std::function<void()>& body)
         throw;
     }
     exec("RELEASE change;");
+}
+
+void ContentIndexDB::stampVocabulary()
+{
+    setMeta(vocabularyStampKey, std::to_string(stamps_()));
 }
 
 std::uint32_t ContentIndexDB::nextFSItemID()
@@ -442,6 +499,7 @@ std::uint32_t ContentIndexDB::nextFSItemID()
 void ContentIndexDB::indexDocument(std::uint32_t id, const std::unordered_map<std::string, std::size_t>& words)
 {
     std::lock_guard guard(lock_);
+    // Only the keys are stored: a document's row lists each of its words once.
     std::size_t reserve = 0;
     for (const auto& [word, count] : words)
         reserve += word.size() + 1;
@@ -454,7 +512,6 @@ void ContentIndexDB::indexDocument(std::uint32_t id, const std::unordered_map<st
     }
     if (!ftsDeleteStmt_ || !ftsInsertStmt_ || !ftsRowStmt_)
         fail(SQLITE_MISUSE, ftsDeleteText);
-    // Only the keys are stored: a document's row lists each of its words once.
     useWAL();
     auto step = [this](sqlite3_stmt* stmt, const char* sql) {
         const int rc = sqlite3_step(stmt);
@@ -476,19 +533,24 @@ void ContentIndexDB::indexDocument(std::uint32_t id, const std::unordered_map<st
         sqlite3_bind_int64(ftsRowStmt_, 1, id);
         replacing = step(ftsRowStmt_, "");
     }
-    // A new document is one insert, atomic by itself; a savepoint would also make the full-text
-    // table write out its pending words at once, one segment per document.
-    if (!replacing)
-        return insert();
-    // The old row and the new one change together: a crash in between must not leave no words.
-    atomically([&] {
-        {
+    if (!replacing && text.empty())
+        return;
+    auto change = [&] {
+        stampVocabulary();
+        if (replacing) {
             Reset reset{ftsDeleteStmt_};
             sqlite3_bind_int64(ftsDeleteStmt_, 1, id);
             step(ftsDeleteStmt_, ftsDeleteText);
         }
         insert();
-    });
+    };
+    // The stamp and the words change together, and so do an old row and its replacement. A batch
+    // already holds a new document's two writes, and a savepoint in it would make the full-text
+    // table write out its pending words at once, one segment per document.
+    if (batch_ && !replacing && !sqlite3_get_autocommit(db_))
+        change();
+    else
+        atomically(change);
 }
 
 std::vector<std::uint32_t> ContentIndexDB::matchIDsOnly(const std::string& expression)
@@ -538,16 +600,52 @@ std::vector<std::string> ContentIndexDB::allWords()
     return terms(db_, allWordsText, std::nullopt, [this](int rc) { fail(rc); });
 }
 
+std::shared_ptr<const std::string> ContentIndexDB::stampAndVocabulary()
+{
+    const bool ownSnapshot = db_ && sqlite3_get_autocommit(db_);
+    if (ownSnapshot)
+        exec("BEGIN;");
+    struct EndSnapshot {
+        sqlite3* db;
+        ~EndSnapshot()
+        {
+            if (db)
+                sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        }
+    } ending{ownSnapshot ? db_ : nullptr};
+    std::optional<std::string> stamp = meta(vocabularyStampKey);
+    if (stamp)
+        if (auto kept = keptVocabularies().find(dbURL_.string(), *stamp))
+            return kept;
+    auto vocabulary = std::make_shared<std::string>();
+    for (const std::string& term : terms(db_, allWordsText, std::nullopt, [this](int rc) { fail(rc); }))
+        vocabulary->append(term).push_back('\n');
+    if (stamp)
+        keptVocabularies().keep(dbURL_.string(), *stamp, vocabulary);
+    return vocabulary;
+}
+
 std::vector<std::string> ContentIndexDB::words(const std::string& containing)
 {
     std::lock_guard guard(lock_);
-    std::string escaped;
-    for (char c : containing) {
-        if (c == '\\' || c == '%' || c == '_')
-            escaped += '\\';
-        escaped += c;
+    // Terms never hold a separator such as a line break, and the full-text table folds ASCII letters.
+    if (containing.find('\n') != std::string::npos)
+        return {};
+    std::string fragment = containing;
+    for (char& c : fragment)
+        c = asciiLowered(c);
+    const std::shared_ptr<const std::string> vocabulary = stampAndVocabulary();
+    std::vector<std::string> found;
+    // One line per term.
+    const std::string_view all = *vocabulary;
+    for (std::size_t at = 0; at < all.size() && (at = all.find(fragment, at)) != std::string_view::npos;) {
+        const std::size_t previous = at == 0 ? std::string_view::npos : all.rfind('\n', at - 1);
+        const std::size_t start = previous == std::string_view::npos ? 0 : previous + 1;
+        const std::size_t end = all.find('\n', at);
+        found.emplace_back(all.substr(start, end - start));
+        at = end + 1;
     }
-    return terms(db_, likeWordsText, "%" + escaped + "%", [this](int rc) { fail(rc); });
+    return found;
 }
 
 std::optional<std::string> ContentIndexDB::meta(const std::string& key)
@@ -585,7 +683,10 @@ void ContentIndexDB::deleteAll()
 {
     std::lock_guard guard(lock_);
     useWAL();
-    exec("DELETE FROM content_fts;\nDELETE FROM fsitem;");
+    atomically([&] {
+        stampVocabulary();
+        exec("DELETE FROM content_fts;\nDELETE FROM fsitem;");
+    });
 }
 
 void ContentIndexDB::incrementalVacuum()

@@ -7,8 +7,10 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -60,7 +62,10 @@ class ContentIndexDB final {
     // Runs a full-text match with the expression bound as a parameter.
     std::vector<std::uint32_t> matchIDsOnly(const std::string& expression);
     std::vector<std::string> allWords();
-    // Vocabulary terms containing the fragment literally (LIKE with escaped, bound pattern).
+    // Vocabulary terms containing the fragment literally, ASCII letters in any case (as LIKE). The
+    // vocabulary is read once per state of the file and kept for the next searches: every change
+    // of the words writes a fresh random stamp under the meta key "vocabularyStamp" in its own
+    // transaction, and a kept vocabulary is used only while the file holds the stamp it was read with.
     std::vector<std::string> words(const std::string& containing);
     std::optional<std::string> meta(const std::string& key);
     void setMeta(const std::string& key, const std::string& value);
@@ -83,6 +88,10 @@ class ContentIndexDB final {
     void exec(const std::string& sql);
     // Runs body as one transaction: all of its changes or none.
     void atomically(const std::function<void()>& body);
+    // Writes a new vocabulary stamp; the caller's transaction holds it with the change of words.
+    void stampVocabulary();
+    // The vocabulary, one term per line, with the stamp it is kept under read from the same snapshot.
+    std::shared_ptr<const std::string> stampAndVocabulary();
     int readPragmaInt(const char* sql, int fallback);
     [[noreturn]] void fail(int rc, const std::string& statement = {});
     std::string errorText();
@@ -108,6 +117,7 @@ class ContentIndexDB final {
     std::int32_t schemaVersionAtOpen_ = 0;
     bool wal_ = false;
     bool batch_ = false;
+    std::mt19937_64 stamps_;
 };
 
 } // namespace tarnivo

@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -219,6 +221,66 @@ TEST_F(ContentIndexDBTest, DocumentRowsAndFragments)
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.words(c.fragment), c.terms) << c.fragment;
+}
+
+TEST_F(ContentIndexDBTest, EveryChangeOfTheWordsReachesTheNextFragmentLookup)
+{
+    using Terms = std::vector<std::string>;
+    using Change = std::function<void(std::unique_ptr<ContentIndexDB>&)>;
+    const std::filesystem::path older = folder.path / "older.tncachedb";
+    const struct {
+        const char* change;
+        Change apply;
+        Terms after;
+    } cases[] = {
+        {"a new document", [](auto& db) { db->indexDocument(3, {{"abq", 1}}); }, {"abc", "abq", "abz"}},
+        {"new words of a document", [](auto& db) { db->indexDocument(1, {{"abd", 1}}); }, {"abd", "abz"}},
+        {"a removed folder", [](auto& db) { db->deleteSubtree(1); }, {"abz"}},
+        {"everything removed", [](auto& db) { db->deleteAll(); }, {}},
+        {"a document in a batch",
+         [](auto& db) {
+             db->beginBatch();
+             db->indexDocument(3, {{"abq", 1}});
+         },
+         {"abc", "abq", "abz"}},
+        {"another connection's document",
+         [this](auto&) { ContentIndexDB(file).indexDocument(3, {{"abq", 1}}); },
+         {"abc", "abq", "abz"}},
+        {"a write from another connection left open",
+         [this](auto& db) {
+             ContentIndexDB other(file);
+             other.beginBatch();
+             other.indexDocument(3, {{"abq", 1}});
+             EXPECT_EQ(db->words("ab"), (Terms{"abc", "abz"})) << "uncommitted words seen";
+             other.endBatch();
+         },
+         {"abc", "abq", "abz"}},
+        {"an older copy of the file put back",
+         [&](auto& db) {
+             db.reset();
+             std::filesystem::copy_file(file, older, std::filesystem::copy_options::overwrite_existing);
+             db = std::make_unique<ContentIndexDB>(file);
+             db->indexDocument(3, {{"abq", 1}});
+             EXPECT_EQ(db->words("ab").size(), 3u);
+             db.reset();
+             std::filesystem::rename(older, file);
+             db = std::make_unique<ContentIndexDB>(file);
+         },
+         {"abc", "abz"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        auto db = std::make_unique<ContentIndexDB>(file);
+        db->upsertFSItem(row(1, 0, "folder"));
+        db->upsertFSItem(row(2, 0, "file"));
+        db->indexDocument(1, {{"abc", 1}});
+        db->indexDocument(2, {{"abz", 1}, {"other", 1}});
+        EXPECT_EQ(db->words("ab"), (Terms{"abc", "abz"})) << c.change;
+        c.apply(db);
+        EXPECT_EQ(db->words("AB"), c.after) << c.change;
+        db.reset();
+        EXPECT_EQ(ContentIndexDB(file).words("ab"), c.after) << c.change << ", after reopening";
+    }
 }
 
 TEST_F(ContentIndexDBTest, SubtreeDeletionEndsOnLoopingParentLinks)

@@ -107,6 +107,23 @@ TEST(ContentIndexSearchTest, ContentPassesReportWholeWordHitsFirstAndEachDocumen
     EXPECT_TRUE(f.services.activities->items().empty()); // "Searching Caches" came and went
 }
 
+TEST(ContentIndexSearchTest, APartialSearchAfterARebuildFindsTheNewWords)
+{
+    EngineFixture f;
+    auto sortedFound = [&f] {
+        auto paths = f.found(f.query("", "udge"));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_EQ(sortedFound(), (std::vector<std::string>{"t/plan.txt*", "t/report.txt*"}));
+    std::filesystem::remove(f.textTarget / "plan.txt");
+    test::writeFile(f.textTarget / "draft.txt");
+    f.services.words["draft.txt"] = {{"nudge", 1}};
+    f.text->build({f.textTarget}, false, Mode::textDocuments);
+    f.services.loop.loop->runUntilIdle();
+    EXPECT_EQ(sortedFound(), (std::vector<std::string>{"t/draft.txt*", "t/report.txt*"}));
+}
+
 TEST(ContentIndexSearchTest, AnOfflineTargetStillAnswers)
 {
     EngineFixture f;
