@@ -3,7 +3,6 @@
 #include "results/ColumnKeys.h"
 
 #include <QMimeData>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -247,22 +246,11 @@ QStringList ResultsItemModel::mimeTypes() const
 
 QMimeData* ResultsItemModel::mimeData(const QModelIndexList& indexes) const
 {
-    // Every draggable row carries its file; a member of an archive carries the archive's own file.
-    QList<QUrl> urls;
-    std::vector<const UINode*> seen;
-    for (const QModelIndex& index : indexes) {
-        const UINode* node = nodeOf(index);
-        if (!node || !(flags(index) & Qt::ItemIsDragEnabled) ||
-            std::find(seen.begin(), seen.end(), node) != seen.end())
-            continue;
-        seen.push_back(node);
-        urls << QUrl::fromLocalFile(QString::fromStdString(node->fileURL));
-    }
-    if (urls.isEmpty())
-        return nullptr;
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    return data;
+    std::vector<const UINode*> rows;
+    for (const QModelIndex& index : indexes)
+        if (const UINode* node = nodeOf(index); node && std::find(rows.begin(), rows.end(), node) == rows.end())
+            rows.push_back(node);
+    return rows.empty() || !dragData ? nullptr : dragData(rows);
 }
 
 Qt::DropActions ResultsItemModel::supportedDragActions() const

@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,9 @@ class ResultsItemModel final : public QAbstractItemModel {
     void hideChildren(const QModelIndex& index);
     // The cells of one row, or of one column for a range of rows, are drawn again.
     void rowChanged(const UINode& node);
+
+    // The drag data of the given rows, each once, in row order; none: no drag. Set by the list's owner.
+    std::function<QMimeData*(const std::vector<const UINode*>& rows)> dragData;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& index) const override;

@@ -1,7 +1,9 @@
 #include "results/ui/ResultsOutlineViewVC.h"
 
 #include "core/LogFunc.h"
+#include "core/MainQueue.h"
 #include "core/Preferences.h"
+#include "protocol/ContainerBrowser.h"
 #include "results/ColumnKeys.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
@@ -114,6 +116,13 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
     for (int c = 0; c <= lastColumn; ++c)
         view->setColumnWidth(c, widths[c]);
 
+    items->dragData = [this](const std::vector<const UINode*>& nodes) -> QMimeData* {
+        std::vector<DraggedRow> rows;
+        for (const UINode* node : nodes)
+            if (auto row = pasteboardWriter(*node))
+                rows.push_back(std::move(*row));
+        return rows.empty() ? nullptr : new DraggedRowsMimeData(std::move(rows), view->window());
+    };
     connect(view, &QTreeView::expanded, this, &ResultsOutlineViewVC::expanded);
     connect(view, &QTreeView::collapsed, this, &ResultsOutlineViewVC::collapsed);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -133,6 +142,7 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
 ResultsOutlineViewVC::~ResultsOutlineViewVC()
 {
     bridge->owner = nullptr;
+    windowGone->store(true);
     if (Logger::shouldLog.load(std::memory_order_relaxed))
         logFunc(__FILE__, __LINE__, "deinit", "");
 }
@@ -392,6 +402,39 @@ void ResultsOutlineViewVC::selectionChanged()
     lastSelectedNodes = std::move(now);
     if (delegate_)
         delegate_->selectionDidChange();
+}
+
+// MARK: Drags
+
+std::optional<DraggedRow> ResultsOutlineViewVC::pasteboardWriter(const UINode& node) const
+{
+    const auto& item = node.foundItem;
+    if (item && item->type == FoundItem::Category::message)
+        return std::nullopt;
+    // Summary lines and table rows drag the file they were found in.
+    if (!item || (item->type != FoundItem::Category::file && item->type != FoundItem::Category::link))
+        return node.fileURL;
+    // The archive: the row's own file, else the archive it was listed from, else the one the window browses.
+    std::optional<std::string> archive;
+    if (ContainerBrowsers::canBrowse(node.fileURL))
+        archive = node.fileURL;
+    else if (node.container)
+        archive = node.container->containerURL;
+    else if (delegate_)
+        archive = delegate_->browseContainerURL();
+    if (!archive || !ContainerBrowsers::canBrowse(*archive))
+        return node.fileURL;
+    // The owner is looked at only on the main thread; the pointer to it is shared with the extraction.
+    auto owner = std::make_shared<QPointer<const ResultsOutlineViewVC>>(this);
+    return ContentEntryPromise{
+        *archive, item->location, item->title,
+        [owner](std::optional<std::string> name, std::optional<float> percent) {
+            MainQueue::post([owner, name = std::move(name), percent] {
+                if (*owner && (*owner)->delegate_)
+                    (*owner)->delegate_->extractionStatus(name, percent);
+            });
+        },
+        [gone = windowGone] { return gone->load(); }};
 }
 
 // MARK: Expansion

@@ -4,6 +4,7 @@
 #include "results/Column.h"
 #include "results/UINode.h"
 #include "results/UINodeModel.h"
+#include "results/ui/ContentEntryPromise.h"
 #include "results/ui/ResultsCellDelegate.h"
 
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +86,11 @@ class ResultsOutlineViewVC final : public QObject {
     std::vector<UINode::Ptr> relevantItems() const;
     std::size_t numberOfItems() const;
 
+    // MARK: Drags
+    // What a dragged row gives: its file, or for a member of a readable archive the member, taken out
+    // when the drop asks; none for a found mail message.
+    std::optional<DraggedRow> pasteboardWriter(const UINode& node) const;
+
     // MARK: Columns
     void setupColumns();
     void toggleVisibleColumnsBasedOnPreferences();
@@ -145,6 +152,8 @@ class ResultsOutlineViewVC final : public QObject {
     QTimer animationTimer;
     bool checkScheduled = false;
     bool anyRowExpanded = false; // some row was expanded since the last reload
+    // Set when the controller, and so its window, goes; read by member extractions.
+    const std::shared_ptr<std::atomic<bool>> windowGone = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace tarnivo
