@@ -13,6 +13,7 @@
 #include "results/UINodeIconCache.h"
 #include "results/UINodeModel.h"
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <map>
 #include <memory>
@@ -107,46 +108,38 @@ struct ContentScript {
 };
 
 // A content command whose reads of files are scripted.
-class ScriptedContentCommand final : public CommandBase, public CommandWithRole, public ContentSearchingCommand {
+class ScriptedContentCommand final : public tarnivo::testing::ScriptedCommand,
+                                     public CommandWithRole,
+                                     public ContentSearchingCommand {
   public:
-    explicit ScriptedContentCommand(std::shared_ptr<ContentScript> script) : script(std::move(script)) {}
-    std::string commandToString() const override { return "content"; }
-    std::string commandExample() const override { return "content"; }
-    CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&) override
+    explicit ScriptedContentCommand(std::shared_ptr<ContentScript> shared)
+        : ScriptedCommand("content"), script(std::move(shared))
     {
-        script->reads.access([&](auto& reads) { reads.push_back(to); });
-        to.foundItems = script->items;
-        to.contentSearchResultsRank = script->rank;
-        return CommandApplyResult::accept;
+        verdict = [script = script](SearchResult& to) {
+            script->reads.access([&](auto& reads) { reads.push_back(to); });
+            to.foundItems = script->items;
+            to.contentSearchResultsRank = script->rank;
+            return CommandApplyResult::accept;
+        };
     }
     CommandRole commandRole() const override { return CommandRole::contentSearch; }
     std::vector<std::string> wordsToSearchFor() const override { return script->words; }
     bool isTextExtractionCancelPending() const override { return script->cancelPending; }
-    bool isReplaceableWith(const Command&) const override { return false; }
     std::shared_ptr<Command> copy() const override { return std::make_shared<ScriptedContentCommand>(script); }
-    std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
-    std::string debugDescription() const override { return "content"; }
 
     const std::shared_ptr<ContentScript> script;
 };
 
 // A parsed query of plain words; with a command, the word "content" after the colon stands for it.
 inline std::shared_ptr<const QueryContainer> wordsQuery(const std::string& text,
-                                                        std::shared_ptr<Command> content = nullptr)
+                                                        std::shared_ptr<const Command> content = nullptr)
 {
-    QueryParseContext context;
     static auto defaults = memoryDefaults();
-    context.defaults = defaults.get();
-    context.makeCommands = [content](const SentenceComponents& parts) {
-        CommandRecogniserResult recognised;
-        for (const auto& part : parts)
-            if (content && part.textLowered == "content") {
-                recognised.commands.push_back(content);
-                recognised.usedParts.push_back(part);
-            }
-        return recognised;
-    };
-    return std::make_shared<const QueryContainer>(text, std::nullopt, false, context);
+    tarnivo::testing::TokenCommands commands;
+    if (content)
+        commands.emplace("content", std::move(content));
+    return std::make_shared<const QueryContainer>(text, std::nullopt, false,
+                                                  tarnivo::testing::tokenCommandsContext(commands, defaults.get()));
 }
 
 // A window whose query the rows find through MyEnvironment while it lives.
