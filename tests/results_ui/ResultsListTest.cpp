@@ -225,6 +225,25 @@ TEST_F(ResultsListTest, RankScaleFollowsPendingRows)
     list->reloadNode(b); // still pending: nothing moves
     EXPECT_FALSE(list->scales().allRanksKnown);
     EXPECT_EQ(list->scales().highestRank, 7);
+
+    // The last pending rank arrives, then ranks move while all are known: only a rise changes the scale.
+    const auto rankArrives = [](const UINode::Ptr& node, std::int64_t rank) {
+        node->suppliedSearchResult.access([&](std::optional<SearchResult>& r) { r->contentSearchResultsRank = rank; });
+        auto state = node->dynamic();
+        state.tryCollectSummaryLines = false;
+        state.contentSearchResultsRank = rank;
+        node->changed(state);
+    };
+    const struct {
+        UINode::Ptr node;
+        std::int64_t rank, highest;
+    } steps[] = {{b, 12, 12}, {a, 20, 20}, {b, 3, 20}};
+    for (const auto& step : steps) {
+        rankArrives(step.node, step.rank);
+        list->reloadNode(step.node);
+        EXPECT_TRUE(list->scales().allRanksKnown) << step.rank;
+        EXPECT_EQ(list->scales().highestRank, step.highest) << step.rank;
+    }
 }
 
 // What the list told its owner.

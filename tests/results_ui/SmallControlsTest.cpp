@@ -2,6 +2,7 @@
 
 #include "tests/core_ui/AlertTestSupport.h"
 
+#include <QEnterEvent>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTextDocument>
@@ -60,6 +61,22 @@ TEST_F(SmallControlsTest, PopUpButtonTitlesAndLabelDots)
     dots.setHtml(FileLabelColorText::attrStringForColors({{255, 0, 0, 255}, {0, 0, 255, 255}}));
     EXPECT_EQ(dots.toPlainText(), QString("\u25C9\u25C9"));
     EXPECT_TRUE(FileLabelColorText::attrStringForColors({}).isEmpty());
+}
+
+TEST_F(SmallControlsTest, PopUpButtonFillsOnlyWhileThePointerIsOver)
+{
+    PopUpButtonTracking button(false);
+    button.resize(120, 30);
+    const auto middle = [&] { return button.grab().toImage().pixelColor(20, 15); };
+    const QColor empty = middle();
+    QEnterEvent enter(QPointF(20, 15), QPointF(20, 15), QPointF(20, 15));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.mouseIsInside());
+    EXPECT_NE(middle(), empty);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.mouseIsInside());
+    EXPECT_EQ(middle(), empty);
 }
 
 TEST_F(SmallControlsTest, ExpandedItemsIsNoneWhenNothingIsExpanded)
