@@ -2,6 +2,8 @@
 
 #include "content/search/ContentMatcher.h"
 #include "core/MainQueue.h"
+#include "platform/fs/PathText.h"
+#include "protocol/SearchDataSourceDelegate.h"
 
 #include <map>
 #include <mutex>
@@ -45,18 +47,47 @@ ContentFileActivity::~ContentFileActivity()
     MainQueue::post([item = item] { item->remove(); });
 }
 
-void ContentFileActivity::show(const std::string& path)
+void ContentFileActivity::show(const std::string& path, SearchDataSourceDelegate* feedback)
 {
-    const bool queued = shown->waiting.access([&](auto& waiting) { return std::exchange(waiting, path).has_value(); });
+    // The status line hears of the file under the same lock, so its latest report and the item's
+    // latest file are the same one.
+    const bool queued = shown->files.access([&](Files& files) {
+        files.current = path;
+        if (feedback)
+            feedback->searchingInsideFile(lastPathComponent(path), true, 0);
+        return std::exchange(files.waiting, path).has_value();
+    });
     if (queued)
         return;
     MainQueue::post([item = item, shown = shown] {
-        auto path = shown->waiting.access([](auto& waiting) { return std::exchange(waiting, std::nullopt); });
+        auto path = shown->files.access([](Files& files) { return std::exchange(files.waiting, std::nullopt); });
         if (!path)
             return;
         item->setCurrentItemTarget(std::filesystem::path(*path));
         item->setCurrentItemPercentage(0.0f);
         item->save();
+        ContentSearchCancellation::shared().setShownFile(*path);
+    });
+}
+
+void ContentFileActivity::progress(const std::string& path, SearchDataSourceDelegate* feedback, float percentage)
+{
+    if (!feedback)
+        return;
+    shown->files.access([&](Files& files) {
+        if (files.current == path)
+            feedback->searchingInsideFile(lastPathComponent(path), true, percentage);
+    });
+}
+
+void ContentFileActivity::end(const std::string& path, SearchDataSourceDelegate* feedback)
+{
+    shown->files.access([&](Files& files) {
+        if (files.current != path)
+            return;
+        files.current.clear();
+        if (feedback)
+            feedback->searchingInsideFile(lastPathComponent(path), false, 100);
     });
 }
 

@@ -25,13 +25,23 @@ class ContentFileActivity {
     ContentFileActivity(const ContentFileActivity&) = delete;
     ContentFileActivity& operator=(const ContentFileActivity&) = delete;
 
-    // Any thread. Files begun between two turns of the main queue show as the latest of them.
-    void show(const std::string& path);
+    // Any thread: `path` is being read for the search that reports to `feedback` (may be null). It
+    // becomes the file shown, by the item and by the search's status line alike: the latest of the
+    // files begun between two turns of the main queue.
+    void show(const std::string& path, SearchDataSourceDelegate* feedback);
+    // A file's progress and end reach the status line only while it is the file shown, so that the
+    // line and the item show one file, and the skip of either reaches it.
+    void progress(const std::string& path, SearchDataSourceDelegate* feedback, float percentage);
+    void end(const std::string& path, SearchDataSourceDelegate* feedback);
     const std::shared_ptr<ActivityItem>& activityItem() const { return item; }
 
   private:
+    struct Files {
+        std::string current;                // the file shown, as the readers see it
+        std::optional<std::string> waiting; // a file not yet shown by the item
+    };
     struct Shown {
-        Locked<std::optional<std::string>> waiting; // a file not yet shown
+        Locked<Files> files;
     };
     const std::shared_ptr<ActivityItem> item;
     const std::shared_ptr<Shown> shown = std::make_shared<Shown>();

@@ -9,10 +9,14 @@
 #include "content/search/ContentSearchers.h"
 #include "content/search/TarArchive.h"
 #include "core/LogFunc.h"
+#include "platform/fs/PathText.h"
 #include "platform/types/TypeRegistry.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
+
+#include <algorithm>
+#include <mutex>
 
 namespace tarnivo {
 
@@ -24,60 +28,64 @@ ContentSearchCancellation& ContentSearchCancellation::shared()
 
 std::uint64_t ContentSearchCancellation::beginFile(const std::string& path)
 {
-    std::lock_guard guard(lock);
-    const std::uint64_t ticket = nextTicket++;
-    current.emplace(ticket, path);
-    return ticket;
+    Reading reading{0, path}; // copied before the lock is taken
+    return state.access([&](State& s) {
+        reading.ticket = s.nextTicket++;
+        s.current.push_back(std::move(reading));
+        return s.current.back().ticket;
+    });
 }
 
 void ContentSearchCancellation::endFile(std::uint64_t ticket)
 {
-    std::lock_guard guard(lock);
-    const auto it = current.find(ticket);
-    if (it == current.end())
-        return;
-    const std::string path = it->second;
-    current.erase(it);
-    // The skip stays while another matcher still reads the same file.
-    for (const auto& [other, otherPath] : current)
-        if (otherPath == path)
+    std::string ended; // freed after the lock is let go
+    state.access([&](State& s) {
+        const auto it = std::find_if(s.current.begin(), s.current.end(), [&](const auto& r) { return r.ticket == ticket; });
+        if (it == s.current.end())
             return;
-    skipped.erase(path);
-    skipCount = skipped.size();
+        ended = std::move(it->path);
+        *it = std::move(s.current.back());
+        s.current.pop_back();
+        if (skipCount.load() == 0)
+            return;
+        // The skip stays while another matcher still reads the same file.
+        if (std::any_of(s.current.begin(), s.current.end(), [&](const auto& r) { return r.path == ended; }))
+            return;
+        s.skipped.erase(ended);
+        skipCount = s.skipped.size();
+    });
 }
 
 bool ContentSearchCancellation::isSkipRequested(const std::string& path) const
 {
     if (skipCount.load() == 0)
         return false;
-    std::lock_guard guard(lock);
-    return skipped.contains(path);
+    return state.read([&](const State& s) { return s.skipped.contains(path); });
 }
 
 void ContentSearchCancellation::skipFile(const std::string& path)
 {
-    {
-        std::lock_guard guard(lock);
-        const bool reading = std::any_of(current.begin(), current.end(), [&](const auto& c) { return c.second == path; });
-        if (!reading)
-            return;
-        if (!skipped.contains(path))
-            skipped.insert(path);
-        skipCount = skipped.size();
-    }
-    ScrivletCommunications::shared().setCancel(ScrivletCommunications::PackedCancel::Message::cancelFile, path);
+    const bool reading = state.access([&](State& s) {
+        if (std::none_of(s.current.begin(), s.current.end(), [&](const auto& r) { return r.path == path; }))
+            return false;
+        if (!s.skipped.contains(path))
+            s.skipped.insert(path);
+        skipCount = s.skipped.size();
+        return true;
+    });
+    if (reading)
+        ScrivletCommunications::shared().setCancel(ScrivletCommunications::PackedCancel::Message::cancelFile, path);
 }
 
-void ContentSearchCancellation::skipCurrentFile()
+void ContentSearchCancellation::setShownFile(const std::string& path)
 {
-    std::string path;
-    {
-        std::lock_guard guard(lock);
-        if (current.empty())
-            return;
-        path = current.rbegin()->second;
-    }
-    skipFile(path);
+    shown = path;
+}
+
+void ContentSearchCancellation::skipShownFile()
+{
+    if (!shown.empty())
+        skipFile(shown);
 }
 
 namespace ContentMatcher {
@@ -90,23 +98,20 @@ const Scrivlet& importer()
     return scrivlet;
 }
 
-std::string fileName(const std::filesystem::path& file)
+std::string fileName(const std::string& file)
 {
-    return file.filename().string();
+    return lastPathComponent(file);
 }
 
-// An extraction's progress for the feedback, forwarded only while the call lasts: the client hands
-// progress over on the main queue, possibly after the call has returned and the feedback is gone.
+// An extraction's progress, reported only while the call lasts: the client hands progress over on
+// the main queue, possibly after the call has returned and the feedback is gone.
 class ForwardedProgress {
   public:
-    ForwardedProgress(SearchDataSourceDelegate* feedback, std::string name)
-        : state(std::make_shared<State>(feedback, std::move(name)))
-    {
-    }
+    explicit ForwardedProgress(std::function<void(float)> report) : state(std::make_shared<State>(std::move(report))) {}
     ~ForwardedProgress()
     {
         std::lock_guard guard(state->lock);
-        state->feedback = nullptr;
+        state->report = nullptr;
     }
     ForwardedProgress(const ForwardedProgress&) = delete;
     ForwardedProgress& operator=(const ForwardedProgress&) = delete;
@@ -115,17 +120,16 @@ class ForwardedProgress {
     {
         return [state = state](float percentage) {
             std::lock_guard guard(state->lock);
-            if (state->feedback)
-                state->feedback->searchingInsideFile(state->name, true, percentage);
+            if (state->report)
+                state->report(percentage);
         };
     }
 
   private:
     struct State {
-        State(SearchDataSourceDelegate* feedback, std::string name) : feedback(feedback), name(std::move(name)) {}
+        explicit State(std::function<void(float)> report) : report(std::move(report)) {}
         std::mutex lock;
-        SearchDataSourceDelegate* feedback;
-        const std::string name;
+        std::function<void(float)> report;
     };
     const std::shared_ptr<State> state;
 };
@@ -336,10 +340,16 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
                                                   const FileSearchOptions& options)
 {
     const std::string path = file.string();
-    const std::string name = fileName(file);
+    const std::string name = fileName(path);
     LogFunc("Start: " + path);
+    auto* feedback = options.feedbackHandler;
     const auto answer = [&] {
-        const ForwardedProgress progress(options.feedbackHandler, name);
+        const ForwardedProgress progress([&](float percentage) {
+            if (options.shownBy)
+                options.shownBy->progress(path, feedback, percentage);
+            else if (feedback)
+                feedback->searchingInsideFile(name, true, percentage);
+        });
         return ScrivletXPC::shared().scrivlet(file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR,
                                               progress.handler(), {}, options.fileType);
     }();
@@ -400,11 +410,10 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     if (!searchAll && !canImport)
         return CommandApplyResult::exclude;
     const std::string name = fileName(path);
-    command.currentFileActivity(feedback).show(path);
-    if (feedback) {
+    auto& activity = command.currentFileActivity(feedback);
+    activity.show(path, feedback);
+    if (feedback)
         feedback->supplyIncreaseNumberOfFilesContentSearched(1);
-        feedback->searchingInsideFile(name, true, 0);
-    }
     FileSearchOptions options;
     options.text.wordsOfInterest = command.searchWords(query);
     options.text.wordsToExclude = command.excludeWords();
@@ -416,9 +425,9 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     options.searchAllFileTypes = searchAll;
     options.feedbackHandler = feedback;
     options.fileType = file.type;
+    options.shownBy = &activity;
     auto match = searchTextContent(path, std::nullopt, options);
-    if (feedback)
-        feedback->searchingInsideFile(name, false, 100);
+    activity.end(path, feedback);
     if (!match)
         return CommandApplyResult::exclude;
     LogFunc("Summary: " + name);

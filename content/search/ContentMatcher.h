@@ -2,13 +2,13 @@
 
 #include "content/search/ContentTextMatch.h"
 #include "protocol/FoundItem.h"
+#include "core/Locked.h"
 #include "query/CommandApplyResult.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,14 +16,15 @@
 
 namespace tarnivo {
 
+class ContentFileActivity;
 class ContentSearchCommand;
 class QueryContainer;
 class SearchDataSourceDelegate;
 class SearchResult;
 
 // The user's skip of files being content-searched. Several matchers may read at once (two windows,
-// a result row collecting its lines): each registers its file, and a skip names the file it means,
-// so one file's end never clears another file's skip.
+// a result row collecting its lines, the threads of one search): each registers its file, and a skip
+// names the file it means, so one file's end never clears another file's skip.
 class ContentSearchCancellation {
   public:
     static ContentSearchCancellation& shared();
@@ -34,16 +35,25 @@ class ContentSearchCancellation {
     bool isSkipRequested(const std::string& path) const;
     // Skips the file a control shows, and asks the extraction service to give it up.
     void skipFile(const std::string& path);
-    // Skips the file most recently begun.
-    void skipCurrentFile();
+    // Main queue: a "Content Searching" item, and the status line with it, now shows `path`.
+    void setShownFile(const std::string& path);
+    // Skips the file shown last, if it is still being read.
+    void skipShownFile();
 
   private:
-    mutable std::mutex lock;
-    std::uint64_t nextTicket = 1;
-    std::map<std::uint64_t, std::string> current; // in the order begun
-    std::multiset<std::string> skipped;
+    struct Reading {
+        std::uint64_t ticket;
+        std::string path;
+    };
+    struct State {
+        std::uint64_t nextTicket = 1;
+        std::vector<Reading> current; // a few: one per thread reading
+        std::multiset<std::string> skipped;
+    };
+    Locked<State> state;
     // The size of skipped: matchers ask before every word and occurrence, nearly always with none.
     std::atomic<std::size_t> skipCount{0};
+    std::string shown; // main queue only
 };
 
 // The verdict of a content command on one result, and what it shows under a matching file.
@@ -54,6 +64,7 @@ struct FileSearchOptions {
     bool useOCR = false;
     bool searchAllFileTypes = false;
     SearchDataSourceDelegate* feedbackHandler = nullptr;
+    ContentFileActivity* shownBy = nullptr; // reports a plain file's progress to the status line
     std::optional<std::string> fileType; // the file's type identifier, when read already
 };
 

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <latch>
+#include <mutex>
 #include <thread>
 
 namespace tarnivo {
@@ -225,7 +227,7 @@ TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)
     const auto other = cancellation.beginFile("/b");
     cancellation.skipFile("/not-read");
     EXPECT_FALSE(cancellation.isSkipRequested("/not-read"));
-    cancellation.skipCurrentFile(); // the file begun last
+    cancellation.skipFile("/b");
     EXPECT_TRUE(cancellation.isSkipRequested("/b"));
     cancellation.skipFile("/a");
     cancellation.endFile(other);
@@ -257,8 +259,8 @@ TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
     const auto item = controller->items()[0];
     EXPECT_EQ(item->displayTitle(), "Content Searching");
 
-    first->show("/files/a.txt");
-    second->show("/files/b.txt");
+    first->show("/files/a.txt", nullptr);
+    second->show("/files/b.txt", nullptr);
     loop->runUntilIdle();
     EXPECT_EQ(item->currentItemTarget(), std::filesystem::path("/files/b.txt"));
     // The cancel skips the file the item shows.
@@ -273,6 +275,58 @@ TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
     loop->runUntilIdle();
     EXPECT_TRUE(controller->items().empty());
     EXPECT_NE(ContentFileActivity::forSearch(&search, controller)->activityItem(), item);
+    loop->runUntilIdle();
+    MainQueue::unbind();
+}
+
+// The threads of one search read several files at once: the item and the status line show one of
+// them, whichever got there last, the status line's skip reaches that one, and the others' ends and
+// progress leave the line and the skip alone.
+TEST(ContentFileActivity, WithSeveralFilesReadAtOnceTheSkipReachesTheFileShown)
+{
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    auto controller = ActivityController::make();
+    struct StatusLine : NullSearchDataSourceDelegate {
+        void searchingInsideFile(const std::string& name, bool inProgress, float) override
+        {
+            std::lock_guard guard(lock);
+            latest = {name, inProgress};
+        }
+        std::mutex lock;
+        std::pair<std::string, bool> latest;
+    } line;
+    const auto activity = ContentFileActivity::forSearch(&line, controller);
+    auto& cancellation = ContentSearchCancellation::shared();
+    constexpr int readers = 4;
+    std::latch shown(readers), judged(1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back([&, path = "/files/f" + std::to_string(i) + ".txt"] {
+            const auto ticket = cancellation.beginFile(path);
+            activity->show(path, &line);
+            shown.count_down();
+            judged.wait();
+            activity->progress(path, &line, 50);
+            activity->end(path, &line);
+            cancellation.endFile(ticket);
+        });
+    shown.wait();
+    loop->runUntilIdle();
+    ASSERT_EQ(controller->items().size(), 1u);
+    const auto target = controller->items()[0]->currentItemTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(line.latest, std::make_pair(target->filename().string(), true));
+    cancellation.skipShownFile();
+    for (int i = 0; i < readers; ++i) {
+        const std::string path = "/files/f" + std::to_string(i) + ".txt";
+        EXPECT_EQ(cancellation.isSkipRequested(path), path == target->string()) << path;
+    }
+    judged.count_down();
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(line.latest, std::make_pair(target->filename().string(), false));
+    EXPECT_FALSE(cancellation.isSkipRequested(target->string()));
     loop->runUntilIdle();
     MainQueue::unbind();
 }

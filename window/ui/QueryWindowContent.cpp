@@ -56,7 +56,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     column->addWidget(resultsArea, 1);
 
     status = new ProgressStatusView(controller_->progressViewModel(),
-                                    [] { ContentSearchCancellation::shared().skipCurrentFile(); }, this);
+                                    [] { ContentSearchCancellation::shared().skipShownFile(); }, this);
     column->addWidget(status);
 
     list->setDelegate(this);
