@@ -1,6 +1,8 @@
 #include "core/StringUtils.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include <algorithm>
 #include <memory>
@@ -86,9 +88,28 @@ bool hasContents(std::string_view text)
     return !text.empty();
 }
 
+namespace {
+
+// The length of the text's leading run of ASCII, found eight bytes at a time.
+std::size_t asciiPrefixLength(std::string_view text)
+{
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+        ++at;
+    return at;
+}
+
+} // namespace
+
 bool isASCII(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return asciiPrefixLength(text) == text.size();
 }
 
 std::string dropPrefix(std::string_view text, std::string_view prefix)
@@ -128,7 +149,7 @@ std::pair<std::int32_t, std::size_t> scalarAt(std::string_view text, std::size_t
 
 std::optional<std::string> utf8Data(std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = asciiPrefixLength(text); i < text.size();) {
         const auto [c, next] = scalarAt(text, i);
         if (c < 0)
             return std::nullopt;

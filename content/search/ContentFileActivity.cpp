@@ -47,45 +47,50 @@ ContentFileActivity::~ContentFileActivity()
     MainQueue::post([item = item] { item->remove(); });
 }
 
-void ContentFileActivity::show(const std::string& path, SearchDataSourceDelegate* feedback)
+std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourceDelegate* feedback)
 {
     // The status line hears of the file under the same lock, so its latest report and the item's
     // latest file are the same one.
+    std::uint64_t showing = 0;
     const bool queued = shown->files.access([&](Files& files) {
-        files.current = path;
+        showing = ++files.showings;
+        shown->current = showing;
         if (feedback)
             feedback->searchingInsideFile(lastPathComponent(path), true, 0);
         return std::exchange(files.waiting, path).has_value();
     });
-    if (queued)
-        return;
-    MainQueue::post([item = item, shown = shown] {
-        auto path = shown->files.access([](Files& files) { return std::exchange(files.waiting, std::nullopt); });
-        if (!path)
-            return;
-        item->setCurrentItemTarget(std::filesystem::path(*path));
-        item->setCurrentItemPercentage(0.0f);
-        item->save();
-        ContentSearchCancellation::shared().setShownFile(*path);
-    });
+    if (!queued)
+        MainQueue::post([item = item, shown = shown] {
+            auto path = shown->files.access([](Files& files) { return std::exchange(files.waiting, std::nullopt); });
+            if (!path)
+                return;
+            item->setCurrentItemTarget(std::filesystem::path(*path));
+            item->setCurrentItemPercentage(0.0f);
+            item->save();
+            ContentSearchCancellation::shared().setShownFile(*path);
+        });
+    return showing;
 }
 
-void ContentFileActivity::progress(const std::string& path, SearchDataSourceDelegate* feedback, float percentage)
+void ContentFileActivity::progress(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback,
+                                   float percentage)
 {
-    if (!feedback)
+    if (!feedback || shown->current.load() != showing)
         return;
-    shown->files.access([&](Files& files) {
-        if (files.current == path)
+    shown->files.access([&](Files&) {
+        if (shown->current.load() == showing)
             feedback->searchingInsideFile(lastPathComponent(path), true, percentage);
     });
 }
 
-void ContentFileActivity::end(const std::string& path, SearchDataSourceDelegate* feedback)
+void ContentFileActivity::end(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback)
 {
-    shown->files.access([&](Files& files) {
-        if (files.current != path)
+    if (shown->current.load() != showing)
+        return;
+    shown->files.access([&](Files&) {
+        if (shown->current.load() != showing)
             return;
-        files.current.clear();
+        shown->current = 0;
         if (feedback)
             feedback->searchingInsideFile(lastPathComponent(path), false, 100);
     });

@@ -3,6 +3,8 @@
 #include "core/ActivityItem.h"
 #include "core/Locked.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,21 +29,23 @@ class ContentFileActivity {
 
     // Any thread: `path` is being read for the search that reports to `feedback` (may be null). It
     // becomes the file shown, by the item and by the search's status line alike: the latest of the
-    // files begun between two turns of the main queue.
-    void show(const std::string& path, SearchDataSourceDelegate* feedback);
-    // A file's progress and end reach the status line only while it is the file shown, so that the
-    // line and the item show one file, and the skip of either reaches it.
-    void progress(const std::string& path, SearchDataSourceDelegate* feedback, float percentage);
-    void end(const std::string& path, SearchDataSourceDelegate* feedback);
+    // files begun between two turns of the main queue. The answer names this showing for the calls below.
+    std::uint64_t show(const std::string& path, SearchDataSourceDelegate* feedback);
+    // Any thread: a file's progress and end reach the status line only while it is the file shown, so
+    // that the line and the item show one file, and the skip of either reaches it.
+    void progress(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback, float percentage);
+    void end(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback);
     const std::shared_ptr<ActivityItem>& activityItem() const { return item; }
 
   private:
     struct Files {
-        std::string current;                // the file shown, as the readers see it
+        std::uint64_t showings = 0;
         std::optional<std::string> waiting; // a file not yet shown by the item
     };
     struct Shown {
         Locked<Files> files;
+        // The showing of the file shown now, 0 for none: the others' progress and ends pass by without the lock.
+        std::atomic<std::uint64_t> current{0};
     };
     const std::shared_ptr<ActivityItem> item;
     const std::shared_ptr<Shown> shown = std::make_shared<Shown>();

@@ -28,31 +28,47 @@ ContentSearchCancellation& ContentSearchCancellation::shared()
 
 std::uint64_t ContentSearchCancellation::beginFile(const std::string& path)
 {
+    static std::atomic<std::uint64_t> threads{0};
+    thread_local const std::uint64_t shard = threads++ % shardCount;
     Reading reading{0, path}; // copied before the lock is taken
-    return state.access([&](State& s) {
-        reading.ticket = s.nextTicket++;
+    return shards[shard].access([&](Shard& s) {
+        reading.ticket = s.nextTicket++ * shardCount + shard;
         s.current.push_back(std::move(reading));
         return s.current.back().ticket;
     });
 }
 
+bool ContentSearchCancellation::isBeingRead(const std::string& path)
+{
+    return std::any_of(shards.begin(), shards.end(), [&](auto& shard) {
+        return shard.read([&](const Shard& s) {
+            return std::any_of(s.current.begin(), s.current.end(), [&](const auto& r) { return r.path == path; });
+        });
+    });
+}
+
 void ContentSearchCancellation::endFile(std::uint64_t ticket)
 {
-    std::string ended; // freed after the lock is let go
-    state.access([&](State& s) {
+    std::string ended;
+    shards[ticket % shardCount].access([&](Shard& s) {
         const auto it = std::find_if(s.current.begin(), s.current.end(), [&](const auto& r) { return r.ticket == ticket; });
         if (it == s.current.end())
             return;
         ended = std::move(it->path);
         *it = std::move(s.current.back());
         s.current.pop_back();
-        if (skipCount.load() == 0)
-            return;
+    });
+    // Orders the removal before the look at the skips, as skipFile orders its announcement before
+    // its look at the readers: a skip either sees this file gone or is seen here.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (ended.empty() || (skipCount.load() == 0 && skipping.load() == 0))
+        return;
+    skipped.access([&](auto& paths) {
         // The skip stays while another matcher still reads the same file.
-        if (std::any_of(s.current.begin(), s.current.end(), [&](const auto& r) { return r.path == ended; }))
+        if (!paths.contains(ended) || isBeingRead(ended))
             return;
-        s.skipped.erase(ended);
-        skipCount = s.skipped.size();
+        paths.erase(ended);
+        skipCount = paths.size();
     });
 }
 
@@ -60,19 +76,22 @@ bool ContentSearchCancellation::isSkipRequested(const std::string& path) const
 {
     if (skipCount.load() == 0)
         return false;
-    return state.read([&](const State& s) { return s.skipped.contains(path); });
+    return skipped.read([&](const auto& paths) { return paths.contains(path); });
 }
 
 void ContentSearchCancellation::skipFile(const std::string& path)
 {
-    const bool reading = state.access([&](State& s) {
-        if (std::none_of(s.current.begin(), s.current.end(), [&](const auto& r) { return r.path == path; }))
+    ++skipping;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const bool reading = skipped.access([&](auto& paths) {
+        if (!isBeingRead(path))
             return false;
-        if (!s.skipped.contains(path))
-            s.skipped.insert(path);
-        skipCount = s.skipped.size();
+        if (!paths.contains(path))
+            paths.insert(path);
+        skipCount = paths.size();
         return true;
     });
+    --skipping;
     if (reading)
         ScrivletCommunications::shared().setCancel(ScrivletCommunications::PackedCancel::Message::cancelFile, path);
 }
@@ -171,6 +190,35 @@ struct TypedFile {
     std::string path;
     std::optional<std::string> type;
 };
+
+// The extension as std::filesystem::path::extension() finds it, without parsing the whole path.
+std::string_view extensionOf(std::string_view path)
+{
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..")
+        return {};
+    return name.substr(dot);
+}
+
+ContentSearchCommand::FileKind kindOf(ContentSearchCommand& command, const TypedFile& file)
+{
+    const auto work = [&] {
+        return ContentSearchCommand::FileKind{
+            ZipMembers::canSearch(file.path, file.type) || TarArchive::canSearch(file.path, file.type),
+            ContentSearchTypes::classifyFile(file.path, file.type),
+            file.type && importer().canScrivletFrom(file.path, *file.type, command.useOCR)};
+    };
+    if (!file.type)
+        return work();
+    std::string key = *file.type;
+    key += '\n';
+    key += extensionOf(file.path);
+    auto it = command.fileKinds.find(key);
+    if (it == command.fileKinds.end())
+        it = command.fileKinds.emplace(std::move(key), work()).first;
+    return it->second;
+}
 
 std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& command, const TypedFile& file,
                                                SearchDataSourceDelegate* feedback, const QueryContainer& query)
@@ -346,7 +394,7 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
     const auto answer = [&] {
         const ForwardedProgress progress([&](float percentage) {
             if (options.shownBy)
-                options.shownBy->progress(path, feedback, percentage);
+                options.shownBy->progress(options.showing, path, feedback, percentage);
             else if (feedback)
                 feedback->searchingInsideFile(name, true, percentage);
         });
@@ -396,22 +444,21 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
         return CommandApplyResult::accept;
     const std::string& path = result.path;
     const TypedFile file{path, TypeRegistry::shared().typeIdentifierOfFile(path)};
-    const bool isArchive = ZipMembers::canSearch(path, file.type) || TarArchive::canSearch(path, file.type);
-    if (!result.tryCollectSummaryLines && !isArchive &&
-        isDisabled(command, ContentSearchTypes::classifyFile(path, file.type)))
+    const auto kind = kindOf(command, file);
+    if (!result.tryCollectSummaryLines && !kind.isArchive && isDisabled(command, kind.category))
         return CommandApplyResult::exclude;
     const FileTicket ticket(path);
-    if (isArchive)
+    if (kind.isArchive)
         return applyContainerSearch(command, file, result, feedback, query);
     if (const auto verdict = applyContentSearcher(command, file, result, feedback, query))
         return *verdict;
     const bool searchAll = !query.searchWords().empty() || command.searchBinaryFiles;
-    const bool canImport = file.type && importer().canScrivletFrom(path, *file.type, command.useOCR);
+    const bool canImport = kind.canImport;
     if (!searchAll && !canImport)
         return CommandApplyResult::exclude;
     const std::string name = fileName(path);
     auto& activity = command.currentFileActivity(feedback);
-    activity.show(path, feedback);
+    const auto showing = activity.show(path, feedback);
     if (feedback)
         feedback->supplyIncreaseNumberOfFilesContentSearched(1);
     FileSearchOptions options;
@@ -426,8 +473,9 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     options.feedbackHandler = feedback;
     options.fileType = file.type;
     options.shownBy = &activity;
+    options.showing = showing;
     auto match = searchTextContent(path, std::nullopt, options);
-    activity.end(path, feedback);
+    activity.end(showing, path, feedback);
     if (!match)
         return CommandApplyResult::exclude;
     LogFunc("Summary: " + name);

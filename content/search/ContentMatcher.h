@@ -5,6 +5,7 @@
 #include "core/Locked.h"
 #include "query/CommandApplyResult.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -45,14 +46,19 @@ class ContentSearchCancellation {
         std::uint64_t ticket;
         std::string path;
     };
-    struct State {
-        std::uint64_t nextTicket = 1;
-        std::vector<Reading> current; // a few: one per thread reading
-        std::multiset<std::string> skipped;
+    // Readers register in their thread's shard, so that the threads of a search rarely meet on a lock.
+    static constexpr std::uint64_t shardCount = 16;
+    struct Shard {
+        std::uint64_t nextTicket = 0;
+        std::vector<Reading> current; // a few
     };
-    Locked<State> state;
+    bool isBeingRead(const std::string& path);
+    std::array<Locked<Shard>, shardCount> shards;
+    Locked<std::multiset<std::string>> skipped;
     // The size of skipped: matchers ask before every word and occurrence, nearly always with none.
     std::atomic<std::size_t> skipCount{0};
+    // Skips under way; a file's end looks at the skips only while one is under way or stored.
+    std::atomic<int> skipping{0};
     std::string shown; // main queue only
 };
 
@@ -64,7 +70,9 @@ struct FileSearchOptions {
     bool useOCR = false;
     bool searchAllFileTypes = false;
     SearchDataSourceDelegate* feedbackHandler = nullptr;
-    ContentFileActivity* shownBy = nullptr; // reports a plain file's progress to the status line
+    // A plain file's progress goes to the status line through the item that shows it.
+    ContentFileActivity* shownBy = nullptr;
+    std::uint64_t showing = 0;
     std::optional<std::string> fileType; // the file's type identifier, when read already
 };
 

@@ -7,9 +7,11 @@
 #include "query/CommandRoles.h"
 #include "query/VariableParserResult.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnivo {
@@ -64,6 +66,15 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     // The Activity window's item of this command's file reading, the search's own once the command
     // has read a file for it.
     ContentFileActivity& currentFileActivity(const SearchDataSourceDelegate* feedback);
+
+    // The matcher's verdicts on a type identifier with an extension, worked out once per pair: a
+    // search judges thousands of files of a few types. Kept per copy, which one thread uses at a time.
+    struct FileKind {
+        bool isArchive = false;
+        std::optional<ContentSearchType> category;
+        bool canImport = false;
+    };
+    std::unordered_map<std::string, FileKind> fileKinds;
 
   private:
     std::shared_ptr<ContentFileActivity> fileActivity;

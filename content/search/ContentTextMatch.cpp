@@ -16,15 +16,21 @@ class FoldedText {
   public:
     FoldedText(std::string_view text, bool caseSensitive) : size(text.size())
     {
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-        if (ascii) {
-            folded.assign(text);
-            if (!caseSensitive)
-                for (char& c : folded)
-                    if (c >= 'A' && c <= 'Z')
-                        c = static_cast<char>(c - 'A' + 'a');
-            return;
+        // Most texts are ASCII: copy and lower in one pass without a branch per byte, noting on the
+        // way whether any byte was not ASCII.
+        folded.resize(text.size());
+        const std::uint8_t lowering = caseSensitive ? 0 : 'a' - 'A';
+        const auto* __restrict from = reinterpret_cast<const std::uint8_t*>(text.data());
+        auto* __restrict to = reinterpret_cast<std::uint8_t*>(folded.data());
+        std::uint8_t seen = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::uint8_t c = from[i];
+            seen |= c;
+            to[i] = static_cast<std::uint8_t>(c + (static_cast<std::uint8_t>(c - 'A') < 26 ? lowering : 0));
         }
+        if ((seen & 0x80) == 0)
+            return;
+        folded.clear();
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
         folded.reserve(text.size());

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace tarnivo {
 
@@ -28,9 +31,18 @@ std::string asciiLower(std::string_view text)
     return lower;
 }
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using Positions = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
 // Positions in typeTable() by identifier, extension and MIME type; the first declaration of a tag wins.
+// Every row's ancestors are worked out once: conformance is asked for every file a search reads.
 struct TableIndex {
-    std::map<std::string, std::size_t, std::less<>> byIdentifier, byExtension, byMimeType;
+    Positions byIdentifier, byExtension, byMimeType;
+    // By row: every identifier the row conforms to, its own and undeclared parents included.
+    std::vector<std::unordered_set<std::string_view, TextHash, std::equal_to<>>> ancestors;
 
     TableIndex()
     {
@@ -42,10 +54,21 @@ struct TableIndex {
             for (const auto& mimeType : table[i].mimeTypes)
                 byMimeType.emplace(mimeType, i);
         }
+        ancestors.resize(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            std::vector<std::string_view> pending{table[i].identifier};
+            while (!pending.empty()) {
+                const std::string_view next = pending.back();
+                pending.pop_back();
+                if (!ancestors[i].insert(next).second)
+                    continue;
+                if (const auto* declared = find(byIdentifier, next))
+                    pending.insert(pending.end(), declared->conformsTo.begin(), declared->conformsTo.end());
+            }
+        }
     }
 
-    const TypeDeclaration* find(const std::map<std::string, std::size_t, std::less<>>& map,
-                                std::string_view key) const
+    const TypeDeclaration* find(const Positions& map, std::string_view key) const
     {
         auto it = map.find(key);
         return it == map.end() ? nullptr : &typeTable()[it->second];
@@ -156,11 +179,9 @@ bool TypeRegistry::conformsTo(std::string_view identifier, std::string_view pare
         return true;
     if (identifier.starts_with(dynamicPrefix))
         return conformsTo(TypeIdentifier::data, parent);
-    const auto* declared = tableIndex().find(tableIndex().byIdentifier, identifier);
-    if (!declared)
-        return false;
-    return std::ranges::any_of(declared->conformsTo,
-                               [&](const std::string& next) { return conformsTo(next, parent); });
+    const auto& index = tableIndex();
+    const auto it = index.byIdentifier.find(identifier);
+    return it != index.byIdentifier.end() && index.ancestors[it->second].contains(parent);
 }
 
 std::optional<std::string>

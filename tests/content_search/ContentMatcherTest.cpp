@@ -299,30 +299,41 @@ TEST(ContentFileActivity, WithSeveralFilesReadAtOnceTheSkipReachesTheFileShown)
     const auto activity = ContentFileActivity::forSearch(&line, controller);
     auto& cancellation = ContentSearchCancellation::shared();
     constexpr int readers = 4;
-    std::latch shown(readers), judged(1);
+    std::latch shown(readers), othersGo(1), othersDone(readers - 1), shownGoes(1);
+    std::string shownPath; // written before othersGo opens
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i)
         threads.emplace_back([&, path = "/files/f" + std::to_string(i) + ".txt"] {
             const auto ticket = cancellation.beginFile(path);
-            activity->show(path, &line);
+            const auto showing = activity->show(path, &line);
             shown.count_down();
-            judged.wait();
-            activity->progress(path, &line, 50);
-            activity->end(path, &line);
+            othersGo.wait();
+            const bool isShown = path == shownPath;
+            if (isShown)
+                shownGoes.wait();
+            activity->progress(showing, path, &line, 50);
+            activity->end(showing, path, &line);
             cancellation.endFile(ticket);
+            if (!isShown)
+                othersDone.count_down();
         });
     shown.wait();
     loop->runUntilIdle();
     ASSERT_EQ(controller->items().size(), 1u);
     const auto target = controller->items()[0]->currentItemTarget();
     ASSERT_TRUE(target);
+    shownPath = target->string();
     EXPECT_EQ(line.latest, std::make_pair(target->filename().string(), true));
     cancellation.skipShownFile();
     for (int i = 0; i < readers; ++i) {
         const std::string path = "/files/f" + std::to_string(i) + ".txt";
-        EXPECT_EQ(cancellation.isSkipRequested(path), path == target->string()) << path;
+        EXPECT_EQ(cancellation.isSkipRequested(path), path == shownPath) << path;
     }
-    judged.count_down();
+    othersGo.count_down();
+    othersDone.wait();
+    EXPECT_TRUE(cancellation.isSkipRequested(shownPath));
+    EXPECT_EQ(line.latest, std::make_pair(target->filename().string(), true));
+    shownGoes.count_down();
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(line.latest, std::make_pair(target->filename().string(), false));
