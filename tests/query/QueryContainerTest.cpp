@@ -216,7 +216,7 @@ TEST(QueryContainer, CommandOrderAndDisplayOrder)
     QueryFixture f;
     for (const auto& [name, role] :
          {std::pair{"content", CommandRole::contentSearch}, std::pair{"ext", CommandRole::extension}})
-        f.recogniser.extra.push_back({{name}, [name, role] {
+        f.recogniser.extra.push_back({{name}, [name = name, role = role] {
                                           auto c = std::make_shared<ScriptedRoleCommand>(name, role);
                                           c->booleanCombination = true;
                                           return c;
@@ -238,7 +238,7 @@ TEST(QueryContainer, InsideFolderBecomesTheLocation)
     const std::string folder = (f.folder.path() / "Recipes").string();
     std::filesystem::create_directories(folder);
     for (const auto& [name, scope] : {std::pair{"inside", folder}, std::pair{"nowhere", folder + "/missing"}})
-        f.recogniser.extra.push_back({{name}, [name, scope] {
+        f.recogniser.extra.push_back({{name}, [name = name, scope = scope] {
                                           auto c = std::make_shared<ScriptedCommand>(name);
                                           c->booleanCombination = true;
                                           c->scope = scope;
