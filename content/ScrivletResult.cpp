@@ -70,15 +70,22 @@ std::vector<ScrivletResult::Page> ScrivletResult::pages(bool useOCR) const
 
 std::optional<std::string> ScrivletResult::allText(bool useOCR) const
 {
-    auto all = pages(useOCR);
-    if (all.empty())
-        return std::nullopt;
-    std::string joined;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i)
-            joined += '\n';
-        joined += all[i].text;
-    }
+    // Joined straight from the pages held: every file a content search reads passes here.
+    std::optional<std::string> joined;
+    const auto join = [&](const std::optional<std::vector<Page>>& part) {
+        if (!part)
+            return;
+        for (const auto& page : *part) {
+            if (joined)
+                *joined += '\n';
+            else
+                joined.emplace();
+            *joined += page.text;
+        }
+    };
+    join(text);
+    if (useOCR)
+        join(ocrText);
     return joined;
 }
 

@@ -295,8 +295,12 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
         if (!bytes)
             answer.error = bytes.error();
         else if (auto text = ScrivletImporters::decodeText(
-                     std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
-            answer.result = ScrivletResult{std::vector<ScrivletResult::Page>{{std::move(*text)}}, std::nullopt};
+                     std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+            // Moved in, not copied from an initializer list.
+            std::vector<ScrivletResult::Page> pages(1);
+            pages[0].text = std::move(*text);
+            answer.result = ScrivletResult{std::move(pages), std::nullopt};
+        }
         if (handler)
             handler(answer);
         return answer;

@@ -75,7 +75,8 @@ std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourc
 void ContentFileActivity::progress(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback,
                                    float percentage)
 {
-    if (!feedback || shown->current.load() != showing)
+    // Nothing new at 0 %: the show said so.
+    if (!feedback || percentage <= 0 || shown->current.load() != showing)
         return;
     shown->files.access([&](Files&) {
         if (shown->current.load() == showing)
