@@ -189,6 +189,7 @@ CommandApplyResult acceptItems(SearchResult& result, std::vector<FoundItem> item
 struct TypedFile {
     std::string path;
     std::optional<std::string> type;
+    std::filesystem::path location = path; // split into components once, for the readers
 };
 
 // The extension as std::filesystem::path::extension() finds it, without parsing the whole path.
@@ -224,7 +225,7 @@ std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& comma
                                                SearchDataSourceDelegate* feedback, const QueryContainer& query)
 {
     const std::string& path = file.path;
-    const ContentSearcher* searcher = ContentSearchers::searcher(path, file.type);
+    const ContentSearcher* searcher = ContentSearchers::searcher(file.location, file.type);
     if (!searcher)
         return {};
     const std::string name = fileName(path);
@@ -236,7 +237,7 @@ std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& comma
                 feedback->searchingInsideFile(name, true, percentage);
         },
         [&] { return (feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path); }};
-    auto items = searcher->search(path, command.searchWords(query), command.allWords, isCaseSensitive(command, query),
+    auto items = searcher->search(file.location, command.searchWords(query), command.allWords, isCaseSensitive(command, query),
                                   progress);
     if (feedback)
         feedback->searchingInsideFile(name, false, 100);
@@ -285,11 +286,11 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
                                                SearchDataSourceDelegate* feedback, const QueryContainer& query)
 {
     const std::string& path = file.path;
-    const ContentExtractor* extractor = ContentExtractors::extractor(path, file.type);
+    const ContentExtractor* extractor = ContentExtractors::extractor(file.location, file.type);
     if (!extractor)
         return {};
     std::vector<ContentExtractor::Member> members;
-    for (auto& member : extractor->members(path).value_or(std::vector<ContentExtractor::Member>{}))
+    for (auto& member : extractor->members(file.location).value_or(std::vector<ContentExtractor::Member>{}))
         if (!member.isDirectory && !member.isLink)
             members.push_back(std::move(member));
     const auto words = command.searchWords(query);
@@ -358,7 +359,7 @@ std::optional<CommandApplyResult> applyContentSearcher(const ContentSearchComman
                                                        SearchResult& result, SearchDataSourceDelegate* feedback,
                                                        const QueryContainer& query)
 {
-    if (!ContentSearchers::searcher(file.path, file.type))
+    if (!ContentSearchers::searcher(file.location, file.type))
         return std::nullopt;
     auto items = containerCatalogMatches(command, file, feedback, query);
     if (ContentSearchCancellation::shared().isSkipRequested(result.path))
@@ -474,7 +475,7 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     options.fileType = file.type;
     options.shownBy = &activity;
     options.showing = showing;
-    auto match = searchTextContent(path, std::nullopt, options);
+    auto match = searchTextContent(file.location, std::nullopt, options);
     activity.end(showing, path, feedback);
     if (!match)
         return CommandApplyResult::exclude;
