@@ -11,29 +11,9 @@
 
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
+#include "tests/core/TempFolder.h"
 
 namespace tarnivo::test {
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
-  public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::filesystem::path path;
-};
 
 // Points every XDG folder of this process into a temporary folder, so no test touches the real ones;
 // HOME and TMPDIR, which tests may change too, are put back afterwards.

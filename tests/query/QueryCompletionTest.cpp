@@ -179,8 +179,8 @@ TEST(QueryCompletion, ChoosesByValueThenLengthThenOrder)
 
 TEST(QueryCompletion, FieldSuggestions)
 {
-    testing::TempFolder folder;
-    DefaultsStore defaults(folder.path() / "defaults.json");
+    test::TempFolder folder;
+    DefaultsStore defaults(folder.path / "defaults.json");
     QueryParseContext context;
     context.defaults = &defaults;
     AutoCompleteSources sources;

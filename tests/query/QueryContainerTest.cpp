@@ -235,7 +235,7 @@ TEST(QueryContainer, CommandOrderAndDisplayOrder)
 TEST(QueryContainer, InsideFolderBecomesTheLocation)
 {
     QueryFixture f;
-    const std::string folder = (f.folder.path() / "Recipes").string();
+    const std::string folder = (f.folder.path / "Recipes").string();
     std::filesystem::create_directories(folder);
     for (const auto& [name, scope] : {std::pair{"inside", folder}, std::pair{"nowhere", folder + "/missing"}})
         f.recogniser.extra.push_back({{name}, [name = name, scope = scope] {
@@ -357,8 +357,8 @@ namespace {
 // The shipped templates and registry recognise the flag commands built here.
 TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
 {
-    testing::TempFolder folder;
-    DefaultsStore defaults(folder.path() / "defaults.json");
+    test::TempFolder folder;
+    DefaultsStore defaults(folder.path / "defaults.json");
     QueryParseContext context;
     context.defaults = &defaults;
     const QueryContainer cs("Report : case sensitive", std::nullopt, false, context);
@@ -388,8 +388,8 @@ TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
 
 TEST(QueryContainer, ACommandAreaBeyondTheWordLimitIsInvalid)
 {
-    testing::TempFolder folder;
-    DefaultsStore defaults(folder.path() / "defaults.json");
+    test::TempFolder folder;
+    DefaultsStore defaults(folder.path / "defaults.json");
     QueryParseContext context;
     context.defaults = &defaults;
     for (const std::size_t words : {BooleanParser::maxTokens, BooleanParser::maxTokens + 1}) {

@@ -14,8 +14,8 @@ namespace {
 
 // Parses with the program's templates and factories and private, empty preferences.
 struct EditorFixture {
-    testing::TempFolder folder;
-    DefaultsStore defaults{folder.path() / "defaults.json"};
+    test::TempFolder folder;
+    DefaultsStore defaults{folder.path / "defaults.json"};
     QueryParseContext context() const
     {
         QueryParseContext c;

@@ -10,6 +10,7 @@
 #include "query/QueryContainer.h"
 #include "query/QuerySearchArguments.h"
 #include "query/WholeWords.h"
+#include "tests/core/TempFolder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,33 +19,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace tarnivo::testing {
-
-// A folder of its own under the temporary folder, removed at the end.
-class TempFolder {
-  public:
-    TempFolder()
-    {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tarnivo-query-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // What a ScriptedCommand answers; a copy takes all of it.
 struct CommandScript {
@@ -245,7 +223,7 @@ inline CommandApplyResult verdict(Command& command, std::string path, bool isDir
 // Parses with fresh, empty preferences and the test recogniser.
 class QueryFixture {
   public:
-    QueryFixture() : defaults(folder.path() / "defaults.json") {}
+    QueryFixture() : defaults(folder.path / "defaults.json") {}
 
     QueryParseContext context() const
     {
@@ -260,7 +238,7 @@ class QueryFixture {
         return QueryContainer(text, std::move(location), soundex, context());
     }
 
-    TempFolder folder;
+    test::TempFolder folder;
     DefaultsStore defaults;
     TestRecogniser recogniser;
 };

@@ -14,7 +14,7 @@
 #include "search/SearchManagerDelegate.h"
 #include "protocol/SearchResult.h"
 #include "tests/query/QueryTestSupport.h"
-#include "tests/search/TestFolder.h"
+#include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +183,7 @@ class SearchManagerFixture : public ::testing::Test {
         return loop->runUntil([&] { return owner->finishedCount >= count; });
     }
 
-    SearchTestFolder folder;
+    test::TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);

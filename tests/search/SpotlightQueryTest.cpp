@@ -4,7 +4,7 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "tests/search/SpotlightTestSupport.h"
-#include "tests/search/TestFolder.h"
+#include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ class SpotlightQueryTest : public ::testing::Test {
         EXPECT_TRUE(returned);
     }
 
-    SearchTestFolder folder;
+    test::TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
@@ -297,7 +297,7 @@ class SpotlightQueryOverTracker : public ::testing::Test {
     }
 
     testing::PrivateTrackerStore store;
-    SearchTestFolder folder;
+    test::TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);

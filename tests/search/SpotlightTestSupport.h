@@ -148,7 +148,7 @@ class RecordingDelegate : public NullSearchDataSourceDelegate {
 #include "protocol/SearchDataSource.h"
 #include "search/metadata/SpotlightQuery.h"
 #include "tests/platform_metadata/TrackerFixtureSparql.h"
-#include "tests/search/TestFolder.h"
+#include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,7 @@ class PrivateTrackerStore {
         index->update(insertFileSparql({path, size, modified, isFolder, "", authors}, nextContent++));
     }
 
-    SearchTestFolder folder;
+    test::TempFolder folder;
     std::shared_ptr<TrackerMetadataIndex> index;
 
   private:
