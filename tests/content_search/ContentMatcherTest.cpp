@@ -7,6 +7,7 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
+#include "platform/types/TypeRegistry.h"
 #include "protocol/NullSearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
@@ -107,6 +108,25 @@ TEST(ContentMatcher, RawFilesOnlyWithAllFilesAndOneMatchPerWord)
     ASSERT_EQ(verdict, CommandApplyResult::accept);
     ASSERT_EQ(result.foundItems->size(), 2u);
     EXPECT_EQ(result.foundItems->back().title, ContentMatcher::rawTextNote);
+}
+
+// A command works out its verdicts on a type once, yet files of one type still differ by extension:
+// the raw-text extensions are read as text, the others not, in either order.
+TEST(ContentMatcher, OneCommandTellsFilesOfOneTypeApartByExtension)
+{
+    Fixture f;
+    const std::string bytes("\x01\x02 key key \x03", 13);
+    const auto layout = f.file("page.indd", bytes);
+    const auto raw = f.file("data.bin7", bytes);
+    const auto& types = TypeRegistry::shared();
+    ASSERT_EQ(types.typeIdentifierOfFile(layout.string()), types.typeIdentifierOfFile(raw.string()));
+    for (const auto& order : {std::vector{layout, raw}, std::vector{raw, layout}}) {
+        auto command = f.command("key");
+        for (const auto& file : order)
+            EXPECT_EQ(f.judge(*command, file).first,
+                      file == layout ? CommandApplyResult::accept : CommandApplyResult::exclude)
+                << file;
+    }
 }
 
 TEST(ContentMatcher, ArchivesByNamesThenByMemberTexts)
