@@ -20,7 +20,6 @@ namespace tarnivo {
 namespace {
 
 const char* const pragmaText = "PRAGMA synchronous = NORMAL;\n"
-                               "PRAGMA auto_vacuum = INCREMENTAL;\n"
                                "PRAGMA foreign_keys = OFF;";
 
 const char* const dropText = "DROP TABLE IF EXISTS fsitem;\n"
@@ -272,6 +271,10 @@ void ContentIndexDB::configure()
     if (!current)
         useWAL();
     exec(pragmaText);
+    // Setting the mode writes the file's header even when it already holds it: a commit with its
+    // syncs at every open.
+    if (readPragmaInt("PRAGMA auto_vacuum;", 0) != 2)
+        exec("PRAGMA auto_vacuum = INCREMENTAL;");
     const bool dropped = userVersion != 0 && !current;
     if (dropped)
         exec(dropText);

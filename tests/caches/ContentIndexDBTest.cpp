@@ -143,11 +143,18 @@ TEST_F(ContentIndexDBTest, ReadingLeavesTheModificationDate)
         ContentIndexDB(file).upsertFSItem(row(1, 0, "a"));
     }
     setOldModificationDate(file);
+    // The header's change counter (bytes 24 to 27) moves with every commit.
+    const auto changeCounter = [this] {
+        const auto header = tarnivo::testing::readBytes(file);
+        return std::vector<std::uint8_t>(header.begin() + 24, header.begin() + 28);
+    };
+    const auto counterBefore = changeCounter();
     {
         ContentIndexDB db(file);
         EXPECT_TRUE(db.fsItem(1));
         EXPECT_EQ(db.children(0).size(), 1u);
     }
+    EXPECT_EQ(changeCounter(), counterBefore) << "a reading open committed a write";
     EXPECT_EQ(modificationDate(file).tv_sec, 1000000000);
     EXPECT_EQ(modificationDate(file).tv_nsec, 123);
     {
