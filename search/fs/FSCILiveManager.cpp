@@ -4,16 +4,19 @@
 
 namespace tarnivo {
 
-FSCILiveManager::Volume FSCILiveManager::systemVolumeOfPath(const std::string& path)
+FSCILiveManager::VolumeOfPath FSCILiveManager::volumesOf(FSUtilities& fsUtilities)
 {
-    Volume volume;
-    volume.path = FSUtilities::diskPathFromFullPath(path);
-    volume.key = FSUtilities::keyForDisk(volume.path);
-    return volume;
+    return [&fsUtilities](const std::string& path) {
+        Volume volume;
+        volume.path = fsUtilities.profile().diskPathFromFullPath(path);
+        volume.key = FSUtilities::keyForDisk(volume.path, fsUtilities.profile());
+        return volume;
+    };
 }
 
 FSCILiveManager::FSCILiveManager(std::shared_ptr<const Clock> clock, VolumeOfPath volumeOfPath)
-    : clock_(std::move(clock)), volumeOfPath(std::move(volumeOfPath))
+    : clock_(std::move(clock)),
+      volumeOfPath(volumeOfPath ? std::move(volumeOfPath) : volumesOf(FSUtilities::shared()))
 {
 }
 

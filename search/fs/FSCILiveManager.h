@@ -13,6 +13,8 @@
 
 namespace tarnivo {
 
+class FSUtilities;
+
 // The live name caches of all volumes, by disk key.
 class FSCILiveManager {
   public:
@@ -25,10 +27,11 @@ class FSCILiveManager {
     };
     // The volume that holds a path.
     using VolumeOfPath = std::function<Volume(const std::string& path)>;
-    static Volume systemVolumeOfPath(const std::string& path);
+    // The volumes of `fsUtilities`' path profile, with their disk keys.
+    static VolumeOfPath volumesOf(FSUtilities& fsUtilities);
 
-    explicit FSCILiveManager(std::shared_ptr<const Clock> clock = Clock::shared(),
-                             VolumeOfPath volumeOfPath = systemVolumeOfPath);
+    // `volumeOfPath` empty: the volumes of the shared file-system utilities.
+    explicit FSCILiveManager(std::shared_ptr<const Clock> clock = Clock::shared(), VolumeOfPath volumeOfPath = {});
     static const std::shared_ptr<FSCILiveManager>& shared();
 
     const std::shared_ptr<const Clock>& clock() const { return clock_; }

@@ -15,8 +15,9 @@
 
 namespace tarnivo {
 
-FSCILiveSearch::FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches)
-    : liveCaches(liveCaches ? std::move(liveCaches) : FSCILiveManager::shared())
+FSCILiveSearch::FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches, FSUtilities* fsUtilities)
+    : liveCaches(liveCaches ? std::move(liveCaches) : FSCILiveManager::shared()),
+      fsUtilities(fsUtilities ? *fsUtilities : FSUtilities::shared())
 {
 }
 
@@ -81,7 +82,7 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
             return;
         handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
                                                  .diskKey = cache.diskKey,
-                                                 .path = FSUtilities::correctRootBasedPath(candidate.path),
+                                                 .path = fsUtilities.profile().correctRootBasedPath(candidate.path),
                                                  .isDirectory = attrs->isDirectory,
                                                  .size = attrs->size,
                                                  .modDate = attrs->modificationTime,

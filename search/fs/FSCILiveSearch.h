@@ -13,6 +13,7 @@ namespace tarnivo {
 
 class FSCILive;
 class FSCILiveManager;
+class FSUtilities;
 
 // Answers a word search from the live name caches that earlier crawls filled: no folder is read, each
 // cached path that passes the location and name tests is checked with one lstat.
@@ -27,8 +28,10 @@ class FSCILiveSearch final : public SearchDataSource {
         std::int64_t accessTime = 0;
     };
 
-    // `liveCaches` empty: the shared manager.
-    explicit FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches = nullptr);
+    // `liveCaches` empty: the shared manager; `fsUtilities` none: the shared one, whose path profile
+    // writes the results' paths.
+    explicit FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches = nullptr,
+                            FSUtilities* fsUtilities = nullptr);
 
     std::string debugDescription() const override { return "FSCILiveSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::FSCILiveSearch; }
@@ -45,6 +48,7 @@ class FSCILiveSearch final : public SearchDataSource {
     bool keepGoing(const SearchDataSourceDelegate& handler) const;
 
     const std::shared_ptr<FSCILiveManager> liveCaches;
+    FSUtilities& fsUtilities;
     std::atomic<bool> userCanceled{false};
 };
 

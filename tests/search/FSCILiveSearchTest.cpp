@@ -4,6 +4,7 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
+#include "platform/fs/FSUtilities.h"
 #include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
@@ -114,6 +115,23 @@ TEST_F(FSCILiveSearchTest, AStopRequestEndsTheServing)
     engine.searchShouldStop();
     engine.search(query("alpha", {root.string()}), handler);
     EXPECT_TRUE(handler.results().empty());
+}
+
+TEST_F(FSCILiveSearchTest, VolumesAndResultPathsFollowTheGivenPathProfiles)
+{
+    // The tree is a volume of its own to the caches; the serving engine writes paths as on a Mac.
+    FSUtilities treeVolume(PathProfile::linuxProfile({"/", root.string()}));
+    FSUtilities mac(PathProfile::macOSProfile("Main", "/Users/x"));
+    caches = std::make_shared<FSCILiveManager>(clock, FSCILiveManager::volumesOf(treeVolume));
+    crawl({root.string()});
+    const auto cache = caches->liveCache((root / "docs").string(), false);
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->diskURL, root.string());
+
+    CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+    FSCILiveSearch(caches, &mac).search(query("notes", {root.string()}), handler);
+    ASSERT_EQ(handler.results().size(), 1u);
+    EXPECT_EQ(handler.results()[0].path, "/Volumes/Main" + (root / "docs/alpha-notes.md").string());
 }
 
 TEST(FSCILiveSearchRules, LocationsGoByWholeNames)
