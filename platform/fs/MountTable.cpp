@@ -2,6 +2,8 @@
 
 #include "platform/fs/PathText.h"
 
+#include <climits>
+#include <cstdlib>
 #include <libmount/libmount.h>
 #include <mutex>
 
@@ -84,6 +86,24 @@ const MountEntry* MountTable::containing(const Entries& entries, std::string_vie
             (!best || entry.mountPoint.size() >= best->mountPoint.size()))
             best = &entry;
     return best;
+}
+
+std::optional<std::vector<std::string>> MountTable::mountPointsInside(const Entries& entries,
+                                                                     const std::string& folder)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved))
+        return std::nullopt;
+    const std::string_view real(resolved);
+    const std::string_view given = withoutTrailingSlashes(folder);
+    std::vector<std::string> inside;
+    for (const auto& entry : entries) {
+        if (entry.mountPoint == real || !pathIsInside(real, entry.mountPoint))
+            continue;
+        const std::string_view below = std::string_view(entry.mountPoint).substr(real == "/" ? 1 : real.size() + 1);
+        inside.push_back(appendingPathComponent(given, below));
+    }
+    return inside;
 }
 
 } // namespace tarnivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -34,6 +35,11 @@ class MountTable {
     // The visible mount whose mount point holds `path` (by its text, component by component), or
     // nullptr when none does (a relative path).
     static const MountEntry* containing(const Entries& entries, std::string_view path);
+
+    // The mount points below `folder`, written as paths that start with `folder` as given (through
+    // its symbolic links, if any); none when the folder can't be resolved.
+    static std::optional<std::vector<std::string>> mountPointsInside(const Entries& entries,
+                                                                     const std::string& folder);
 };
 
 } // namespace tarnivo

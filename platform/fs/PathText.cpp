@@ -43,6 +43,16 @@ std::string lastPathComponent(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string appendingPathComponent(std::string_view folder, std::string_view name)
+{
+    if (folder == "/")
+        folder = {};
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(1, '/').append(name);
+    return path;
+}
+
 std::string deletingLastPathComponent(std::string_view path)
 {
     path = withoutTrailingSlashes(path);

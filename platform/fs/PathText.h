@@ -21,6 +21,8 @@ bool pathIsInside(std::string_view folder, std::string_view path);
 
 // The last "/"-separated component ("c" of "/a/b/c", "/" of "/"); trailing slashes are ignored.
 std::string lastPathComponent(std::string_view path);
+// The folder's path, "/" and the name ("/a/b" of "/a" and "b", "/b" of "/" and "b").
+std::string appendingPathComponent(std::string_view folder, std::string_view name);
 // The path without its last component ("/a/b" of "/a/b/c", "/" of "/a").
 std::string deletingLastPathComponent(std::string_view path);
 // The text after the last "." of the last component; empty when there is none or the component

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 namespace tarnivo {
 
@@ -46,7 +47,6 @@ void FSCILive::finaliseUpdate(bool wasCanceled)
 {
     lock.exclusive([&] {
         updating = false;
-        _listedChildren.clear();
         if (!wasCanceled)
             lastCompletedUpdate = clock->now();
     });
@@ -129,7 +129,7 @@ std::optional<std::uint32_t> FSCILive::_ensureChildNode(std::uint32_t parentID, 
     const std::uint32_t id = nextID++;
     FolderNode node(id, parentID, std::string(name), admissionCredit, nowSeconds(*clock));
     _totalBytes += node.estimatedByteSize();
-    nodesByID.emplace(id, std::move(node));
+    nodesByID.emplace_hint(nodesByID.end(), id, std::move(node)); // the highest id yet
     if (parent != nodesByID.end()) {
         parent->second.childDirs.emplace(std::string(name), id);
         _totalBytes += name.size() + FolderNode::entryBytes;
@@ -137,31 +137,58 @@ std::optional<std::uint32_t> FSCILive::_ensureChildNode(std::uint32_t parentID, 
     return id;
 }
 
+void FSCILive::FolderContents::addFile(std::string_view name)
+{
+    appendPackedName(fileNameBytes, fileNameOffsets, name);
+}
+
+void FSCILive::FolderContents::addFolder(std::string_view name)
+{
+    folderNames.append(name);
+    folderNameEnds.push_back(folderNames.size());
+}
+
 void FSCILive::addDirectoryContents(const std::string& currentPath,
                                     const std::vector<std::string_view>& fileNames,
                                     const std::vector<std::string_view>& subdirectoryNames)
 {
+    FolderContents contents;
+    for (const std::string_view name : fileNames)
+        contents.addFile(name);
+    for (const std::string_view name : subdirectoryNames)
+        contents.addFolder(name);
+    recordListing(currentPath, std::nullopt, std::move(contents));
+}
+
+std::vector<std::uint32_t> FSCILive::recordListing(const std::string& currentPath,
+                                                   std::optional<std::uint32_t> knownID,
+                                                   FolderContents&& contents)
+{
+    std::vector<std::string_view> subdirectoryNames;
+    subdirectoryNames.reserve(contents.folderNameEnds.size());
+    for (std::size_t start = 0; const std::size_t end : contents.folderNameEnds) {
+        subdirectoryNames.emplace_back(contents.folderNames.data() + start, end - start);
+        start = end;
+    }
+    // Cached names take only the room they need.
+    contents.fileNameBytes.shrink_to_fit();
+    contents.fileNameOffsets.shrink_to_fit();
+    std::vector<std::uint32_t> childIDs;
+    childIDs.reserve(subdirectoryNames.size());
     lock.exclusive([&] {
         _lastAccessTime = clock->now();
-        std::optional<std::uint32_t> id;
-        if (const auto listed = _listedChildren.find(currentPath); listed != _listedChildren.end()) {
-            if (nodesByID.contains(listed->second))
-                id = listed->second;
-            _listedChildren.erase(listed);
+        // Ids are never reused: a cached folder of that id is the folder at that path.
+        auto found = knownID ? nodesByID.find(*knownID) : nodesByID.end();
+        if (found == nodesByID.end()) {
+            const auto id = _madeNodeID(currentPath);
+            if (!id)
+                return;
+            found = nodesByID.find(*id);
         }
-        if (!id)
-            id = _madeNodeID(currentPath);
-        if (!id)
-            return;
-        FolderNode& node = nodesByID.at(*id);
+        const std::uint32_t id = found->first;
+        FolderNode& node = found->second;
         _totalBytes -= node.removeFileNames();
-        std::size_t nameBytes = 0;
-        for (const std::string_view name : fileNames)
-            nameBytes += name.size();
-        node.fileNameBytes.reserve(nameBytes);
-        node.fileNameOffsets.reserve(fileNames.size());
-        for (const std::string_view name : fileNames)
-            _totalBytes += node.appendFileName(name);
+        _totalBytes += node.takeFileNames(std::move(contents.fileNameBytes), std::move(contents.fileNameOffsets));
 
         // Child folders that were not listed this time are gone from the disk.
         if (!node.childDirs.empty()) {
@@ -173,15 +200,14 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
             for (const std::uint32_t childID : gone)
                 _removeSubtree(childID);
         }
-        const std::string prefix = currentPath == "/" ? currentPath : currentPath + "/";
         for (const std::string_view name : subdirectoryNames) {
-            const auto child = _ensureChildNode(*id, name);
+            const auto child = _ensureChildNode(id, name);
             if (!child)
                 break;
-            if (updating)
-                _listedChildren.insert_or_assign(prefix + std::string(name), *child);
+            childIDs.push_back(*child);
         }
     });
+    return childIDs;
 }
 
 std::optional<std::string> FSCILive::_buildPath(std::uint32_t id) const
@@ -221,20 +247,19 @@ FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches)
             if (id == rootID)
                 folderPath = diskURL;
             else if (parentPath != parentPaths.end())
-                folderPath = (parentPath->second == "/" ? std::string() : parentPath->second) + '/' + node.name;
+                folderPath = appendingPathComponent(parentPath->second, node.name);
             else
                 folderPath = _buildPath(id);
             if (!folderPath)
                 continue;
-            const std::string prefix = *folderPath == "/" ? std::string() : *folderPath;
             for (std::size_t i = 0; i < node.fileCount(); ++i) {
                 const std::string_view name = node.fileName(i);
                 if (nameMatches(name))
-                    found.push_back({prefix + '/' + std::string(name), false, id});
+                    found.push_back({appendingPathComponent(*folderPath, name), false, id});
             }
             for (const auto& [name, childID] : node.childDirs)
                 if (nameMatches(name))
-                    found.push_back({prefix + '/' + name, true, childID});
+                    found.push_back({appendingPathComponent(*folderPath, name), true, childID});
             if (!node.childDirs.empty())
                 parentPaths.emplace(id, std::move(*folderPath));
         }

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tarnivo {
@@ -26,6 +25,22 @@ class FSCILive {
         std::string path;
         bool isDirectory = false;
         std::uint32_t folderID = 0; // the holding folder for a file, the folder itself for a folder
+    };
+
+    // The names of one listed folder, packed the way the cache keeps them, so that recording them
+    // copies and allocates nothing while the cache is locked.
+    class FolderContents {
+      public:
+        void addFile(std::string_view name);
+        void addFolder(std::string_view name);
+        std::size_t folderCount() const { return folderNameEnds.size(); }
+
+      private:
+        friend class FSCILive;
+        std::vector<std::uint8_t> fileNameBytes;
+        std::vector<std::uint32_t> fileNameOffsets;
+        std::string folderNames;
+        std::vector<std::size_t> folderNameEnds;
     };
 
     static constexpr std::uint32_t admissionCredit = 4;
@@ -51,6 +66,12 @@ class FSCILive {
     // A path outside the volume records nothing.
     void addDirectoryContents(const std::string& currentPath, const std::vector<std::string_view>& fileNames,
                               const std::vector<std::string_view>& subdirectoryNames);
+    // The same for a crawl: `knownID` is the id that recording the folder's parent gave it, which
+    // spares the walk down from the volume's root while that folder is still cached. Answers the ids
+    // of the child folders in the order they were added (fewer once the cache has no id left; none
+    // when nothing was recorded).
+    std::vector<std::uint32_t> recordListing(const std::string& currentPath, std::optional<std::uint32_t> knownID,
+                                             FolderContents&& contents);
     // Every cached file, then every child folder, of every folder in id order whose name passes.
     std::vector<Candidate> candidates(const std::function<bool(std::string_view name)>& nameMatches);
     void recordHit(std::uint32_t folderID);
@@ -87,9 +108,6 @@ class FSCILive {
     Lock lock;
     std::uint32_t nextID = 1;
     std::map<std::uint32_t, FolderNode> nodesByID;
-    // While a crawl updates the cache: the ids of the child folders its listings recorded, by path, so
-    // that listing one of them next needs no walk down from the volume's root.
-    std::unordered_map<std::string, std::uint32_t> _listedChildren;
     std::size_t _totalBytes = 0;
     bool updating = false;
     std::optional<Clock::Date> lastCompletedUpdate;

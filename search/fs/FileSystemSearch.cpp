@@ -7,6 +7,8 @@
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSErrors.h"
 #include "platform/fs/FSUtilities.h"
+#include "platform/fs/MountTable.h"
+#include "platform/fs/PathText.h"
 #include "query/MaxDepth.h"
 #include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
@@ -16,45 +18,13 @@
 #include "protocol/SearchResult.h"
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
 
 namespace tarnivo {
 
 namespace {
-
-// Names kept for the live cache, packed into one buffer instead of one string each.
-class PackedNames {
-  public:
-    void add(std::string_view name)
-    {
-        bytes.append(name);
-        ends.push_back(bytes.size());
-    }
-    std::vector<std::string_view> views() const
-    {
-        std::vector<std::string_view> out;
-        out.reserve(ends.size());
-        std::size_t start = 0;
-        for (const std::size_t end : ends) {
-            out.emplace_back(bytes.data() + start, end - start);
-            start = end;
-        }
-        return out;
-    }
-
-  private:
-    std::string bytes;
-    std::vector<std::size_t> ends;
-};
-
-std::string joinPath(const std::string& folder, std::string_view name)
-{
-    std::string path = folder == "/" ? std::string() : folder;
-    path += '/';
-    path += name;
-    return path;
-}
 
 // One iterator (and its 64 KiB buffer) per crawl worker thread.
 DirectoryIterator& threadIterator()
@@ -141,7 +111,7 @@ bool FileSystemSearch::shouldSkip(const std::string& path, const std::vector<std
         if (path == skip)
             return true;
     for (const std::string& include : skipIncludes)
-        if (path.find(include) != std::string::npos)
+        if (::memmem(path.data(), path.size(), include.data(), include.size()))
             return true;
     return false;
 }
@@ -244,7 +214,8 @@ int FileSystemSearch::searchfs(const std::string& diskPath, const std::string& d
 
 void FileSystemSearch::makeSkipPaths(const std::string& base)
 {
-    skipPaths = {joinPath(base, "Volumes"), joinPath(base, "System/Volumes"), joinPath(base, "Network")};
+    skipPaths = {appendingPathComponent(base, "Volumes"), appendingPathComponent(base, "System/Volumes"),
+                 appendingPathComponent(base, "Network")};
     skipIncludes = {"/Backups.backupdb"};
 }
 
@@ -267,30 +238,33 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     const std::int64_t depthLimit = depthCommand ? depthCommand->maxDepth : 0;
     const std::string volumeRoot = fsUtilities.profile().diskPathFromFullPath(path);
 
-    Locked<std::deque<std::string>> pending{std::deque<std::string>{path}};
+    MountPoints mountPoints;
+    if (const auto inside = MountTable::mountPointsInside(*MountTable::current(), path))
+        mountPoints.emplace(inside->begin(), inside->end());
+    Locked<std::deque<Folder>> pending{std::deque<Folder>{Folder{path, std::nullopt, FSUtilities::fsid(path)}}};
     OperationQueue crawlQueue(crawlWidth);
     for (;;) {
         if (userCanceled)
             break;
-        std::vector<std::string> batch = pending.access([](std::deque<std::string>& folders) {
+        std::vector<Folder> batch = pending.access([](std::deque<Folder>& folders) {
             const std::size_t count = std::min(batchSize, folders.size());
-            std::vector<std::string> taken(std::make_move_iterator(folders.begin()),
-                                           std::make_move_iterator(folders.begin() + count));
+            std::vector<Folder> taken(std::make_move_iterator(folders.begin()),
+                                      std::make_move_iterator(folders.begin() + count));
             folders.erase(folders.begin(), folders.begin() + count);
             return taken;
         });
         if (batch.empty())
             break;
-        for (std::string& folder : batch)
+        for (Folder& folder : batch)
             crawlQueue.addOperation([&, folder = std::move(folder)] {
                 if (userCanceled)
                     return;
-                std::vector<std::string> subfolders =
-                    iterateDirectory(folder, liveCache.get(), diskKey, allowedFsids, query, handler);
-                pending.access([&](std::deque<std::string>& folders) {
-                    for (std::string& subfolder : subfolders)
+                std::vector<Folder> subfolders =
+                    iterateDirectory(folder, liveCache.get(), diskKey, allowedFsids, mountPoints, query, handler);
+                pending.access([&](std::deque<Folder>& folders) {
+                    for (Folder& subfolder : subfolders)
                         if (depthLimit < 1 ||
-                            MaxDepth::calcPathDepth(subfolder, false, volumeRoot) <= depthLimit)
+                            MaxDepth::calcPathDepth(subfolder.path, false, volumeRoot) <= depthLimit)
                             folders.push_back(std::move(subfolder));
                 });
             });
@@ -302,53 +276,75 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     liveCaches->purgeBySize(FSCILiveManager::maxBytesPerDisk);
 }
 
-std::vector<std::string>
-FileSystemSearch::iterateDirectory(const std::string& directoryPath, FSCILive* liveCache,
+std::vector<FileSystemSearch::Folder>
+FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
                                    const std::string& diskKey,
                                    const std::optional<std::set<std::int64_t>>& allowedFsids,
-                                   const QueryContainer& query, SearchDataSourceDelegate& handler)
+                                   const MountPoints& mountPoints, const QueryContainer& query,
+                                   SearchDataSourceDelegate& handler)
 {
+    const std::string& directoryPath = folder.path;
     if (shouldSkip(directoryPath, skipPaths, skipIncludes))
         return {};
     if (!handler.showHiddenItems() && fsUtilities.isHidden(directoryPath))
         return {};
 
     // Listed in bulk; attributes are read only where they are needed: for the entries whose name
-    // matches (the results carry them), for folders (their file system decides whether to enter them)
-    // and for entries whose kind the listing doesn't tell. The live cache needs names only.
-    PackedNames fileNames;
-    PackedNames subdirectoryNames;
+    // matches (the results carry them), for mount points (their file system decides whether to enter
+    // them) and for entries whose kind the listing doesn't tell. Any other folder lies on the file
+    // system of the folder listed. The live cache needs names only.
+    FSCILive::FolderContents contents;
     std::vector<FSItemAndAttrs> matches;
-    std::vector<std::string> subfolders;
+    std::vector<Folder> subfolders;
+    // Where each subfolder stands among the folders recorded in the cache.
+    std::vector<std::size_t> cachedFolderIndex;
     const int32_t error = threadIterator().forEachEntry(
         directoryPath, [&](const DirectoryEntry& entry) {
             const bool wanted = query.isPossibleMatch(entry.name(), false);
             const auto kind = entry.kind();
             if (!wanted && (kind == DirectoryEntry::Kind::file || kind == DirectoryEntry::Kind::symbolicLink)) {
                 if (liveCache)
-                    fileNames.add(entry.name());
+                    contents.addFile(entry.name());
                 return;
             }
             FSItemAndAttrs item;
-            if (!entry.describe(item))
-                return;
-            item.name = entry.name();
             item.fullPath = entry.path();
-            if (liveCache)
-                (item.isDirectory ? subdirectoryNames : fileNames).add(item.name);
+            if (!wanted && kind == DirectoryEntry::Kind::directory && mountPoints &&
+                !mountPoints->contains(item.fullPath)) {
+                item.isDirectory = true;
+                item.fileSystem = folder.fileSystem;
+            } else if (!entry.describe(item)) {
+                return;
+            }
             if (item.isDirectory &&
-                (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem))))
-                subfolders.push_back(item.fullPath);
-            if (wanted)
+                (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem)))) {
+                subfolders.push_back(
+                    Folder{wanted ? item.fullPath : std::move(item.fullPath), std::nullopt, item.fileSystem});
+                cachedFolderIndex.push_back(contents.folderCount());
+            }
+            if (liveCache) {
+                if (item.isDirectory)
+                    contents.addFolder(entry.name());
+                else
+                    contents.addFile(entry.name());
+            }
+            if (wanted) {
+                item.name = entry.name();
                 matches.push_back(std::move(item));
+            }
         });
     if (error != 0)
         LogFunc("cannot list " + directoryPath + ": " + errnoName(error));
 
     // A folder that could not be read whole keeps what the cache knew of it: recording the part that
     // was read would make the rest look deleted.
-    if (liveCache && error == 0)
-        liveCache->addDirectoryContents(directoryPath, fileNames.views(), subdirectoryNames.views());
+    if (liveCache && error == 0) {
+        const std::vector<std::uint32_t> childIDs =
+            liveCache->recordListing(directoryPath, folder.cacheID, std::move(contents));
+        for (std::size_t i = 0; i < subfolders.size(); ++i)
+            if (cachedFolderIndex[i] < childIDs.size())
+                subfolders[i].cacheID = childIDs[cachedFolderIndex[i]];
+    }
 
     for (const FSItemAndAttrs& item : matches) {
         if (handler.shouldStop())

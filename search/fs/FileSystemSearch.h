@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnivo {
@@ -74,17 +75,24 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
                  SearchDataSourceDelegate& handler);
 
   private:
-    struct Crawl;
+    // A folder the crawl is to list, with its id in the live cache when its parent's listing recorded it.
+    struct Folder {
+        std::string path;
+        std::optional<std::uint32_t> cacheID;
+        std::optional<FSID> fileSystem; // of the folder itself
+    };
+    // The paths of the mount points below a crawled location; none when they are unknown.
+    using MountPoints = std::optional<std::unordered_set<std::string>>;
 
     void makeSkipPaths(const std::string& base);
     std::shared_ptr<FSCILive> liveCacheForUpdating(const std::string& disk);
     void iterate(const std::string& path, const std::string& disk, const std::string& diskKey,
                  const std::optional<std::set<std::int64_t>>& allowedFsids, const QueryContainer& query,
                  SearchDataSourceDelegate& handler);
-    std::vector<std::string> iterateDirectory(const std::string& directoryPath, FSCILive* liveCache,
-                                              const std::string& diskKey,
-                                              const std::optional<std::set<std::int64_t>>& allowedFsids,
-                                              const QueryContainer& query, SearchDataSourceDelegate& handler);
+    std::vector<Folder> iterateDirectory(const Folder& folder, FSCILive* liveCache, const std::string& diskKey,
+                                         const std::optional<std::set<std::int64_t>>& allowedFsids,
+                                         const MountPoints& mountPoints, const QueryContainer& query,
+                                         SearchDataSourceDelegate& handler);
     void foundItem(const std::string& path, bool isDirectory, std::uint64_t fileSize, std::int64_t modDate,
                    std::int64_t createDate, std::int64_t accessDate, const std::string& diskKey,
                    SearchDataSourceDelegate& handler);

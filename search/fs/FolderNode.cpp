@@ -19,13 +19,26 @@ std::size_t FolderNode::estimatedByteSize() const
     return size + fileNameBytes.size() + entryBytes * fileNameOffsets.size();
 }
 
+std::size_t appendPackedName(std::vector<std::uint8_t>& bytes, std::vector<std::uint32_t>& offsets,
+                             std::string_view name)
+{
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - name.size())
+        throw std::length_error("folder's file names exceed 4 GiB");
+    offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    return name.size() + FolderNode::entryBytes;
+}
+
 std::size_t FolderNode::appendFileName(std::string_view fileName)
 {
-    if (fileNameBytes.size() > std::numeric_limits<std::uint32_t>::max() - fileName.size())
-        throw std::length_error("folder's file names exceed 4 GiB");
-    fileNameOffsets.push_back(static_cast<std::uint32_t>(fileNameBytes.size()));
-    fileNameBytes.insert(fileNameBytes.end(), fileName.begin(), fileName.end());
-    return fileName.size() + entryBytes;
+    return appendPackedName(fileNameBytes, fileNameOffsets, fileName);
+}
+
+std::size_t FolderNode::takeFileNames(std::vector<std::uint8_t>&& bytes, std::vector<std::uint32_t>&& offsets)
+{
+    fileNameBytes = std::move(bytes);
+    fileNameOffsets = std::move(offsets);
+    return fileNameBytes.size() + entryBytes * fileNameOffsets.size();
 }
 
 std::size_t FolderNode::removeFileNames()

@@ -10,6 +10,11 @@
 
 namespace tarnivo {
 
+// Appends a name to names packed as a folder keeps its file names: its bytes after the others, its
+// start in the offsets. Returns the name's share of the estimate.
+std::size_t appendPackedName(std::vector<std::uint8_t>& bytes, std::vector<std::uint32_t>& offsets,
+                             std::string_view name);
+
 // One folder of a live name cache. File names are packed into one byte array with an offset table,
 // so a folder costs a few allocations however many files it holds.
 struct FolderNode {
@@ -33,6 +38,9 @@ struct FolderNode {
     std::size_t appendFileName(std::string_view fileName);
     // Drops every file name; returns by how much the estimate shrank.
     std::size_t removeFileNames();
+    // Stores packed names (as appendPackedName makes them) in place of the stored ones, which the
+    // caller has removed; returns the new names' share of the estimate.
+    std::size_t takeFileNames(std::vector<std::uint8_t>&& bytes, std::vector<std::uint32_t>&& offsets);
     std::size_t fileCount() const { return fileNameOffsets.size(); }
     // The stored bytes of the i-th name. Names are kept as the file system gave them (a name that is
     // not valid UTF-8 still has to reach lstat unchanged).

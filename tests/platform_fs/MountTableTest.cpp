@@ -1,8 +1,11 @@
 #include "platform/fs/MountTable.h"
 
+#include "tests/core/UtilsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tarnivo {
 namespace {
@@ -29,6 +32,23 @@ TEST(MountTable, ContainingTakesTheDeepestVisibleMountByComponents)
         EXPECT_EQ(found->id, c.id) << c.path;
     }
     EXPECT_EQ(MountTable::containing(entries, "relative/path"), nullptr);
+}
+
+TEST(MountTable, MountPointsInsideAFolderAreSpelledFromTheFolderAsGiven)
+{
+    test::TempFolder folder;
+    const std::string real = std::filesystem::canonical(folder.path).string();
+    std::filesystem::create_directories(folder.path / "a");
+    std::filesystem::create_symlink(real, folder.path / "link");
+    const std::string link = (folder.path / "link").string();
+    const MountTable::Entries entries = {mount(1, "/"), mount(2, real), mount(3, real + "/a"),
+                                         mount(4, real + "/a/b"), mount(5, real + "x"), mount(6, "/elsewhere")};
+    using Points = std::vector<std::string>;
+    EXPECT_EQ(MountTable::mountPointsInside(entries, real), (Points{real + "/a", real + "/a/b"}));
+    EXPECT_EQ(MountTable::mountPointsInside(entries, link + "/"), (Points{link + "/a", link + "/a/b"}));
+    EXPECT_EQ(MountTable::mountPointsInside(entries, real + "/a"), (Points{real + "/a/b"}));
+    EXPECT_EQ(MountTable::mountPointsInside(entries, "/")->size(), 5u);
+    EXPECT_EQ(MountTable::mountPointsInside(entries, real + "/missing"), std::nullopt);
 }
 
 TEST(MountTable, ReadsThisProcessesMounts)

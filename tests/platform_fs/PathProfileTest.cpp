@@ -29,6 +29,8 @@ TEST(PathText, ComponentsAndExtensions)
     EXPECT_EQ(lastPathComponent("/"), "/");
     EXPECT_EQ(deletingLastPathComponent("/a/b/c"), "/a/b");
     EXPECT_EQ(deletingLastPathComponent("/a"), "/");
+    EXPECT_EQ(appendingPathComponent("/a", "b c"), "/a/b c");
+    EXPECT_EQ(appendingPathComponent("/", "b"), "/b");
     EXPECT_EQ(pathExtension("/a/Tool.app"), "app");
     EXPECT_EQ(pathExtension("/a/archive.tar.gz"), "gz");
     EXPECT_EQ(pathExtension("/home/u/.bashrc"), "");

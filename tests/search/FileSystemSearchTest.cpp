@@ -145,14 +145,28 @@ TEST_F(FileSystemSearchTest, AStopBetweenCatalogCallsEndsTheVolumeWithTryAgain)
 
 TEST_F(FileSystemSearchTest, AMountedFileSystemIsReportedButNotEntered)
 {
-    testing::TmpfsMount mount(tree.folder("tree/alpha-mnt"));
-    if (!mount.mounted)
-        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    tree.file("tree/alpha-mnt/alpha-inside", "x");
-    const auto found = run(query("alpha", {root.string()}));
-    mount.unmount();
-    EXPECT_TRUE(std::count(found.begin(), found.end(), "alpha-mnt/"));
-    EXPECT_FALSE(std::count(found.begin(), found.end(), "alpha-mnt/alpha-inside"));
+    // Whether or not the mount point's name matches, and when the location reaches it through a link.
+    tree.symlink("tree-link", root);
+    struct Case {
+        std::string mountFolder;
+        fs::path location;
+    };
+    for (const Case& c : {Case{"alpha-mnt", root}, Case{"mnt", root}, Case{"mnt", tree.path("tree-link")}}) {
+        testing::TmpfsMount mount(tree.folder("tree/" + c.mountFolder));
+        if (!mount.mounted)
+            GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+        tree.file("tree/" + c.mountFolder + "/alpha-inside", "x");
+        CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+        engine()->search(query("alpha", {c.location.string()}), handler);
+        mount.unmount();
+        std::vector<std::string> found;
+        for (const SearchResult& result : handler.results())
+            found.push_back(fs::path(result.path).lexically_relative(c.location).string());
+        const auto has = [&](const std::string& path) { return std::count(found.begin(), found.end(), path) > 0; };
+        EXPECT_TRUE(has("alpha.txt")) << c.location;
+        EXPECT_EQ(has(c.mountFolder), c.mountFolder == "alpha-mnt") << c.location;
+        EXPECT_FALSE(has(c.mountFolder + "/alpha-inside")) << c.mountFolder << " in " << c.location;
+    }
 }
 
 TEST_F(FileSystemSearchTest, AWholeVolumeIsSearchedByCatalogUnlessTheQueryLimitsDepth)
