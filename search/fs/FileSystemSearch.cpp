@@ -17,9 +17,11 @@
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <dirent.h>
 
 namespace tarnivo {
@@ -243,9 +245,12 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
         mountPoints.emplace(inside->begin(), inside->end());
     Locked<std::deque<Folder>> pending{std::deque<Folder>{Folder{path, std::nullopt, FSUtilities::fsid(path)}}};
     OperationQueue crawlQueue(crawlWidth);
-    for (;;) {
+    // The operation that ends a batch puts the next one on the queue, so the queue never runs dry
+    // between batches and no thread has to be woken to start each one; this thread waits for the end.
+    std::atomic<std::size_t> unfinished{0};
+    std::function<void()> startBatch = [&] {
         if (userCanceled)
-            break;
+            return;
         std::vector<Folder> batch = pending.access([](std::deque<Folder>& folders) {
             const std::size_t count = std::min(batchSize, folders.size());
             std::vector<Folder> taken(std::make_move_iterator(folders.begin()),
@@ -253,23 +258,25 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
             folders.erase(folders.begin(), folders.begin() + count);
             return taken;
         });
-        if (batch.empty())
-            break;
+        unfinished = batch.size();
         for (Folder& folder : batch)
             crawlQueue.addOperation([&, folder = std::move(folder)] {
-                if (userCanceled)
-                    return;
-                std::vector<Folder> subfolders =
-                    iterateDirectory(folder, liveCache.get(), diskKey, allowedFsids, mountPoints, query, handler);
-                pending.access([&](std::deque<Folder>& folders) {
-                    for (Folder& subfolder : subfolders)
-                        if (depthLimit < 1 ||
-                            MaxDepth::calcPathDepth(subfolder.path, false, volumeRoot) <= depthLimit)
-                            folders.push_back(std::move(subfolder));
-                });
+                if (!userCanceled) {
+                    std::vector<Folder> subfolders = iterateDirectory(folder, liveCache.get(), diskKey, allowedFsids,
+                                                                      mountPoints, query, handler);
+                    pending.access([&](std::deque<Folder>& folders) {
+                        for (Folder& subfolder : subfolders)
+                            if (depthLimit < 1 ||
+                                MaxDepth::calcPathDepth(subfolder.path, false, volumeRoot) <= depthLimit)
+                                folders.push_back(std::move(subfolder));
+                    });
+                }
+                if (--unfinished == 0)
+                    startBatch();
             });
-        crawlQueue.waitUntilAllOperationsAreFinished();
-    }
+    };
+    startBatch();
+    crawlQueue.waitUntilAllOperationsAreFinished();
 
     if (liveCache)
         liveCache->finaliseUpdate(handler.shouldStop());
