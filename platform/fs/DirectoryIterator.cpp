@@ -156,19 +156,25 @@ int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisi
 std::optional<FSItemAndAttrs> DirectoryIterator::attributesOfItem(const std::string& path)
 {
     FSItemAndAttrs item;
+    if (!describeItem(path, item))
+        return std::nullopt;
     item.fullPath = path;
     item.name = lastPathComponent(path);
+    return item;
+}
+
+bool DirectoryIterator::describeItem(const std::string& path, FSItemAndAttrs& item)
+{
     // Short paths, nearly all, need no descriptor of their folder.
     if (path.size() < PATH_MAX)
-        return DirectoryEntry(AT_FDCWD, path.c_str(), DT_UNKNOWN, "").describe(item, true)
-                   ? std::optional(std::move(item))
-                   : std::nullopt;
+        return DirectoryEntry(AT_FDCWD, path.c_str(), DT_UNKNOWN, "").describe(item, true);
     const int folderFD = openFolder(deletingLastPathComponent(path));
     if (folderFD < 0)
-        return std::nullopt;
-    const bool found = DirectoryEntry(folderFD, item.name.c_str(), DT_UNKNOWN, "").describe(item, true);
+        return false;
+    const std::string name = lastPathComponent(path);
+    const bool found = DirectoryEntry(folderFD, name.c_str(), DT_UNKNOWN, "").describe(item, true);
     ::close(folderFD);
-    return found ? std::optional(std::move(item)) : std::nullopt;
+    return found;
 }
 
 bool DirectoryEntry::describe(FSItemAndAttrs& item, bool keepSpecialFiles) const

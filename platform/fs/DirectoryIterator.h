@@ -77,6 +77,8 @@ class DirectoryIterator {
     // One item's kind and attributes, the link itself for a symbolic link, its name and path included;
     // absent when nothing can be read at the path. Paths of any length.
     static std::optional<FSItemAndAttrs> attributesOfItem(const std::string& path);
+    // The same without the name and path, which the caller has: false when nothing can be read there.
+    static bool describeItem(const std::string& path, FSItemAndAttrs& item);
 
   private:
     DirectoryListing list(const std::string& path, bool keepSpecialFiles);

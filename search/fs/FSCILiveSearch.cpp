@@ -34,15 +34,15 @@ bool FSCILiveSearch::path(const std::string& path, const std::vector<std::string
 
 std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::string& path)
 {
-    const auto item = DirectoryIterator::attributesOfItem(path);
-    if (!item || !item->fileSystem)
+    FSItemAndAttrs item;
+    if (!DirectoryIterator::describeItem(path, item) || !item.fileSystem)
         return std::nullopt;
     LStatAttrs attrs;
-    attrs.isDirectory = item->isDirectory;
-    attrs.size = item->fileSize;
-    attrs.modificationTime = item->modifyTime.tv_sec;
-    attrs.accessTime = item->accessTime.tv_sec;
-    attrs.creationTime = item->createTime.tv_sec;
+    attrs.isDirectory = item.isDirectory;
+    attrs.size = item.fileSize;
+    attrs.modificationTime = item.modifyTime.tv_sec;
+    attrs.accessTime = item.accessTime.tv_sec;
+    attrs.creationTime = item.createTime.tv_sec;
     return attrs;
 }
 
