@@ -113,13 +113,15 @@ class SearchManager final : public SearchDataSourceDelegate,
             addTo(pending);
             return !std::exchange(drainQueued, true);
         }
-        // Moves the gathered results into batch (emptied first); false, and the drain done, when none.
-        bool take(std::vector<SearchResult>& batch)
+        // Moves the gathered results into batch (emptied first); false when none, and then the drain is
+        // done if `endWhenEmpty`.
+        bool take(std::vector<SearchResult>& batch, bool endWhenEmpty)
         {
             batch.clear();
             std::lock_guard guard(mutex);
             if (pending.empty()) {
-                drainQueued = false;
+                if (endWhenEmpty)
+                    drainQueued = false;
                 return false;
             }
             batch.swap(pending);

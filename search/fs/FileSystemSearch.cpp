@@ -247,11 +247,26 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     OperationQueue crawlQueue(crawlWidth);
     // The operation that ends a batch puts the next one on the queue, so the queue never runs dry
     // between batches and no thread has to be woken to start each one; this thread waits for the end.
+    // The batch's folders stay in one list until then, so the thread that starts the next batch frees
+    // them all while the other worker waits for work, and an operation carries only an index.
+    std::vector<Folder> batch;
     std::atomic<std::size_t> unfinished{0};
-    std::function<void()> startBatch = [&] {
-        if (userCanceled)
-            return;
-        std::vector<Folder> batch = pending.access([](std::deque<Folder>& folders) {
+    std::function<void()> startBatch;
+    const auto listFolder = [&](std::size_t index) {
+        if (!userCanceled) {
+            std::vector<Folder> subfolders =
+                iterateDirectory(batch[index], liveCache.get(), diskKey, allowedFsids, mountPoints, query, handler);
+            pending.access([&](std::deque<Folder>& folders) {
+                for (Folder& subfolder : subfolders)
+                    if (depthLimit < 1 || MaxDepth::calcPathDepth(subfolder.path, false, volumeRoot) <= depthLimit)
+                        folders.push_back(std::move(subfolder));
+            });
+        }
+        if (--unfinished == 0)
+            startBatch();
+    };
+    startBatch = [&] {
+        batch = userCanceled ? std::vector<Folder>() : pending.access([](std::deque<Folder>& folders) {
             const std::size_t count = std::min(batchSize, folders.size());
             std::vector<Folder> taken(std::make_move_iterator(folders.begin()),
                                       std::make_move_iterator(folders.begin() + count));
@@ -259,21 +274,8 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
             return taken;
         });
         unfinished = batch.size();
-        for (Folder& folder : batch)
-            crawlQueue.addOperation([&, folder = std::move(folder)] {
-                if (!userCanceled) {
-                    std::vector<Folder> subfolders = iterateDirectory(folder, liveCache.get(), diskKey, allowedFsids,
-                                                                      mountPoints, query, handler);
-                    pending.access([&](std::deque<Folder>& folders) {
-                        for (Folder& subfolder : subfolders)
-                            if (depthLimit < 1 ||
-                                MaxDepth::calcPathDepth(subfolder.path, false, volumeRoot) <= depthLimit)
-                                folders.push_back(std::move(subfolder));
-                    });
-                }
-                if (--unfinished == 0)
-                    startBatch();
-            });
+        for (std::size_t index = 0; index < batch.size(); ++index)
+            crawlQueue.addOperation([&listFolder, index] { listFolder(index); });
     };
     startBatch();
     crawlQueue.waitUntilAllOperationsAreFinished();
