@@ -247,9 +247,11 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     OperationQueue crawlQueue(crawlWidth);
     // The operation that ends a batch puts the next one on the queue, so the queue never runs dry
     // between batches and no thread has to be woken to start each one; this thread waits for the end.
-    // The batch's folders stay in one list until then, so the thread that starts the next batch frees
-    // them all while the other worker waits for work, and an operation carries only an index.
+    // The batch's folders and operations stay until then, so the thread that starts the next batch
+    // frees them all while the other worker waits for work (memory freed on another thread than the
+    // one that took it locks that thread's heap), and an operation carries only an index.
     std::vector<Folder> batch;
+    std::vector<std::shared_ptr<Operation>> operations;
     std::atomic<std::size_t> unfinished{0};
     std::function<void()> startBatch;
     const auto listFolder = [&](std::size_t index) {
@@ -266,6 +268,7 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
             startBatch();
     };
     startBatch = [&] {
+        operations.clear();
         batch = userCanceled ? std::vector<Folder>() : pending.access([](std::deque<Folder>& folders) {
             const std::size_t count = std::min(batchSize, folders.size());
             std::vector<Folder> taken(std::make_move_iterator(folders.begin()),
@@ -275,7 +278,7 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
         });
         unfinished = batch.size();
         for (std::size_t index = 0; index < batch.size(); ++index)
-            crawlQueue.addOperation([&listFolder, index] { listFolder(index); });
+            operations.push_back(crawlQueue.addOperation([&listFolder, index] { listFolder(index); }));
     };
     startBatch();
     crawlQueue.waitUntilAllOperationsAreFinished();
