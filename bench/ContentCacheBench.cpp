@@ -68,7 +68,8 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
         auto command = std::make_shared<ContentSearchCommand>(settings);
         command->wordsToSearchForString = bench::TextCorpus::rareWord;
         command->wholeWord = wholeWord;
-        return QueryContainer(": words", std::nullopt, false, testing::tokenCommandsContext({{"words", command}}, &defaults));
+        return QueryContainer(": words", std::nullopt, false,
+                              testing::tokenCommandsContext({{"words", command}}, &defaults));
     };
 
     for (auto _ : state) {

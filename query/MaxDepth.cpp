@@ -1,7 +1,7 @@
 #include "query/MaxDepth.h"
 
-#include "query/QueryContainer.h"
 #include "protocol/SearchResult.h"
+#include "query/QueryContainer.h"
 
 namespace tarnivo {
 

@@ -403,7 +403,8 @@ bool QueryContainer::pathIsInQueryLocation(std::string_view path) const
         cutAtFirstFullStop(lowercased(last)) == cutAtFirstFullStop(baseStringLowercase_))
         return true;
     if (whereLocation_ && querySearchArguments_.checkPathForResults)
-        return volumes_ ? whereLocation_->pathIsInLocation(path, *volumes_) : whereLocation_->pathIsInLocation(path);
+        return volumes_ ? whereLocation_->pathIsInLocation(path, *volumes_)
+                        : whereLocation_->pathIsInLocation(path);
     return true;
 }
 

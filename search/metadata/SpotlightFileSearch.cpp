@@ -76,11 +76,11 @@ void SpotlightFileSearch::search(const QueryContainer& query, SearchDataSourceDe
     });
     if (!indexQuery || stopped)
         return;
-    indexQuery->perform(*text, location->disksForLocations(), SearchResultSupplier::spotlight, false, &handler,
-                     [this, &query, &handler](std::optional<SearchResult> result) {
-                         if (result && query.isPossibleMatch(result->path, true))
-                             handler.supplySearchResult(std::move(*result), *this);
-                     });
+    indexQuery->perform(*text, location->disksForLocations(), SearchResultSupplier::spotlight, false,
+                        &handler, [this, &query, &handler](std::optional<SearchResult> result) {
+                            if (result && query.isPossibleMatch(result->path, true))
+                                handler.supplySearchResult(std::move(*result), *this);
+                        });
 }
 
 void SpotlightFileSearch::searchShouldStop()

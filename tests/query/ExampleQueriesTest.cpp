@@ -166,9 +166,10 @@ TEST(ExampleQueries, TemplatesReadEveryExample)
     FactoryList factories;
     for (const auto& f : *LanguageParse::factories())
         // A stand-in for every real command; two of them never share a text.
-        factories.push_back(std::make_shared<testing::ScriptedFactory>(f->commandNames(), [](testing::ScriptedCommand& c) {
-            c.text = c.name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(&c));
-        }));
+        factories.push_back(
+            std::make_shared<testing::ScriptedFactory>(f->commandNames(), [](testing::ScriptedCommand& c) {
+                c.text = c.name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(&c));
+            }));
     const VariableParsers parsers = standInParsers();
     const VariableCompletors completors;
     const LanguageTables tables{templates, factories, parsers, completors};

@@ -35,7 +35,8 @@ TEST(MaxDepth, VerdictAgainstTheLimit)
 TEST(MaxDepth, VerdictUsesTheVolumeModelOfItsQuery)
 {
     const auto volumes = [](std::vector<DiskInfo> disks) {
-        return std::make_shared<VolumeModel>(std::move(disks), "/home/u", std::map<std::string, std::string>{});
+        return std::make_shared<VolumeModel>(std::move(disks), "/home/u",
+                                             std::map<std::string, std::string>{});
     };
     // Only the parse's own model knows the disk at /mnt/disk.
     VolumeModel::setShared(volumes({{.url = "/"}}));
@@ -55,9 +56,11 @@ TEST(MaxDepth, VerdictUsesTheVolumeModelOfItsQuery)
     // Without a model of its own the parse judges by the shared one, as it is when the item is judged.
     const QueryContainer plain = fixture.parse("a : max depth 1");
     item.path = "/mnt/disk/a/f";
-    EXPECT_EQ(plain.findCommand<MaxDepth>()->commandImpApply(item, nullptr, plain), CommandApplyResult::exclude);
+    EXPECT_EQ(plain.findCommand<MaxDepth>()->commandImpApply(item, nullptr, plain),
+              CommandApplyResult::exclude);
     VolumeModel::setShared(volumes({{.url = "/"}, {.url = "/mnt/disk"}}));
-    EXPECT_EQ(plain.findCommand<MaxDepth>()->commandImpApply(item, nullptr, plain), CommandApplyResult::accept);
+    EXPECT_EQ(plain.findCommand<MaxDepth>()->commandImpApply(item, nullptr, plain),
+              CommandApplyResult::accept);
     VolumeModel::setShared(nullptr);
 }
 

@@ -406,22 +406,6 @@ TEST(QueryContainer, ACommandAreaBeyondTheWordLimitIsInvalid)
     }
 }
 
-} // namespace
-} // namespace tarnivo
-
-#include "protocol/SearchDataSource.h"
-
-namespace tarnivo {
-namespace {
-
-class NullDataSource : public SearchDataSource {
-  public:
-    std::string debugDescription() const override { return "null"; }
-    SearchResultSupplier type() const override { return SearchResultSupplier::MailSearchDataSource; }
-    void search(const QueryContainer&, SearchDataSourceDelegate&) override {}
-    void searchShouldStop() override {}
-};
-
 TEST(QueryContainer, DataSourceLeaves)
 {
     QueryFixture f;
@@ -429,7 +413,8 @@ TEST(QueryContainer, DataSourceLeaves)
     f.recogniser.extra.push_back({{"mail", "x"}, [] {
                                       auto c = std::make_shared<ScriptedCommand>("mail x");
                                       c->stopsWordBasedSearches = true;
-                                      c->sources = {std::make_shared<NullDataSource>()};
+                                      c->sources = {std::make_shared<testing::ScriptedEngine>(
+                                          SearchResultSupplier::MailSearchDataSource)};
                                       return c;
                                   }});
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "protocol/SearchDataSource.h"
+#include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/CaseSensitive.h"
 #include "query/CommandRoles.h"
@@ -13,16 +15,91 @@
 #include "tests/core/TempFolder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnivo::testing {
+
+// A flag one thread raises and others wait for; waits give up after ten seconds so that a fault fails a
+// test instead of hanging it.
+class Signal {
+  public:
+    void raise()
+    {
+        std::lock_guard guard(mutex);
+        raised = true;
+        changed.notify_all();
+    }
+    bool wait()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return raised; });
+    }
+    bool isRaised()
+    {
+        std::lock_guard guard(mutex);
+        return raised;
+    }
+
+  private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool raised = false;
+};
+
+// An engine that plays a script: batches to report, places it covers, and optionally waits to be stopped.
+class ScriptedEngine : public SearchDataSource {
+  public:
+    explicit ScriptedEngine(SearchResultSupplier supplier,
+                            std::vector<std::vector<SearchResult>> batches = {})
+        : supplier(supplier), batches(std::move(batches))
+    {
+    }
+
+    std::string debugDescription() const override { return "ScriptedEngine"; }
+    SearchResultSupplier type() const override { return supplier; }
+    std::vector<std::string> dataSourceLocations(const QueryContainer&) const override { return places; }
+    void search(const QueryContainer&, SearchDataSourceDelegate& handler) override
+    {
+        ++runs;
+        started.raise();
+        if (before)
+            before(handler);
+        for (auto& batch : batches) {
+            if (handler.shouldStop())
+                break;
+            handler.supplySearchResults(batch, *this);
+            handler.waitWhileBacklogged();
+        }
+        if (runUntilStopped)
+            stopped.wait();
+        finished.raise();
+    }
+    void searchShouldStop() override
+    {
+        ++stopCalls;
+        stopped.raise();
+    }
+
+    SearchResultSupplier supplier;
+    std::vector<std::vector<SearchResult>> batches;
+    std::vector<std::string> places;
+    std::function<void(SearchDataSourceDelegate&)> before;
+    bool runUntilStopped = false;
+    std::atomic<int> runs{0};
+    std::atomic<int> stopCalls{0};
+    Signal started, stopped, finished;
+};
 
 // What a ScriptedCommand answers; a copy takes all of it.
 struct CommandScript {

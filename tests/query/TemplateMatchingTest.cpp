@@ -69,8 +69,9 @@ TEST(TemplateMatching, MaxDepthIsOneFullMatch)
 
 TEST(TemplateMatching, TwoCommandsKeepTheirOwnTokens)
 {
-    Fixture f{templatesOf({"case sensitive caseSensitive", "max depth ~integer maxDepth"}),
-              {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"caseSensitive", "maxDepth"})}};
+    Fixture f{
+        templatesOf({"case sensitive caseSensitive", "max depth ~integer maxDepth"}),
+        {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"caseSensitive", "maxDepth"})}};
     const auto input = SentenceWords("case sensitive max depth 2");
     const auto matches = LanguageParse::matchesFor(input, f.tables());
     ASSERT_EQ(matches.size(), 2u);
@@ -156,10 +157,11 @@ TEST(TemplateMatching, MatchingGoesOnAfterAVariableThatTookSeveralTokens)
 
 TEST(TemplateMatching, ConsolidationKeepsTheLongerMatch)
 {
-    Fixture f{templatesOf({"tag ~string label", "not tag ~string labelExcluding", "x one", "x two"}),
-              {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"label", "labelExcluding"}),
-               std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"one", "two"},
-                                                         [](testing::ScriptedCommand& c) { c.text = "same"; })}};
+    Fixture f{
+        templatesOf({"tag ~string label", "not tag ~string labelExcluding", "x one", "x two"}),
+        {std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"label", "labelExcluding"}),
+         std::make_shared<testing::ScriptedFactory>(std::vector<std::string>{"one", "two"},
+                                                    [](testing::ScriptedCommand& c) { c.text = "same"; })}};
     auto made = LanguageParse::makeCommands(SentenceWords("not tag red"), f.tables());
     ASSERT_EQ(made.commands.size(), 1u);
     EXPECT_EQ(recorded(made.commands[0]).name, "labelExcluding");

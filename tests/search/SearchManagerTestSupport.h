@@ -1,20 +1,21 @@
 #pragma once
 
-// Scripted engines and an owner for the search manager's tests (the scripted command is the query tests').
+// An owner and a fixture for the search manager's tests (the scripted command and engine are the query
+// tests').
 
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "platform/fs/FSUtilities.h"
-#include "query/Command.h"
-#include "query/QueryContainer.h"
 #include "protocol/SearchDataSource.h"
 #include "protocol/SearchDataSourceDelegate.h"
+#include "protocol/SearchResult.h"
+#include "query/Command.h"
+#include "query/QueryContainer.h"
 #include "search/SearchManager.h"
 #include "search/SearchManagerDelegate.h"
-#include "protocol/SearchResult.h"
-#include "tests/query/QueryTestSupport.h"
 #include "tests/core/TempFolder.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,77 +35,6 @@ inline SearchResult fileResult(const std::string& path,
 {
     return SearchResult({.supplier = supplier, .path = path, .size = 10});
 }
-
-// A flag one thread raises and others wait for; waits give up after ten seconds so that a fault fails a
-// test instead of hanging it.
-class Signal {
-  public:
-    void raise()
-    {
-        std::lock_guard guard(mutex);
-        raised = true;
-        changed.notify_all();
-    }
-    bool wait()
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return raised; });
-    }
-    bool isRaised()
-    {
-        std::lock_guard guard(mutex);
-        return raised;
-    }
-
-  private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool raised = false;
-};
-
-// An engine that plays a script: batches to report, places it covers, and optionally waits to be stopped.
-class ScriptedEngine : public SearchDataSource {
-  public:
-    explicit ScriptedEngine(SearchResultSupplier supplier,
-                            std::vector<std::vector<SearchResult>> batches = {})
-        : supplier(supplier), batches(std::move(batches))
-    {
-    }
-
-    std::string debugDescription() const override { return "ScriptedEngine"; }
-    SearchResultSupplier type() const override { return supplier; }
-    std::vector<std::string> dataSourceLocations(const QueryContainer&) const override { return places; }
-    void search(const QueryContainer&, SearchDataSourceDelegate& handler) override
-    {
-        ++runs;
-        started.raise();
-        if (before)
-            before(handler);
-        for (auto& batch : batches) {
-            if (handler.shouldStop())
-                break;
-            handler.supplySearchResults(batch, *this);
-            handler.waitWhileBacklogged();
-        }
-        if (runUntilStopped)
-            stopped.wait();
-        finished.raise();
-    }
-    void searchShouldStop() override
-    {
-        ++stopCalls;
-        stopped.raise();
-    }
-
-    SearchResultSupplier supplier;
-    std::vector<std::vector<SearchResult>> batches;
-    std::vector<std::string> places;
-    std::function<void(SearchDataSourceDelegate&)> before;
-    bool runUntilStopped = false;
-    std::atomic<int> runs{0};
-    std::atomic<int> stopCalls{0};
-    Signal started, stopped, finished;
-};
 
 // Records what the manager tells its owner, in order.
 class RecordingOwner : public SearchManagerDelegate {
@@ -158,7 +88,8 @@ class SearchManagerFixture : public ::testing::Test {
     QueryContainer query(const std::string& text, TokenCommands commands = {},
                          std::optional<SearchLocation> location = std::nullopt)
     {
-        return QueryContainer(text, std::move(location), false, tokenCommandsContext(std::move(commands), &defaults));
+        return QueryContainer(text, std::move(location), false,
+                              tokenCommandsContext(std::move(commands), &defaults));
     }
 
     SearchManager::Environment environment(SearchEngines engines)

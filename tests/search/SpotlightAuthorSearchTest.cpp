@@ -64,7 +64,8 @@ class SpotlightAuthorSearchEngine : public testing::SearchManagerFixture {
   protected:
     QueryContainer authorQuery(const std::string& content, std::optional<SearchLocation> location)
     {
-        return query(": author", {{"author", std::make_shared<SpotlightAuthorSearch>(content)}}, std::move(location));
+        return query(": author", {{"author", std::make_shared<SpotlightAuthorSearch>(content)}},
+                     std::move(location));
     }
 };
 

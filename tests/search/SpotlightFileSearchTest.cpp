@@ -31,7 +31,8 @@ QueryContainer rangeQuery(const std::string& text, QuerySearchArguments adds,
         if (adds.fileSize)
             to.fileSize = adds.fileSize;
     };
-    return QueryContainer(text, std::move(location), false, testing::tokenCommandsContext({{"range", command}}));
+    return QueryContainer(text, std::move(location), false,
+                          testing::tokenCommandsContext({{"range", command}}));
 }
 
 constexpr std::int64_t y2022 = 1640995200;    // 2022-01-01 00:00 UTC

@@ -3,8 +3,8 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "tests/search/SpotlightTestSupport.h"
 #include "tests/core/TempFolder.h"
+#include "tests/search/SpotlightTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +249,8 @@ TEST_F(SpotlightQueryTest, ContentQueriesAskForSummaryLines)
 {
     worker = std::thread([this] {
         query->perform("kMDItemTextContent contains 'x'", {}, SearchResultSupplier::spotlightContent, true,
-                       nullptr, [this](std::optional<SearchResult> result) { handed.add(std::move(result)); });
+                       nullptr,
+                       [this](std::optional<SearchResult> result) { handed.add(std::move(result)); });
     });
     ASSERT_TRUE(loop->runUntil([&] { return index->last()->starts.load() == 1; }));
     answer({indexItem("/c/doc.txt")});

@@ -147,8 +147,8 @@ class RecordingDelegate : public NullSearchDataSourceDelegate {
 #include "platform/metadata/TrackerMetadataIndex.h"
 #include "protocol/SearchDataSource.h"
 #include "search/metadata/SpotlightQuery.h"
-#include "tests/platform_metadata/TrackerFixtureSparql.h"
 #include "tests/core/TempFolder.h"
+#include "tests/platform_metadata/TrackerFixtureSparql.h"
 
 #include <gtest/gtest.h>
 
