@@ -18,6 +18,7 @@ class RealSearchManager final : public QueryWindowSearchManager {
     bool shouldStop() const override { return manager->shouldStop(); }
     bool searchInProgress() const override { return manager->searchInProgress(); }
     SearchManagerProgress currentProgress() const override { return manager->currentProgress(); }
+    const SearchDataSourceDelegate* resultsDelegate() const override { return manager.get(); }
 
   private:
     std::shared_ptr<SearchManager> manager;

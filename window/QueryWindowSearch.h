@@ -16,6 +16,8 @@
 
 namespace tarnivo {
 
+class SearchDataSourceDelegate;
+
 // The part of a search manager a window drives; the application's is SearchManager itself
 // (searchManagerMaker()), tests give their own.
 class QueryWindowSearchManager {
@@ -27,6 +29,8 @@ class QueryWindowSearchManager {
     virtual bool shouldStop() const = 0;
     virtual bool searchInProgress() const = 0;
     virtual SearchManagerProgress currentProgress() const = 0;
+    // The delegate its engines and commands report to: what its content search shows is filed under it.
+    virtual const SearchDataSourceDelegate* resultsDelegate() const { return nullptr; }
 };
 
 using QueryWindowSearchManagerMaker = std::function<std::shared_ptr<QueryWindowSearchManager>(
@@ -82,6 +86,11 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     bool isFlushTimerRunning() const { return flushTimerQuery.has_value(); }
     // The current manager, told apart by its query's id; none before the first search.
     std::optional<Uuid> currentSearchManagerIdentity() const;
+    // What the current search's content reading is filed under; none before the first search.
+    const SearchDataSourceDelegate* currentResultsDelegate() const
+    {
+        return currentSearchManager ? currentSearchManager->resultsDelegate() : nullptr;
+    }
     // The current manager exists and reports a search in progress.
     bool isSearching() const { return currentSearchManager && currentSearchManager->searchInProgress(); }
 

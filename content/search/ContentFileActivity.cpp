@@ -14,7 +14,7 @@ std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const Search
                                                                     std::shared_ptr<ActivityController> controller)
 {
     if (!feedback)
-        return std::make_shared<ContentFileActivity>(std::move(controller));
+        return std::make_shared<ContentFileActivity>(nullptr, std::move(controller));
     // A search's delegate outlives the command copies that judge its results, so an entry whose item
     // is gone belongs to a search that has ended.
     static std::mutex lock;
@@ -24,14 +24,15 @@ std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const Search
     auto& slot = bySearch[feedback];
     auto activity = slot.lock();
     if (!activity) {
-        activity = std::make_shared<ContentFileActivity>(std::move(controller));
+        activity = std::make_shared<ContentFileActivity>(feedback, std::move(controller));
         slot = activity;
     }
     return activity;
 }
 
-ContentFileActivity::ContentFileActivity(std::shared_ptr<ActivityController> controller)
-    : item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
+ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
+                                         std::shared_ptr<ActivityController> controller)
+    : search(search), item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
                                 false, {}, std::move(controller)))
 {
     MainQueue::post([item = item] {
@@ -44,7 +45,11 @@ ContentFileActivity::ContentFileActivity(std::shared_ptr<ActivityController> con
 
 ContentFileActivity::~ContentFileActivity()
 {
-    MainQueue::post([item = item] { item->remove(); });
+    MainQueue::post([item = item, search = search] {
+        item->remove();
+        if (search)
+            ContentSearchCancellation::shared().forgetShownFile(search);
+    });
 }
 
 std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourceDelegate* feedback)
@@ -60,14 +65,15 @@ std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourc
         return std::exchange(files.waiting, path).has_value();
     });
     if (!queued)
-        MainQueue::post([item = item, shown = shown] {
+        MainQueue::post([item = item, shown = shown, search = search] {
             auto path = shown->files.access([](Files& files) { return std::exchange(files.waiting, std::nullopt); });
             if (!path)
                 return;
             item->setCurrentItemTarget(std::filesystem::path(*path));
             item->setCurrentItemPercentage(0.0f);
             item->save();
-            ContentSearchCancellation::shared().setShownFile(*path);
+            if (search)
+                ContentSearchCancellation::shared().setShownFile(search, *path);
         });
     return showing;
 }

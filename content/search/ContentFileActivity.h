@@ -22,7 +22,8 @@ class ContentFileActivity {
     // The item of the search that reports to `feedback`; without one, an item of its own.
     static std::shared_ptr<ContentFileActivity> forSearch(const SearchDataSourceDelegate* feedback,
                                                           std::shared_ptr<ActivityController> controller = nullptr);
-    explicit ContentFileActivity(std::shared_ptr<ActivityController> controller);
+    // `search`: the delegate whose status line shows this item's file; null for an item of its own.
+    ContentFileActivity(const SearchDataSourceDelegate* search, std::shared_ptr<ActivityController> controller);
     ~ContentFileActivity();
     ContentFileActivity(const ContentFileActivity&) = delete;
     ContentFileActivity& operator=(const ContentFileActivity&) = delete;
@@ -47,6 +48,7 @@ class ContentFileActivity {
         // The showing of the file shown now, 0 for none: the others' progress and ends pass by without the lock.
         std::atomic<std::uint64_t> current{0};
     };
+    const SearchDataSourceDelegate* const search;
     const std::shared_ptr<ActivityItem> item;
     const std::shared_ptr<Shown> shown = std::make_shared<Shown>();
 };

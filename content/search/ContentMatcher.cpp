@@ -96,15 +96,20 @@ void ContentSearchCancellation::skipFile(const std::string& path)
         ScrivletCommunications::shared().setCancel(ScrivletCommunications::PackedCancel::Message::cancelFile, path);
 }
 
-void ContentSearchCancellation::setShownFile(const std::string& path)
+void ContentSearchCancellation::setShownFile(const SearchDataSourceDelegate* search, const std::string& path)
 {
-    shown = path;
+    shownBySearch[search] = path;
 }
 
-void ContentSearchCancellation::skipShownFile()
+void ContentSearchCancellation::forgetShownFile(const SearchDataSourceDelegate* search)
 {
-    if (!shown.empty())
-        skipFile(shown);
+    shownBySearch.erase(search);
+}
+
+void ContentSearchCancellation::skipShownFile(const SearchDataSourceDelegate* search)
+{
+    if (const auto shown = shownBySearch.find(search); search && shown != shownBySearch.end())
+        skipFile(shown->second);
 }
 
 namespace ContentMatcher {

@@ -36,10 +36,13 @@ class ContentSearchCancellation {
     bool isSkipRequested(const std::string& path) const;
     // Skips the file a control shows, and asks the extraction service to give it up.
     void skipFile(const std::string& path);
-    // Main queue: a "Content Searching" item, and the status line with it, now shows `path`.
-    void setShownFile(const std::string& path);
-    // Skips the file shown last, if it is still being read.
-    void skipShownFile();
+    // Main queue: the "Content Searching" item of the search reporting to `search`, and that
+    // search's status line with it, now shows `path`; forgotten when the search's item goes.
+    void setShownFile(const SearchDataSourceDelegate* search, const std::string& path);
+    void forgetShownFile(const SearchDataSourceDelegate* search);
+    // Main queue: skips the file that search shows, if it is still being read. Each window's status
+    // line reaches its own search's file only.
+    void skipShownFile(const SearchDataSourceDelegate* search);
 
   private:
     struct Reading {
@@ -59,7 +62,7 @@ class ContentSearchCancellation {
     std::atomic<std::size_t> skipCount{0};
     // Skips under way; a file's end looks at the skips only while one is under way or stored.
     std::atomic<int> skipping{0};
-    std::string shown; // main queue only
+    std::map<const SearchDataSourceDelegate*, std::string> shownBySearch; // main queue only
 };
 
 // The verdict of a content command on one result, and what it shows under a matching file.

@@ -299,6 +299,43 @@ TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
     MainQueue::unbind();
 }
 
+// Two windows search at once: each status line's skip reaches the file its own search shows, not
+// the one shown last by any search.
+TEST(ContentFileActivity, EachSearchsSkipReachesTheFileThatSearchShows)
+{
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    auto controller = ActivityController::make();
+    NullSearchDataSourceDelegate first, second;
+    auto& cancellation = ContentSearchCancellation::shared();
+    const auto readingA = cancellation.beginFile("/one/a.txt");
+    const auto readingB = cancellation.beginFile("/two/b.txt");
+    {
+        const auto firstActivity = ContentFileActivity::forSearch(&first, controller);
+        const auto secondActivity = ContentFileActivity::forSearch(&second, controller);
+        firstActivity->show("/one/a.txt", &first);
+        loop->runUntilIdle();
+        secondActivity->show("/two/b.txt", &second);
+        loop->runUntilIdle();
+
+        cancellation.skipShownFile(&first);
+        EXPECT_TRUE(cancellation.isSkipRequested("/one/a.txt"));
+        EXPECT_FALSE(cancellation.isSkipRequested("/two/b.txt"));
+        cancellation.skipShownFile(&second);
+        EXPECT_TRUE(cancellation.isSkipRequested("/two/b.txt"));
+    }
+    cancellation.endFile(readingA);
+    cancellation.endFile(readingB);
+    loop->runUntilIdle();
+    // A search whose item has gone shows nothing, and an unknown search skips nothing.
+    const auto readingAgain = cancellation.beginFile("/one/a.txt");
+    cancellation.skipShownFile(&first);
+    cancellation.skipShownFile(nullptr);
+    EXPECT_FALSE(cancellation.isSkipRequested("/one/a.txt"));
+    cancellation.endFile(readingAgain);
+    MainQueue::unbind();
+}
+
 // The threads of one search read several files at once: the item and the status line show one of
 // them, whichever got there last, the status line's skip reaches that one, and the others' ends and
 // progress leave the line and the skip alone.
@@ -344,7 +381,7 @@ TEST(ContentFileActivity, WithSeveralFilesReadAtOnceTheSkipReachesTheFileShown)
     ASSERT_TRUE(target);
     shownPath = target->string();
     EXPECT_EQ(line.latest, std::make_pair(target->filename().string(), true));
-    cancellation.skipShownFile();
+    cancellation.skipShownFile(&line);
     for (int i = 0; i < readers; ++i) {
         const std::string path = "/files/f" + std::to_string(i) + ".txt";
         EXPECT_EQ(cancellation.isSkipRequested(path), path == shownPath) << path;

@@ -56,7 +56,10 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     column->addWidget(resultsArea, 1);
 
     status = new ProgressStatusView(controller_->progressViewModel(),
-                                    [] { ContentSearchCancellation::shared().skipShownFile(); }, this);
+                                    [this] {
+                                        ContentSearchCancellation::shared().skipShownFile(
+                                            controller_->search().currentResultsDelegate());
+                                    }, this);
     column->addWidget(status);
 
     list->setDelegate(this);
