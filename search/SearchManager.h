@@ -64,7 +64,12 @@ class SearchManager final : public SearchDataSourceDelegate,
     // The Activity window's cancel button.
     void cancel(ActivityItem& item) override;
 
-    Progress currentProgress() const { return progress.value(); }
+    Progress currentProgress() const
+    {
+        Progress now = progress.value();
+        now.numberOfItemsInQueue = itemsInQueue.load();
+        return now;
+    }
     bool searchInProgress() const { return searchInProgress_.load(); }
     // True when any live manager is searching.
     static bool anySearchesInProgress();
@@ -179,6 +184,9 @@ class SearchManager final : public SearchDataSourceDelegate,
     Locked<std::vector<std::shared_ptr<SearchDataSource>>> allDataSources;
     Locked<std::vector<std::shared_ptr<SearchDataSource>>> finishedDataSources;
     Locked<Progress> progress;
+    // The progress's count of results not yet filtered, kept apart from it: every result counts it up
+    // and down, on the engines' threads and on every judging thread.
+    std::atomic<std::int64_t> itemsInQueue{0};
     // The latest report of a file being read, waiting for the main queue. Reports made between two turns
     // of the main queue replace one another: the owner shows only the latest.
     struct InsideFileReport {

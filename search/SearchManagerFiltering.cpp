@@ -54,7 +54,7 @@ void foldedCodePoints(std::string_view text, std::vector<UChar32>& points, std::
 void SearchManager::supplySearchResult(SearchResult result, const SearchDataSource& fromDataSource)
 {
     const bool fast = goesToFastQueue(fromDataSource.type());
-    progress.access([](Progress& p) { ++p.numberOfItemsInQueue; });
+    ++itemsInQueue;
     if ((fast ? fastInbox : filterInbox).add([&](auto& pending) { pending.push_back(std::move(result)); }))
         queueDrain(fast);
 }
@@ -66,7 +66,7 @@ void SearchManager::supplySearchResults(std::vector<SearchResult> results,
         return;
     const bool fast = goesToFastQueue(fromDataSource.type());
     const auto count = static_cast<std::int64_t>(results.size());
-    progress.access([&](Progress& p) { p.numberOfItemsInQueue += count; });
+    itemsInQueue += count;
     if ((fast ? fastInbox : filterInbox).add([&](auto& pending) {
             pending.insert(pending.end(), std::make_move_iterator(results.begin()),
                            std::make_move_iterator(results.end()));
@@ -157,7 +157,7 @@ SearchManager::acceptedPerResult(const std::vector<SearchResult>& results,
 
 void SearchManager::countDownQueue(std::int64_t by)
 {
-    auto waiting = progress.access([&](Progress& p) { return p.numberOfItemsInQueue -= by; });
+    const auto waiting = itemsInQueue -= by;
     if (waiting <= backlogReleaseCount && backlogWaiters.load() > 0) {
         // Taking the mutex orders this wake-up after a waiter's test of the count.
         {
@@ -169,7 +169,7 @@ void SearchManager::countDownQueue(std::int64_t by)
 
 void SearchManager::waitWhileBacklogged()
 {
-    auto waiting = [this] { return progress.read([](const Progress& p) { return p.numberOfItemsInQueue; }); };
+    auto waiting = [this] { return itemsInQueue.load(); };
     if (waiting() < backlogHoldCount)
         return;
     ++backlogWaiters;
