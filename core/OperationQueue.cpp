@@ -1,8 +1,10 @@
 #include "core/OperationQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -134,6 +136,25 @@ std::size_t OperationQueue::operationCount() const
 {
     std::lock_guard guard(state->mutex);
     return state->waiting.size() + state->running;
+}
+
+void forEachIndexTogether(OperationQueue& queue, std::size_t helpers, std::size_t count,
+                          const std::function<bool(std::size_t worker, std::size_t index)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    auto take = [&](std::size_t worker) {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;)
+            if (!work(worker, i))
+                return;
+    };
+    std::latch helped(static_cast<std::ptrdiff_t>(helpers));
+    for (std::size_t h = 1; h <= helpers; ++h)
+        queue.addOperation([&, h] {
+            take(h);
+            helped.count_down();
+        });
+    take(0);
+    helped.wait();
 }
 
 } // namespace tarnivo

@@ -48,4 +48,10 @@ class OperationQueue {
     std::string queueName_;
 };
 
+// Runs `work(worker, index)` for the indices 0 to count - 1, each once, on the calling thread (worker
+// 0) and on `helpers` operations of `queue` (workers 1 to helpers), each taking the next index until
+// none is left or its work answers false; returns when every worker has ended.
+void forEachIndexTogether(OperationQueue& queue, std::size_t helpers, std::size_t count,
+                          const std::function<bool(std::size_t worker, std::size_t index)>& work);
+
 } // namespace tarnivo

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <latch>
 #include <thread>
 
 namespace tarnivo {
@@ -128,30 +127,21 @@ SearchManager::acceptedPerResult(const std::vector<SearchResult>& results,
                                  const std::vector<std::shared_ptr<Command>>& commands)
 {
     std::vector<std::vector<SearchResult>> accepted(results.size());
-    std::atomic<std::size_t> next{0};
-    // Takes the next result of the batch until none is left or the search stops.
-    auto judge = [&](const std::vector<std::shared_ptr<Command>>& set) {
-        for (std::size_t i; (i = next.fetch_add(1)) < results.size();) {
-            if (shouldStop())
-                return;
-            accepted[i] = expandAndFilter(results[i], set);
-            countDownQueue(1);
-        }
-    };
     const std::size_t helpers =
         matchesInParallel && &commands == &filterQueueCommands
             ? std::min(results.size(), static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount())) - 1
             : 0;
     while (matchCommandSets.size() < helpers)
         matchCommandSets.push_back(copies(commands));
-    std::latch helped(static_cast<std::ptrdiff_t>(helpers));
-    for (std::size_t h = 0; h < helpers; ++h)
-        matchQueue.addOperation([&, h] {
-            judge(matchCommandSets[h]);
-            helped.count_down();
-        });
-    judge(commands);
-    helped.wait();
+    // Each worker judges the next result of the batch with its own commands until none is left or the
+    // search stops.
+    forEachIndexTogether(matchQueue, helpers, results.size(), [&](std::size_t worker, std::size_t i) {
+        if (shouldStop())
+            return false;
+        accepted[i] = expandAndFilter(results[i], worker == 0 ? commands : matchCommandSets[worker - 1]);
+        countDownQueue(1);
+        return true;
+    });
     return accepted;
 }
 

@@ -1,5 +1,6 @@
 #include "search/fs/FSCILiveSearch.h"
 
+#include "core/OperationQueue.h"
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
@@ -14,6 +15,22 @@
 #include <set>
 
 namespace tarnivo {
+
+namespace {
+
+// One lstat per candidate is nearly all of the engine's time, and the kernel spends it walking long
+// paths: a few threads take the stats of a block of candidates at once, and the results still go
+// out one by one in the candidates' order.
+constexpr std::size_t statBlock = 512;
+constexpr std::size_t statHelpers = 3;
+
+OperationQueue& statQueue()
+{
+    static OperationQueue queue(static_cast<int>(statHelpers), "FSCILiveSearch stat");
+    return queue;
+}
+
+} // namespace
 
 FSCILiveSearch::FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches, FSUtilities* fsUtilities)
     : liveCaches(liveCaches ? std::move(liveCaches) : FSCILiveManager::shared()),
@@ -67,14 +84,25 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
 {
     // The name test looks at an item's name only, so it runs on the cached names, before a path is built
     // for each of them.
-    const std::vector<FSCILive::Candidate> candidates =
+    std::vector<FSCILive::Candidate> candidates =
         cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); });
-    for (const FSCILive::Candidate& candidate : candidates) {
+    std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
+    std::vector<std::optional<LStatAttrs>> attrsOfBlock;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (!keepGoing(handler))
             return;
-        if (!path(candidate.path, locationPaths))
-            continue;
-        const auto attrs = lstatAttrs(candidate.path);
+        const std::size_t inBlock = i % statBlock;
+        if (inBlock == 0) {
+            const std::size_t count = std::min(statBlock, candidates.size() - i);
+            attrsOfBlock.assign(count, std::nullopt);
+            forEachIndexTogether(statQueue(), std::min(statHelpers, count / 64), count,
+                                 [&](std::size_t, std::size_t at) {
+                                     attrsOfBlock[at] = lstatAttrs(candidates[i + at].path);
+                                     return keepGoing(handler);
+                                 });
+        }
+        const FSCILive::Candidate& candidate = candidates[i];
+        const auto& attrs = attrsOfBlock[inBlock];
         if (!attrs)
             continue;
         handler.waitWhileBacklogged();

@@ -107,6 +107,33 @@ TEST_F(FSCILiveSearchTest, ServedResultsRaiseTheirFoldersScore)
     EXPECT_EQ(cache->folder((root / "alpha-folder").string())->hitScore, FSCILive::admissionCredit + 1);
 }
 
+// Enough candidates for several blocks of stats taken side by side: each result still carries its
+// own file's facts, the gone ones are left out, and the order is the cache's.
+TEST_F(FSCILiveSearchTest, ManyCandidatesGoOutInTheCachesOrderWithTheirOwnFacts)
+{
+    for (int i = 0; i < 1100; ++i)
+        tree.file("tree/many/alpha-" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x'));
+    crawl({root.string()});
+    for (int i = 0; i < 1100; i += 7)
+        fs::remove(root / "many" / ("alpha-" + std::to_string(i)));
+    const auto cache = caches->liveCache(root.string(), false);
+    ASSERT_TRUE(cache);
+    std::vector<std::string> expected;
+    for (const auto& candidate : cache->candidates([](std::string_view name) { return name.starts_with("alpha-"); }))
+        if (candidate.path.find("/many/") != std::string::npos && fs::exists(candidate.path))
+            expected.push_back(candidate.path);
+    ASSERT_EQ(expected.size(), 1100u - 158u);
+
+    CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+    FSCILiveSearch(caches).search(query("alpha", {(root / "many").string()}), handler);
+    std::vector<std::string> served;
+    for (const SearchResult& r : handler.results()) {
+        served.push_back(r.path);
+        EXPECT_EQ(std::to_string(r.size), fs::path(r.path).filename().string().substr(6)) << r.path;
+    }
+    EXPECT_EQ(served, expected);
+}
+
 TEST_F(FSCILiveSearchTest, AStopRequestEndsTheServing)
 {
     crawl({root.string()});
