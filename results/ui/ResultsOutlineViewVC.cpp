@@ -2,6 +2,7 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "core/OperationQueue.h"
 #include "core/Preferences.h"
 #include "protocol/ContainerBrowser.h"
 #include "results/ColumnKeys.h"
@@ -26,6 +27,14 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+constexpr std::size_t scanHelpers = 3;
+
+OperationQueue& scanQueue()
+{
+    static OperationQueue queue(static_cast<int>(scanHelpers), "ResultsOutlineViewVC scan");
+    return queue;
+}
+
 } // namespace
 
 // What one pass over a list's rows finds.
@@ -38,39 +47,54 @@ struct ResultsOutlineViewVC::RowScan {
     std::vector<std::uint8_t> traits;
 };
 
-// Each row's state is read once, in one pass: the rows of a re-sorted long list lie scattered in
-// memory, so each costs cache misses, which fetching the rows a little ahead lets overlap.
+// Each row's state is read once: the rows of a re-sorted long list lie scattered in memory, so each
+// costs cache misses, which fetching the rows a little ahead lets overlap, and a long list is read in
+// parts side by side.
 ResultsOutlineViewVC::RowScan ResultsOutlineViewVC::scanRows(const std::vector<UINode::Ptr>& rows, bool sizes,
                                                              bool traits)
 {
     RowScan scan;
     if (traits) {
-        scan.rows.reserve(rows.size());
-        scan.traits.reserve(rows.size());
+        scan.rows.resize(rows.size());
+        scan.traits.resize(rows.size());
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i + ResultsItemModel::fetchAhead < rows.size())
-            ResultsItemModel::prefetch(rows[i + ResultsItemModel::fetchAhead].get());
-        const UINode& node = *rows[i];
-        if (traits)
-            scan.rows.push_back(rows[i]);
-        const auto state = node.state();
-        if (traits)
-            scan.traits.push_back(ResultsItemModel::traitsOf(node, state->kind));
-        if (sizes)
-            scan.highestSize = std::max(scan.highestSize, state->totalSize);
-        if (scan.rankPending)
-            continue;
-        if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
-            scan.rankPending = true;
-            if (!sizes && !traits)
-                break;
-            continue;
+    constexpr std::size_t part = 8192;
+    const std::size_t parts = (rows.size() + part - 1) / part;
+    std::vector<RowScan> found(parts);
+    forEachIndexTogether(scanQueue(), std::min<std::size_t>(scanHelpers, parts ? parts - 1 : 0), parts,
+                         [&](std::size_t, std::size_t p) {
+        RowScan& mine = found[p];
+        const std::size_t end = std::min(rows.size(), (p + 1) * part);
+        for (std::size_t i = p * part; i < end; ++i) {
+            if (i + ResultsItemModel::fetchAhead < end)
+                ResultsItemModel::prefetch(rows[i + ResultsItemModel::fetchAhead].get());
+            const UINode& node = *rows[i];
+            if (traits)
+                scan.rows[i] = rows[i];
+            const auto state = node.state();
+            if (traits)
+                scan.traits[i] = ResultsItemModel::traitsOf(node, state->kind);
+            if (sizes)
+                mine.highestSize = std::max(mine.highestSize, state->totalSize);
+            if (mine.rankPending)
+                continue;
+            if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
+                mine.rankPending = true;
+                if (!sizes && !traits)
+                    break;
+                continue;
+            }
+            node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
+                if (result)
+                    mine.highestRank = std::max(mine.highestRank, result->contentSearchResultsRank);
+            });
         }
-        node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
-            if (result)
-                scan.highestRank = std::max(scan.highestRank, result->contentSearchResultsRank);
-        });
+        return true;
+    });
+    for (const RowScan& mine : found) {
+        scan.rankPending = scan.rankPending || mine.rankPending;
+        scan.highestRank = std::max(scan.highestRank, mine.highestRank);
+        scan.highestSize = std::max(scan.highestSize, mine.highestSize);
     }
     return scan;
 }
