@@ -268,17 +268,26 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
             startBatch();
     };
     startBatch = [&] {
-        operations.clear();
-        batch = userCanceled ? std::vector<Folder>() : pending.access([](std::deque<Folder>& folders) {
-            const std::size_t count = std::min(batchSize, folders.size());
-            std::vector<Folder> taken(std::make_move_iterator(folders.begin()),
-                                      std::make_move_iterator(folders.begin() + count));
-            folders.erase(folders.begin(), folders.begin() + count);
-            return taken;
-        });
-        unfinished = batch.size();
-        for (std::size_t index = 0; index < batch.size(); ++index)
-            operations.push_back(crawlQueue.addOperation([&listFolder, index] { listFolder(index); }));
+        for (;;) {
+            operations.clear();
+            batch = userCanceled ? std::vector<Folder>() : pending.access([](std::deque<Folder>& folders) {
+                const std::size_t count = std::min(batchSize, folders.size());
+                std::vector<Folder> taken(std::make_move_iterator(folders.begin()),
+                                          std::make_move_iterator(folders.begin() + count));
+                folders.erase(folders.begin(), folders.begin() + count);
+                return taken;
+            });
+            if (batch.empty())
+                return;
+            // One share is this thread's until every operation is queued, so no operation can start
+            // the next batch while this one is still being laid out; if they all ended meanwhile, this
+            // thread starts it.
+            unfinished = batch.size() + 1;
+            for (std::size_t index = 0; index < batch.size(); ++index)
+                operations.push_back(crawlQueue.addOperation([&listFolder, index] { listFolder(index); }));
+            if (--unfinished != 0)
+                return;
+        }
     };
     startBatch();
     crawlQueue.waitUntilAllOperationsAreFinished();
