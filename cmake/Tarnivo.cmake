@@ -27,6 +27,9 @@ function(tarnivo_tests name)
   # LeakSuppressions.cpp: lifetime allocations of libraries, not reported by the leak checker.
   add_executable(tests_${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/LeakSuppressions.cpp)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # The configuration of every bus a test starts: no service folders, so nothing is activated.
+  target_compile_definitions(tests_${name} PRIVATE
+                             TARNIVO_TEST_BUS_CONFIG="${PROJECT_SOURCE_DIR}/tests/session-bus.conf")
   target_link_libraries(tests_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A test that skips itself (no root, no mount rights) shows as skipped, not as passed. Programs of Qt
   # folders (ui, app) carry the label "qt": Qt is not built with ThreadSanitizer, so CI runs them under

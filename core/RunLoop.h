@@ -31,10 +31,12 @@ class RunLoop final : public MainQueueBackend {
     std::size_t runOnce();
     // Calls runOnce() until nothing is due any more.
     std::size_t runUntilIdle();
+    // How long runUntil waits by default: a safety net that a loaded machine never reaches.
+    static constexpr std::chrono::milliseconds safetyLimit = std::chrono::minutes(2);
+
     // Pumps, waiting for work to arrive or fall due, until done() answers true (checked before
     // each wait). False when `limit` of real time passed first: a safety net, not a timer.
-    bool runUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = safetyLimit);
 
     std::size_t pendingCount() const;
 

@@ -13,6 +13,7 @@
 #include "core/DefaultsStore.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/core/SafetyLimit.h"
 
 namespace tarnivo {
 namespace {
@@ -25,7 +26,7 @@ std::filesystem::path programFolder()
 }
 
 // The exit status of a program that ends within `limit`, else none (it is killed).
-std::optional<int> exitStatus(pid_t pid, std::chrono::milliseconds limit = 20s)
+std::optional<int> exitStatus(pid_t pid, std::chrono::milliseconds limit = test::safetyLimit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
@@ -96,7 +97,7 @@ class TarnivoProgramTest : public ::testing::Test {
         return text.str();
     }
     // Waits until the log holds `entry`; the limit is a safety net only.
-    bool logShows(const std::string& entry, std::chrono::milliseconds limit = 60s) const
+    bool logShows(const std::string& entry, std::chrono::milliseconds limit = test::safetyLimit) const
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (log().find(entry) == std::string::npos) {
@@ -176,7 +177,7 @@ TEST_F(TarnivoProgramTest, AScriptSearchesTheChosenFolderAndListsExactlyTheMatch
            "WaitForSearchIdle 60\n"
            "SetViewStyle list\n"
            "DumpVisibleRows\n");
-    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished", 120s));
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
     EXPECT_EQ(dumpedRows(), needles) << log();
     EXPECT_EQ(endRunning(SIGTERM), 0);
     EXPECT_TRUE(storedHasLaunchedBefore());
@@ -189,7 +190,7 @@ TEST_F(TarnivoProgramTest, ASecondLaunchHandsItsLinkToTheRunningApplication)
     launch("WaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n");
     ASSERT_TRUE(logShows("TARNIVO_SCRIPT: waitForSearchIdle"));
     EXPECT_EQ(exitStatus(tarnivo({"tarnivo:?q=needle&location=Projects"})), 0);
-    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished", 120s));
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
     EXPECT_EQ(dumpedRows(), needles) << log();
     EXPECT_EQ(endRunning(SIGTERM), 0);
 }

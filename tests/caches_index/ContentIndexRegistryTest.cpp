@@ -4,6 +4,7 @@
 #include "caches/index/ContentIndexServices.h"
 #include "core/DefaultsStore.h"
 #include "tests/caches_index/CacheRegistryTestSupport.h"
+#include "tests/core/SafetyLimit.h"
 
 #include <condition_variable>
 #include <ctime>
@@ -206,7 +207,7 @@ struct TimedRefreshTest : ContentIndexRegistryTest {
         services.searching = [this] { return !released; };
         services.onSleep = [this] {
             std::unique_lock hold(gateLock);
-            gate.wait_for(hold, std::chrono::seconds(10), [this] { return released.load(); });
+            gate.wait_for(hold, test::safetyLimit, [this] { return released.load(); });
         };
         ContentIndexServices::shared().buildOperationEnded = [this] { registry.performNextTimedIndexRefresh(); };
         registry.startRefresh = [this](ContentIndex& index) {

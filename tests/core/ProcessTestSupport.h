@@ -63,15 +63,17 @@ inline pid_t spawn(const std::vector<std::string>& arguments,
     return pid;
 }
 
-// A session bus of the test's own (dbus-daemon must be on the PATH); its address is empty when it did
-// not start. Ends with the object.
+// A session bus of the test's own (dbus-daemon must be on the PATH), with the test run's configuration:
+// it starts no desktop service on demand, so only what the test serves answers. Its address is empty
+// when it did not start. Ends with the object.
 struct PrivateSessionBus {
     PrivateSessionBus()
     {
         int ends[2];
         if (pipe(ends) != 0)
             return;
-        pid = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, {}, ends[1]);
+        pid = spawn({"dbus-daemon", "--config-file=" TARNIVO_TEST_BUS_CONFIG, "--nofork", "--print-address=3"}, {},
+                    ends[1]);
         close(ends[1]);
         char c;
         while (read(ends[0], &c, 1) == 1 && c != '\n')

@@ -2,6 +2,7 @@
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
 #include "core/TrackableOperationQueue.h"
+#include "tests/core/SafetyLimit.h"
 
 #include <atomic>
 #include <future>
@@ -117,9 +118,9 @@ TEST(OperationQueue, ReleasedByItsOwnOperationItDoesNotWaitForItself)
         });
         queue->addOperation([&ranAfter] { ranAfter.set_value(); });
         queue.reset();
-        EXPECT_EQ(released.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        EXPECT_EQ(released.get_future().wait_for(test::safetyLimit), std::future_status::ready)
             << "width " << width;
-        EXPECT_EQ(ranAfter.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        EXPECT_EQ(ranAfter.get_future().wait_for(test::safetyLimit), std::future_status::ready)
             << "width " << width;
         EXPECT_TRUE(weak.expired());
     }

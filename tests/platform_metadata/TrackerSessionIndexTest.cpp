@@ -3,6 +3,7 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "tests/core/ProcessTestSupport.h"
+#include "tests/core/SafetyLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ class TrackerSessionIndexTest : public ::testing::Test {
     }
 
     // Serves a store holding `data` under the file indexer's name and connects to it. The data goes in
-    // before the index connects: the store library leaks a little per change signal it receives.
+    // before the index connects: the store library leaks a little per change signal it receives. The
+    // bus activates nothing, so an indexer installed on the machine never takes the name first.
     void serveStore(const std::string& data)
     {
         endpoint =
@@ -68,9 +70,11 @@ class TrackerSessionIndexTest : public ::testing::Test {
                          "--dbus-service", "org.freedesktop.Tracker3.Miner.Files", "--session"});
         ASSERT_GT(endpoint, 0);
         // The endpoint takes a moment to claim its name; the limit is a safety net only.
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!write(data) && std::chrono::steady_clock::now() < limit)
+        auto limit = std::chrono::steady_clock::now() + test::safetyLimit;
+        bool written = false;
+        while (!(written = write(data)) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(written) << "the store endpoint never took the data";
         index = TrackerMetadataIndex::connectToSession();
         ASSERT_NE(index, nullptr);
     }
@@ -108,14 +112,14 @@ TEST_F(TrackerSessionIndexTest, QueriesTheFileIndexerOverTheBus)
         EXPECT_EQ(query->resultCount(), 0u);
         EXPECT_FALSE(later->hasIndex());
     }
-    serveStore(
+    ASSERT_NO_FATAL_FAILURE(serveStore(
         "INSERT DATA { GRAPH tracker:FileSystem {"
         " <file:///w/Caf%C3%A9.txt> a nfo:FileDataObject ; nie:url \"file:///w/Caf%C3%A9.txt\" ;"
         " nfo:fileName \"Caf\u00e9.txt\" ; nfo:fileSize 7 ; nfo:fileLastModified \"2023-03-01T10:00:00Z\" ."
         " <file:///w/cafe%20folder> a nfo:FileDataObject, nfo:Folder ; nie:url \"file:///w/cafe%20folder\" ;"
         " nfo:fileName \"cafe folder\" ; nfo:fileSize 4096 ; nfo:fileLastModified \"2023-03-01T10:00:00Z\" ."
         " <file:///w/other.txt> a nfo:FileDataObject ; nie:url \"file:///w/other.txt\" ;"
-        " nfo:fileName \"other.txt\" ; nfo:fileSize 1 ; nfo:fileLastModified \"2023-03-01T10:00:00Z\" . } }");
+        " nfo:fileName \"other.txt\" ; nfo:fileSize 1 ; nfo:fileLastModified \"2023-03-01T10:00:00Z\" . } }"));
 
     std::vector<Notification> notifications;
     auto query = index->makeQuery();

@@ -13,6 +13,7 @@
 #include "query/QuerySearchArguments.h"
 #include "query/WholeWords.h"
 #include "tests/core/TempFolder.h"
+#include "tests/core/SafetyLimit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,7 +44,7 @@ class Signal {
     bool wait()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return raised; });
+        return changed.wait_for(lock, test::safetyLimit, [&] { return raised; });
     }
     bool isRaised()
     {

@@ -4,6 +4,7 @@
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/results/ResultsTestSupport.h"
+#include "tests/core/SafetyLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +252,7 @@ TEST(FolderSizingTask, SizesNobodyWaitsForRunAtBackgroundPriority)
         FolderSizingTask::detached(priority, [seen](FolderSizingTask&) {
             seen->set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
         });
-        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(answer.wait_for(test::safetyLimit), std::future_status::ready);
         EXPECT_EQ(answer.get(), priority == FolderSizingTask::Priority::utility ? std::max(own, 10) : own);
     }
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), own);

@@ -1,6 +1,7 @@
 #include "tests/search/SearchManagerTestSupport.h"
 
 #include "query/CommandRoles.h"
+#include "tests/core/SafetyLimit.h"
 
 #include <algorithm>
 #include <fstream>
@@ -135,7 +136,7 @@ TEST_F(SearchManagerTest, ContentMatchesAreJudgedSideBySideAndReachTheOwnerInThe
     // one at a time fails the test.
     auto inside = std::make_shared<std::atomic<int>>(0);
     auto sideBySide = std::make_shared<std::atomic<bool>>(false);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
     // A command in the content-search role: the manager judges its results on several threads.
     auto content = std::make_shared<ScriptedRoleCommand>("content", CommandRole::contentSearch);
     content->verdict = [inside, sideBySide, giveUp](SearchResult& r) {
@@ -213,7 +214,7 @@ TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRe
     m->search();
 
     auto waitFor = [&](std::int64_t count) {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10); // a safety net only
+        auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit; // a safety net only
         while (m->currentProgress().numberOfItemsInQueue != count &&
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
@@ -223,7 +224,7 @@ TEST_F(SearchManagerTest, AFloodingEngineWaitsAtTwoThousandUntilFifteenHundredRe
     EXPECT_TRUE(passedBelowLimit);
     // The engine must be held before the filter moves on: on a loaded machine it may reach its
     // check late, find fewer than 2,000 waiting and rightly go on.
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
     while (!engineIsAsleep(engineThread) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
     ASSERT_TRUE(engineIsAsleep(engineThread));
@@ -287,7 +288,7 @@ TEST_F(SearchManagerTest, StopReachesEveryEngineAndWaitingEnginesReturn)
     for (auto& e : all)
         ASSERT_TRUE(e->started.wait());
     // The flood is queued and its engine held back before the stop comes.
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
     while (m->currentProgress().numberOfItemsInQueue < 2500 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
     EXPECT_TRUE(SearchManager::anySearchesInProgress());
@@ -350,7 +351,7 @@ TEST_F(SearchManagerTest, AStoppedSearchEndsAndGoesAwayWhileTheMainQueueDropsWor
     m->stop();
     m.reset();
     EXPECT_TRUE(e->finished.wait());
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
     while (!destroyed.expired() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(destroyed.expired()) << "releasing the manager hung";
