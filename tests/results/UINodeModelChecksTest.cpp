@@ -67,12 +67,18 @@ struct SchedulerFixture : ::testing::Test {
         return test::row(result(tree.file(name, "x")));
     }
     // Moves time by one timer period, then runs what falls due and what the check queue sends back,
-    // until `done` holds, or for a short while when nothing is awaited.
+    // until `done` holds, or for a short while when nothing is awaited. While awaiting, time moves on a
+    // period at a time: a task on another thread (a sizing pass paused by a search) may set its timer
+    // only after the first step, later still on a busy machine.
     void tick(const std::function<bool()>& done = {})
     {
         main.clock->advance(0.2);
         if (done) {
-            ASSERT_TRUE(main.loop->runUntil(done)) << "timed out";
+            const auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
+            while (!main.loop->runUntil(done, std::chrono::milliseconds(100))) {
+                ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "timed out";
+                main.clock->advance(0.2);
+            }
             return;
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
