@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/core/SafetyLimit.h"
+
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,12 +19,12 @@ namespace tarnivo::test {
 // A QApplication for one test, with a loop runner that gives up after a while.
 class WidgetsTest : public ::testing::Test {
   protected:
-    // Runs the event loop until `done` holds.
-    void runUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    // Runs the event loop until `done` holds; the limit is a safety net only.
+    void runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = safetyLimit)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!done() && timer.elapsed() < timeoutMs)
+        while (!done() && timer.elapsed() < limit.count())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_TRUE(done()) << "timed out";
     }

@@ -49,7 +49,12 @@ TEST_F(WindowsTest, TypingAWordListsExactlyTheMatchingFiles)
     });
     content.queryTextFieldsVC().searchInput()->setFocus();
     type(content.queryTextFieldsVC().searchInput(), "report");
-    runUntil([&] { return !controller.search().isSearching() && content.statusView().text().endsWith("Search complete."); });
+    // The status line already reads "... Search complete." before the first search: wait for a search to
+    // have begun (after the typing pause) and ended.
+    runUntil([&] {
+        return controller.search().currentSearchManagerIdentity() && !controller.search().isSearching() &&
+               content.statusView().text().endsWith("Search complete.");
+    });
     runUntil([&] { return content.resultsOutlineViewVC().itemModel().rowCount() == 4; });
 
     EXPECT_EQ(listedPaths(content, tree.root),
