@@ -49,6 +49,24 @@ TEST_F(SpotlightContentSearchEngine, RunsOnlyForContentCommandsAndEnds)
         engine.search(parsed("report : "), heard);
         EXPECT_EQ(index->last()->starts, 0); // no content command: no index query
     }
+    // The content command, found by its role, makes one index query; the watchdog ends it.
+    {
+        SpotlightContentSearch engine(SpotlightQuery::create({index, clock, &defaults}));
+        RecordingDelegate heard;
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            engine.search(parsed(": content \"total\""), heard);
+            ended = true;
+        });
+        EXPECT_TRUE(loop->runUntil([&] {
+            clock->advance(SpotlightQuery::watchdogInterval);
+            return ended.load();
+        }));
+        if (!ended)
+            engine.searchShouldStop();
+        worker.join();
+        EXPECT_EQ(index->last()->starts, 1);
+    }
     // Without an index the search still ends.
     SpotlightContentSearch engine(
         SpotlightQuery::create({std::make_shared<NoMetadataIndex>(), clock, &defaults}));
