@@ -22,14 +22,14 @@
 #include "core/MainQueue.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
-#include "core/ui/CompanionLoginItem.h"
 #include "core/ui/DistributedNotificationCenter.h"
-#include "core/ui/EntryPoints.h"
 #include "platform/bookmarks/Security.h"
 #include "platform/tags/LabelTagManager.h"
 #include "search/IgnoreItems.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
+#include "shell/ui/CompanionLoginItem.h"
+#include "shell/ui/EntryPoints.h"
 
 namespace tarnivo {
 

@@ -7,7 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/ui/ActivityWindowModern.h"
-#include "core/ui/LogWindowController.h"
+#include "shell/ui/LogWindowController.h"
 #include "window/ui/QueryWindowController.h"
 
 namespace tarnivo {

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "core/LogFunc.h"
-#include "core/ui/LogWindowController.h"
+#include "shell/ui/LogWindowController.h"
 
 namespace tarnivo::TarnivoApp {
 

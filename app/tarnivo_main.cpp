@@ -13,9 +13,9 @@
 #include "app/TerminationSignals.h"
 #include "core/MainQueue.h"
 #include "core/ui/ActivityWindowModern.h"
-#include "core/ui/ApplicationService.h"
-#include "core/ui/EntryPoints.h"
 #include "core/ui/QtMainQueue.h"
+#include "shell/ui/ApplicationService.h"
+#include "shell/ui/EntryPoints.h"
 #include "window/ui/QueryWindowController.h"
 
 using namespace tarnivo;

@@ -1,8 +1,8 @@
 #include "search/metadata/SpotlightContentSearch.h"
 
-#include "content/search/ContentSearchCommand.h"
 #include "search/metadata/SpotlightPredicateText.h"
 
+#include "query/CommandRoles.h"
 #include "query/QueryContainer.h"
 
 namespace tarnivo {
@@ -23,10 +23,11 @@ void SpotlightContentSearch::search(const QueryContainer& query, SearchDataSourc
     // An explicitly chosen cache answers content searches where it is.
     if (query.whereLocation() && query.whereLocation()->includesExplicitCache())
         return;
-    const auto command = query.findCommand<ContentSearchCommand>();
+    const auto* command =
+        dynamic_cast<const ContentSearchingCommand*>(query.commandWithRole(CommandRole::contentSearch).get());
     if (!command)
         return;
-    performQuery(queryText(searchWordParts(command->wordsToSearchForString)), query, handler,
+    performQuery(queryText(command->wordsToSearchFor()), query, handler,
                  SearchResultSupplier::spotlightContent, true);
 }
 

@@ -10,7 +10,7 @@
 #include "app/TarnivoApp.h"
 #include "app/TerminationSignals.h"
 #include "core/ui/DistributedNotificationCenter.h"
-#include "core/ui/EntryPoints.h"
+#include "shell/ui/EntryPoints.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 

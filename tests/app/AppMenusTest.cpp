@@ -6,7 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/ui/ActivityWindowModern.h"
-#include "core/ui/LogWindowController.h"
+#include "shell/ui/LogWindowController.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ui/QueryWindowController.h"

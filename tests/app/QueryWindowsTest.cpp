@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "core/ui/EntryPoints.h"
+#include "shell/ui/EntryPoints.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ui/QueryTextFieldsVC.h"

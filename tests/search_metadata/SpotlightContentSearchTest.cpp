@@ -5,7 +5,7 @@
 #include "platform/metadata/NoMetadataIndex.h"
 #include "query/QueryContainer.h"
 #include "tests/search/SearchManagerTestSupport.h"
-#include "tests/search/SpotlightTestSupport.h"
+#include "tests/search_metadata/SpotlightTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,24 @@ TEST_F(SpotlightContentSearchEngine, RunsOnlyForContentCommandsAndEnds)
         RecordingDelegate heard;
         engine.search(parsed("report : "), heard);
         EXPECT_EQ(index->last()->starts, 0); // no content command: no index query
+    }
+    // The content command, found by its role, makes one index query; the watchdog ends it.
+    {
+        SpotlightContentSearch engine(SpotlightQuery::create({index, clock, &defaults}));
+        RecordingDelegate heard;
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            engine.search(parsed(": content \"total\""), heard);
+            ended = true;
+        });
+        EXPECT_TRUE(loop->runUntil([&] {
+            clock->advance(SpotlightQuery::watchdogInterval);
+            return ended.load();
+        }));
+        if (!ended)
+            engine.searchShouldStop();
+        worker.join();
+        EXPECT_EQ(index->last()->starts, 1);
     }
     // Without an index the search still ends.
     SpotlightContentSearch engine(

@@ -1,4 +1,4 @@
-#include "core/ui/LogWindowController.h"
+#include "shell/ui/LogWindowController.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

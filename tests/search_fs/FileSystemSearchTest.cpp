@@ -12,7 +12,7 @@
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 #include "tests/search/SearchManagerTestSupport.h"
-#include "tests/search/FileEngineTestSupport.h"
+#include "tests/search_fs/FileEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

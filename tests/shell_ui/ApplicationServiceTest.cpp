@@ -1,14 +1,14 @@
-#include "core/ui/ApplicationService.h"
+#include "shell/ui/ApplicationService.h"
 
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
 
-#include "core/ui/CompanionLoginItem.h"
 #include "core/ui/DistributedNotificationCenter.h"
-#include "core/ui/EntryPoints.h"
 #include "platform/desktop/ui/Workspace.h"
+#include "shell/ui/CompanionLoginItem.h"
+#include "shell/ui/EntryPoints.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
 namespace tarnivo {

@@ -1,4 +1,4 @@
-#include "core/ui/ApplicationService.h"
+#include "shell/ui/ApplicationService.h"
 
 #include <cctype>
 
@@ -13,7 +13,7 @@
 #include <QVariantMap>
 
 #include "core/LogFunc.h"
-#include "core/ui/EntryPoints.h"
+#include "shell/ui/EntryPoints.h"
 
 namespace tarnivo::ApplicationService {
 

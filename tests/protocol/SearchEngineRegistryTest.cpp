@@ -1,6 +1,6 @@
 #include "protocol/SearchEngineRegistry.h"
 
-#include "tests/search/SearchManagerTestSupport.h"
+#include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 

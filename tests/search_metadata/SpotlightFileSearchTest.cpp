@@ -3,7 +3,7 @@
 #include "platform/metadata/NoMetadataIndex.h"
 #include "query/QueryContainer.h"
 #include "tests/search/SearchManagerTestSupport.h"
-#include "tests/search/SpotlightTestSupport.h"
+#include "tests/search_metadata/SpotlightTestSupport.h"
 
 #include <gtest/gtest.h>
 

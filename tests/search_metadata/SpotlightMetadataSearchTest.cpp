@@ -5,7 +5,7 @@
 
 #include "query/QueryContainer.h"
 #include "tests/search/SearchManagerTestSupport.h"
-#include "tests/search/SpotlightTestSupport.h"
+#include "tests/search_metadata/SpotlightTestSupport.h"
 
 #include <gtest/gtest.h>
 

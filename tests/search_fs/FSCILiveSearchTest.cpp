@@ -11,7 +11,7 @@
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemSearch.h"
-#include "tests/search/FileEngineTestSupport.h"
+#include "tests/search_fs/FileEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "tests/core/TempFolder.h"
-#include "tests/search/SpotlightTestSupport.h"
+#include "tests/search_metadata/SpotlightTestSupport.h"
 
 #include <gtest/gtest.h>
 

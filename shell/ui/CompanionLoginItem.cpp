@@ -1,4 +1,4 @@
-#include "core/ui/CompanionLoginItem.h"
+#include "shell/ui/CompanionLoginItem.h"
 
 #include "core/GuruMeditation.h"
 #include "core/LogFunc.h"

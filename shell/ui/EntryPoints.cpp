@@ -1,4 +1,4 @@
-#include "core/ui/EntryPoints.h"
+#include "shell/ui/EntryPoints.h"
 
 #include "core/LogFunc.h"
 #include "platform/desktop/ui/Workspace.h"
