@@ -24,6 +24,7 @@
 #include "core/ui/Alert.h"
 #include "core/ui/DistributedNotificationCenter.h"
 #include "platform/bookmarks/Security.h"
+#include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
 #include "search/IgnoreItems.h"
 #include "search/fs/FileSystemEngines.h"
@@ -103,6 +104,12 @@ void AppDelegate::applicationDidFinishLaunching()
         Security::shared().startup(TarnivoApp::isShiftKeyDown());
         IgnoreItems::startup(defaults());
         CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
+
+        Workspace::setOpenFailureHandler([](const std::filesystem::path& file, const std::string& message) {
+            auto alert = Alert::alert("The file \u201c" + file.filename().string() + "\u201d could not be opened.",
+                                      "OK", std::nullopt, std::nullopt, message);
+            Alert::runModal(*alert);
+        });
 
         auto& entryPoints = EntryPoints::shared();
         entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;

@@ -55,6 +55,7 @@ int main(int argc, char** argv)
         };
         installActivityWindowHooks();
         delegate.launch();
+        ApplicationService::openInThisInstance(arguments, EntryPoints::shared());
         status = QApplication::exec();
         scriptRunner.stop();
         MainQueue::unbind();

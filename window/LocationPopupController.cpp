@@ -33,7 +33,7 @@ struct Preset {
 };
 constexpr std::array<Preset, LocationPopupController::searchLocationPopupDefaultNumberOfItemsLeading> presets{{
     {SearchLocationURLSet::home, "in home"},
-    {SearchLocationURLSet::macDisks, "on Mac disks"},
+    {SearchLocationURLSet::macDisks, "on Linux disks"},
     {SearchLocationURLSet::localDisks, "on local disks"},
     {SearchLocationURLSet::external, "on external disks"},
     {SearchLocationURLSet::networkDisks, "on network disks"},
@@ -203,6 +203,10 @@ void LocationPopupController::rebuildProper(const std::optional<SearchLocation>&
     if (disposed)
         return;
     using Kind = LocationMenuItem::Kind;
+    const auto urlsOf = [](const std::optional<SearchLocation>& location) {
+        return location ? location->locationURLs() : std::vector<std::string>{};
+    };
+    const auto before = urlsOf(locationFromPopupIndex());
     cleanAndPrepSearchLocationPopup();
     menu_.appendSeparator();
     for (SearchLocationMenuEntry& entry : searchLocationPopupEntries(environment.isIndexingDisk, *volumeModel()))
@@ -235,6 +239,10 @@ void LocationPopupController::rebuildProper(const std::optional<SearchLocation>&
         saveContentsOfSearchLocationPopup();
     }
     changed();
+    // What the window shows was found elsewhere.
+    if (select && urlsOf(locationFromPopupIndex()) != before)
+        if (auto window = delegate.lock())
+            window->locationChangedWithoutSearch();
 }
 
 void LocationPopupController::cleanAndPrepSearchLocationPopup()

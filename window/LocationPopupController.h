@@ -21,11 +21,13 @@ namespace tarnivo {
 
 class Security;
 
-// The window that owns a location pop-up: picking another place asks it to search again.
+// The window that owns a location pop-up: picking another place asks it to search again; folders chosen
+// or dropped select a new place without a search.
 class LocationPopupDelegate {
   public:
     virtual ~LocationPopupDelegate() = default;
     virtual void doSearch() = 0;
+    virtual void locationChangedWithoutSearch() {}
 };
 
 // The folder chooser behind "Choose..." and its alert; the UI runs both modally.

@@ -61,13 +61,18 @@ void ProgressViewModel::searchesWillBeginNotification()
         self.showsError_ = false;
         self.text_ = "Searching...";
         self.searchInProgress_ = true;
+        self.hasSearched = true;
+        self.searchWasStopped = false;
+        self.queryIsInvalid = false;
         self.observers.notify();
     });
 }
 
-void ProgressViewModel::searchesSearchesHaveCompletedNotification()
+void ProgressViewModel::searchesSearchesHaveCompletedNotification(bool stopped)
 {
-    postToMain([](ProgressViewModel& self) {
+    postToMain([stopped](ProgressViewModel& self) {
+        self.searchWasStopped = stopped;
+        self.queryIsInvalid = false;
         self.showsError_ = false;
         self.searchInProgress_ = false;
         self.searchingFileName.clear();
@@ -135,7 +140,20 @@ void ProgressViewModel::clearForNewSearch()
     postToMain([](ProgressViewModel& self) {
         self.progress = {};
         self.liveDirectoryItemCount.reset();
+        self.hasSearched = false;
+        self.queryIsInvalid = false;
+        self.showsError_ = false;
         self.setText({});
+    });
+}
+
+void ProgressViewModel::invalidQuery()
+{
+    postToMain([](ProgressViewModel& self) {
+        self.totalErrorCount += 1;
+        self.queryIsInvalid = true;
+        self.showsError_ = true;
+        self.update();
     });
 }
 
@@ -168,7 +186,7 @@ std::string ProgressViewModel::searchFinishedStatus() const
     std::string status;
     if (progress.numberOfDirectoriesSearched >= 1)
         status += decimal(progress.numberOfDirectoriesSearched) + " folders searched. ";
-    return status + "Search complete.";
+    return status + (searchWasStopped ? "Search stopped." : "Search complete.");
 }
 
 std::string ProgressViewModel::fullProgressTextStr() const
@@ -176,11 +194,13 @@ std::string ProgressViewModel::fullProgressTextStr() const
     std::string full;
     if (liveDirectoryItemCount)
         full = *liveDirectoryItemCount == 1 ? "1 item" : decimal(*liveDirectoryItemCount) + " items";
-    else
+    else if (queryIsInvalid)
+        full = "Invalid Query Text";
+    else if (hasSearched)
         full = foundItemsCountString() + " " +
                (searchInProgress_ ? searchInProgressStatus() : searchFinishedStatus());
     if (!selectedFilesInfo_.empty())
-        full += "  " + selectedFilesInfo_;
+        full += (full.empty() ? "" : "  ") + selectedFilesInfo_;
     return full;
 }
 

@@ -35,13 +35,18 @@ class ProgressViewModel final : public UIUpdateProgress, public std::enable_shar
     // Posted to the main queue.
     void setLiveDirectoryMode(std::optional<std::int64_t> itemCount);
     void searchesWillBeginNotification();
-    void searchesSearchesHaveCompletedNotification();
+    // `stopped`: the user stopped the search, and the line says so instead of "Search complete.".
+    void searchesSearchesHaveCompletedNotification(bool stopped = false);
     void searchManagerProgress(const SearchManagerProgress& value);
     void startUIUpdateProgress() override;
     void stopUIUpdateProgress() override;
     void extraction(std::optional<std::string> name, std::optional<float> percent);
-    // What a new search clears before it begins: the text, the counts and the browsed-folder count.
+    // What a new search clears before it begins: the text, the counts and the browsed-folder count; until a
+    // search begins the line shows no counts.
     void clearForNewSearch();
+    // A query the window does not search: the error mark and "Invalid Query Text" stay until the next
+    // search or clearing.
+    void invalidQuery();
 
     // On the main thread.
     void searchingInsideFile(const std::string& name, bool inProgress, float progressPercantage);
@@ -61,6 +66,10 @@ class ProgressViewModel final : public UIUpdateProgress, public std::enable_shar
     std::string searchingInsideFileName_;
 
     bool searchInProgress_ = false;
+    // A search began since the last clearing: the counts have something to tell.
+    bool hasSearched = false;
+    bool searchWasStopped = false;
+    bool queryIsInvalid = false;
     SearchManagerProgress progress;
     std::string searchingFileName;
     float searchingFileNamePercentageProgress = 0;

@@ -1,5 +1,7 @@
 #include "window/QueryField.h"
 
+#include <algorithm>
+
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -66,6 +68,43 @@ bool isEnglishBasedInputSource(const std::optional<std::string>& inputLocale)
         return true;
     const std::string_view name = *inputLocale;
     return name.substr(0, 2) == "en" && (name.size() == 2 || name[2] == '_' || name[2] == '-');
+}
+
+std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit unit)
+{
+    SentenceComponents problems = query.invalidCommandAreaWords();
+    const auto recognised = query.wordRangesRecognisedByCommands(TextUnit::graphemes);
+    const auto isCommandWord = [&](const SentenceComponent& t) {
+        return std::any_of(recognised.begin(), recognised.end(), [&](const TextRange& r) {
+            return r.location <= t.position.lowerBound && t.position.upperBound <= r.location + r.length;
+        });
+    };
+    const auto isOperatorWord = [&](const SentenceComponent& t) {
+        return !t.wasInQuotes && !isCommandWord(t) && (t.textLowered == "and" || t.textOriginalCase == "NOT");
+    };
+    const auto isParen = [&](const SentenceComponent& t, const char* paren) {
+        return t.isStructuralParen() && t.textOriginalCase == paren && !isCommandWord(t);
+    };
+    const SentenceComponents& words = query.allWords();
+    std::vector<SentenceComponent> open;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const SentenceComponent& t = words[i];
+        if (isParen(t, "(")) {
+            open.push_back(t);
+        } else if (isParen(t, ")")) {
+            if (open.empty())
+                problems.push_back(t);
+            else
+                open.pop_back();
+        } else if (isOperatorWord(t) && (i + 1 == words.size() || isParen(words[i + 1], ")"))) {
+            problems.push_back(t);
+        }
+    }
+    problems.insert(problems.end(), open.begin(), open.end());
+    std::sort(problems.begin(), problems.end(), [](const SentenceComponent& a, const SentenceComponent& b) {
+        return a.position.lowerBound < b.position.lowerBound;
+    });
+    return partLocationsToRanges(problems, query.baseString(), unit);
 }
 
 std::string trimAtNewLine(std::string_view text)
@@ -339,18 +378,39 @@ void QueryField::hiliteCommands()
         view->setTextStyle({});
         return;
     }
-    auto runs = currentQuery_->styleQueryString(false, TextUnit::utf16Units);
-    view->setTextStyle(runs);
-    const auto invalid = currentQuery_->wordRangesInvalidCommandAreaWords(TextUnit::utf16Units);
-    if (invalid.empty())
+    view->setTextStyle(currentQuery_->styleQueryString(false, TextUnit::utf16Units));
+    auto marked = problemStyle();
+    if (!marked)
         return;
-    for (const auto& range : invalid)
-        runs.push_back({range, QueryContainer::errorColor()});
     std::weak_ptr<QueryField> weak = weak_from_this();
-    previousErrorHiliteOperation = GCDAdditions::perform(clearBadRangesDelay, std::nullopt, [weak, runs] {
-        if (auto self = weak.lock(); self && self->view)
-            self->view->setTextStyle(runs);
-    });
+    previousErrorHiliteOperation =
+        GCDAdditions::perform(clearBadRangesDelay, std::nullopt, [weak, runs = std::move(*marked)] {
+            if (auto self = weak.lock(); self && self->view)
+                self->view->setTextStyle(runs);
+        });
+}
+
+std::optional<std::vector<QueryTextStyleRun>> QueryField::problemStyle() const
+{
+    const auto problems = queryProblemRanges(*currentQuery_, TextUnit::utf16Units);
+    if (problems.empty())
+        return std::nullopt;
+    auto runs = currentQuery_->styleQueryString(false, TextUnit::utf16Units);
+    for (const auto& range : problems)
+        runs.push_back({range, QueryContainer::errorColor()});
+    return runs;
+}
+
+void QueryField::showQueryProblems()
+{
+    if (previousErrorHiliteOperation) {
+        previousErrorHiliteOperation->cancel();
+        previousErrorHiliteOperation.reset();
+    }
+    // The window read the text it shows, so the field's parse is of the same text.
+    if (view && !currentQuery_->isLiveDirectoryPrompt())
+        if (auto marked = problemStyle())
+            view->setTextStyle(*marked);
 }
 
 void QueryField::scheduleUndoCommit()
@@ -431,6 +491,10 @@ bool QueryField::doCommandBy(QueryFieldCommand command)
         // Moving up a folder in a "/" text comes with browse mode.
         clearSuggestions();
         userCanceledCompletion_ = true;
+        return true;
+    case QueryFieldCommand::moveDown:
+        if (auto d = delegate_.lock())
+            d->tabKeyPressedFromSearchFieldWithNoCompletion();
         return true;
     case QueryFieldCommand::other:
         break;

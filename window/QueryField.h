@@ -44,6 +44,8 @@ class QueryTextFieldsInterface {
     virtual void parentViewWillAppear() = 0;
     virtual void searchStopped() = 0;
     virtual void searchStarted() = 0;
+    // The window did not search the text: what keeps it from being read as typed turns red at once.
+    virtual void showQueryProblems() = 0;
 };
 
 // The field under the input: the prompt, or a completion whose first `hiddenUnits` UTF-16 units are
@@ -84,6 +86,8 @@ enum class QueryFieldCommand {
     // Delete and Left arrow with the Alt key held.
     optionDeleteBackward,
     optionMoveWordLeft,
+    // Down: on to the results, as nothing in a one-line field goes down.
+    moveDown,
     other,
 };
 
@@ -96,6 +100,10 @@ const char* easySearchModeTitle(EasySearchMode mode);
 // The prompt shows under English input: no input locale at all, or an English one ("en", "en_GB",
 // "en-US").
 bool isEnglishBasedInputSource(const std::optional<std::string>& inputLocale);
+
+// What keeps a text from being searched as typed, as ranges of its text in `unit`: words after the colon
+// that no command takes, parentheses that do not pair, and an "and" or "NOT" with nothing after it.
+std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit unit);
 
 // Joins pasted lines: drops every character made only of whitespace or newline scalars except the plain
 // space, without putting anything in its place.
@@ -136,6 +144,7 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     void parentViewWillAppear() override;
     void searchStopped() override;
     void searchStarted() override;
+    void showQueryProblems() override;
 
     // From the widgets: the user edited the text.
     void controlTextDidChange() { controlTextDidChange(false); }
@@ -176,6 +185,8 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     void setBelow(QueryFieldBelowText value);
     void showSearchPromptPlaceholder();
     void hiliteCommands();
+    // The colour runs with the problem words in red; none when the text has no problems.
+    std::optional<std::vector<QueryTextStyleRun>> problemStyle() const;
     void scheduleUndoCommit();
     void commitUndoState();
     void restoreQueryValue(const std::string& value);

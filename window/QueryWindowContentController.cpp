@@ -155,6 +155,12 @@ void QueryWindowContentController::setTitle(const std::string& title)
         views_->setWindowTitle(title);
 }
 
+void QueryWindowContentController::showQueryProblems()
+{
+    if (queryTextFields_)
+        queryTextFields_->showQueryProblems();
+}
+
 std::int64_t QueryWindowContentController::visibleIconCount() const
 {
     return views_ ? views_->visibleIconCount() : 0;

@@ -100,6 +100,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     void stopSearch() override { search_->stopSearch(); }
     void doSearch() override { search_->doSearch(); }
     void performSearch() override { search_->performSearch(); }
+    void locationChangedWithoutSearch() override { search_->locationChanged(); }
 
     // QueryWindowSearchViews
     std::string queryText() const override;
@@ -109,6 +110,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     void clearResults() override;
     void addResults(std::vector<SearchResult> results) override;
     void setTitle(const std::string& title) override;
+    void showQueryProblems() override;
     std::int64_t visibleIconCount() const override;
     std::int64_t displayedRowCount() const override;
     void recheckVisibleItemsAfterSearch() override;

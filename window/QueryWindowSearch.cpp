@@ -4,10 +4,16 @@
 #include "core/MainQueue.h"
 #include "core/Preferences.h"
 #include "search/SearchManager.h"
+#include "window/QueryField.h"
 
 namespace tarnivo {
 
 namespace {
+
+std::string findTitle(const QueryContainer& query)
+{
+    return "Find \u201c" + query.baseStringLowercase() + "\u201d";
+}
 
 class RealSearchManager final : public QueryWindowSearchManager {
   public:
@@ -94,11 +100,19 @@ void QueryWindowSearch::doSearch()
     // Nothing the stopped search gathered or timed reaches the new one.
     finalResults.items.clear();
     stopFlushTimer();
+    stoppedByUser = false;
 
     v->clearResults();
     progressViewModel_->clearForNewSearch();
     if (Preferences::resultsViewStyle(defaults()) == Preferences::ResultsViewStyle::automatically || !showsExamples_)
         showLargeIcons();
+    // The title names the text the window shows, searched or not.
+    v->setTitle(query->baseStringLowercase().empty() ? std::string() : findTitle(*query));
+    if (!queryProblemRanges(*query, TextUnit::graphemes).empty()) {
+        v->showQueryProblems();
+        progressViewModel_->invalidQuery();
+        return;
+    }
     if (query->isEmpty())
         return;
 
@@ -116,7 +130,7 @@ void QueryWindowSearch::searchManagerIsBeginingSearches(const QueryContainer& qu
     v->searchStarted();
     progressViewModel_->searchesWillBeginNotification();
     if (!query.baseStringLowercase().empty())
-        v->setTitle("Find \u201c" + query.baseStringLowercase() + "\u201d");
+        v->setTitle(findTitle(query));
     flushTimerQuery = query.id();
     scheduleFlushTick(query.id());
 }
@@ -175,7 +189,7 @@ void QueryWindowSearch::searchManagerHasFinishedAllSearches(const QueryContainer
         v->searchStopped();
         v->recheckVisibleItemsAfterSearch();
     }
-    progressViewModel_->searchesSearchesHaveCompletedNotification();
+    progressViewModel_->searchesSearchesHaveCompletedNotification(stoppedByUser);
 }
 
 void QueryWindowSearch::searchManagerProgress(const SearchManagerProgress& progress)
@@ -198,8 +212,10 @@ void QueryWindowSearch::searchInvalidQuery()
 
 void QueryWindowSearch::cancelOperation()
 {
-    if (currentSearchManager)
+    if (currentSearchManager) {
+        stoppedByUser = stoppedByUser || currentSearchManager->searchInProgress();
         currentSearchManager->userCancel();
+    }
     if (auto v = views.lock())
         v->cancelPendingRowWork();
 }
@@ -218,6 +234,24 @@ void QueryWindowSearch::stopSearch()
 {
     stopFlushTimer();
     cancelOperation();
+}
+
+void QueryWindowSearch::locationChanged()
+{
+    if (disposed)
+        return;
+    if (currentSearchManager)
+        currentSearchManager->stop();
+    currentSearchManager.reset();
+    // Reports of the stopped search find no current query.
+    currentQuery_.access([](auto& current) { current.reset(); });
+    finalResults.items.clear();
+    stopFlushTimer();
+    if (auto v = views.lock()) {
+        v->clearResults();
+        v->searchStopped();
+    }
+    progressViewModel_->clearForNewSearch();
 }
 
 void QueryWindowSearch::dispose()

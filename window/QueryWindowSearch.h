@@ -53,7 +53,10 @@ class QueryWindowSearchViews {
     virtual void clearResults() = 0;
     // Rows for a batch of the running search, in order.
     virtual void addResults(std::vector<SearchResult> results) = 0;
+    // An empty title: the window's own, numbered one.
     virtual void setTitle(const std::string& title) = 0;
+    // The text is not searched: the field marks what keeps it from being read as typed.
+    virtual void showQueryProblems() {}
     // How many icons the grid shows at once.
     virtual std::int64_t visibleIconCount() const = 0;
     virtual std::int64_t displayedRowCount() const = 0;
@@ -100,8 +103,13 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     // Told when one of the three above changed.
     ChangeObservers resultsViewObservers;
 
+    // Searches the field's text in the pop-up's location. A text that would not be searched as typed
+    // (words after the colon that no command takes, unmatched parentheses, an operator without an
+    // operand) starts nothing: the field marks it and the status line says it is invalid.
     void doSearch();
     void performSearch() { doSearch(); }
+    // Another location was chosen and no search follows: the old search stops and its rows go.
+    void locationChanged();
     void stopSearch();
     void cancelOperation();
     // A cancel command; the second key press in a row also puts the focus into the query field.
@@ -147,6 +155,8 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     // The query whose flush timer runs: ticks of an older search's timer end themselves.
     std::optional<Uuid> flushTimerQuery;
     int stopCounter = 0;
+    // The user stopped the current search: its end says so.
+    bool stoppedByUser = false;
     bool disposed = false;
     bool showsExamples_ = true;
     bool showsResultsCollection_ = false;

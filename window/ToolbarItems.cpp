@@ -14,7 +14,7 @@ std::span<const ToolbarItem> defaultToolbarItems()
         {"", "", "", "", false},
         {"hover", "Hover Previews", "photo.artframe",
          "Show or hide a preview when the mouse pointer is over a search result.", false},
-        {"quicklook", "Quicklook", "eye", "Show items with QuickLook", false},
+        {"quicklook", "Preview", "eye", "Show items with Preview", false},
         {"columns", "Columns", "list.bullet.rectangle", "", true},
         {"actions", "Actions", "ellipsis.circle", "", false},
         {"scripts", "Scripts", "applescript.fill", "", false},

@@ -16,8 +16,8 @@ struct ToolbarItem {
     std::string_view label;
     std::string_view symbol;
     std::string_view toolTip;
-    // Whether what it does exists yet; items whose actions come later show disabled.
-    bool enabled = false;
+    // Whether what it does exists yet; items whose actions come later are not shown.
+    bool built = false;
 };
 // The toolbar of a new window, in order.
 std::span<const ToolbarItem> defaultToolbarItems();

@@ -21,8 +21,24 @@ namespace {
 
 constexpr const char* interfaceName = "org.freedesktop.Application";
 
-// The served object. Only processes of this user are answered; what arrives is a URL or a file list,
-// which the entry points treat as outside input.
+// Links become searches and local files open; what arrives is outside input for the entry points.
+void openURIs(const QStringList& uris, EntryPoints& entryPoints)
+{
+    if (entryPoints.activate)
+        entryPoints.activate();
+    std::vector<std::filesystem::path> files;
+    for (const QString& uri : uris) {
+        if (uri.startsWith("tarnivo:"))
+            entryPoints.handleURL(uri.toStdString());
+        else if (const QUrl url(uri); url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+        // Other URLs are not opened.
+    }
+    if (!files.empty())
+        entryPoints.openFiles(files);
+}
+
+// The served object. Only processes of this user are answered.
 class ApplicationObject final : public QDBusVirtualObject {
   public:
     ApplicationObject(EntryPoints& entryPoints, QObject* parent)
@@ -65,21 +81,7 @@ class ApplicationObject final : public QDBusVirtualObject {
     }
 
   private:
-    void open(const QStringList& uris)
-    {
-        if (entryPoints.activate)
-            entryPoints.activate();
-        std::vector<std::filesystem::path> files;
-        for (const QString& uri : uris) {
-            if (uri.startsWith("tarnivo:"))
-                entryPoints.handleURL(uri.toStdString());
-            else if (const QUrl url(uri); url.isLocalFile())
-                files.emplace_back(url.toLocalFile().toStdString());
-            // Other URLs are not opened.
-        }
-        if (!files.empty())
-            entryPoints.openFiles(files);
-    }
+    void open(const QStringList& uris) { openURIs(uris, entryPoints); }
 
     EntryPoints& entryPoints;
 };
@@ -106,6 +108,16 @@ std::vector<std::string> handOverURIs(const std::vector<std::string>& arguments,
                     .toStdString());
     }
     return uris;
+}
+
+void openInThisInstance(const std::vector<std::string>& arguments, EntryPoints& entryPoints)
+{
+    if (arguments.empty())
+        return;
+    QStringList uris;
+    for (const auto& uri : handOverURIs(arguments))
+        uris << QString::fromStdString(uri);
+    openURIs(uris, entryPoints);
 }
 
 Outcome claimOrHandOver(const std::vector<std::string>& arguments, EntryPoints& entryPoints,

@@ -30,6 +30,10 @@ enum class Outcome {
 Outcome claimOrHandOver(const std::vector<std::string>& arguments, EntryPoints& entryPoints,
                         QDBusConnection bus = QDBusConnection::sessionBus());
 
+// The first instance's own arguments, taken as Open takes a later instance's: links search, files
+// open. Nothing without arguments. Main thread, once the launch has set the entry points.
+void openInThisInstance(const std::vector<std::string>& arguments, EntryPoints& entryPoints);
+
 // The arguments as Open takes them: URLs ("tarnivo:", "file:" from the desktop's %U) as they are,
 // other arguments as paths (relative to `folder`) made file URLs.
 std::vector<std::string> handOverURIs(const std::vector<std::string>& arguments,

@@ -16,11 +16,22 @@ std::filesystem::path helperProgram()
     return (error ? std::filesystem::path() : self.parent_path()) / "tarnivo-helper";
 }
 
+bool isInBuildTree(const std::filesystem::path& program)
+{
+    std::error_code error;
+    for (const auto& folder : {program.parent_path(), program.parent_path().parent_path()})
+        if (!folder.empty() && std::filesystem::exists(folder / "CMakeCache.txt", error))
+            return true;
+    return false;
+}
+
 void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store,
                                               const std::filesystem::path& program)
 {
-    const bool wanted = Preferences::boolValue(Preferences::Keys::bringToFrontHotKey, store) ||
-                        Preferences::boolValue(Preferences::Keys::showInMenuBar, store);
+    // A build's programs move and vanish with the build: the desktop would start a stale path at login.
+    const bool wanted = (Preferences::boolValue(Preferences::Keys::bringToFrontHotKey, store) ||
+                         Preferences::boolValue(Preferences::Keys::showInMenuBar, store)) &&
+                        !isInBuildTree(program);
     setLaunchAtLogin(wanted, program);
 }
 

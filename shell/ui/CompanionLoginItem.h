@@ -12,8 +12,11 @@ inline constexpr const char* identifier = "com.vantrelle.TarnivoHelper";
 // "tarnivo-helper" beside the running program.
 std::filesystem::path helperProgram();
 
+// A program of a CMake build folder (its folder or the one above holds CMakeCache.txt).
+bool isInBuildTree(const std::filesystem::path& program);
+
 // Keeps the companion among the programs started at login exactly while "bringToFrontHotKey" or
-// "showInMenuBar" is on. Main thread.
+// "showInMenuBar" is on, and never a program of a build folder. Main thread.
 void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store = DefaultsStore::standard(),
                                               const std::filesystem::path& program = helperProgram());
 

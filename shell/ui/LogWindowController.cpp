@@ -79,7 +79,7 @@ LogWindowController::LogWindowController() : window_(new Window(*this)), logText
     window_->setWindowTitle("Log");
     window_->resize(560, 360);
     logTextView_->setReadOnly(true);
-    auto* reveal = new QPushButton("Show In Finder");
+    auto* reveal = new QPushButton("Show in File Manager");
     QObject::connect(reveal, &QPushButton::clicked, [this] { showLogsAction(); });
     auto* layout = new QVBoxLayout(window_);
     layout->addWidget(logTextView_);
@@ -127,7 +127,9 @@ void revealInFinder(const Logger& logger)
     auto urls = logger.logUrls();
     if (!urls)
         return;
-    Workspace::activateFileViewerSelecting({urls->currentLogURL, urls->yesterdayLogURL});
+    // File managers open a window for every item they are asked to show; the previous log lies beside
+    // today's, so one item gives one window with both in view.
+    Workspace::activateFileViewerSelecting({urls->currentLogURL});
 }
 
 } // namespace tarnivo

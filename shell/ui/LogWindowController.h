@@ -10,7 +10,7 @@ class QWidget;
 namespace tarnivo {
 
 // The Log window: the user's switch for logging. While it is open LogFunc writes (always, in a
-// pre-release build); it shows a fixed notice instead of the entries, and its Show In Finder button
+// pre-release build); it shows a fixed notice instead of the entries, and its Show in File Manager button
 // reveals the two log files. One per process, kept with its text while closed. Main thread.
 class LogWindowController {
   public:
@@ -22,8 +22,8 @@ class LogWindowController {
     // Set by the launch for pre-release builds, which log for the whole run.
     static inline bool isPreReleaseBuild = false;
 
-    static constexpr const char* notice = "Logging enabled only when this window is open. Click Show In "
-                                          "Finder to view log files. Log output will not appear here.";
+    static constexpr const char* notice = "Logging enabled only when this window is open. Click Show in "
+                                          "File Manager to view log files. Log output will not appear here.";
 
     // Appends the text at the end and scrolls it into view.
     void addToLogString(const std::string& text);
@@ -42,8 +42,8 @@ class LogWindowController {
     QPlainTextEdit* logTextView_ = nullptr;
 };
 
-// The file manager shows "Today's Log.txt" and "Previous Log.txt" selected, in that order; nothing
-// when the caches folder cannot be had.
+// One file-manager window shows "Today's Log.txt" selected, "Previous Log.txt" beside it; nothing when
+// the caches folder cannot be had.
 void revealInFinder(const Logger& logger = Logger::shared());
 
 } // namespace tarnivo

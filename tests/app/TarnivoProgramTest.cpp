@@ -183,6 +183,20 @@ TEST_F(TarnivoProgramTest, AScriptSearchesTheChosenFolderAndListsExactlyTheMatch
     EXPECT_TRUE(storedHasLaunchedBefore());
 }
 
+TEST_F(TarnivoProgramTest, TheFirstInstanceSearchesItsOwnLinkAndWritesNoAutostartEntryFromTheBuild)
+{
+    makeTree();
+    std::ofstream(root.path / "script.txt") << "WaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n";
+    running = tarnivo({"tarnivo:?q=needle&location=Projects"});
+    ASSERT_GT(running, 0);
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished", 120s));
+    EXPECT_EQ(dumpedRows(), needles) << log();
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+    // The program runs from its build folder: neither the launch nor the quit registers it.
+    EXPECT_FALSE(std::filesystem::exists(root.path / "config" / "autostart"))
+        << "autostart entry written for a program of the build folder";
+}
+
 TEST_F(TarnivoProgramTest, ASecondLaunchHandsItsLinkToTheRunningApplication)
 {
     makeTree();

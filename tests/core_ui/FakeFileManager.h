@@ -11,7 +11,8 @@
 namespace tarnivo::test {
 
 // org.freedesktop.FileManager1 on a connection of its own, keeping the URIs of each ShowItems call
-// and of each ShowItemProperties call; `refuseProperties` answers the latter with that error text.
+// and of each ShowItemProperties call; `refuseProperties` answers the latter with that error text,
+// `refuseShowItems` the former with that error name.
 class FakeFileManager final : public QDBusVirtualObject {
   public:
     FakeFileManager() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-file-manager"))
@@ -38,6 +39,8 @@ class FakeFileManager final : public QDBusVirtualObject {
         (properties ? propertiesCalls : calls).push_back(uris);
         if (properties && !refuseProperties.isEmpty())
             connection.send(message.createErrorReply("org.freedesktop.DBus.Error.Failed", refuseProperties));
+        else if (!properties && !refuseShowItems.isEmpty())
+            connection.send(message.createErrorReply(refuseShowItems, "refused"));
         else
             connection.send(message.createReply());
         return true;
@@ -47,6 +50,7 @@ class FakeFileManager final : public QDBusVirtualObject {
     std::vector<std::vector<std::string>> calls;
     std::vector<std::vector<std::string>> propertiesCalls;
     QString refuseProperties;
+    QString refuseShowItems;
 
   private:
     QDBusConnection bus;

@@ -1,7 +1,6 @@
 #include "shell/ui/ApplicationService.h"
 
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
 
@@ -16,16 +15,16 @@ namespace {
 
 using ApplicationService::Outcome;
 
-// Takes the desktop's "file" URLs while it lives, so tests see what would be opened and open nothing.
-class OpenedURLs : public QObject {
-    Q_OBJECT
-  public:
-    OpenedURLs() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~OpenedURLs() override { QDesktopServices::unsetUrlHandler("file"); }
+// Takes what would be opened while it lives, so tests see it and nothing starts.
+struct OpenedURLs {
+    OpenedURLs()
+    {
+        Workspace::setOpener([this](const std::filesystem::path& file) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded).toStdString());
+        });
+    }
+    ~OpenedURLs() { Workspace::setOpener(nullptr); }
     std::vector<std::string> urls;
-
-  public slots:
-    void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
 };
 
 class ApplicationServiceTest : public test::WidgetsTest {
@@ -139,4 +138,3 @@ TEST_F(ApplicationServiceTest, DistributedNotificationsReachObserversByName)
 } // namespace
 } // namespace tarnivo
 
-#include "ApplicationServiceTest.moc"

@@ -1,6 +1,7 @@
 #include "shell/ui/CompanionLoginItem.h"
 
 #include <QProcess>
+#include <fstream>
 #include <QStandardPaths>
 
 #include "core/AtomicFile.h"
@@ -62,6 +63,23 @@ TEST_F(CompanionLoginItemTest, TheEntryFollowsTheSwitches)
     ASSERT_TRUE(validate.waitForFinished(30000));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     EXPECT_EQ(validate.readAllStandardOutput().toStdString(), "");
+}
+
+TEST_F(CompanionLoginItemTest, AProgramOfABuildFolderIsNeverStartedAtLogin)
+{
+    Preferences::startup("1", store);
+    store.set("bringToFrontHotKey", true);
+    const auto build = folder.path / "build";
+    std::filesystem::create_directories(build / "bin");
+    std::ofstream(build / "CMakeCache.txt") << "# CMake\n";
+    // An entry left by an earlier launch from the build goes as well.
+    CompanionLoginItem::setLaunchAtLogin(true, build / "bin" / "tarnivo-helper");
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    for (const auto& program : {build / "bin" / "tarnivo-helper", build / "tarnivo-helper"}) {
+        SCOPED_TRACE(program.string());
+        CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(store, program);
+        EXPECT_FALSE(std::filesystem::exists(entry));
+    }
 }
 
 TEST_F(CompanionLoginItemTest, AFailedRegistrationShowsTheAlertAndAFailedRemovalDoesNot)

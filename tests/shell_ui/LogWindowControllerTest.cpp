@@ -25,7 +25,7 @@ std::size_t occurrences(const QString& text, const QString& part)
     return static_cast<std::size_t>(text.count(part));
 }
 
-TEST_F(LogWindowControllerTest, TheWindowSwitchesLoggingAndRevealsBothLogFiles)
+TEST_F(LogWindowControllerTest, TheWindowSwitchesLoggingAndRevealsTheLogsInOneFileManagerWindow)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
@@ -58,9 +58,9 @@ TEST_F(LogWindowControllerTest, TheWindowSwitchesLoggingAndRevealsBothLogFiles)
     QApplication::sendEvent(text, &press);
     EXPECT_EQ(text->toPlainText(), "");
 
-    // Show In Finder hands both files to the file manager, today's first.
+    // One click asks the file manager for one window: today's log, which the previous one lies beside.
     for (auto* button : controller->window()->findChildren<QPushButton*>())
-        if (button->text() == "Show In Finder")
+        if (button->text() == "Show in File Manager")
             button->click();
     runUntil([&] { return !fileManager.calls.empty(); });
     const auto urls = *Logger::shared().logUrls();
@@ -70,7 +70,7 @@ TEST_F(LogWindowControllerTest, TheWindowSwitchesLoggingAndRevealsBothLogFiles)
             .toStdString();
     };
     EXPECT_EQ(fileManager.calls,
-              (std::vector<std::vector<std::string>>{{uri(urls.currentLogURL), uri(urls.yesterdayLogURL)}}));
+              (std::vector<std::vector<std::string>>{{uri(urls.currentLogURL)}}));
 
     // A pre-release build logs for the whole run: the window leaves the switch alone.
     LogWindowController::isPreReleaseBuild = true;

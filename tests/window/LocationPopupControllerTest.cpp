@@ -17,7 +17,9 @@ using Kind = LocationMenuItem::Kind;
 
 struct FakeWindow final : LocationPopupDelegate {
     int searches = 0;
+    int placeChanges = 0;
     void doSearch() override { ++searches; }
+    void locationChangedWithoutSearch() override { ++placeChanges; }
 };
 
 struct FakeChooser final : FolderChooserPanel {
@@ -126,7 +128,7 @@ struct Fixture {
     }
 };
 
-const std::vector<std::string> presetTitles{"in home",          "on Mac disks",     "on local disks",
+const std::vector<std::string> presetTitles{"in home",          "on Linux disks",     "on local disks",
                                             "on external disks", "on network disks", "on backup disks"};
 
 std::vector<std::string> concat(std::vector<std::vector<std::string>> parts)
@@ -195,11 +197,11 @@ TEST(LocationPopupController, SetLocationGoesByNameIgnoringCaseAndSavesEitherWay
     Fixture f;
     f.open();
     f.popup->setLocation("MACDISKS");
-    EXPECT_EQ(f.selectedTitle(), "on Mac disks");
+    EXPECT_EQ(f.selectedTitle(), "on Linux disks");
     f.popup->setLocation("no such place");
-    EXPECT_EQ(f.selectedTitle(), "on Mac disks");
-    EXPECT_EQ(f.stored("previousSearchlocationPopupSelectedItemName"), "on Mac disks");
-    EXPECT_EQ(f.popup->lastSearchlocationPopupSelectedItemName(), "on Mac disks");
+    EXPECT_EQ(f.selectedTitle(), "on Linux disks");
+    EXPECT_EQ(f.stored("previousSearchlocationPopupSelectedItemName"), "on Linux disks");
+    EXPECT_EQ(f.popup->lastSearchlocationPopupSelectedItemName(), "on Linux disks");
     EXPECT_EQ(f.window->searches, 0);
 
     // Empty stored titles name no item: a separator is never selected.
@@ -345,6 +347,8 @@ TEST(LocationPopupController, ChoosingFolders)
     EXPECT_EQ(RecentLocations(f.store).contents, (std::vector<std::string>{beta, alpha}));
     EXPECT_EQ(f.security.bookmarkedLocations(), (std::vector<std::string>{alpha, beta}));
     EXPECT_EQ(f.window->searches, 0);
+    // The window hears of the new place, which it does not search, once; cancelling told it nothing.
+    EXPECT_EQ(f.window->placeChanges, 1);
 
     // One folder, hidden: recent, selected, searches hidden places from now on; the pair stays.
     const std::string hidden = f.folder(".config/Hidden");
@@ -352,6 +356,7 @@ TEST(LocationPopupController, ChoosingFolders)
     EXPECT_TRUE(f.popup->chooseLocation(false, true));
     f.awaitRebuild();
     EXPECT_EQ(f.selectedTitle(), "Hidden");
+    EXPECT_EQ(f.window->placeChanges, 2);
     EXPECT_LT(f.indexOf("Beta, etc. (2 places)"), f.titles().size());
     EXPECT_TRUE(f.store.boolValue("searchInsideSystemAndApps"));
     EXPECT_EQ(RecentLocations(f.store).contents.front(), hidden);

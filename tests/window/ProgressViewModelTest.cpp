@@ -135,6 +135,23 @@ const StatusCase statusCases[] = {
          m.extraction(std::nullopt, std::nullopt);
      },
      "No items found. Search complete.", "No items found. Search complete."},
+    {"before any search only the selection shows", [](auto& m) { m.updateSelectionSize(3, 1'200'000); },
+     "3 items selected. Total Size: 1.2 MB", "3 items selected. Total Size: 1.2 MB"},
+    {"nothing before any search", [](auto& m) { m.startUIUpdateProgress(); }, "", ""},
+    {"a stopped search",
+     [](auto& m) {
+         searching(m, counts(2, 0, 3, 0));
+         m.searchesSearchesHaveCompletedNotification(true);
+     },
+     "2 items found. 3 folders searched. Search stopped.", "2 items found. 3 folders searched. Search stopped."},
+    {"a text the window does not search",
+     [](auto& m) {
+         finished(m, counts(2, 0, 0, 0));
+         m.clearForNewSearch();
+         m.invalidQuery();
+         m.startUIUpdateProgress();
+     },
+     "Invalid Query Text", "Invalid Query Text"},
     {"a file reported outside a search is ignored",
      [](auto& m) {
          finished(m, counts(2, 0, 0, 0));

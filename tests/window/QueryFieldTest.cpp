@@ -234,6 +234,39 @@ TEST(QueryField, UnrecognisedCommandWordsTurnRedAfterThreeQuietSeconds)
     EXPECT_TRUE(row.view.style.empty());
 }
 
+TEST(QueryField, WhatKeepsATextFromBeingSearchedAsTyped)
+{
+    const struct {
+        const char* text;
+        std::vector<TextRange> problems; // UTF-16
+    } cases[] = {
+        {"report AND (", {{11, 1}}},
+        {"report AND", {{7, 3}}},
+        {"x NOT", {{2, 3}}},
+        {"a ) b", {{2, 1}}},
+        {"(a OR (b) ", {{0, 1}}},
+        {"notes : qqqq", {{8, 4}}},
+        {"(a OR b) and c : is pdf", {}},
+        {"\"(\" report and \"x\"", {}},
+        {"report : is pdf", {}},
+        {"𝄞 ( x", {{3, 1}}},
+    };
+    Fixture f;
+    for (const auto& c : cases) {
+        const QueryContainer query(c.text, std::nullopt, false, QueryParseContext{&f.defaults, {}});
+        EXPECT_EQ(queryProblemRanges(query, TextUnit::utf16Units), c.problems) << c.text;
+    }
+
+    // The window that refused the text has it marked at once, not after the quiet seconds.
+    Row row(f.environment());
+    row.type("report AND (");
+    EXPECT_TRUE(row.view.redRanges().empty());
+    row.field->showQueryProblems();
+    EXPECT_EQ(row.view.redRanges(), (std::vector<TextRange>{{11, 1}}));
+    f.wait(4);
+    EXPECT_EQ(row.view.redRanges(), (std::vector<TextRange>{{11, 1}}));
+}
+
 TEST(QueryField, PastedLinesAreJoined)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -270,6 +303,7 @@ TEST(QueryField, KeyTable)
         {QueryFieldCommand::cancelOperation, false, 0, 0, true},
         {QueryFieldCommand::optionDeleteBackward, true, 0, 0, true},
         {QueryFieldCommand::optionMoveWordLeft, true, 0, 0, true},
+        {QueryFieldCommand::moveDown, true, 0, 1, false},
         {QueryFieldCommand::other, false, 0, 0, false},
     };
     for (const auto& c : cases) {

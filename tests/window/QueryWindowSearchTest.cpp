@@ -2,6 +2,7 @@
 
 #include "tests/window/FakeSearchManager.h"
 
+#include "query/TextSupport.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ struct FakeViews final : QueryWindowSearchViews {
     std::string text;
     std::optional<SearchLocation> location = SearchLocation::fromURLs({"/tmp"}, std::nullopt);
     std::vector<std::vector<std::string>> batches;
-    int clears = 0, started = 0, stopped = 0, rowWorkCancels = 0;
+    int clears = 0, started = 0, stopped = 0, rowWorkCancels = 0, problemsShown = 0;
     std::string title;
     std::int64_t iconsFit = 24;
 
@@ -37,6 +38,7 @@ struct FakeViews final : QueryWindowSearchViews {
     std::int64_t visibleIconCount() const override { return iconsFit; }
     std::int64_t displayedRowCount() const override { return 0; }
     void cancelPendingRowWork() override { ++rowWorkCancels; }
+    void showQueryProblems() override { ++problemsShown; }
 };
 
 using test::FakeManager;
@@ -162,6 +164,71 @@ TEST(QueryWindowSearch, TextsThatStartNoSearch)
     EXPECT_EQ(f.views->clears, clears); // a folder prompt clears nothing
     ASSERT_TRUE(f.search->currentQuery());
     EXPECT_TRUE(f.search->currentQuery()->isLiveDirectoryPrompt());
+}
+
+TEST(QueryWindowSearch, ATextThatWouldNotBeSearchedAsTypedIsNamedAndMarkedButNotSearched)
+{
+    Fixture f;
+    f.type("Report");
+    f.managers[0]->found({"/tmp/report"});
+    EXPECT_EQ(f.views->title, "Find \u201creport\u201d");
+
+    for (const char* text : {"report AND (", ": regex [unclosed", "quillwort : content"}) {
+        SCOPED_TRACE(text);
+        const int shown = f.views->problemsShown;
+        f.type(text);
+        EXPECT_EQ(f.managers.size(), 1u);
+        EXPECT_TRUE(f.managers[0]->stopped);
+        EXPECT_TRUE(f.views->batches.empty());
+        EXPECT_EQ(f.views->title, "Find \u201c" + lowercased(text) + "\u201d");
+        EXPECT_EQ(f.views->problemsShown, shown + 1);
+        EXPECT_EQ(f.status(), "Invalid Query Text");
+        EXPECT_TRUE(f.search->progressViewModel()->showsError());
+    }
+
+    // An empty field names no query; the next good text searches and clears the error.
+    f.type("");
+    EXPECT_EQ(f.views->title, "");
+    EXPECT_EQ(f.status(), "");
+    EXPECT_FALSE(f.search->progressViewModel()->showsError());
+    f.type("report");
+    ASSERT_EQ(f.managers.size(), 2u);
+    f.managers[1]->finish();
+    EXPECT_EQ(f.status(), "No items found. Search complete.");
+}
+
+TEST(QueryWindowSearch, AStoppedSearchSaysItWasStopped)
+{
+    Fixture f;
+    f.type("x");
+    f.managers[0]->found({"/tmp/a"});
+    f.search->cancel(true, {});
+    EXPECT_EQ(f.status(), "1 item found. Search stopped.");
+    // The engines' own end, later, says so too.
+    f.managers[0]->finish();
+    EXPECT_EQ(f.status(), "1 item found. Search stopped.");
+
+    f.type("y");
+    f.managers[1]->finish();
+    EXPECT_EQ(f.status(), "No items found. Search complete.");
+}
+
+TEST(QueryWindowSearch, ANewPlaceWithoutASearchTakesTheOldRowsAway)
+{
+    Fixture f;
+    f.type("x");
+    f.managers[0]->found({"/tmp/a"});
+    const int clears = f.views->clears;
+    f.search->locationChanged();
+    EXPECT_TRUE(f.managers[0]->stopped);
+    EXPECT_EQ(f.views->clears, clears + 1);
+    EXPECT_TRUE(f.views->batches.empty());
+    // What the stopped search still reports belongs to the old place.
+    f.managers[0]->found({"/tmp/late"});
+    f.managers[0]->finish();
+    f.wait(1);
+    EXPECT_TRUE(f.views->batches.empty());
+    EXPECT_EQ(f.status(), "");
 }
 
 TEST(QueryWindowSearch, ViewStyleFollowsThePreferenceAndTheCount)

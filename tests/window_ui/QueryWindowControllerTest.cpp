@@ -80,16 +80,14 @@ TEST_F(WindowsTest, TheLastFrameComesBackWithTheNextFirstWindow)
     EXPECT_EQ(window->geometry(), QRect(60, 70, 500, 350));
 }
 
-TEST_F(WindowsTest, ToolbarItemsInOrderAndOnlyThoseThatActEnabled)
+TEST_F(WindowsTest, TheToolbarShowsOnlyItemsThatActAndEachIsEnabled)
 {
     auto* window = QueryWindowController::newQueryWindow();
     std::vector<std::string> items;
     for (QAction* action : window->toolbar()->actions())
         if (!action->objectName().isEmpty())
             items.push_back(action->objectName().toStdString() + (action->isEnabled() ? "" : " (disabled)"));
-    EXPECT_EQ(items, (std::vector<std::string>{"hover (disabled)", "quicklook (disabled)", "columns",
-                                               "actions (disabled)", "scripts (disabled)", "sharing (disabled)",
-                                               "inspector (disabled)"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"columns"}));
     EXPECT_EQ(window->toolbar()->objectName(), "QueryWindowToolbar");
 }
 

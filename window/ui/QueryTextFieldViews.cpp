@@ -63,6 +63,7 @@ QueryFieldCommand QueryTextFieldWithBlobs::commandForKey(const QKeyEvent& event)
         {Qt::Key_Escape, Qt::NoModifier, QueryFieldCommand::cancelOperation},
         {Qt::Key_Backspace, Qt::AltModifier, QueryFieldCommand::optionDeleteBackward},
         {Qt::Key_Left, Qt::AltModifier, QueryFieldCommand::optionMoveWordLeft},
+        {Qt::Key_Down, Qt::NoModifier, QueryFieldCommand::moveDown},
     };
     const auto modifiers = event.modifiers() & ~Qt::KeypadModifier;
     for (const auto& entry : table)

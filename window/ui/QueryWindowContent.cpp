@@ -156,7 +156,7 @@ void QueryWindowContent::showRankColumn(bool contentSearch)
 
 void QueryWindowContent::setWindowTitle(const std::string& title)
 {
-    window()->setWindowTitle(QString::fromStdString(title));
+    window()->setWindowTitle(title.empty() ? ownTitle : QString::fromStdString(title));
 }
 
 std::int64_t QueryWindowContent::visibleIconCount() const

@@ -39,6 +39,9 @@ class QueryWindowContent final : public QWidget,
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
 
+    // The window's numbered title, shown while no query is.
+    void setOwnTitle(const QString& title) { ownTitle = title; }
+
     // The window closes: the search stops and the pop-up follows volumes no more.
     void dispose();
 
@@ -80,6 +83,7 @@ class QueryWindowContent final : public QWidget,
     ProgressStatusView* status = nullptr;
     ChangeObservers::ID resultsViewObserver = 0;
     bool hasWindowSetupBeenDone = false;
+    QString ownTitle;
 };
 
 } // namespace tarnivo

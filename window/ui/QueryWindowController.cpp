@@ -8,6 +8,7 @@
 #include "window/ui/QueryWindowContent.h"
 #include "window/ui/Toolbar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
@@ -67,6 +68,11 @@ QueryWindowController::QueryWindowController()
     toolbar_ = makeQueryWindowToolbar(this, list.headerMenu());
     addToolBar(toolbar_);
     addViewMenu(menuBar(), windowContentController()->search(), defaults);
+    // The find key brings the keyboard back to the query, wherever it is in the window.
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] { windowContentController()->selectSearchField(); });
+    addAction(find);
     if (environment().addApplicationMenus)
         environment().addApplicationMenus(*menuBar());
 }
@@ -90,7 +96,9 @@ QueryWindowController* QueryWindowController::newQueryWindow()
 {
     auto* window = new QueryWindowController();
     const int number = list().add(window);
-    window->setWindowTitle(QString::fromStdString(queryWindowTitle(number)));
+    const QString title = QString::fromStdString(queryWindowTitle(number));
+    window->content->setOwnTitle(title);
+    window->setWindowTitle(title);
     if (list().all().size() == 1)
         if (const auto saved = window->defaults().data(frameKey))
             window->restoreGeometry(QByteArray(reinterpret_cast<const char*>(saved->data()), qsizetype(saved->size())));

@@ -34,10 +34,11 @@ QToolBar* makeQueryWindowToolbar(QWidget* parent, QMenu* columnsMenu)
             toolbar->addWidget(space);
             continue;
         }
+        if (!item.built)
+            continue;
         auto* action = toolbar->addAction(Images::loadSymbol(item.symbol), qs(item.label));
         action->setObjectName(qs(item.identifier));
         action->setToolTip(item.toolTip.empty() ? qs(item.label) : qs(item.toolTip));
-        action->setEnabled(item.enabled);
         if (item.identifier == "columns" && columnsMenu) {
             action->setMenu(columnsMenu);
             if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)))

@@ -1,14 +1,18 @@
 #include "platform/desktop/ui/Workspace.h"
 
+// Before Qt, whose "signals" keyword GIO uses as a name.
+#include <gio/gio.h>
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QStringList>
 #include <QUrl>
 
 #include "core/LogFunc.h"
+
+#include <memory>
 
 namespace tarnivo::Workspace {
 
@@ -19,13 +23,49 @@ QUrl fileURL(const std::filesystem::path& path)
     return QUrl::fromLocalFile(QString::fromStdString(path.string()));
 }
 
-// Calls one FileManager1 method with the files' URIs; `onError` hears a failed or missing bus.
+std::function<void(const std::filesystem::path&, const std::string&)>& openFailureHandler()
+{
+    static std::function<void(const std::filesystem::path&, const std::string&)> handler;
+    return handler;
+}
+
+// No process owns the name and none can be started for it: nobody will show the items.
+bool isNoFileManager(const QDBusError& error)
+{
+    return error.type() == QDBusError::ServiceUnknown || error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
+std::function<void(const std::filesystem::path&)>& replacedOpener()
+{
+    static std::function<void(const std::filesystem::path&)> opener;
+    return opener;
+}
+
+struct PendingOpen {
+    std::filesystem::path file;
+};
+
+void openFinished(GObject*, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<PendingOpen> pending(static_cast<PendingOpen*>(data));
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri_finish(result, &error))
+        return;
+    const std::string message = error ? error->message : "The file could not be opened.";
+    g_clear_error(&error);
+    LogFunc("open " + pending->file.string() + ": " + message);
+    if (openFailureHandler())
+        openFailureHandler()(pending->file, message);
+}
+
+// Calls one FileManager1 method with the files' URIs; `onError` hears a failed or missing bus, and
+// whether the error says that no file manager is there.
 void callFileManager(const char* method, const std::vector<std::filesystem::path>& files,
-                     std::function<void(const QString&)> onError)
+                     std::function<void(const QString&, bool noFileManager)> onError)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        onError(bus.lastError().message());
+        onError(bus.lastError().message(), true);
         return;
     }
     QStringList uris;
@@ -40,7 +80,7 @@ void callFileManager(const char* method, const std::vector<std::filesystem::path
                          if (finished->isError()) {
                              LogFunc(std::string("file manager ") + method + ": " +
                                      finished->error().message().toStdString());
-                             onError(finished->error().message());
+                             onError(finished->error().message(), isNoFileManager(finished->error()));
                          }
                          finished->deleteLater();
                      });
@@ -50,21 +90,40 @@ void callFileManager(const char* method, const std::vector<std::filesystem::path
 
 void open(const std::filesystem::path& file)
 {
-    QDesktopServices::openUrl(fileURL(file));
+    if (replacedOpener()) {
+        replacedOpener()(file);
+        return;
+    }
+    const QByteArray uri = fileURL(file).toString(QUrl::FullyEncoded).toUtf8();
+    // The answer comes on the main context, which the Qt loop runs.
+    g_app_info_launch_default_for_uri_async(uri.constData(), nullptr, nullptr, openFinished,
+                                            new PendingOpen{file});
+}
+
+void setOpener(std::function<void(const std::filesystem::path&)> opener)
+{
+    replacedOpener() = std::move(opener);
+}
+
+void setOpenFailureHandler(std::function<void(const std::filesystem::path&, const std::string&)> handler)
+{
+    openFailureHandler() = std::move(handler);
 }
 
 void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files)
 {
     if (files.empty())
         return;
-    const QUrl folder = fileURL(files.front().parent_path());
-    callFileManager("ShowItems", files, [folder](const QString&) { QDesktopServices::openUrl(folder); });
+    callFileManager("ShowItems", files, [folder = files.front().parent_path()](const QString&, bool noFileManager) {
+        if (noFileManager)
+            open(folder);
+    });
 }
 
 void showItemProperties(const std::filesystem::path& file, std::function<void(const std::string&)> onError)
 {
     callFileManager("ShowItemProperties", {file},
-                    [onError = std::move(onError)](const QString& message) { onError(message.toStdString()); });
+                    [onError = std::move(onError)](const QString& message, bool) { onError(message.toStdString()); });
 }
 
 } // namespace tarnivo::Workspace

@@ -7,12 +7,18 @@
 
 namespace tarnivo::Workspace {
 
-// Opens the file with its default application (through the desktop, never a shell).
+// Opens the file with its default application through GIO (never a shell). Returns at once; a failure
+// reaches the handler set with setOpenFailureHandler, on the main thread.
 void open(const std::filesystem::path& file);
+// Who tells the user that a file did not open: the file and the system's message. The launch sets it.
+void setOpenFailureHandler(std::function<void(const std::filesystem::path&, const std::string&)> handler);
+// What open() hands files to; null: GIO. Tests record instead of starting applications.
+void setOpener(std::function<void(const std::filesystem::path&)> opener);
 
 // Shows the files selected in the file manager (org.freedesktop.FileManager1 on the session bus).
-// Without a file manager that answers, the folder of the first file is opened instead. Returns at
-// once; main thread.
+// Without a file manager on the bus, the folder of the first file is opened instead; a file manager
+// that answers late or with an error has shown its window, so nothing else opens. Returns at once;
+// main thread.
 void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files);
 
 // Opens the file manager's properties window of the file (ShowItemProperties). The path travels as

@@ -1,0 +1,65 @@
+#include "platform/desktop/ui/Workspace.h"
+
+#include <QUrl>
+
+#include "tests/core/TempFolder.h"
+#include "tests/core_ui/AlertTestSupport.h"
+#include "tests/core_ui/FakeFileManager.h"
+
+namespace tarnivo {
+namespace {
+
+class WorkspaceTest : public test::WidgetsTest {
+  protected:
+    void SetUp() override
+    {
+        Workspace::setOpener([this](const std::filesystem::path& file) { opened.push_back(file); });
+    }
+    void TearDown() override
+    {
+        Workspace::setOpener(nullptr);
+        Workspace::setOpenFailureHandler(nullptr);
+    }
+    std::vector<std::filesystem::path> opened;
+};
+
+// A file manager that answers late or with an error has shown its window already: a folder window of
+// our own would be a second one for one click.
+TEST_F(WorkspaceTest, AFileManagerThatAnswersWithAnErrorGetsNoSecondWindowBesideIt)
+{
+    test::FakeFileManager manager;
+    if (!manager.registered)
+        GTEST_SKIP() << "no session bus, or the session has a file manager of its own";
+    for (const char* error : {"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Failed"}) {
+        SCOPED_TRACE(error);
+        manager.calls.clear();
+        manager.refuseShowItems = error;
+        manager.refuseProperties = "done";
+        Workspace::activateFileViewerSelecting({"/tmp/logs/Today's Log.txt"});
+        // The answer to a later call arrives after the first one's: then the first was handled.
+        bool answered = false;
+        Workspace::showItemProperties("/tmp/logs", [&](const std::string&) { answered = true; });
+        runUntil([&] { return answered; }, 60000);
+        EXPECT_EQ(manager.calls.size(), 1u);
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
+TEST_F(WorkspaceTest, AFileThatDoesNotOpenReachesTheFailureHandler)
+{
+    Workspace::setOpener(nullptr);
+    test::TempFolder folder;
+    std::vector<std::pair<std::filesystem::path, std::string>> failures;
+    Workspace::setOpenFailureHandler([&](const std::filesystem::path& file, const std::string& message) {
+        failures.emplace_back(file, message);
+    });
+    const auto missing = folder.path / "gone.txt";
+    Workspace::open(missing);
+    runUntil([&] { return !failures.empty(); }, 60000);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().first, missing);
+    EXPECT_FALSE(failures.front().second.empty());
+}
+
+} // namespace
+} // namespace tarnivo
