@@ -78,6 +78,7 @@ class ActivityWindowModern final : public QWidget {
   private:
     ActivityWindowModern(ActivityController& registry, DefaultsStore& store);
     void reloadRows();
+    void keepOnScreen();
 
     std::shared_ptr<ActivityController> registry;
     DefaultsStore& store;

@@ -16,6 +16,7 @@ class ElidedLabel final : public QLabel {
         full = text;
         setToolTip(text);
         elide();
+        updateGeometry();
     }
     const QString& fullText() const { return full; }
 
@@ -26,6 +27,13 @@ class ElidedLabel final : public QLabel {
         elide();
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    // The whole text's width: a layout with room gives it all, and only a narrow one cuts it.
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(full) + 2 * margin() + m.left() + m.right() + 1,
+                QLabel::sizeHint().height()};
+    }
 
   private:
     void elide() { setText(fontMetrics().elidedText(full, mode, std::max(width(), 1))); }

@@ -1,9 +1,11 @@
 #include "core/ui/ActivityWindowModern.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QProgressBar>
 #include <QToolButton>
 
+#include "core/ui/ElidedLabel.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -138,6 +140,37 @@ TEST_F(ActivityWindowModernTest, ProgressDetails)
     ActivityProgressDetails reserved(item, true);
     EXPECT_EQ(visibleTexts(&reserved),
               (std::vector<std::string>{"12 of 100 items. 12.0%", "Paused while searching", "0.0%"}));
+}
+
+TEST_F(ActivityWindowModernTest, NamesAreCutOnlyWhenTheWindowHasNoRoomAndTheWindowIsOnScreen)
+{
+    show(false);
+    auto* window = ActivityWindowModern::instance();
+    auto item = makeItem("Caching Disk");
+    item->setTotalUnitCount(10);
+    item->setCurrentItemTarget("/home/u/Current Budget Report for the family.rtf");
+    advance(1);
+    item->save();
+    main.loop->runUntilIdle();
+    window->resize(700, window->height());
+    QApplication::processEvents();
+    const auto shown = [window] {
+        std::vector<std::string> cut;
+        for (auto* child : window->findChildren<QLabel*>())
+            if (auto* label = dynamic_cast<ElidedLabel*>(child);
+                label && label->isVisibleTo(window) && label->text() != label->fullText())
+                cut.push_back(label->fullText().toStdString());
+        return cut;
+    };
+    EXPECT_EQ(shown(), std::vector<std::string>{});
+    window->resize(200, window->height());
+    QApplication::processEvents();
+    EXPECT_FALSE(shown().empty());
+
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(window->frameGeometry()))
+            return;
+    ADD_FAILURE() << "the window lies outside every screen";
 }
 
 TEST_F(ActivityWindowModernTest, TheRegistryOpensAndClosesTheWindowForLongWork)

@@ -1,5 +1,6 @@
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
+#include "query/TextSupport.h"
 #include "search/fs/FileSystemEngines.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/window_ui/WindowTestSupport.h"
@@ -8,6 +9,10 @@
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -63,6 +68,104 @@ TEST_F(WindowsTest, TypingAWordListsExactlyTheMatchingFiles)
     EXPECT_EQ(content.shownResultsView(), listView);
     EXPECT_EQ(window->windowTitle(), "Find \u201creport\u201d");
     EXPECT_EQ(content.statusView().text().toStdString(), "4 items found. 4 folders searched. Search complete.");
+}
+
+// Pixels of the query's error colour in the input.
+int redPixels(QWidget* input)
+{
+    const QImage image = input->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 120 && c.blue() < 120;
+        }
+    return count;
+}
+
+// A window searching a small tree of its own.
+struct SearchedWindowTest : test::WindowsTest {
+    testing::TempTree tree;
+    QueryWindowController* window = nullptr;
+
+    void SetUp() override
+    {
+        FileSystemEngines::registerAll();
+        for (const char* name : {"report.md", "docs/annual report.pdf", "notes.txt"})
+            tree.file(name, "x");
+        window = QueryWindowController::newQueryWindow();
+        runUntil([&] { return content().isVisible(); }, 60000);
+        controller().changeSearchInsideLocation({tree.root});
+        runUntil([&] {
+            const auto location = content().locationPopUp().location();
+            return location && location->locationURLs() == std::vector<std::string>{tree.root};
+        }, 60000);
+    }
+    QueryWindowContent& content() const { return window->windowContent(); }
+    QueryWindowContentController& controller() const { return *window->windowContentController(); }
+    void search(const std::string& text, const std::string& statusEnd)
+    {
+        controller().changeCurrentSearchTextAndSearch(text, "", true);
+        runUntil([&] {
+            const auto query = controller().search().currentQuery();
+            return query && query->baseString() == text && !controller().search().isSearching() &&
+                   content().statusView().text().endsWith(QString::fromStdString(statusEnd));
+        }, 60000);
+    }
+};
+
+TEST_F(WindowsTest, TheFirstWindowOpensAtItsSizeWithNothingToReportAndNoModeButton)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    runUntil([&] { return content.isVisible(); }, 60000);
+    QApplication::processEvents();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(content.width(), std::min(1150, room.width()));
+    EXPECT_GE(content.height(), std::min(500, room.height() - 100));
+    EXPECT_EQ(content.statusView().text().toStdString(), "");
+    // Which query runs does not depend on a mode, so no button offers one.
+    EXPECT_FALSE(content.queryTextFieldsVC().modeButton()->isVisibleTo(window));
+}
+
+TEST_F(SearchedWindowTest, ATextThatWouldNotBeSearchedAsTypedIsMarkedAndNamedButNotSearched)
+{
+    const QString ownTitle = window->windowTitle();
+    search("report", "Search complete.");
+    runUntil([&] { return content().resultsOutlineViewVC().itemModel().rowCount() == 2; }, 60000);
+    auto* input = content().queryTextFieldsVC().searchInput();
+    for (const char* text : {"report AND (", ": regex [unclosed", "quillwort : content"}) {
+        SCOPED_TRACE(text);
+        search(text, "Invalid Query Text");
+        EXPECT_EQ(window->windowTitle().toStdString(), "Find \u201c" + lowercased(text) + "\u201d");
+        EXPECT_EQ(content().resultsOutlineViewVC().itemModel().rowCount(), 0);
+        EXPECT_TRUE(content().statusView().errorMark()->isVisibleTo(window));
+        EXPECT_GT(redPixels(input), 10);
+    }
+    // An empty field names no query.
+    search("", "");
+    EXPECT_EQ(window->windowTitle(), ownTitle);
+}
+
+TEST_F(SearchedWindowTest, DownGoesToTheResultsAndTheFindKeyBackToTheQuery)
+{
+    window->activateWindow();
+    search("report", "Search complete.");
+    auto* input = content().queryTextFieldsVC().searchInput();
+    QWidget* list = content().resultsOutlineViewVC().resultsOutlineView();
+    input->setFocus();
+    runUntil([&] { return input->hasFocus(); }, 60000);
+    runUntil([&] { return content().resultsOutlineViewVC().numberOfItems() == 2; }, 60000);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(input, &down);
+    runUntil([&] { return list->hasFocus(); }, 60000);
+    QAction* find = nullptr;
+    for (QAction* action : window->actions())
+        if (action->shortcut() == QKeySequence(QKeySequence::Find))
+            find = action;
+    ASSERT_TRUE(find);
+    find->trigger();
+    runUntil([&] { return input->hasFocus(); }, 60000);
 }
 
 } // namespace

@@ -69,7 +69,6 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     controller_->setLocationPopup(popUp->controller());
     resultsViewObserver = controller_->search().resultsViewObservers.add([this] { resultsViewChanged(); });
     resultsViewChanged();
-    resize(1150, 600);
 }
 
 QueryWindowContent::~QueryWindowContent()

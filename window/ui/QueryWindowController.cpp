@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QToolBar>
@@ -21,6 +22,7 @@ namespace {
 
 // The defaults key of the window frame the next first window opens with.
 constexpr const char* frameKey = "AutoSaveQueryWindow";
+constexpr QSize contentSize(1150, 600);
 
 WindowFrame frameOf(const QRect& rect)
 {
@@ -75,6 +77,11 @@ QueryWindowController::QueryWindowController()
     addAction(find);
     if (environment().addApplicationMenus)
         environment().addApplicationMenus(*menuBar());
+    // The content is 1150 × 600 around its bars, as far as the screen has room.
+    QSize size = contentSize + QSize(0, toolbar_->sizeHint().height() + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size.expandedTo(minimumSize()));
 }
 
 QueryWindowController::~QueryWindowController()
