@@ -17,9 +17,7 @@ constexpr const char* appFolderName = "tarnivo";
 
 Result<std::filesystem::path> home()
 {
-    if (const char* h = std::getenv("HOME"); h && *h == '/')
-        return std::filesystem::path(h);
-    if (auto h = userDatabaseHome())
+    if (auto h = homeFolder())
         return *h;
     return Error{"POSIX", ENOENT, "no home folder"};
 }
@@ -134,6 +132,13 @@ std::optional<std::filesystem::path> applicationScriptsDirectory()
         return scripts;
     }();
     return cached;
+}
+
+std::optional<std::filesystem::path> homeFolder()
+{
+    if (const char* h = std::getenv("HOME"); h && *h == '/')
+        return std::filesystem::path(h);
+    return userDatabaseHome();
 }
 
 std::optional<std::filesystem::path> userDatabaseHome()

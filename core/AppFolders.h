@@ -27,6 +27,9 @@ Result<std::filesystem::path> runtimeDirectory();
 // (absent for the rest of the process when that failed).
 std::optional<std::filesystem::path> applicationScriptsDirectory();
 
+// The user's home: $HOME when it is an absolute path, else the user database's; none without either.
+std::optional<std::filesystem::path> homeFolder();
+
 // The home folder of the user running the process as the user database gives it (not $HOME); none
 // when there is no record or its home is not an absolute path.
 std::optional<std::filesystem::path> userDatabaseHome();

@@ -155,6 +155,16 @@ void SearchManager::runSearchBody(OperationQueue& runQueue)
 {
     for (const auto& command : queryCommands)
         command->commandsStarting();
+    // Written before any engine starts, read by their results.
+    if (const auto& location = query_.whereLocation())
+        for (std::string root : location->locationURLs()) {
+            while (root.size() > 1 && root.back() == '/')
+                root.pop_back();
+            if (fsUtilities->isInsideOSDirectory(root))
+                chosenSystemRoots.push_back(root);
+            if (fsUtilities->isInvisibleOrInsidePackage(root))
+                chosenHiddenRoots.push_back(root);
+        }
     // A search stopped before it began is never in progress.
     if (!shouldStop())
         searchInProgress_ = true;

@@ -205,6 +205,11 @@ class SearchManager final : public SearchDataSourceDelegate,
     // Content matches under an OR: rows collect the summary lines of their match themselves.
     bool wantsSummaryLines = false;
     bool showHiddenItems_ = false;
+    // Chosen location folders that lie in a system place, or are hidden or inside a package,
+    // themselves: what the user asked to search there is not hidden as such items found in wider
+    // places are.
+    std::vector<std::string> chosenSystemRoots;
+    std::vector<std::string> chosenHiddenRoots;
     // Read many times for every result, by every engine thread: a lock here would be contended.
     std::atomic<bool> shouldStop_{false};
     std::atomic<bool> searchInProgress_{false};

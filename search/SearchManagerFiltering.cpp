@@ -233,6 +233,17 @@ std::vector<std::string> SearchManager::splitPath(const std::string& path,
     return folders;
 }
 
+namespace {
+
+bool isInsideAny(const std::vector<std::string>& roots, std::string_view path)
+{
+    return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
+        return path.starts_with(root) && (path.size() == root.size() || root == "/" || path[root.size()] == '/');
+    });
+}
+
+} // namespace
+
 bool SearchManager::candidatePasses(SearchResult& candidate,
                                     const std::vector<std::shared_ptr<Command>>& commands)
 {
@@ -244,8 +255,10 @@ bool SearchManager::candidatePasses(SearchResult& candidate,
     if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(checksum); }))
         return false;
     if (!candidate.ignoreSearchLocation) {
-        if (!showHiddenItems_ && (fsUtilities->isInsideOSDirectory(candidate.path) ||
-                                  fsUtilities->isInvisibleOrInsidePackage(candidate.path)))
+        if (!showHiddenItems_ &&
+            ((fsUtilities->isInsideOSDirectory(candidate.path) && !isInsideAny(chosenSystemRoots, candidate.path)) ||
+             (fsUtilities->isInvisibleOrInsidePackage(candidate.path) &&
+              !isInsideAny(chosenHiddenRoots, candidate.path))))
             return false;
         if (!query_.pathIsInQueryLocation(candidate.path))
             return false;

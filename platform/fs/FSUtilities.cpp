@@ -170,7 +170,7 @@ bool FSUtilities::isPackageFolder(const std::string& path)
 
 std::optional<std::string> FSUtilities::userHomeDirectory()
 {
-    if (auto home = AppFolders::userDatabaseHome())
+    if (auto home = AppFolders::homeFolder())
         return home->string();
     return std::nullopt;
 }

@@ -45,7 +45,7 @@ class FSUtilities {
     // whose extension is in the package table.
     static bool isPackageFolder(const std::string& path);
 
-    // The home folder of the user running the process, from the user database (not $HOME).
+    // The user's home: $HOME when it is absolute, else the user database's.
     static std::optional<std::string> userHomeDirectory();
 
     // Volumes, under the shared profile.

@@ -86,21 +86,33 @@ TEST(FSUtilities, PackagesAreRealFoldersWithAPackageExtension)
     EXPECT_TRUE(fs.isHidden(tree.path("Tool.app/Contents/Info")));
 }
 
-TEST(FSUtilities, HomeFolderComesFromTheUserDatabase)
+TEST(FSUtilities, HomeFolderIsHomeWhenAbsoluteElseTheUserDatabases)
 {
+    passwd* record = ::getpwuid(::getuid());
+    const std::optional<std::string> database =
+        record ? std::optional<std::string>(record->pw_dir) : std::nullopt;
     const char* saved = std::getenv("HOME");
-    std::string savedHome = saved ? saved : "";
-    ::setenv("HOME", "/nonexistent/elsewhere", 1);
-    auto home = FSUtilities::userHomeDirectory();
+    const std::string savedHome = saved ? saved : "";
+    const struct {
+        const char* home; // null: unset
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"/srv/sandbox/home", "/srv/sandbox/home"},
+        {"relative/home", database},
+        {"", database},
+        {nullptr, database},
+    };
+    for (const auto& c : cases) {
+        if (c.home)
+            ::setenv("HOME", c.home, 1);
+        else
+            ::unsetenv("HOME");
+        EXPECT_EQ(FSUtilities::userHomeDirectory(), c.expected) << (c.home ? c.home : "(unset)");
+    }
     if (saved)
         ::setenv("HOME", savedHome.c_str(), 1);
     else
         ::unsetenv("HOME");
-
-    passwd* record = ::getpwuid(::getuid());
-    if (!record)
-        GTEST_SKIP() << "no user record for this uid";
-    EXPECT_EQ(home, std::optional<std::string>(record->pw_dir));
 }
 
 TEST(FSUtilities, BackupDisksAndExtendedAttributes)

@@ -119,6 +119,20 @@ TEST_F(SearchManagerTest, FilterRulesForHiddenSystemPackageAndIgnoredItems)
               (std::multiset<std::string>{"/data/report.pkg", "/data/Projects/report.txt", "/proc/report"}));
 }
 
+TEST_F(SearchManagerTest, AChosenFolderInASystemOrHiddenPlaceListsItsItems)
+{
+    // Its own hidden items stay hidden, and so do system items found elsewhere.
+    auto e = engine(SearchResultSupplier::fileSystem,
+                    {{fileResult("/usr/share/site/report.html"), fileResult("/usr/share/site/.git/report"),
+                      fileResult("/data/.config/tool/report.ini"), fileResult("/usr/lib/report")}});
+    const auto chosen = SearchLocation::fromURLs({"/usr/share/site/", "/data/.config/tool", "/"}, std::nullopt);
+    auto m = makeManager(query("report", {}, chosen), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(asSet(owner->foundPaths),
+              (std::multiset<std::string>{"/usr/share/site/report.html", "/data/.config/tool/report.ini"}));
+}
+
 TEST_F(SearchManagerTest, ShowingHiddenItemsKeepsThem)
 {
     auto e = engine(
