@@ -94,12 +94,12 @@ struct SearchedWindowTest : test::WindowsTest {
         for (const char* name : {"report.md", "docs/annual report.pdf", "notes.txt"})
             tree.file(name, "x");
         window = QueryWindowController::newQueryWindow();
-        runUntil([&] { return content().isVisible(); }, 60000);
+        runUntil([&] { return content().isVisible(); });
         controller().changeSearchInsideLocation({tree.root});
         runUntil([&] {
             const auto location = content().locationPopUp().location();
             return location && location->locationURLs() == std::vector<std::string>{tree.root};
-        }, 60000);
+        });
     }
     QueryWindowContent& content() const { return window->windowContent(); }
     QueryWindowContentController& controller() const { return *window->windowContentController(); }
@@ -110,7 +110,7 @@ struct SearchedWindowTest : test::WindowsTest {
             const auto query = controller().search().currentQuery();
             return query && query->baseString() == text && !controller().search().isSearching() &&
                    content().statusView().text().endsWith(QString::fromStdString(statusEnd));
-        }, 60000);
+        });
     }
 };
 
@@ -118,7 +118,7 @@ TEST_F(WindowsTest, TheFirstWindowOpensAtItsSizeWithNothingToReportAndNoModeButt
 {
     auto* window = QueryWindowController::newQueryWindow();
     auto& content = window->windowContent();
-    runUntil([&] { return content.isVisible(); }, 60000);
+    runUntil([&] { return content.isVisible(); });
     QApplication::processEvents();
     const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(content.width(), std::min(1150, room.width()));
@@ -132,7 +132,7 @@ TEST_F(SearchedWindowTest, ATextThatWouldNotBeSearchedAsTypedIsMarkedAndNamedBut
 {
     const QString ownTitle = window->windowTitle();
     search("report", "Search complete.");
-    runUntil([&] { return content().resultsOutlineViewVC().itemModel().rowCount() == 2; }, 60000);
+    runUntil([&] { return content().resultsOutlineViewVC().itemModel().rowCount() == 2; });
     auto* input = content().queryTextFieldsVC().searchInput();
     for (const char* text : {"report AND (", ": regex [unclosed", "quillwort : content"}) {
         SCOPED_TRACE(text);
@@ -154,18 +154,18 @@ TEST_F(SearchedWindowTest, DownGoesToTheResultsAndTheFindKeyBackToTheQuery)
     auto* input = content().queryTextFieldsVC().searchInput();
     QWidget* list = content().resultsOutlineViewVC().resultsOutlineView();
     input->setFocus();
-    runUntil([&] { return input->hasFocus(); }, 60000);
-    runUntil([&] { return content().resultsOutlineViewVC().numberOfItems() == 2; }, 60000);
+    runUntil([&] { return input->hasFocus(); });
+    runUntil([&] { return content().resultsOutlineViewVC().numberOfItems() == 2; });
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(input, &down);
-    runUntil([&] { return list->hasFocus(); }, 60000);
+    runUntil([&] { return list->hasFocus(); });
     QAction* find = nullptr;
     for (QAction* action : window->actions())
         if (action->shortcut() == QKeySequence(QKeySequence::Find))
             find = action;
     ASSERT_TRUE(find);
     find->trigger();
-    runUntil([&] { return input->hasFocus(); }, 60000);
+    runUntil([&] { return input->hasFocus(); });
 }
 
 } // namespace

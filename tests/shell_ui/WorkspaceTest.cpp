@@ -39,7 +39,7 @@ TEST_F(WorkspaceTest, AFileManagerThatAnswersWithAnErrorGetsNoSecondWindowBeside
         // The answer to a later call arrives after the first one's: then the first was handled.
         bool answered = false;
         Workspace::showItemProperties("/tmp/logs", [&](const std::string&) { answered = true; });
-        runUntil([&] { return answered; }, 60000);
+        runUntil([&] { return answered; });
         EXPECT_EQ(manager.calls.size(), 1u);
         EXPECT_TRUE(opened.empty());
     }
@@ -55,7 +55,7 @@ TEST_F(WorkspaceTest, AFileThatDoesNotOpenReachesTheFailureHandler)
     });
     const auto missing = folder.path / "gone.txt";
     Workspace::open(missing);
-    runUntil([&] { return !failures.empty(); }, 60000);
+    runUntil([&] { return !failures.empty(); });
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().first, missing);
     EXPECT_FALSE(failures.front().second.empty());
