@@ -249,6 +249,7 @@ TEST(QueryField, WhatKeepsATextFromBeingSearchedAsTyped)
         {"(a OR b) and c : is pdf", {}},
         {"\"(\" report and \"x\"", {}},
         {"report : is pdf", {}},
+        {"x : regex \"^(a|b)$\"", {}},
         {"𝄞 ( x", {{3, 1}}},
     };
     Fixture f;
