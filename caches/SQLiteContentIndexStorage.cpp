@@ -29,7 +29,7 @@ void SQLiteContentIndexStorage::close()
     contentIndexDB_.close();
 }
 
-void SQLiteContentIndexStorage::batched(const std::function<void()>& change)
+void SQLiteContentIndexStorage::batched(const std::function<void()>& change, bool mayEndBatch)
 {
     if (!contentIndexDB_.inBatch()) {
         contentIndexDB_.beginBatch();
@@ -37,7 +37,9 @@ void SQLiteContentIndexStorage::batched(const std::function<void()>& change)
         batchStart_ = std::chrono::steady_clock::now();
     }
     change();
-    if (++changesInBatch_ >= changesPerBatch || std::chrono::steady_clock::now() - batchStart_ >= batchAge)
+    ++changesInBatch_;
+    if (mayEndBatch &&
+        (changesInBatch_ >= changesPerBatch || std::chrono::steady_clock::now() - batchStart_ >= batchAge))
         contentIndexDB_.endBatch();
 }
 
@@ -104,7 +106,8 @@ void SQLiteContentIndexStorage::deleteAllFSItemsAndWords()
 void SQLiteContentIndexStorage::indexWords(std::uint32_t fileID,
                                            const std::unordered_map<std::string, std::size_t>& words)
 {
-    batched([&] { contentIndexDB_.indexDocument(fileID, words); });
+    // The build writes the document's item next, in the same batch.
+    batched([&] { contentIndexDB_.indexDocument(fileID, words); }, false);
 }
 
 void SQLiteContentIndexStorage::finishIndexing()

@@ -41,8 +41,9 @@ class SQLiteContentIndexStorage final : public ContentIndexStorage {
 
   private:
     // Runs one change of a build inside the open batch, which ends after changesPerBatch changes
-    // or once it is older than batchAge, so a stopped process loses little.
-    void batched(const std::function<void()>& change);
+    // or once it is older than batchAge, so a stopped process loses little. A change that may not
+    // end the batch is committed with the next one: a document's words go in with its item.
+    void batched(const std::function<void()>& change, bool mayEndBatch = true);
 
     static constexpr int changesPerBatch = 500;
     static constexpr std::chrono::milliseconds batchAge{1000};

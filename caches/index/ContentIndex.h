@@ -146,7 +146,6 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
 
     // Item maintenance during a build (the cache open).
     std::optional<ContentIndexFSItem> insert(const std::filesystem::path& folder);
-    std::optional<ContentIndexFSItem> insert(const std::filesystem::path& url, std::uint32_t withParentID);
     void removeExtraFiles(const std::vector<std::filesystem::path>& localItems, std::uint32_t directory);
     void removeFSItem(std::uint32_t withID);
     // Purges and compacts the storage; a failure goes to the error alert.

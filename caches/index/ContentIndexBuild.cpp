@@ -167,6 +167,8 @@ void ContentIndex::walkFolder(std::vector<std::filesystem::path>& stack, std::op
         return;
     const std::filesystem::path folder = stack.back();
     stack.pop_back();
+    // Read before the listing, so that an entry made meanwhile leaves the folder changed.
+    const auto date = folderDateSince2001(folder);
     auto listing = DirectoryIterator::urlContentsOfDirectory(folder.string());
     if (listing.errorNumber != 0) {
         // Ejected or refused while we walk: its items stay as they were.
@@ -195,22 +197,23 @@ void ContentIndex::walkFolder(std::vector<std::filesystem::path>& stack, std::op
             activity->save();
         });
     };
+    // A folder's item carries its date only once every file of its listing is stored: until then it
+    // is dated 0, so a build that dies half-way through its files leaves it changed for the next one.
     auto item = findItem(folder);
-    if (item) {
-        const auto date = folderDateSince2001(folder);
-        const bool changed = !date || item->modificationDate == 0 ||
-                             std::fabs(static_cast<double>(item->modificationDate) - *date) >= 1.0;
-        if (changed)
-            add(files, item->fsid, indexMode, activity, progressHandler, numberOfFSItems);
-        else {
-            numberOfFSItems += static_cast<std::int64_t>(files.size());
-            if (progressIsDue(0.2))
-                updateActivityItemProgress(activity, folder, numberOfFSItems);
-        }
-    } else if ((item = insert(folder))) {
-        add(files, item->fsid, indexMode, activity, progressHandler, numberOfFSItems);
-    } else {
+    if (!item && !(item = insert(folder)))
         return;
+    const bool changed = !date || item->modificationDate == 0 ||
+                         std::fabs(static_cast<double>(item->modificationDate) - *date) >= 1.0;
+    if (changed) {
+        add(files, item->fsid, indexMode, activity, progressHandler, numberOfFSItems);
+        if (item->modificationDate == 0 && item->fsid != rootItem().fsid && date && !shouldCancel) {
+            item->modificationDate = dateToInt32(date);
+            write(*item);
+        }
+    } else {
+        numberOfFSItems += static_cast<std::int64_t>(files.size());
+        if (progressIsDue(0.2))
+            updateActivityItemProgress(activity, folder, numberOfFSItems);
     }
     removeExtraFiles(localItems, item->fsid);
 }

@@ -86,12 +86,9 @@ std::optional<ContentIndexFSItem> ContentIndex::insert(const std::filesystem::pa
         write(made);
         parent = made.fsid;
     }
-    return insert(folder, parent);
-}
-
-std::optional<ContentIndexFSItem> ContentIndex::insert(const std::filesystem::path& url, std::uint32_t withParentID)
-{
-    auto item = urlToFSItem(withParentID, url);
+    // Dated by the build once its files are stored.
+    auto item = urlToFSItem(parent, folder);
+    item.modificationDate = 0;
     write(item);
     return item;
 }
@@ -114,13 +111,17 @@ void ContentIndex::add(const std::vector<std::filesystem::path>& files, std::uin
         if (known == listing->end() || hasChanged(known->second, file)) {
             if (known != listing->end())
                 removeFSItem(known->second.fsid);
-            made = insert(file, parentID);
+            made = urlToFSItem(parentID, file);
         }
         ++numberOfFSItems;
         if (progressIsDue(0.25))
             updateActivityItemProgress(activity, file, numberOfFSItems);
-        if (!made || indexMode == ContentIndexMode::off)
+        if (!made)
             continue;
+        if (indexMode == ContentIndexMode::off) {
+            write(*made);
+            continue;
+        }
         currentXPCFile.access([&](auto& current) { current = file; });
         std::weak_ptr<ContentIndex> weak = weak_from_this();
         auto answer = services.wordsInFile(
@@ -136,14 +137,18 @@ void ContentIndex::add(const std::vector<std::filesystem::path>& files, std::uin
                 });
             });
         currentXPCFile.access([](auto& current) { current.reset(); });
-        // What a stopped extraction answers is the cancel's, not a failure of the build.
+        // What a stopped extraction answers is the cancel's, not a failure of the build: the file is
+        // kept without words.
         if (shouldCancel) {
+            write(*made);
             LogFunc("shouldCancel!");
             return;
         }
+        // The item goes in after its words, so a build that dies between them reads the document again.
         if (answer.words && storage_)
             storage_->indexWords(made->fsid, {answer.words->begin(), answer.words->end()});
-        else if (answer.error)
+        write(*made);
+        if (!answer.words && answer.error)
             throw ContentIndexError(*answer.error);
     }
 }
