@@ -2,15 +2,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <stdexcept>
 
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "core/RegularFileText.h"
 #include "core/StringUtils.h"
 #include "core/TNScriptParser.h"
 #include "platform/fs/PathText.h"
@@ -96,12 +95,16 @@ void TNScriptRunner::runIfRequested()
     const char* path = std::getenv("TARNIVO_SCRIPT");
     if (!path || !*path)
         return;
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    if (!file || !(text << file.rdbuf()) || !utf8Data(text.view()))
+    // Only a regular file of a script's size is read: a device or a FIFO named here would otherwise
+    // fill the memory or hold the launch.
+    auto text = readRegularFileText(path, maxScriptBytes);
+    if (!text || !utf8Data(*text)) {
+        Logger::shared().log("TARNIVO_SCRIPT: not run: " +
+                             (text ? std::string(path) + ": not UTF-8 text" : text.error().message));
         return;
+    }
     Logger::shouldLog = true;
-    auto steps = TNScriptParser::parse(text.view());
+    auto steps = TNScriptParser::parse(*text);
     if (!steps) {
         LogFunc("TARNIVO_SCRIPT parse error: " + steps.error().description());
         return;

@@ -76,8 +76,12 @@ class TNScriptRunner {
     // Stops the script and waits for its thread.
     ~TNScriptRunner();
 
-    // At launch: when "TARNIVO_SCRIPT" names a readable UTF-8 file, switches logging on, parses it
-    // and runs it on the script thread (a parse error is logged and runs nothing).
+    // The largest script read; a script is a few lines, so this leaves room for any made by hand.
+    static constexpr std::size_t maxScriptBytes = 1 << 20;
+
+    // At launch: when "TARNIVO_SCRIPT" names a regular UTF-8 file of at most maxScriptBytes, switches
+    // logging on, parses it and runs it on the script thread (a parse error is logged and runs
+    // nothing). Any other file is logged as not run, and logging stays as it was.
     void runIfRequested();
     // Starts the script thread on `steps`; it logs "TARNIVO_SCRIPT: finished" at the end.
     void start(std::vector<TNScriptCommand> steps);

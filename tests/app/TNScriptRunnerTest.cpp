@@ -1,6 +1,11 @@
 #include "app/TNScriptRunner.h"
 
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "core/Logger.h"
 #include "core/TNScriptParser.h"
@@ -203,7 +208,7 @@ TEST_F(TNScriptRunnerTest, TheVariableNamesTheScriptAndAParseErrorRunsNoStep)
     Logger::shouldLog = false;
     setenv("TARNIVO_SCRIPT", (tree.path / "missing.txt").c_str(), 1);
     runner.runIfRequested();
-    EXPECT_FALSE(Logger::shouldLog) << "an unreadable script changes nothing";
+    EXPECT_FALSE(Logger::shouldLog) << "an unreadable script only says so";
 
     std::ofstream(tree.path / "script.txt") << "Search \"a\"\n// fine so far\nJump 3\n";
     setenv("TARNIVO_SCRIPT", (tree.path / "script.txt").c_str(), 1);
@@ -212,7 +217,66 @@ TEST_F(TNScriptRunnerTest, TheVariableNamesTheScriptAndAParseErrorRunsNoStep)
     EXPECT_TRUE(Logger::shouldLog);
     runLoop.loop->runUntilIdle();
     EXPECT_EQ(entries->lines,
-              std::vector<std::string>{"TARNIVO_SCRIPT parse error: line 3: unknown command \"Jump\""});
+              (std::vector<std::string>{"TARNIVO_SCRIPT: not run: " + (tree.path / "missing.txt").string() +
+                                            ": No such file or directory",
+                                        "TARNIVO_SCRIPT parse error: line 3: unknown command \"Jump\""}));
+    EXPECT_TRUE(window->calls.empty());
+}
+
+TEST_F(TNScriptRunnerTest, OnlyARegularUTF8FileOfAScriptsSizeIsRead)
+{
+    const auto fifo = tree.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(tree.path / "folder");
+    std::ofstream(tree.path / "latin1.txt") << "Search \"caf\xe9\"\n";
+    // Comment lines up to the limit, then one step: the step makes the largest script that runs.
+    const std::string step = "Sleep 0\n";
+    std::string largest(TNScriptRunner::maxScriptBytes - step.size(), '/');
+    for (std::size_t at = 99; at < largest.size(); at += 100)
+        largest[at] = '\n';
+    largest.back() = '\n';
+    std::ofstream(tree.path / "largest.txt") << largest << step;
+    std::ofstream(tree.path / "larger.txt") << largest << step << "\n";
+
+    struct Case {
+        std::filesystem::path script;
+        std::string refusal; // empty: the script runs
+    } cases[] = {
+        {fifo, ": not a regular file"},
+        {"/dev/zero", ": not a regular file"},
+        {tree.path / "folder", ": not a regular file"},
+        {tree.path / "latin1.txt", ": not UTF-8 text"},
+        {tree.path / "larger.txt", ": larger than 1048576 bytes"},
+        {tree.path / "largest.txt", ""},
+    };
+    for (const auto& c : cases) {
+        entries->lines.clear();
+        Logger::shouldLog = false;
+        TNScriptRunner runner(environment);
+        setenv("TARNIVO_SCRIPT", c.script.c_str(), 1);
+        // On a thread of its own, so that a read that waits on the FIFO fails the test instead of
+        // holding it; a writer that comes and goes releases such a read.
+        std::promise<void> returned;
+        std::thread launch([&] {
+            runner.runIfRequested();
+            returned.set_value();
+        });
+        const bool waited = returned.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+        if (waited)
+            ::close(::open(fifo.c_str(), O_WRONLY));
+        launch.join();
+        unsetenv("TARNIVO_SCRIPT");
+        EXPECT_FALSE(waited) << c.script;
+        if (c.refusal.empty()) {
+            runToTheEnd(runner);
+            EXPECT_EQ(entries->lines,
+                      (std::vector<std::string>{"TARNIVO_SCRIPT: sleep 0.0", "TARNIVO_SCRIPT: finished"}));
+            continue;
+        }
+        runLoop.loop->runUntilIdle();
+        EXPECT_FALSE(Logger::shouldLog) << c.script;
+        EXPECT_EQ(entries->lines, std::vector<std::string>{"TARNIVO_SCRIPT: not run: " + c.script.string() + c.refusal});
+    }
     EXPECT_TRUE(window->calls.empty());
 }
 
