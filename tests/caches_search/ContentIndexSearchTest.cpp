@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
 namespace tarnivo {
 namespace {
 
@@ -179,6 +184,57 @@ TEST(ContentIndexSearchTest, TheRegisteredEngineReadsTheCachesOfTheQueryLocation
     }
     EXPECT_EQ(f.names->locationView()->id(), f.names->id);
     EXPECT_EQ(f.names->locationView()->targetPath(), f.namesTarget.string());
+}
+
+TEST(ContentIndexSearchTest, ASearchDuringABuildOfTheSameCacheFindsOnlyWhatIsThere)
+{
+    // 1,500 documents in 30 folders, each holding "every" and a word of its own.
+    EngineFixture f;
+    const auto target = f.temp.path / "big";
+    std::set<std::string> files;
+    for (int n = 0; n < 1500; ++n) {
+        const auto name = "d" + std::to_string(n / 50) + "/f" + std::to_string(n) + ".txt";
+        test::writeFile(target / name);
+        files.insert(name);
+        f.services.words["f" + std::to_string(n) + ".txt"] = {{"every", 1}, {"w" + std::to_string(n), 1}};
+    }
+    auto cache = std::make_shared<ContentIndex>(f.temp.path / "big.tncachedb", target);
+    f.list = {cache};
+
+    // Names with "f1" and content with "every", over and over while the first build runs on a thread of
+    // its own: every hit is a stored item of the tree, a content hit a file, once per search.
+    std::atomic<bool> built = false;
+    std::thread build([&] {
+        cache->build({target}, false, Mode::textDocuments);
+        built = true;
+    });
+    int searches = 0;
+    std::size_t lastContentHits = 0;
+    const auto searchOnce = [&] {
+        std::map<std::string, int> content;
+        for (const auto& path : f.found(f.query("f1", "every"))) {
+            const bool byContent = path.ends_with('*');
+            const auto name = std::filesystem::path(path.substr(0, path.size() - byContent))
+                                  .lexically_relative("big").string();
+            EXPECT_TRUE(files.contains(name) || (!byContent && name.starts_with("d"))) << path;
+            if (byContent)
+                ++content[name];
+            else
+                EXPECT_NE(name.find("f1"), std::string::npos) << path;
+        }
+        for (const auto& [name, times] : content)
+            EXPECT_EQ(times, 1) << name;
+        lastContentHits = content.size();
+        ++searches;
+    };
+    while (!built)
+        searchOnce();
+    build.join();
+    f.services.loop.loop->runUntilIdle();
+    searchOnce();
+    // The name words hold for content hits too: f1, f10...f19, f100...f199, f1000...f1499.
+    EXPECT_EQ(lastContentHits, 611u) << "after " << searches << " searches";
+    EXPECT_TRUE(f.services.alerts.empty());
 }
 
 // Tells the test when the manager is done.
