@@ -256,18 +256,28 @@ struct Owner : SearchManagerDelegate {
 TEST(ContentIndexSearchTest, ResultsReachTheSearchManager)
 {
     EngineFixture f;
-    auto owner = std::make_shared<Owner>();
-    SearchManager::Environment environment;
-    environment.engines = SearchEngines{{}, {f.engine()}};
-    environment.defaults = &f.commandDefaults;
-    environment.clock = f.services.clock;
-    auto manager = SearchManager::create(f.query("report", "budget"), false, owner, environment);
-    manager->search();
-    ASSERT_TRUE(f.services.loop.loop->runUntil([&] { return owner->finished; }));
-    std::sort(owner->paths.begin(), owner->paths.end());
-    // The content command keeps the content hit; name hits whose files lack the word go, and the
-    // name hit of report.txt is the same file.
-    EXPECT_EQ(owner->paths, std::vector<std::string>{"report.txt"});
+    struct Case {
+        std::string nameWords;
+        std::vector<std::string> found;
+    } cases[] = {
+        // The content command keeps the content hit; name hits whose files lack the word go, and the
+        // name hit of report.txt is the same file.
+        {"report", {"report.txt"}},
+        // Content words alone: every document that holds them.
+        {"", {"plan.txt", "report.txt"}},
+    };
+    for (const auto& c : cases) {
+        auto owner = std::make_shared<Owner>();
+        SearchManager::Environment environment;
+        environment.engines = SearchEngines{{}, {f.engine()}};
+        environment.defaults = &f.commandDefaults;
+        environment.clock = f.services.clock;
+        auto manager = SearchManager::create(f.query(c.nameWords, "budget"), false, owner, environment);
+        manager->search();
+        ASSERT_TRUE(f.services.loop.loop->runUntil([&] { return owner->finished; }, std::chrono::minutes(1)));
+        std::sort(owner->paths.begin(), owner->paths.end());
+        EXPECT_EQ(owner->paths, c.found) << c.nameWords;
+    }
 }
 
 } // namespace
