@@ -2,6 +2,7 @@
 // against `rg -l` on the same files.
 #include "bench/PeerTiming.h"
 #include "bench/TextCorpus.h"
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
@@ -30,7 +31,7 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     DefaultsStore defaults(root / "defaults.json");
-    ContentSearchEngines::registerAll();
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     QueryParseContext context;
     context.defaults = &defaults;
     const QueryContainer query(std::string(": content \"") + bench::TextCorpus::rareWord + "\"",

@@ -40,6 +40,9 @@ struct ContentIndexServices {
     // The location menus show each cache's state.
     std::function<void()> rebuildLocationPopups;
 
+    // Builds read word counts through `client`, and pause while it has calls.
+    void useExtraction(std::shared_ptr<ScrivletXPC> client);
+
     static ContentIndexServices real();
     // The set every cache uses; replace it only while no build runs.
     static ContentIndexServices& shared();

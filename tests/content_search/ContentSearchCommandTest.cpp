@@ -1,6 +1,7 @@
 #include "content/search/ContentSearchCommand.h"
 
 #include "content/ScrivletCommunications.h"
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
 #include "core/DefaultsStore.h"
 #include "query/QueryContainer.h"
@@ -13,7 +14,7 @@ namespace {
 
 std::shared_ptr<ContentSearchCommand> parsed(const std::string& text)
 {
-    ContentSearchEngines::registerAll();
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     const QueryContainer query(text, std::nullopt, false);
     return query.findCommand<ContentSearchCommand>();
 }
@@ -109,7 +110,7 @@ TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
         command.useOCR = fields.useOCR;
         command.caseSensitive = fields.caseSensitive;
         const std::string text = ": " + command.commandToString();
-        ContentSearchEngines::registerAll();
+        ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
         const QueryContainer query(text, std::nullopt, false);
         ASSERT_EQ(query.commandsFoundInQuery().size(), 1u) << text;
         const auto back = query.findCommand<ContentSearchCommand>();
