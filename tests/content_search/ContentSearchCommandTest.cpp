@@ -82,7 +82,8 @@ TEST(ContentSearchCommand, FlagsAreReadOnceInTheirFixedOrder)
 
 TEST(ContentSearchCommand, FactoryReadsFlagsAndArguments)
 {
-    const ContentSearchFactory factory;
+    const auto extraction = std::make_shared<ScrivletXPC>();
+    const ContentSearchFactory factory(extraction);
     const auto token = SentenceWords("Total").front();
     EXPECT_EQ(factory.create("textContent", {}, {}), nullptr);
     EXPECT_EQ(factory.create("textContent", {std::string("text")}, {}), nullptr);
@@ -90,6 +91,9 @@ TEST(ContentSearchCommand, FactoryReadsFlagsAndArguments)
         factory.create("textContent", {token}, {{"allWords", "1"}, {"useOCR", "0"}, {"AllFiles", "1"}}));
     ASSERT_TRUE(command);
     EXPECT_EQ(fieldsOf(*command), (Fields{"Total", "", false, true, false, false, false}));
+    // Its commands and their copies read text through the factory's client.
+    EXPECT_EQ(&command->extractionClient(), extraction.get());
+    EXPECT_EQ(&std::static_pointer_cast<ContentSearchCommand>(command->copy())->extractionClient(), extraction.get());
 }
 
 TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
