@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -63,7 +64,7 @@ class ScrivletXPC::Pool {
     std::size_t calls() const
     {
         std::lock_guard guard(lock);
-        return callCount;
+        return callCount + waiting.size();
     }
     static void idleTick(const std::weak_ptr<Pool>& weak);
 
@@ -84,8 +85,9 @@ class ScrivletXPC::Pool {
         ProgressHandler progress;
         std::optional<Clock::Uptime> lastProgressDate;
     };
-    // Waits its turn (first come, first served) and a free slot; a slot with a process first.
-    Slot& take();
+    // Waits its turn (first come, first served) and a free slot, a slot with a process first; none
+    // when the caller stopped first.
+    Slot* take(const ShouldStop& shouldStop = {});
     void give(Slot& slot);
     std::optional<Error> setup(Slot& slot);
     void teardown(Slot& slot);
@@ -109,9 +111,9 @@ class ScrivletXPC::Pool {
     mutable std::mutex lock;
     std::condition_variable changed;
     std::vector<Slot> slots;
-    std::size_t callCount = 0;
+    std::size_t callCount = 0; // calls holding a slot
     std::uint64_t nextTicket = 0;
-    std::uint64_t servingTicket = 0;
+    std::deque<std::uint64_t> waiting; // the tickets of the calls waiting for a slot, in arrival order
     bool closed = false;
     bool timerRunning = false;
     std::unique_ptr<NotifyDispatcher> progressDispatcher; // from the first process on
@@ -131,25 +133,36 @@ std::filesystem::path ScrivletXPC::Pool::programPath() const
     return (error ? std::filesystem::path(".") : self.parent_path()) / "scrivlet";
 }
 
-ScrivletXPC::Pool::Slot& ScrivletXPC::Pool::take()
+ScrivletXPC::Pool::Slot* ScrivletXPC::Pool::take(const ShouldStop& shouldStop)
 {
     std::unique_lock guard(lock);
-    ++callCount;
     const std::uint64_t ticket = nextTicket++;
+    waiting.push_back(ticket);
     Slot* chosen = nullptr;
-    changed.wait(guard, [&] {
-        if (ticket != servingTicket)
-            return false;
-        chosen = nullptr;
-        for (auto& slot : slots)
-            if (!slot.taken && (!chosen || (slot.pid && !chosen->pid)))
-                chosen = &slot;
-        return chosen != nullptr;
-    });
-    ++servingTicket;
-    chosen->taken = true;
+    for (;;) {
+        if (waiting.front() == ticket) {
+            for (auto& slot : slots)
+                if (!slot.taken && (!chosen || (slot.pid && !chosen->pid)))
+                    chosen = &slot;
+            if (chosen)
+                break;
+        }
+        // A caller that stops while it waits leaves the line without a process.
+        if (shouldStop) {
+            changed.wait_for(guard, waitSlice);
+            if (shouldStop())
+                break;
+        } else {
+            changed.wait(guard);
+        }
+    }
+    waiting.erase(std::find(waiting.begin(), waiting.end(), ticket));
+    if (chosen) {
+        chosen->taken = true;
+        ++callCount;
+    }
     changed.notify_all();
-    return *chosen;
+    return chosen;
 }
 
 void ScrivletXPC::Pool::give(Slot& slot)
@@ -360,7 +373,12 @@ Result<std::string> ScrivletXPC::Pool::call(Method method, const std::string& pa
                                             const std::optional<std::filesystem::path>& file, ProgressHandler progress,
                                             const ShouldStop& shouldStop)
 {
-    Slot& slot = take();
+    if (shouldStop && shouldStop())
+        return cancelledError();
+    Slot* taken = take(shouldStop);
+    if (!taken)
+        return cancelledError();
+    Slot& slot = *taken;
     if (auto error = setup(slot)) {
         give(slot);
         return *error;
@@ -393,7 +411,7 @@ Result<std::string> ScrivletXPC::Pool::call(Method method, const std::string& pa
 
 void ScrivletXPC::Pool::startup()
 {
-    Slot& slot = take();
+    Slot& slot = *take();
     if (!setup(slot))
         exchange(slot, Method::start, {}, {});
     give(slot);
