@@ -1,7 +1,6 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include "content/client/ScrivletXPC.h"
 #include "core/RunLoop.h"
 #include "tests/content/ContentFixtures.h"
+#include "tests/content/stalling/StallingFile.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -119,30 +119,6 @@ class ScrivletService : public testing::Test {
     std::shared_ptr<ActivityController> activities = ActivityController::make();
     test::TempFolder folder;
     std::unique_ptr<ScrivletXPC> client;
-};
-
-// A regular file the stalling service stalls on, and the FIFO through which it says it is inside
-// the call.
-class StallingFile {
-  public:
-    StallingFile(const std::filesystem::path& folder, const std::string& name) : path(folder / name)
-    {
-        test::writeFile(path, "");
-        const auto signalPath = path.string() + ".signal";
-        ::mkfifo(signalPath.c_str(), 0600);
-        signal = ::open(signalPath.c_str(), O_RDONLY | O_NONBLOCK);
-    }
-    ~StallingFile() { ::close(signal); }
-    // Waits, a minute at most, until the service is inside the call.
-    bool begun() const
-    {
-        pollfd p{signal, POLLIN, 0};
-        return ::poll(&p, 1, 60'000) == 1;
-    }
-    const std::filesystem::path path;
-
-  private:
-    int signal = -1;
 };
 
 TEST_F(ScrivletService, AnswersEveryCall)
@@ -302,7 +278,7 @@ TEST_F(ScrivletService, RecyclesAtTheMemoryCeiling)
 TEST_F(ScrivletService, AShortCallIsAnsweredWhileALongOneRuns)
 {
     auto& xpc = makeStalling(2);
-    StallingFile stall(folder.path, "stops-long.stall");
+    test::StallingFile stall(folder.path, "stops-long.stall");
     RunningCall longCall(xpc, stall.path);
     ASSERT_TRUE(stall.begun());
     auto answer = xpc.scrivlet(file("short.rtf", "{\\rtf1 short}"), false, Scrivlet::noLimit, false);
@@ -321,7 +297,7 @@ TEST_F(ScrivletService, ACancelEndsTheServiceWorkOnTheCall)
     };
     for (const Case& c : {Case{"stops-on-cancel.stall", true}, Case{"never.stall", false}}) {
         auto& xpc = makeStalling(1);
-        StallingFile stall(folder.path, c.file);
+        test::StallingFile stall(folder.path, c.file);
         const pid_t pid = [&] {
             RunningCall call(xpc, stall.path);
             EXPECT_TRUE(stall.begun());
@@ -346,7 +322,7 @@ TEST_F(ScrivletService, ACancelEndsTheServiceWorkOnTheCall)
 TEST_F(ScrivletService, ACallWaitingForAKilledProcessGetsAFreshOne)
 {
     auto& xpc = makeStalling(1);
-    StallingFile stall(folder.path, "never.stall");
+    test::StallingFile stall(folder.path, "never.stall");
     std::optional<ScrivletXPC::WordsAnswer> waiting;
     const pid_t killed = [&] {
         RunningCall first(xpc, stall.path);
