@@ -1,6 +1,7 @@
 // A content search for one rare word through the search manager over the generated text corpus,
 // against `rg -l` on the same files, each timed as a whole process; and how soon a stopped content
 // search ends its work in the extraction service.
+#include "bench/ExtractionDocuments.h"
 #include "bench/PeerTiming.h"
 #include "bench/TextCorpus.h"
 #include "content/client/ScrivletXPC.h"
@@ -18,7 +19,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,23 +110,8 @@ void BM_ContentSearchStopEndsServiceWork(benchmark::State& state)
     const auto root = temporaryFolder("tarnivo-cancelbench");
     const auto extraction = std::make_shared<ScrivletXPC>();
     std::filesystem::create_directories(root / "docs");
-    const auto writeDocument = [&](const std::filesystem::path& path, int paragraphs) {
-        std::ofstream out(path);
-        out << "{\\rtf1\\ansi ";
-        for (int i = 0; i < paragraphs; ++i)
-            out << "paragraph " << i << " of some ordinary words to read\\par ";
-        out << "}";
-    };
-    int paragraphs = 16000;
-    writeDocument(root / "probe.rtf", paragraphs);
-    auto alone = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        extraction->scrivlet(root / "probe.rtf", false, Scrivlet::noLimit, false);
-        return Seconds(std::chrono::steady_clock::now() - start).count();
-    };
-    while (alone() < 0.5 && paragraphs < 10'000'000)
-        writeDocument(root / "probe.rtf", paragraphs *= 2);
-    const double documentSeconds = alone();
+    bench::writeRTFTaking(*extraction, root / "probe.rtf", 0.5);
+    const double documentSeconds = bench::secondsOfExtraction(*extraction, root / "probe.rtf");
     const std::size_t documents = 2 * ScrivletXPC::defaultPoolSize();
     for (std::size_t i = 0; i < documents; ++i)
         std::filesystem::copy_file(root / "probe.rtf", root / "docs" / ("d" + std::to_string(i) + ".rtf"));

@@ -1,5 +1,6 @@
 // Eight threads loop long extractions through one client of the real service while a ninth asks
 // for a short one: how long the short call takes to return, against its time alone.
+#include "bench/ExtractionDocuments.h"
 #include "content/client/ScrivletXPC.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -10,32 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace tarnivo {
 namespace {
-
-using Seconds = std::chrono::duration<double>;
-
-std::filesystem::path writeRTF(const std::filesystem::path& path, int paragraphs)
-{
-    std::ofstream out(path);
-    out << "{\\rtf1\\ansi ";
-    for (int i = 0; i < paragraphs; ++i)
-        out << "paragraph " << i << " of some ordinary words to read\\par ";
-    out << "}";
-    return path;
-}
-
-double secondsOfCall(ScrivletXPC& client, const std::filesystem::path& file)
-{
-    const auto start = std::chrono::steady_clock::now();
-    client.scrivlet(file, false, Scrivlet::noLimit, false);
-    return Seconds(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_ExtractionConvoy(benchmark::State& state)
 {
@@ -46,16 +27,14 @@ void BM_ExtractionConvoy(benchmark::State& state)
     {
         ScrivletXPC client;
         client.startup();
-        const auto shortFile = writeRTF(root / "short.rtf", 1);
+        const auto shortFile = root / "short.rtf", longFile = root / "long.rtf";
+        bench::writeRTF(shortFile, 1);
         // A long job is a document the service takes about 20 ms to read.
-        int paragraphs = 1000;
-        auto longFile = writeRTF(root / "long.rtf", paragraphs);
-        while (secondsOfCall(client, longFile) < 0.020 && paragraphs < 10'000'000)
-            longFile = writeRTF(root / "long.rtf", paragraphs *= 2);
+        const int paragraphs = bench::writeRTFTaking(client, longFile, 0.020);
         std::vector<double> alone;
         for (int i = 0; i < 5; ++i)
-            alone.push_back(secondsOfCall(client, shortFile));
-        const double longSeconds = secondsOfCall(client, longFile);
+            alone.push_back(bench::secondsOfExtraction(client, shortFile));
+        const double longSeconds = bench::secondsOfExtraction(client, longFile);
 
         for (auto _ : state) {
             constexpr int loopers = 8;
@@ -74,7 +53,7 @@ void BM_ExtractionConvoy(benchmark::State& state)
                 while (longCalls < loopers * 2)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 for (int i = 0; i < 10; ++i) {
-                    returned.push_back(secondsOfCall(client, shortFile));
+                    returned.push_back(bench::secondsOfExtraction(client, shortFile));
                     std::this_thread::sleep_for(std::chrono::milliseconds(7));
                 }
                 stop = true;
