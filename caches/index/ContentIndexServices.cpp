@@ -14,8 +14,9 @@ namespace tarnivo {
 void ContentIndexServices::useExtraction(std::shared_ptr<ScrivletXPC> client)
 {
     extractionIsBusy = [client] { return client->callsInQueue() > 0; };
-    wordsInFile = [client](const std::filesystem::path& file, bool useOCR, const ScrivletXPC::ProgressHandler& progress) {
-        return client->wordsInFile(file, useOCR, progress);
+    wordsInFile = [client](const std::filesystem::path& file, bool useOCR, const ScrivletXPC::ProgressHandler& progress,
+                           const ScrivletXPC::ShouldStop& shouldStop) {
+        return client->wordsInFile(file, useOCR, progress, shouldStop);
     };
 }
 
