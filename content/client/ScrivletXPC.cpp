@@ -48,6 +48,12 @@ constexpr auto waitSlice = std::chrono::milliseconds(20);
 // under `lock`, read by the progress dispatcher and the idle timer.
 class ScrivletXPC::Pool {
   public:
+    static std::shared_ptr<Pool> make(Options options, ScrivletCommunications& comms)
+    {
+        auto pool = std::make_shared<Pool>(std::move(options), comms);
+        pool->self = pool;
+        return pool;
+    }
     Pool(Options options, ScrivletCommunications& comms)
         : options(std::move(options)), comms(comms), slots(std::max<std::size_t>(1, this->options.poolSize))
     {
@@ -94,8 +100,7 @@ class ScrivletXPC::Pool {
     void fail(Slot& slot, const Error& error);
     Result<std::string> exchange(Slot& slot, Method method, const std::string& payload, const ShouldStop& shouldStop);
     void recycleIfOverMemoryCeiling(Slot& slot);
-    // Under `lock`.
-    void startIdleTimer();
+    void startIdleTimer(); // under `lock`
     void forwardProgress();
     std::filesystem::path programPath() const;
     template <typename Work> auto locked(Work work)
@@ -104,8 +109,7 @@ class ScrivletXPC::Pool {
         return work();
     }
 
-    std::weak_ptr<Pool> self;
-    friend class ScrivletXPC;
+    std::weak_ptr<Pool> self; // what the idle timer holds
     const Options options;
     ScrivletCommunications& comms;
     mutable std::mutex lock;
@@ -449,9 +453,8 @@ ScrivletXPC::ScrivletXPC() : ScrivletXPC(Options{}) {}
 
 ScrivletXPC::ScrivletXPC(Options options)
     : clock(options.clock), activities(options.activities),
-      pool(std::make_shared<Pool>(options, options.comms ? *options.comms : ScrivletCommunications::shared()))
+      pool(Pool::make(options, options.comms ? *options.comms : ScrivletCommunications::shared()))
 {
-    pool->self = pool;
 }
 
 ScrivletXPC::~ScrivletXPC()

@@ -106,7 +106,6 @@ class ScrivletXPC {
 
   private:
     class Pool;
-    struct Call;
     void endActivity(const std::shared_ptr<ActivityItem>& item);
     std::pair<std::shared_ptr<ActivityItem>, ProgressHandler> beginActivity(const std::filesystem::path& file,
                                                                             std::string title, std::string verb,
