@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/TarnivoApp.h"
+#include "caches/index/ContentIndexServices.h"
 #include "caches/search/ContentIndexSearch.h"
 #include "caches/ui/CacheLaunch.h"
 #include "content/ScrivletCommunications.h"
@@ -100,7 +101,9 @@ void AppDelegate::applicationDidFinishLaunching()
         ContentIndexEngines::registerAll();
         FileSystemEngines::registerAll();
         SpotlightEngines::registerAll();
-        ContentSearchEngines::registerAll();
+        ContentSearchEngines::registerAll(environment.extraction);
+        if (environment.extraction)
+            ContentIndexServices::shared().useExtraction(environment.extraction);
         Security::shared().startup(TarnivoApp::isShiftKeyDown());
         IgnoreItems::startup(defaults());
         CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());

@@ -8,6 +8,7 @@
 
 #include "app/TNScriptRunner.h"
 #include "caches/index/ContentIndexManager.h"
+#include "content/client/ScrivletXPC.h"
 #include "core/Clock.h"
 #include "core/DefaultsStore.h"
 #include "core/QueryURL.h"
@@ -48,6 +49,9 @@ class AppDelegate final : public QObject {
         IndexingState caches;
         std::shared_ptr<const Clock> clock = Clock::shared();
         DefaultsStore* defaults = nullptr; // null: the standard store
+        // The one extraction client, handed to the content command and the caches' builds; null:
+        // each content command makes its own.
+        std::shared_ptr<ScrivletXPC> extraction;
     };
 
     // The script runner outlives the application object, which it hands its work to.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -41,25 +42,33 @@ int main(int argc, char** argv)
 
     int socketDescriptor = -1;
     std::vector<int> notifyDescriptors;
+    unsigned long long allowance = 0;
     try {
         for (int i = 1; i + 1 < argc; i += 2) {
             if (std::strcmp(argv[i], "--socket") == 0)
                 socketDescriptor = std::stoi(argv[i + 1]);
             else if (std::strcmp(argv[i], "--notify") == 0)
                 notifyDescriptors = descriptorList(argv[i + 1]);
+            else if (std::strcmp(argv[i], "--address-space-allowance") == 0)
+                allowance = std::stoull(argv[i + 1]);
         }
     } catch (const std::exception&) {
         socketDescriptor = -1;
     }
     if (socketDescriptor < 0) {
-        std::fprintf(stderr, "usage: scrivlet --socket FD [--notify FD,FD,...]\n");
+        std::fprintf(stderr, "usage: scrivlet --socket FD [--notify FD,FD,...] [--address-space-allowance BYTES]\n");
         return 2;
     }
     if (!notifyDescriptors.empty() && !tarnivo::ScrivletCommunications::adoptInherited(notifyDescriptors))
         std::fprintf(stderr, "scrivlet: the progress channel could not be adopted\n");
+    if (allowance > 0) {
+        // Every thread's own heap reserves 64 MiB of address space; two heaps keep that out of the allowance.
+        mallopt(M_ARENA_MAX, 2);
+        if (!tarnivo::ScrivletProcess::limitAddressSpace(allowance))
+            std::fprintf(stderr, "scrivlet: the address space could not be limited\n");
+    }
 
     tarnivo::FrameSocket socket(socketDescriptor);
     tarnivo::ScrivletProcess service;
-    service.serve(socket);
-    return 0;
+    return service.serve(socket);
 }

@@ -48,7 +48,8 @@ int main(int argc, char** argv)
             break;
         }
 
-        AppDelegate delegate({.windows = QueryWindows::access()}, scriptRunner);
+        AppDelegate delegate({.windows = QueryWindows::access(), .extraction = std::make_shared<ScrivletXPC>()},
+                             scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);

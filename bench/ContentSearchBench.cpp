@@ -1,7 +1,10 @@
 // A content search for one rare word through the search manager over the generated text corpus,
-// against `rg -l` on the same files.
+// against `rg -l` on the same files, each timed as a whole process; and how soon a stopped content
+// search ends its work in the extraction service.
+#include "bench/ExtractionDocuments.h"
 #include "bench/PeerTiming.h"
 #include "bench/TextCorpus.h"
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
@@ -16,57 +19,129 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnivo {
 namespace {
 
-void BM_ContentSearchVersusRipgrep(benchmark::State& state)
+using Seconds = std::chrono::duration<double>;
+
+std::filesystem::path temporaryFolder(const char* name)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-contentbench-XXXXXX").string();
-    const std::filesystem::path root = ::mkdtemp(pattern.data());
-    const bench::TextCorpus corpus;
-    corpus.write(root / "corpus");
-    auto loop = std::make_shared<RunLoop>();
-    MainQueue::bind(loop);
-    DefaultsStore defaults(root / "defaults.json");
-    ContentSearchEngines::registerAll();
-    QueryParseContext context;
-    context.defaults = &defaults;
-    const QueryContainer query(std::string(": content \"") + bench::TextCorpus::rareWord + "\"",
-                               SearchLocation::fromURLs({(root / "corpus").string()}, "corpus"), false, context);
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    return ::mkdtemp(pattern.data());
+}
 
-    for (auto _ : state) {
-        // Both read from a warm page cache.
-        bench::secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()});
-        const double rgSeconds =
-            bench::secondsOfProgram({"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()});
-
-        auto owner = std::make_shared<bench::CountingOwner>();
+// One search of `text` in `folder` to its end, or until `stopWhen` says so.
+struct ContentSearch {
+    ContentSearch(const std::string& text, const std::filesystem::path& folder, DefaultsStore& defaults)
+    {
+        QueryParseContext context;
+        context.defaults = &defaults;
+        const QueryContainer query(text, SearchLocation::fromURLs({folder.string()}, "corpus"), false, context);
         SearchManager::Environment environment;
         environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>()}};
         environment.defaults = &defaults;
-        const auto start = std::chrono::steady_clock::now();
-        auto manager = SearchManager::create(query, false, owner, environment);
+        manager = SearchManager::create(query, false, owner, environment);
         manager->search();
-        loop->runUntil([&] { return owner->finished; }, std::chrono::minutes(30));
-        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        manager.reset();
-        loop->runUntilIdle();
+    }
+    std::shared_ptr<bench::CountingOwner> owner = std::make_shared<bench::CountingOwner>();
+    std::shared_ptr<SearchManager> manager;
+};
+
+void BM_ContentSearchVersusRipgrep(benchmark::State& state)
+{
+    const auto root = temporaryFolder("tarnivo-contentbench");
+    const bench::TextCorpus corpus;
+    corpus.write(root / "corpus");
+    DefaultsStore defaults(root / "defaults.json");
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    const std::string text = std::string(": content \"") + bench::TextCorpus::rareWord + "\"";
+    // Our search as a process of its own, from the parse to the last result, as rg is timed.
+    const auto secondsOfOurs = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto loop = std::make_shared<RunLoop>();
+            MainQueue::bind(loop);
+            ContentSearch search(text, root / "corpus", defaults);
+            loop->runUntil([&] { return search.owner->finished; }, std::chrono::minutes(30));
+            ::_exit(search.owner->found == std::size_t(corpus.documents / 1000) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+    };
+
+    for (auto _ : state) {
+        // Both read from a warm page cache.
+        const std::vector<std::string> rg{"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()};
+        bench::secondsOfProgram(rg);
+        secondsOfOurs();
+        std::vector<double> rgRuns, ourRuns;
+        for (int i = 0; i < 5; ++i) {
+            rgRuns.push_back(bench::secondsOfProgram(rg));
+            ourRuns.push_back(secondsOfOurs());
+        }
+        std::sort(rgRuns.begin(), rgRuns.end());
+        std::sort(ourRuns.begin(), ourRuns.end());
+        const double rgSeconds = rgRuns[2], ours = ourRuns[2];
 
         std::printf("corpus: %d documents of %d words in %s\n", corpus.documents, corpus.wordsPerDocument,
                     root.c_str());
-        std::printf("content search through the search manager: %.3f s, %zu results\n", ours, owner->found);
-        std::printf("rg -l: %.3f s\n", rgSeconds);
-        std::printf("  ours / rg = %.2f (goal: at most 1.5)\n", rgSeconds > 0 ? ours / rgSeconds : -1.0);
+        std::printf("content search as a process: median %.3f s of 5 (%.3f-%.3f)\n", ours, ourRuns.front(),
+                    ourRuns.back());
+        std::printf("rg -l: median %.3f s of 5 (%.3f-%.3f)\n", rgSeconds, rgRuns.front(), rgRuns.back());
+        std::printf("  ours / rg = %.2f (goal: at most 1.0)\n", rgSeconds > 0 && ours > 0 ? ours / rgSeconds : -1.0);
         state.counters["oursSeconds"] = ours;
         state.counters["rgSeconds"] = rgSeconds;
         state.counters["oursOverRg"] = rgSeconds > 0 ? ours / rgSeconds : -1.0;
     }
-    MainQueue::unbind();
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_ContentSearchVersusRipgrep)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Documents the service reads for about half a second each, as many as the pool has processes and
+// more; the search is stopped once every process has a call, and the clock runs until no call is left.
+void BM_ContentSearchStopEndsServiceWork(benchmark::State& state)
+{
+    const auto root = temporaryFolder("tarnivo-cancelbench");
+    const auto extraction = std::make_shared<ScrivletXPC>();
+    std::filesystem::create_directories(root / "docs");
+    bench::writeRTFTaking(*extraction, root / "probe.rtf", 0.5);
+    const double documentSeconds = bench::secondsOfExtraction(*extraction, root / "probe.rtf");
+    const std::size_t documents = 2 * ScrivletXPC::defaultPoolSize();
+    for (std::size_t i = 0; i < documents; ++i)
+        std::filesystem::copy_file(root / "probe.rtf", root / "docs" / ("d" + std::to_string(i) + ".rtf"));
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    DefaultsStore defaults(root / "defaults.json");
+    ContentSearchEngines::registerAll(extraction);
+
+    for (auto _ : state) {
+        ContentSearch search(": content \"nowhere\"", root / "docs", defaults);
+        loop->runUntil([&] { return extraction->callsInQueue() >= ScrivletXPC::defaultPoolSize(); },
+                       std::chrono::minutes(5));
+        const auto stopped = std::chrono::steady_clock::now();
+        search.manager->stop();
+        loop->runUntil([&] { return extraction->callsInQueue() == 0; }, std::chrono::minutes(5));
+        const double ended = Seconds(std::chrono::steady_clock::now() - stopped).count();
+        loop->runUntil([&] { return search.owner->finished; }, std::chrono::minutes(5));
+        std::printf("one document alone: %.3f s; %zu documents, %zu processes\n", documentSeconds, documents,
+                    ScrivletXPC::defaultPoolSize());
+        std::printf("service work ended %.3f s after the stop (goal: within 0.5 s; without a cancel each call runs "
+                    "to its end)\n",
+                    ended);
+        state.counters["secondsToEndServiceWork"] = ended;
+        state.counters["documentSeconds"] = documentSeconds;
+    }
+    loop->runUntilIdle();
+    MainQueue::unbind();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_ContentSearchStopEndsServiceWork)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace tarnivo

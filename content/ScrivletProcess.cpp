@@ -1,9 +1,12 @@
 #include "content/ScrivletProcess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "content/FileBytes.h"
 #include "platform/bookmarks/Bookmark.h"
@@ -11,10 +14,7 @@
 
 namespace tarnivo {
 
-ScrivletProcess::ScrivletProcess(ScrivletCommunications& comms) : comms(comms)
-{
-    comms.setCancel(ScrivletCommunications::PackedCancel::Message::none, std::nullopt);
-}
+ScrivletProcess::ScrivletProcess(ScrivletCommunications& comms) : comms(comms) {}
 
 bool ScrivletProcess::isCancelled(const ScrivletCommunications::PackedCancel& word,
                                   const std::optional<std::filesystem::path>& currentFile)
@@ -51,7 +51,11 @@ void ScrivletProcess::findFile(const WordsInFileProtocol::Request& request)
 void ScrivletProcess::resetChannel()
 {
     comms.setProgress(0, currentFile_);
-    comms.setCancel(ScrivletCommunications::PackedCancel::Message::none, currentFile_);
+    // A cancel left from an earlier reading of this file; another file's cancel is another service's.
+    const auto cancel = comms.didCancel();
+    if (cancel.message == std::uint8_t(ScrivletCommunications::PackedCancel::Message::cancelFile) &&
+        ScrivletCommunications::isHash(currentFile_, cancel.filePathHash))
+        comms.setCancel(ScrivletCommunications::PackedCancel::Message::none, std::nullopt);
 }
 
 std::string ScrivletProcess::scrivlet(const WordsInFileProtocol::Request& request)
@@ -135,17 +139,62 @@ std::uint64_t ScrivletProcess::footprintFromStatus(std::string_view status)
     return total;
 }
 
-std::uint64_t ScrivletProcess::currentProcessMemoryFootprintBytes()
+namespace {
+
+std::string ownStatus()
 {
     std::ifstream file("/proc/self/status");
-    if (!file)
-        return 0;
     std::stringstream text;
-    text << file.rdbuf();
-    return footprintFromStatus(text.str());
+    if (file)
+        text << file.rdbuf();
+    return text.str();
 }
 
-void ScrivletProcess::serve(FrameSocket& socket)
+} // namespace
+
+std::uint64_t ScrivletProcess::currentProcessMemoryFootprintBytes()
+{
+    return footprintFromStatus(ownStatus());
+}
+
+std::uint64_t ScrivletProcess::addressSpaceFromStatus(std::string_view status)
+{
+    std::istringstream lines{std::string(status)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("VmSize:", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(std::strlen("VmSize:")));
+        std::uint64_t kilobytes = 0;
+        std::string unit;
+        return fields >> kilobytes >> unit && unit == "kB" ? kilobytes * 1024 : 0;
+    }
+    return 0;
+}
+
+bool ScrivletProcess::limitAddressSpace(std::uint64_t allowance)
+{
+    const std::uint64_t mapped = addressSpaceFromStatus(ownStatus());
+    rlimit current{};
+    if (mapped == 0 || ::getrlimit(RLIMIT_AS, &current) != 0)
+        return false;
+    const rlim_t wanted = allowance > RLIM_INFINITY - mapped ? RLIM_INFINITY : rlim_t(mapped + allowance);
+    const rlimit limit{std::min(wanted, current.rlim_max), std::min(wanted, current.rlim_max)};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+int ScrivletProcess::serve(FrameSocket& socket)
+{
+    try {
+        serveFrames(socket);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "scrivlet: out of memory during a call\n");
+        return outOfMemoryStatus;
+    }
+    return 0;
+}
+
+void ScrivletProcess::serveFrames(FrameSocket& socket)
 {
     using Method = WordsInFileProtocol::Method;
     for (;;) {

@@ -15,7 +15,8 @@ namespace tarnivo {
 
 // The service's side of the extraction calls: one per connection. Each call makes a new engine,
 // reports progress and polls for cancellation through the channel for its current file, and posts
-// ExitProgress when it ends.
+// ExitProgress when it ends. The channel is shared by every service of the application, so a
+// service clears only a cancel that names its own file.
 class ScrivletProcess {
   public:
     explicit ScrivletProcess(ScrivletCommunications& comms = ScrivletCommunications::shared());
@@ -34,13 +35,24 @@ class ScrivletProcess {
                             const std::optional<std::filesystem::path>& currentFile);
     void setProgress(float percentage);
 
-    // Answers the frames of one connection until end of file or quit. Unknown methods and requests
+    // The exit status of a service that ran out of its address space during a call.
+    static constexpr int outOfMemoryStatus = 3;
+    // Lets the process map at most `allowance` bytes beyond what it has mapped now (the hard limit
+    // too, so no library raises it); false when the limit could not be set.
+    static bool limitAddressSpace(std::uint64_t allowance);
+    // VmSize of a /proc/<pid>/status text, in bytes; 0 when it is not there.
+    static std::uint64_t addressSpaceFromStatus(std::string_view status);
+
+    // Answers the frames of one connection until end of file or quit, and tells the process's exit
+    // status: 0, or outOfMemoryStatus when a call could not get the memory it asked for (the call
+    // gets no reply; what the libraries hold may not be sound any more). Unknown methods and requests
     // that don't decode end the connection: the client is ours and never sends them.
-    void serve(FrameSocket& socket);
+    int serve(FrameSocket& socket);
 
     const std::optional<std::filesystem::path>& currentFile() const { return currentFile_; }
 
   private:
+    void serveFrames(FrameSocket& socket);
     void findFile(const WordsInFileProtocol::Request& request);
     void resetChannel();
 

@@ -135,7 +135,8 @@ void ContentIndex::add(const std::vector<std::filesystem::path>& files, std::uin
                     activity->save();
                     progressHandler(p);
                 });
-            });
+            },
+            [this] { return shouldCancel.load(); });
         currentXPCFile.access([](auto& current) { current.reset(); });
         // What a stopped extraction answers is the cancel's, not a failure of the build: the file is
         // kept without words.

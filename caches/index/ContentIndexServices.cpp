@@ -11,19 +11,23 @@
 
 namespace tarnivo {
 
+void ContentIndexServices::useExtraction(std::shared_ptr<ScrivletXPC> client)
+{
+    extractionIsBusy = [client] { return client->callsInQueue() > 0; };
+    wordsInFile = [client](const std::filesystem::path& file, bool useOCR, const ScrivletXPC::ProgressHandler& progress,
+                           const ScrivletXPC::ShouldStop& shouldStop) {
+        return client->wordsInFile(file, useOCR, progress, shouldStop);
+    };
+}
+
 ContentIndexServices ContentIndexServices::real()
 {
-    return ContentIndexServices{
+    ContentIndexServices services{
         .clock = Clock::shared(),
         .defaults = &DefaultsStore::standard(),
         .sleep = [](Clock::Duration duration) { std::this_thread::sleep_for(duration); },
         .anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); },
         .anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); },
-        .extractionIsBusy = [] { return ScrivletXPC::shared().callsInQueue() > 0; },
-        .wordsInFile = [](const std::filesystem::path& file, bool useOCR,
-                          const ScrivletXPC::ProgressHandler& progress) {
-            return ScrivletXPC::shared().wordsInFile(file, useOCR, progress);
-        },
         .keepAwake = [](const std::string& why) -> std::shared_ptr<void> { return SleepInhibitor::begin(why); },
         .activities = nullptr,
         .showErrorAlert =
@@ -35,6 +39,9 @@ ContentIndexServices ContentIndexServices::real()
         .buildOperationEnded = [] {},
         .rebuildLocationPopups = [] { DiskInfoManager::postRebuildLocationPopupNotification(); },
     };
+    // A client of the caches' own until the launch hands over the application's.
+    services.useExtraction(std::make_shared<ScrivletXPC>());
+    return services;
 }
 
 ContentIndexServices& ContentIndexServices::shared()

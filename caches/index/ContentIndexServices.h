@@ -16,8 +16,10 @@ namespace tarnivo {
 // What the caches' background work uses of the rest of the program. The defaults are the real ones
 // (the registry and the shell replace the last four at start-up); tests put scripted ones in place.
 struct ContentIndexServices {
+    // `shouldStop` answering true cancels the extraction (the build was cancelled).
     using WordsInFile = std::function<ScrivletXPC::WordsAnswer(const std::filesystem::path& file, bool useOCR,
-                                                               const ScrivletXPC::ProgressHandler& progress)>;
+                                                               const ScrivletXPC::ProgressHandler& progress,
+                                                               const ScrivletXPC::ShouldStop& shouldStop)>;
 
     std::shared_ptr<const Clock> clock;
     DefaultsStore* defaults = nullptr; // the caching switches and the global update policy
@@ -39,6 +41,9 @@ struct ContentIndexServices {
     std::function<void()> buildOperationEnded;
     // The location menus show each cache's state.
     std::function<void()> rebuildLocationPopups;
+
+    // Builds read word counts through `client`, and pause while it has calls.
+    void useExtraction(std::shared_ptr<ScrivletXPC> client);
 
     static ContentIndexServices real();
     // The set every cache uses; replace it only while no build runs.

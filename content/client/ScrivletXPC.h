@@ -1,37 +1,43 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 #include "content/CopyContentsImportsResult.h"
 #include "content/Scrivlet.h"
 #include "content/ScrivletCommunications.h"
-#include "content/WordsInFileProtocol.h"
 #include "core/ActivityController.h"
 #include "core/Clock.h"
 #include "core/Error.h"
-#include "core/Locked.h"
-#include "core/SerialQueue.h"
 
 namespace tarnivo {
 
-// The application's one client of the text-extraction service. It spawns `scrivlet` on demand
-// with one end of a socketpair (only this process can reach it), makes every call from one serial
-// queue and blocks the caller until the reply, quits the service after a minute without use,
-// recycles it when its memory footprint reaches the ceiling, shows each extraction as an activity
-// and forwards the service's progress. Small plain-text files are read in process.
+// A client of the text-extraction service, made by the launch and handed to what reads document
+// text. It keeps a small pool of `scrivlet` processes, each spawned on demand with one end of a
+// socketpair (only this process can reach it); a call takes a free process, blocks its caller
+// until its own reply and gives the process back, so a short call never waits for another caller's
+// long one. A process quits after a minute without use and is recycled when its memory footprint
+// reaches the ceiling; each one limits its own address space, so an allocation past the allowance
+// fails that call (and ends that process) instead of taking the machine's memory. Each extraction
+// shows as an activity and forwards the service's progress; small plain-text files are read in
+// process.
 //
-// A call that gets no reply and no progress for `silentCallLimit` ends the service and answers an
-// error, so a file that stalls the service stalls no caller for ever. A call's error is its own.
+// A call that gets no reply and no progress for `silentCallLimit` ends its process and answers an
+// error. A call whose `shouldStop` answers true is cancelled: the service is told to stop its
+// file, and a process that has not answered `cancelGrace` later is ended. A call's error is its own;
+// a call after a failure gets a fresh process.
 class ScrivletXPC {
   public:
     using ProgressHandler = std::function<void(float percentage)>;
+    // Asked while a call waits for its reply, on the caller's thread.
+    using ShouldStop = std::function<bool()>;
     struct TextAnswer {
         std::optional<Error> error;
         std::optional<ScrivletResult> result;
@@ -44,37 +50,46 @@ class ScrivletXPC {
 
     static constexpr double idleTimerInterval = 60.0;
     static constexpr std::uint64_t memoryCeiling = 1ull << 29;
+    // What a process may map beyond what it had mapped at start: the ceiling with room for one
+    // large document above it.
+    static constexpr std::uint64_t addressSpaceAllowance = 2 * memoryCeiling;
     static constexpr std::uint64_t inProcessLimit = 1048576;
     static constexpr auto defaultSilentCallLimit = std::chrono::seconds(180);
+    static constexpr auto defaultCancelGrace = std::chrono::milliseconds(200);
     // Error domain of the client's own errors; the codes are errno names.
     static constexpr const char* errorDomain = "Scrivlet";
+    // About the number of threads that judge a content search's files side by side.
+    static std::size_t defaultPoolSize();
 
     struct Options {
         std::filesystem::path program; // empty: "scrivlet" beside this program
         std::shared_ptr<const Clock> clock = Clock::shared();
         std::uint64_t memoryCeiling = ScrivletXPC::memoryCeiling;
+        std::uint64_t addressSpaceAllowance = ScrivletXPC::addressSpaceAllowance;
         Clock::Duration silentCallLimit = defaultSilentCallLimit;
+        Clock::Duration cancelGrace = defaultCancelGrace;
+        std::size_t poolSize = defaultPoolSize();
         ScrivletCommunications* comms = nullptr;        // the shared channel when absent
         std::shared_ptr<ActivityController> activities; // the shared registry when absent
     };
 
-    static ScrivletXPC& shared();
     ScrivletXPC();
     explicit ScrivletXPC(Options options);
+    // No call may be in flight.
     ~ScrivletXPC();
     ScrivletXPC(const ScrivletXPC&) = delete;
     ScrivletXPC& operator=(const ScrivletXPC&) = delete;
 
-    // None of the calls may be made from the client's queue. startup() launches the service ahead
-    // of content work.
+    // startup() launches a service process ahead of content work.
     void startup();
     // The handler, when given, gets the same answer as the return, but only when there is one (in
     // process, or when the service replied). `fileType`: the file's type identifier, when the caller
     // has read it already.
     TextAnswer scrivlet(const std::filesystem::path& file, bool importRawTextAllowed, std::int64_t maxLength,
                         bool useOCR, ProgressHandler progressHandler = {}, TextHandler handler = {},
-                        const std::optional<std::string>& fileType = std::nullopt);
-    WordsAnswer wordsInFile(const std::filesystem::path& file, bool useOCR, ProgressHandler progressHandler = {});
+                        const std::optional<std::string>& fileType = std::nullopt, ShouldStop shouldStop = {});
+    WordsAnswer wordsInFile(const std::filesystem::path& file, bool useOCR, ProgressHandler progressHandler = {},
+                            ShouldStop shouldStop = {});
     // `result` is called exactly once: the service's answer, or an error.
     void copyContentsToClipboardImporter(const std::filesystem::path& url, bool useOCR, ProgressHandler progress,
                                          std::function<void(const CopyContentsImportsResult&)> result);
@@ -83,42 +98,24 @@ class ScrivletXPC {
     {
         return footprint >= ceiling;
     }
-    // The running service, if any, and the calls in flight or waiting.
-    std::optional<pid_t> servicePid() const { return servicePid_.value(); }
-    std::size_t callsInQueue() const { return queue.operationCount(); }
+    // The running service processes, and the first of them.
+    std::vector<pid_t> servicePids() const;
+    std::optional<pid_t> servicePid() const;
+    // Calls waiting for a process or in flight.
+    std::size_t callsInQueue() const;
 
   private:
-    struct Connection;
-
-    std::optional<Error> setup();
-    void teardownServiceState();
-    void fail(Error error);
-    void recycleIfOverMemoryCeiling();
-    Result<std::string> exchange(WordsInFileProtocol::Method method, const std::string& payload);
-    void startIdleTimer(const std::shared_ptr<std::atomic<bool>>& alive);
-    void idleTick(const std::shared_ptr<std::atomic<bool>>& alive);
-    void shutdown();
-    void progressThread(ProgressHandler handler, std::optional<std::filesystem::path> file);
+    class Pool;
+    void endActivity(const std::shared_ptr<ActivityItem>& item);
     std::pair<std::shared_ptr<ActivityItem>, ProgressHandler> beginActivity(const std::filesystem::path& file,
                                                                             std::string title, std::string verb,
                                                                             std::string activeVerb,
                                                                             ProgressHandler forwardingTo);
-    void endActivity(const std::shared_ptr<ActivityItem>& item);
-    // Runs `work` on the queue and waits; false when a failure cancelled it before it ran.
-    bool runOnQueue(std::function<void()> work);
-    std::filesystem::path programPath() const;
 
-    Options options;
-    ScrivletCommunications& comms;
-    SerialQueue queue;
+    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<ActivityController> activities;
     Scrivlet importer;
-    std::unique_ptr<Connection> connection; // the queue's
-    Locked<std::optional<Clock::Uptime>> lastUsedTime; // absent: the distant future (a call in flight)
-    Locked<Clock::Uptime> lastSign;                    // the last reply or progress of the call in flight
-    Locked<std::optional<std::filesystem::path>> currentFile;
-    Locked<ProgressHandler> currentProgress;
-    Locked<std::optional<Clock::Uptime>> lastProgressDate;
-    Locked<std::optional<pid_t>> servicePid_;
+    std::shared_ptr<Pool> pool; // shared with the idle timer, which may outlive the client by a tick
 };
 
 } // namespace tarnivo

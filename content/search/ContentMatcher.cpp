@@ -300,6 +300,7 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
             members.push_back(std::move(member));
     const auto words = command.searchWords(query);
     FileSearchOptions options;
+    options.extraction = &command.extractionClient();
     options.text.wordsOfInterest = words;
     options.text.wordsToExclude = command.excludeWords();
     options.text.wholeWords = command.wholeWord;
@@ -404,8 +405,12 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
             else if (feedback)
                 feedback->searchingInsideFile(name, true, percentage);
         });
-        return ScrivletXPC::shared().scrivlet(file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR,
-                                              progress.handler(), {}, options.fileType);
+        // The search's stop and the user's skip end the service's work on the file too.
+        const auto stop = [&] {
+            return (feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path);
+        };
+        return options.extraction->scrivlet(file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR,
+                                            progress.handler(), {}, options.fileType, stop);
     }();
     if (!answer.result) {
         LogFunc("End: " + name);
@@ -468,6 +473,7 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     if (feedback)
         feedback->supplyIncreaseNumberOfFilesContentSearched(1);
     FileSearchOptions options;
+    options.extraction = &command.extractionClient();
     options.text.wordsOfInterest = command.searchWords(query);
     options.text.wordsToExclude = command.excludeWords();
     options.text.wholeWords = command.wholeWord;

@@ -19,6 +19,7 @@ namespace tarnivo {
 
 class ContentFileActivity;
 class ContentSearchCommand;
+class ScrivletXPC;
 class QueryContainer;
 class SearchDataSourceDelegate;
 class SearchResult;
@@ -69,6 +70,7 @@ class ContentSearchCancellation {
 namespace ContentMatcher {
 
 struct FileSearchOptions {
+    ScrivletXPC* extraction = nullptr; // the command's client
     ContentTextMatch::Options text;
     bool useOCR = false;
     bool searchAllFileTypes = false;

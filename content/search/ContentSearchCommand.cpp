@@ -1,6 +1,7 @@
 #include "content/search/ContentSearchCommand.h"
 
 #include "content/ScrivletCommunications.h"
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentMatcher.h"
 #include "query/QueryContainer.h"
 #include "query/TextSupport.h"
@@ -72,8 +73,10 @@ std::string dequote(std::string_view text)
     return std::string(text);
 }
 
-ContentSearchCommand::ContentSearchCommand(const ContentSearchTypeSettings& settings)
-    : disabledContentTypes(disabledTypes(settings)), settings(&settings)
+ContentSearchCommand::ContentSearchCommand(const ContentSearchTypeSettings& settings,
+                                           std::shared_ptr<ScrivletXPC> extraction)
+    : disabledContentTypes(disabledTypes(settings)),
+      extraction(extraction ? std::move(extraction) : std::make_shared<ScrivletXPC>()), settings(&settings)
 {
 }
 
@@ -135,7 +138,7 @@ ContentFileActivity& ContentSearchCommand::currentFileActivity(const SearchDataS
 
 std::shared_ptr<Command> ContentSearchCommand::copy() const
 {
-    auto copied = std::make_shared<ContentSearchCommand>(*settings);
+    auto copied = std::make_shared<ContentSearchCommand>(*settings, extraction);
     copied->wordsToSearchForString = wordsToSearchForString;
     copied->wordsToExcludeString = wordsToExcludeString;
     copied->allWords = allWords;
@@ -165,7 +168,7 @@ std::shared_ptr<Command> ContentSearchFactory::create(const std::string& /*comma
     const SentenceComponent* text = textToken(args, 0);
     if (!text)
         return nullptr;
-    auto command = std::make_shared<ContentSearchCommand>();
+    auto command = std::make_shared<ContentSearchCommand>(ContentSearchTypeSettings::shared(), extraction);
     command->wordsToSearchForString = text->textOriginalCase;
     if (without && args.size() >= 2)
         if (const auto* exclusion = textToken(args, 1))

@@ -7,6 +7,7 @@
 #include "query/CommandRoles.h"
 #include "query/VariableParserResult.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace tarnivo {
+
+class ScrivletXPC;
 
 // The search words of a content text: split at every comma, trimmed, one outer quote pair dropped.
 // Empty pieces between commas are left out; a piece of blanks becomes an empty word.
@@ -37,7 +40,10 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     // The categories this command never searches, read from the settings when the command is made.
     const std::set<ContentSearchType> disabledContentTypes;
 
-    explicit ContentSearchCommand(const ContentSearchTypeSettings& settings = ContentSearchTypeSettings::shared());
+    // `extraction`: the client that reads document text for this command and its copies; a client of
+    // the command's own when absent.
+    explicit ContentSearchCommand(const ContentSearchTypeSettings& settings = ContentSearchTypeSettings::shared(),
+                                  std::shared_ptr<ScrivletXPC> extraction = nullptr);
 
     // The search words for one query, lower-cased unless the command or the query is case-sensitive.
     std::vector<std::string> searchWords(const QueryContainer& query) const;
@@ -76,7 +82,10 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     };
     std::unordered_map<std::string, FileKind> fileKinds;
 
+    ScrivletXPC& extractionClient() const { return *extraction; }
+
   private:
+    std::shared_ptr<ScrivletXPC> extraction;
     std::shared_ptr<ContentFileActivity> fileActivity;
     static std::set<ContentSearchType> disabledTypes(const ContentSearchTypeSettings& settings);
     // Where disabledContentTypes came from; copies read it afresh.
@@ -85,6 +94,9 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
 
 class ContentSearchFactory final : public CommandFactory {
   public:
+    // Its commands read document text through `extraction`.
+    explicit ContentSearchFactory(std::shared_ptr<ScrivletXPC> extraction) : extraction(std::move(extraction)) {}
+
     // The switches of the command, read in this order by contentSearchVariable.
     enum class Flag { wholeWords, allWords, allFiles, useOCR, caseSensitive };
     using Flags = std::vector<Flag>;
@@ -95,6 +107,9 @@ class ContentSearchFactory final : public CommandFactory {
 
     // ~contentSearchFlags: the switch phrases, each at most once and only in their fixed order.
     static std::optional<VariableParserResult> contentSearchVariable(SentenceComponentsView input);
+
+  private:
+    std::shared_ptr<ScrivletXPC> extraction;
 };
 
 } // namespace tarnivo

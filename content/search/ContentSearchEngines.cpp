@@ -6,9 +6,9 @@
 
 namespace tarnivo {
 
-void ContentSearchEngines::registerAll()
+void ContentSearchEngines::registerAll(std::shared_ptr<ScrivletXPC> extraction)
 {
-    LanguageParse::registerFactory(std::make_shared<ContentSearchFactory>());
+    LanguageParse::registerFactory(std::make_shared<ContentSearchFactory>(std::move(extraction)));
     LanguageParse::registerVariableParser("~contentSearchFlags", ContentSearchFactory::contentSearchVariable);
     ArchiveBrowsers::registerAll();
 }

@@ -40,12 +40,14 @@ class ScriptedCacheServices {
         s.anySearchesInProgress = [this] { return searching(); };
         s.anyNewlyVisibleNodes = [] { return false; };
         s.extractionIsBusy = [this] { return extractionBusy.load(); };
-        s.wordsInFile = [this](const std::filesystem::path& file, bool useOCR, const ScrivletXPC::ProgressHandler&) {
+        s.wordsInFile = [this](const std::filesystem::path& file, bool useOCR, const ScrivletXPC::ProgressHandler&,
+                               const ScrivletXPC::ShouldStop& shouldStop) {
             std::lock_guard lock(mutex);
             extracted.push_back(file.filename().string());
             lastUseOCR = useOCR;
             if (onExtract)
                 onExtract(file);
+            extractionToldToStop = extractionToldToStop || (shouldStop && shouldStop());
             ScrivletXPC::WordsAnswer answer;
             if (auto w = words.find(file.filename().string()); w != words.end())
                 answer.words = w->second;
@@ -93,6 +95,7 @@ class ScriptedCacheServices {
     std::atomic<int> sleeps = 0, awake = 0, listSaves = 0, operationsEnded = 0;
     std::vector<Error> alerts;
     bool lastUseOCR = false;
+    bool extractionToldToStop = false; // an extraction in flight found its stop answering true
 
   private:
     ContentIndexServices saved;

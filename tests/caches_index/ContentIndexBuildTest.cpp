@@ -232,6 +232,8 @@ TEST(ContentIndexBuildTest, ACancelDuringAnExtractionKeepsTheFileWithoutWordsAnd
             f.index->cancel();
     };
     f.build();
+    // The cancel reaches the extraction in flight, which ends the service's work on it.
+    EXPECT_TRUE(f.services.extractionToldToStop);
     EXPECT_TRUE(f.services.alerts.empty());
     EXPECT_EQ(f.index->documentInfo.lastUpdated, previous);
     EXPECT_TRUE(f.stored().contains("docs/b.txt"));

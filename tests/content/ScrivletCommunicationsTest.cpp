@@ -80,9 +80,14 @@ TEST(ScrivletProcess, CancelForOneFileNotAnotherAndForAll)
     }
     comms.setCancel(Message::cancelFile, a);
     EXPECT_TRUE(ScrivletProcess::isCancelled(comms.didCancel(), a));
-    // A new service object clears any earlier request.
+    // Every service of the application shares the word: a new service and a call for another file
+    // leave the cancel alone; a call for its file clears what an earlier reading left.
     ScrivletProcess service(comms);
-    EXPECT_EQ(comms.didCancel().message, 0);
+    EXPECT_TRUE(ScrivletProcess::isCancelled(comms.didCancel(), a));
+    for (const auto& [reading, kept] : {std::pair{b, true}, {a, false}}) {
+        service.scrivlet(WordsInFileProtocol::Request{reading, std::nullopt, true, Scrivlet::noLimit, false});
+        EXPECT_EQ(ScrivletProcess::isCancelled(comms.didCancel(), a), kept) << reading;
+    }
 }
 
 TEST(ScrivletProcess, FootprintIsAnonymousMemoryPlusSwap)

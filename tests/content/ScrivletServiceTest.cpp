@@ -10,7 +10,16 @@
 #include "content/client/ScrivletXPC.h"
 #include "core/RunLoop.h"
 #include "tests/content/ContentFixtures.h"
+#include "tests/content/stalling/StallingFile.h"
 #include "tests/core/UtilsTestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZED
+#endif
+#endif
 
 namespace tarnivo {
 namespace {
@@ -36,14 +45,28 @@ class ScrivletService : public testing::Test {
     ScrivletXPC& make(std::uint64_t ceiling = ScrivletXPC::memoryCeiling,
                       Clock::Duration silentLimit = ScrivletXPC::defaultSilentCallLimit)
     {
+        return make([&](ScrivletXPC::Options& options) {
+            options.memoryCeiling = ceiling;
+            options.silentCallLimit = silentLimit;
+        });
+    }
+    ScrivletXPC& make(const std::function<void(ScrivletXPC::Options&)>& adjust)
+    {
         ScrivletXPC::Options options;
         options.clock = clock;
         options.comms = &comms;
         options.activities = activities;
-        options.memoryCeiling = ceiling;
-        options.silentCallLimit = silentLimit;
+        adjust(options);
         client = std::make_unique<ScrivletXPC>(options);
         return *client;
+    }
+    // A client of the stalling stand-in service (tests/content/stalling) with `processes` in its pool.
+    ScrivletXPC& makeStalling(std::size_t processes)
+    {
+        return make([&](ScrivletXPC::Options& options) {
+            options.program = STALLING_SCRIVLET;
+            options.poolSize = processes;
+        });
     }
     std::filesystem::path file(const std::string& name, const std::string& content)
     {
@@ -57,6 +80,37 @@ class ScrivletService : public testing::Test {
         auto path = folder.path / "stall";
         ::mkfifo(path.c_str(), 0600);
         return path;
+    }
+
+    // A call on its own thread that its test can stop.
+    struct RunningCall {
+        RunningCall(ScrivletXPC& xpc, const std::filesystem::path& file)
+            : thread([this, &xpc, file] {
+                  answer = xpc.scrivlet(file, true, Scrivlet::noLimit, false, {}, {}, std::nullopt,
+                                        [this] { return stop.load(); });
+                  ended = true;
+              })
+        {
+        }
+        ~RunningCall() { join(); }
+        void join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+        std::atomic<bool> stop = false;
+        std::atomic<bool> ended = false;
+        std::optional<ScrivletXPC::TextAnswer> answer;
+        std::thread thread;
+    };
+    // Moves the clock on until the call has ended (a minute of real time at most).
+    void advanceUntilEnded(RunningCall& call)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!call.ended && std::chrono::steady_clock::now() < limit) {
+            clock->advance(1.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -158,29 +212,6 @@ TEST_F(ScrivletService, AServiceKilledMidCallFailsThatCallAndTheNextGetsANewProc
     EXPECT_FALSE(isRunning(first));
 }
 
-TEST_F(ScrivletService, CallsWaitingBehindAFailedCallAnswerAnError)
-{
-    auto& xpc = make();
-    auto stall = stallingFile();
-    std::optional<ScrivletXPC::TextAnswer> failed;
-    std::optional<ScrivletXPC::WordsAnswer> waiting;
-    std::thread first([&] { failed = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
-    const int writer = ::open(stall.c_str(), O_WRONLY);
-    auto rtf = file("w.rtf", "{\\rtf1 words}");
-    std::thread second([&] { waiting = xpc.wordsInFile(rtf, false); });
-    while (xpc.callsInQueue() < 2)
-        std::this_thread::yield();
-    ::kill(*xpc.servicePid(), SIGKILL);
-    first.join();
-    second.join();
-    ::close(writer);
-    ASSERT_TRUE(failed && failed->error);
-    // Never "nothing to read": a cache must not store this document without its words.
-    ASSERT_TRUE(waiting && waiting->error);
-    EXPECT_EQ(waiting->error->code, ECANCELED);
-    EXPECT_FALSE(waiting->words);
-}
-
 TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
 {
     auto& xpc = make(ScrivletXPC::memoryCeiling, std::chrono::seconds(30));
@@ -242,6 +273,91 @@ TEST_F(ScrivletService, RecyclesAtTheMemoryCeiling)
         EXPECT_EQ(!xpc.servicePid(), recycled);
         client.reset();
     }
+}
+
+TEST_F(ScrivletService, AShortCallIsAnsweredWhileALongOneRuns)
+{
+    auto& xpc = makeStalling(2);
+    test::StallingFile stall(folder.path, "stops-long.stall");
+    RunningCall longCall(xpc, stall.path);
+    ASSERT_TRUE(stall.begun());
+    auto answer = xpc.scrivlet(file("short.rtf", "{\\rtf1 short}"), false, Scrivlet::noLimit, false);
+    ASSERT_TRUE(answer.result);
+    EXPECT_EQ(answer.result->allText(false), "short");
+    EXPECT_FALSE(longCall.ended);
+    EXPECT_EQ(xpc.servicePids().size(), 2u);
+    longCall.stop = true;
+}
+
+TEST_F(ScrivletService, ACancelEndsTheServiceWorkOnTheCall)
+{
+    struct Case {
+        const char* file;
+        bool importerStops; // else the client ends the process
+    };
+    for (const Case& c : {Case{"stops-on-cancel.stall", true}, Case{"never.stall", false}}) {
+        auto& xpc = makeStalling(1);
+        test::StallingFile stall(folder.path, c.file);
+        const pid_t pid = [&] {
+            RunningCall call(xpc, stall.path);
+            EXPECT_TRUE(stall.begun());
+            const pid_t running = xpc.servicePid().value_or(0);
+            call.stop = true;
+            if (!c.importerStops)
+                advanceUntilEnded(call);
+            call.join();
+            EXPECT_TRUE(call.answer && call.answer->error && call.answer->error->code == ECANCELED) << c.file;
+            EXPECT_FALSE(call.answer && call.answer->result) << c.file;
+            return running;
+        }();
+        EXPECT_EQ(isRunning(pid), c.importerStops) << c.file;
+        // The cancel was for that call only.
+        auto next = xpc.scrivlet(file("next.rtf", "{\\rtf1 next}"), false, Scrivlet::noLimit, false);
+        EXPECT_TRUE(next.result) << c.file;
+        EXPECT_EQ(xpc.servicePid() == pid, c.importerStops) << c.file;
+        client.reset();
+    }
+}
+
+TEST_F(ScrivletService, ACallWaitingForAKilledProcessGetsAFreshOne)
+{
+    auto& xpc = makeStalling(1);
+    test::StallingFile stall(folder.path, "never.stall");
+    std::optional<ScrivletXPC::WordsAnswer> waiting;
+    const pid_t killed = [&] {
+        RunningCall first(xpc, stall.path);
+        EXPECT_TRUE(stall.begun());
+        const pid_t pid = xpc.servicePid().value_or(0);
+        std::thread second([&] { waiting = xpc.wordsInFile(file("w.rtf", "{\\rtf1 words}"), false); });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (xpc.callsInQueue() < 2 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        ::kill(pid, SIGKILL);
+        second.join();
+        first.join();
+        EXPECT_TRUE(first.answer && first.answer->error);
+        return pid;
+    }();
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(waiting->error);
+    EXPECT_EQ(waiting->words, (Scrivlet::WordCounts{{"words", 1}}));
+    EXPECT_NE(xpc.servicePid(), killed);
+    EXPECT_FALSE(isRunning(killed));
+}
+
+TEST_F(ScrivletService, ACallPastTheAddressSpaceAllowanceFailsAndTheNextWorks)
+{
+#if defined(SANITIZED)
+    GTEST_SKIP() << "a sanitizer's allocator reserves its address space up front";
+#endif
+    auto& xpc = make([](ScrivletXPC::Options& options) { options.addressSpaceAllowance = 16u << 20; });
+    auto answer = xpc.scrivlet(file("big.txt", std::string(64u << 20, 'a')), false, Scrivlet::noLimit, false);
+    ASSERT_TRUE(answer.error);
+    EXPECT_EQ(answer.error->code, ENOMEM);
+    EXPECT_FALSE(answer.result);
+    EXPECT_FALSE(xpc.servicePid());
+    auto next = xpc.scrivlet(file("small.rtf", "{\\rtf1 small}"), false, Scrivlet::noLimit, false);
+    EXPECT_TRUE(next.result);
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "protocol/NullSearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
+#include "content/client/ScrivletXPC.h"
 #include "tests/content/ContentFixtures.h"
+#include "tests/content/stalling/StallingFile.h"
 #include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 
@@ -262,6 +264,33 @@ TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)
 } // namespace tarnivo
 
 namespace tarnivo {
+
+TEST(ContentMatcher, AStoppedSearchEndsItsCallInTheService)
+{
+    Fixture f;
+    ScrivletXPC::Options options;
+    options.program = STALLING_SCRIVLET;
+    options.poolSize = 1;
+    options.silentCallLimit = std::chrono::minutes(1); // a fault fails instead of hanging
+    const auto extraction = std::make_shared<ScrivletXPC>(options);
+    auto command = std::make_shared<ContentSearchCommand>(f.settings, extraction);
+    command->wordsToSearchForString = "anything";
+    command->searchBinaryFiles = true;
+    // Bytes no importer takes: read raw, through the service.
+    const test::StallingFile stalled(f.dir, "stops-on-cancel.stall", std::string("\0\1\2", 3));
+    NullSearchDataSourceDelegate search;
+    std::thread escape([&] {
+        EXPECT_TRUE(stalled.begun());
+        search.stop = true;
+    });
+    SearchResult result;
+    result.path = stalled.path.string();
+    EXPECT_EQ(ContentMatcher::apply(*command, result, &search, f.query), CommandApplyResult::exclude);
+    escape.join();
+    EXPECT_EQ(extraction->callsInQueue(), 0u);
+    // The service stopped on the cancel word and answered; a call that ran out of time loses its process.
+    EXPECT_EQ(extraction->servicePids().size(), 1u);
+}
 
 TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
 {

@@ -1,6 +1,7 @@
 #include "content/search/ContentSearchCommand.h"
 
 #include "content/ScrivletCommunications.h"
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
 #include "core/DefaultsStore.h"
 #include "query/QueryContainer.h"
@@ -13,7 +14,7 @@ namespace {
 
 std::shared_ptr<ContentSearchCommand> parsed(const std::string& text)
 {
-    ContentSearchEngines::registerAll();
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     const QueryContainer query(text, std::nullopt, false);
     return query.findCommand<ContentSearchCommand>();
 }
@@ -81,7 +82,8 @@ TEST(ContentSearchCommand, FlagsAreReadOnceInTheirFixedOrder)
 
 TEST(ContentSearchCommand, FactoryReadsFlagsAndArguments)
 {
-    const ContentSearchFactory factory;
+    const auto extraction = std::make_shared<ScrivletXPC>();
+    const ContentSearchFactory factory(extraction);
     const auto token = SentenceWords("Total").front();
     EXPECT_EQ(factory.create("textContent", {}, {}), nullptr);
     EXPECT_EQ(factory.create("textContent", {std::string("text")}, {}), nullptr);
@@ -89,6 +91,9 @@ TEST(ContentSearchCommand, FactoryReadsFlagsAndArguments)
         factory.create("textContent", {token}, {{"allWords", "1"}, {"useOCR", "0"}, {"AllFiles", "1"}}));
     ASSERT_TRUE(command);
     EXPECT_EQ(fieldsOf(*command), (Fields{"Total", "", false, true, false, false, false}));
+    // Its commands and their copies read text through the factory's client.
+    EXPECT_EQ(&command->extractionClient(), extraction.get());
+    EXPECT_EQ(&std::static_pointer_cast<ContentSearchCommand>(command->copy())->extractionClient(), extraction.get());
 }
 
 TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
@@ -109,7 +114,7 @@ TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
         command.useOCR = fields.useOCR;
         command.caseSensitive = fields.caseSensitive;
         const std::string text = ": " + command.commandToString();
-        ContentSearchEngines::registerAll();
+        ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
         const QueryContainer query(text, std::nullopt, false);
         ASSERT_EQ(query.commandsFoundInQuery().size(), 1u) << text;
         const auto back = query.findCommand<ContentSearchCommand>();

@@ -1,3 +1,4 @@
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
 #include "query/LanguageParse.h"
 #include "query/LanguageParseCache.h"
@@ -137,7 +138,7 @@ VariableParsers standInParsers()
 
 TEST(ExampleQueries, CommandWordsAreRecognisedOnceTheirFactoriesExist)
 {
-    ContentSearchEngines::registerAll();
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     ASSERT_FALSE(LanguageParseCache::shared().allTemplates().empty());
     const auto factories = LanguageParse::factories();
     for (const auto& row : waitingForFactories) {

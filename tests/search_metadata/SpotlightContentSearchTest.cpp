@@ -1,6 +1,7 @@
 #include "search/metadata/SpotlightContentSearch.h"
 
 #include "content/search/ContentSearchCommand.h"
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
 #include "platform/metadata/NoMetadataIndex.h"
 #include "query/QueryContainer.h"
@@ -41,7 +42,7 @@ class SpotlightContentSearchEngine : public testing::SearchManagerFixture {
 
 TEST_F(SpotlightContentSearchEngine, RunsOnlyForContentCommandsAndEnds)
 {
-    ContentSearchEngines::registerAll();
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     auto index = std::make_shared<testing::ScriptedMetadataIndex>();
     {
         SpotlightContentSearch engine(SpotlightQuery::create({index, clock, &defaults}));
