@@ -45,7 +45,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "build error: %s\n", error.message.c_str());
         failed = true;
     };
-    services.wordsInFile = [&](const std::filesystem::path& file, bool, const ScrivletXPC::ProgressHandler&) {
+    services.wordsInFile = [&](const std::filesystem::path& file, bool, const ScrivletXPC::ProgressHandler&,
+                               const ScrivletXPC::ShouldStop&) {
         ScrivletXPC::WordsAnswer answer;
         std::ifstream in(file);
         Scrivlet::WordCounts words;
