@@ -244,19 +244,15 @@ void ScrivletImporters::readRawText(const std::filesystem::path& fileURL, std::s
                                     const Scrivlet::ShouldCancel& shouldCancel,
                                     const Scrivlet::ResultHandler& resultHandler)
 {
-    const int fd = ::open(fileURL.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const auto opened = RegularFile::open(fileURL);
+    if (!opened) {
         resultHandler(textPage({}));
         return;
     }
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } closer{fd};
+    const int fd = opened->descriptor();
     // Scanning large files should not fill the page cache: read ahead, then drop what was read.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    struct stat st {};
-    const std::uint64_t fileSize = ::fstat(fd, &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+    const std::uint64_t fileSize = opened->status().st_size > 0 ? std::uint64_t(opened->status().st_size) : 0;
     if (progressHandler)
         progressHandler(0);
     std::uint64_t bytesRead = 0;

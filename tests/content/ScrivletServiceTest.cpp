@@ -50,13 +50,11 @@ class ScrivletService : public testing::Test {
         test::writeFile(folder.path / name, content);
         return folder.path / name;
     }
-    // A file whose reading never ends: opening the FIFO blocks the service until the test opens
-    // the other end, which tells the test the service is inside the call. Only a raw read takes it.
-    std::filesystem::path stallingFile()
+    // A document whose opening blocks the service until the test lets it go; the test sees when the
+    // service is inside the call.
+    std::unique_ptr<test::LeasedFile> stallingFile()
     {
-        auto path = folder.path / "stall";
-        ::mkfifo(path.c_str(), 0600);
-        return path;
+        return std::make_unique<test::LeasedFile>(folder.path / "stall.rtf", "{\\rtf1 stalled}");
     }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -138,11 +136,10 @@ TEST_F(ScrivletService, AServiceKilledMidCallFailsThatCallAndTheNextGetsANewProc
     const pid_t first = *xpc.servicePid();
     auto stall = stallingFile();
     std::optional<ScrivletXPC::TextAnswer> answer;
-    std::thread call([&] { answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
-    const int writer = ::open(stall.c_str(), O_WRONLY); // returns once the service opened it
+    std::thread call([&] { answer = xpc.scrivlet(stall->path, true, Scrivlet::noLimit, false); });
+    ASSERT_TRUE(stall->waitUntilWanted());
     ::kill(first, SIGKILL);
     call.join();
-    ::close(writer);
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->error);
     EXPECT_EQ(answer->error->domain, ScrivletXPC::errorDomain);
@@ -164,8 +161,8 @@ TEST_F(ScrivletService, CallsWaitingBehindAFailedCallAnswerAnError)
     auto stall = stallingFile();
     std::optional<ScrivletXPC::TextAnswer> failed;
     std::optional<ScrivletXPC::WordsAnswer> waiting;
-    std::thread first([&] { failed = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
-    const int writer = ::open(stall.c_str(), O_WRONLY);
+    std::thread first([&] { failed = xpc.scrivlet(stall->path, true, Scrivlet::noLimit, false); });
+    ASSERT_TRUE(stall->waitUntilWanted());
     auto rtf = file("w.rtf", "{\\rtf1 words}");
     std::thread second([&] { waiting = xpc.wordsInFile(rtf, false); });
     while (xpc.callsInQueue() < 2)
@@ -173,7 +170,6 @@ TEST_F(ScrivletService, CallsWaitingBehindAFailedCallAnswerAnError)
     ::kill(*xpc.servicePid(), SIGKILL);
     first.join();
     second.join();
-    ::close(writer);
     ASSERT_TRUE(failed && failed->error);
     // Never "nothing to read": a cache must not store this document without its words.
     ASSERT_TRUE(waiting && waiting->error);
@@ -188,10 +184,10 @@ TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
     std::optional<ScrivletXPC::TextAnswer> answer;
     std::atomic<bool> ended = false;
     std::thread call([&] {
-        answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false);
+        answer = xpc.scrivlet(stall->path, true, Scrivlet::noLimit, false);
         ended = true;
     });
-    const int writer = ::open(stall.c_str(), O_WRONLY);
+    ASSERT_TRUE(stall->waitUntilWanted());
     const pid_t pid = *xpc.servicePid();
     // A progress sign the service gave before stalling may reach the client after a step of the clock
     // and count as life: step again until the silence outlasts the limit.
@@ -200,7 +196,6 @@ TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     call.join();
-    ::close(writer);
     ASSERT_TRUE(answer && answer->error);
     EXPECT_EQ(answer->error->code, ETIMEDOUT);
     EXPECT_FALSE(answer->result);
