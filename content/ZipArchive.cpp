@@ -1,5 +1,6 @@
 #include "content/ZipArchive.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -145,10 +146,10 @@ std::vector<ZipArchive::Entry> ZipArchive::parseCentralDirectory(std::span<const
     return entries;
 }
 
-Result<ZipArchive::Bytes, ZipArchive::ExtractError> ZipArchive::decompress(const Entry& entry,
-                                                                          const ContentProgress& progress) const
+Result<ZipArchive::Bytes, ZipArchive::ExtractError>
+ZipArchive::decompress(const Entry& entry, const ContentProgress& progress, std::int64_t limit) const
 {
-    if (entry.uncompressedSize > maxUncompressedSize)
+    if (entry.uncompressedSize > std::min(limit, maxUncompressedSize))
         return ExtractError::tooLarge;
     if (progress.isCancelled())
         return ExtractError::cancelled;

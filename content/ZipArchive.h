@@ -42,8 +42,10 @@ class ZipArchive {
 
     const std::vector<Entry>& entries() const { return entries_; }
     const Entry* entry(const std::string& forPath) const;
-    // The uncompressed bytes of one of this archive's entries, length and CRC checked.
-    Result<Bytes, ExtractError> decompress(const Entry& entry, const ContentProgress& progress) const;
+    // The uncompressed bytes of one of this archive's entries, length and CRC checked; tooLarge, before
+    // any work, for an entry that claims more than `limit` bytes. No more than the claim is ever held.
+    Result<Bytes, ExtractError> decompress(const Entry& entry, const ContentProgress& progress,
+                                           std::int64_t limit = maxUncompressedSize) const;
 
     static std::vector<Entry> parseCentralDirectory(std::span<const std::uint8_t> data);
     // Raw deflate data to exactly `expectedSize` bytes. The output grows with what the data really

@@ -58,6 +58,11 @@ TEST(ZipArchive, DecompressChecksSizeAndCRCAndRefusesMoreThanDeclared)
         auto bytes = archive.decompress(*archive.entry("m"), ContentProgress::none());
         ASSERT_TRUE(bytes);
         EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+        // The caller's limit: a member claiming more is refused before any work.
+        const auto entry = *archive.entry("m");
+        EXPECT_TRUE(archive.decompress(entry, ContentProgress::none(), entry.uncompressedSize));
+        EXPECT_EQ(archive.decompress(entry, ContentProgress::none(), entry.uncompressedSize - 1).error(),
+                  ZipArchive::ExtractError::tooLarge);
 
         struct Case {
             const char* what;
