@@ -262,5 +262,18 @@ TEST(HTML, TextWhitespaceAndDeclaredEncoding)
             << c.html;
 }
 
+// Only the source has a limit: one paragraph of 12 million characters is read to its last word.
+TEST(HTML, ALongPageIsReadToItsEnd)
+{
+    std::string words;
+    for (int i = 0; i < 4'000'000; ++i)
+        words += "ab ";
+    const std::string html = "<html><body><p>" + words + "zebra</p></body></html>";
+    const auto text = HTMLReader::text({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), words.size() + 5);
+    EXPECT_TRUE(text->ends_with("ab zebra"));
+}
+
 } // namespace
 } // namespace tarnivo
