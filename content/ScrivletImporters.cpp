@@ -113,10 +113,12 @@ std::string ScrivletImporters::trimIncompleteUTF8Suffix(std::string& data)
     return {};
 }
 
-std::optional<std::string> ScrivletImporters::decodeText(std::string_view bytes)
+std::optional<std::string> ScrivletImporters::decodeText(std::string_view bytes, Decoding decoding)
 {
     if (auto utf8 = utf8Data(bytes))
         return utf8;
+    if (decoding == Decoding::utf8Only)
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), "macintosh");
     if (text.isBogus() || U_FAILURE(status))
@@ -282,14 +284,14 @@ void ScrivletImporters::readRawText(const std::filesystem::path& fileURL, std::s
         std::string buffer = std::move(carried);
         buffer += chunk;
         carried = trimIncompleteUTF8Suffix(buffer);
-        if (auto text = decodeText(buffer))
+        if (auto text = decodeText(buffer, Decoding::withFallbacks))
             if (!resultHandler(textPage(std::move(*text))))
                 break;
         if (fileSize > 0 && progressHandler)
             progressHandler(static_cast<float>(std::min(double(bytesRead) / double(fileSize) * 100.0, 100.0)));
     }
     if (!carried.empty())
-        if (auto text = decodeText(carried))
+        if (auto text = decodeText(carried, Decoding::withFallbacks))
             resultHandler(textPage(std::move(*text)));
 }
 

@@ -117,10 +117,11 @@ TEST_F(ScrivletService, SmallPlainTextIsReadInProcessUpToTheLimit)
     ASSERT_TRUE(answer.result);
     EXPECT_EQ(answer.result->text->at(0).text.size(), ScrivletXPC::inProcessLimit);
     EXPECT_FALSE(xpc.servicePid());
-    // Not UTF-8: decoded as the raw importer does, not dropped.
-    auto latin = xpc.scrivlet(file("latin.txt", "caf\x8E"), false, Scrivlet::noLimit, false);
-    ASSERT_TRUE(latin.result);
-    EXPECT_EQ(latin.result->allText(false), "caf\u00E9");
+    // Not UTF-8: no result, no error and no service call.
+    for (const std::string bytes : {std::string("caf\x8E"), std::string("\xC3\x28\xFF\xFE\x80\x80\x20\x61\x62\x63")}) {
+        auto undecodable = xpc.scrivlet(file("bytes.txt", bytes), false, Scrivlet::noLimit, false);
+        EXPECT_FALSE(undecodable.result || undecodable.error);
+    }
     EXPECT_FALSE(xpc.servicePid());
 
     auto over = file("over.txt", std::string(ScrivletXPC::inProcessLimit + 1, 'b'));
