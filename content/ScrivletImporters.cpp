@@ -42,14 +42,22 @@ std::string joinLines(const std::vector<std::string>& lines)
     return joined;
 }
 
-// RTF by its opening, DOCX and ODT by the parts of their zip package.
-std::optional<std::string> attributedPlainText(const std::vector<std::uint8_t>& bytes)
+// RTF by its opening, read whole; DOCX and ODT by the parts of their zip package, of which only
+// the directory and the document part are read.
+std::optional<std::string> attributedPlainText(const std::filesystem::path& file)
 {
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.starts_with("{\\rtf"))
-        return RTFReader::plainText(text);
-    ZipArchive archive(bytes);
-    return OfficeDocumentReader::plainText(archive);
+    auto opened = RegularFile::open(file);
+    if (!opened)
+        return std::nullopt;
+    constexpr std::string_view rtf = "{\\rtf";
+    std::string opening(rtf.size(), '\0');
+    if (::pread(opened->descriptor(), opening.data(), opening.size(), 0) == ssize_t(rtf.size()) && opening == rtf) {
+        auto bytes = readFileBytes(file);
+        if (!bytes)
+            return std::nullopt;
+        return RTFReader::plainText({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    }
+    return OfficeDocumentReader::plainText(ZipArchive(std::move(opened).value()));
 }
 
 void quietPoppler()
@@ -133,10 +141,7 @@ void ScrivletImporters::importUsingAttributedString(const std::filesystem::path&
                                                     const Scrivlet::ShouldCancel&,
                                                     const Scrivlet::ResultHandler& resultHandler)
 {
-    auto bytes = readFileBytes(fileURL);
-    if (!bytes)
-        return;
-    auto text = attributedPlainText(bytes.value());
+    auto text = attributedPlainText(fileURL);
     if (!text)
         return;
     resultHandler(textPage(prefixCharacters(*text, maxLength)));
