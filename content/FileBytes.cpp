@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <string>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnivo {
 
@@ -24,20 +25,59 @@ ssize_t readAt(int fd, std::uint8_t* into, std::size_t length, std::uint64_t off
 
 } // namespace
 
+Result<RegularFile> RegularFile::open(const std::filesystem::path& file)
+{
+    const int path = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+    if (path < 0)
+        return Error::posix(errno, "open " + file.string());
+    struct stat st {};
+    const bool regular = ::fstat(path, &st) == 0 && S_ISREG(st.st_mode);
+    const int statError = errno;
+    // The inode just checked, not whatever the path names by now.
+    const int fd = regular ? ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int openError = errno;
+    ::close(path);
+    if (!regular)
+        return Error::posix(st.st_mode ? EINVAL : statError, "open " + file.string());
+    if (fd < 0)
+        return Error::posix(openError, "open " + file.string());
+    return RegularFile(fd, st);
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : fd(other.fd), st(other.st)
+{
+    other.fd = -1;
+}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = std::exchange(other.fd, -1);
+        st = other.st;
+    }
+    return *this;
+}
+
+RegularFile::~RegularFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int RegularFile::release()
+{
+    return std::exchange(fd, -1);
+}
+
 Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file, std::uint64_t limit)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Error::posix(errno, "open " + file.string());
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return Error::posix(errno, "stat " + file.string());
-    if (!S_ISREG(st.st_mode))
-        return Error::posix(EINVAL, "read " + file.string());
+    auto opened = RegularFile::open(file);
+    if (!opened)
+        return opened.error();
+    const int fd = opened->descriptor();
+    const struct stat& st = opened->status();
     if (std::uint64_t(st.st_size) > limit)
         return Error::posix(EFBIG, "read " + file.string());
     // Read straight into the result, one byte more than the size so that a file grown meanwhile is seen.

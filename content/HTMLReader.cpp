@@ -6,30 +6,29 @@
 #include <string_view>
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 namespace tarnivo {
 
 namespace {
 
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-
 // Elements that flow inside a line; every other element separates words.
-bool isInline(const xmlNode* node)
+bool isInline(const xmlChar* name)
 {
     static const std::set<std::string_view> names{"a",     "abbr", "b",    "bdi",  "bdo",  "cite", "code",
                                                   "data",  "dfn",  "em",   "font", "i",    "kbd",  "mark",
                                                   "q",     "s",    "samp", "small", "span", "strong",
                                                   "sub",   "sup",  "time", "u",    "var",  "wbr"};
-    return names.contains(reinterpret_cast<const char*>(node->name));
+    return names.contains(reinterpret_cast<const char*>(name));
 }
 
-bool isScriptOrStyle(const xmlNode* node)
+bool isScriptOrStyle(const xmlChar* name)
 {
-    const char* name = reinterpret_cast<const char*>(node->name);
-    return std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0 || std::strcmp(name, "template") == 0;
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strcmp(text, "script") == 0 || std::strcmp(text, "style") == 0 || std::strcmp(text, "template") == 0;
 }
 
 void appendNormalised(std::string_view text, std::string& out)
@@ -44,42 +43,80 @@ void appendNormalised(std::string_view text, std::string& out)
     }
 }
 
+// The text as the parser hands it over, element by element: nothing of the page's tree is kept, so
+// its shape costs nothing and no text node has a length limit.
+struct Collector {
+    std::string out;
+    int skipped = 0; // open scripts and styles
+
+    static Collector& of(void* context)
+    {
+        return *static_cast<Collector*>(static_cast<htmlParserCtxtPtr>(context)->_private);
+    }
+    static void start(void* context, const xmlChar* name, const xmlChar**)
+    {
+        auto& self = of(context);
+        if (self.skipped || isScriptOrStyle(name))
+            ++self.skipped;
+        else if (!isInline(name))
+            appendNormalised(" ", self.out);
+    }
+    static void end(void* context, const xmlChar* name)
+    {
+        auto& self = of(context);
+        if (self.skipped)
+            --self.skipped;
+        else if (!isInline(name))
+            appendNormalised(" ", self.out);
+    }
+    static void characters(void* context, const xmlChar* text, int length)
+    {
+        auto& self = of(context);
+        if (!self.skipped)
+            appendNormalised({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)}, self.out);
+    }
+    // Blanks the parser finds insignificant (between head and body, say) are no text.
+    static void ignorable(void*, const xmlChar*, int) {}
+};
+
+struct ContextFree {
+    void operator()(htmlParserCtxt* context) const
+    {
+        if (context->myDoc)
+            xmlFreeDoc(context->myDoc);
+        htmlFreeParserCtxt(context);
+    }
+};
+
 } // namespace
 
 std::optional<std::string> HTMLReader::text(std::span<const std::uint8_t> html)
 {
-    if (html.size() > INT32_MAX)
+    if (html.empty() || html.size() > INT32_MAX)
         return std::nullopt;
-    // libxml2 follows a declared charset (meta or BOM) and reads UTF-8 otherwise.
-    std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
-        reinterpret_cast<const char*>(html.data()), static_cast<int>(html.size()), nullptr, nullptr,
-        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NOIMPLIED));
-    if (!doc)
+    // A context for bytes in memory that reads UTF-8 unless the page declares otherwise (meta or
+    // BOM), as the HTML reading of memory does, with the HTML handler.
+    std::unique_ptr<htmlParserCtxt, ContextFree> context(
+        xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(html.data()), static_cast<int>(html.size())));
+    if (!context || !context->sax)
         return std::nullopt;
-    std::string out;
-    const xmlNode* root = reinterpret_cast<const xmlNode*>(doc.get());
-    const xmlNode* node = root->children;
-    while (node) {
-        bool descend = false;
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            if (node->content)
-                appendNormalised(reinterpret_cast<const char*>(node->content), out);
-        } else if (node->type == XML_ELEMENT_NODE && !isScriptOrStyle(node)) {
-            if (!isInline(node))
-                appendNormalised(" ", out);
-            descend = node->children != nullptr;
-        }
-        if (descend) {
-            node = node->children;
-            continue;
-        }
-        while (node && node != root && !node->next) {
-            node = node->parent;
-            if (node && node != root && node->type == XML_ELEMENT_NODE && !isInline(node))
-                appendNormalised(" ", out);
-        }
-        node = node && node != root ? node->next : nullptr;
-    }
+    Collector collector;
+    htmlSAXHandler& handler = *context->sax;
+    xmlSAX2InitHtmlDefaultSAXHandler(&handler);
+    // Of the HTML handler only the tree building is replaced.
+    handler.startElement = Collector::start;
+    handler.endElement = Collector::end;
+    handler.characters = Collector::characters;
+    handler.cdataBlock = Collector::characters;
+    handler.ignorableWhitespace = Collector::ignorable;
+    handler.comment = nullptr;
+    handler.processingInstruction = nullptr;
+    context->_private = &collector;
+    context->html = 1;
+    htmlCtxtUseOptions(context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                          HTML_PARSE_NOWARNING | HTML_PARSE_NOIMPLIED);
+    htmlParseDocument(context.get());
+    std::string& out = collector.out;
     const auto first = out.find_first_not_of(' ');
     if (first == std::string::npos)
         return std::string();

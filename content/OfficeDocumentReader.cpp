@@ -1,11 +1,12 @@
 #include "content/OfficeDocumentReader.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
+
+#include "content/ScrivletImporters.h"
 
 namespace tarnivo {
 
@@ -14,104 +15,154 @@ namespace {
 constexpr const char* wordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr const char* textNamespace = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+struct ReaderFree {
+    void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
 };
 
-bool is(const xmlNode* node, const char* ns, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), ns) == 0 &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-void appendContent(const xmlNode* node, std::string& out)
-{
-    for (const xmlNode* child = node->children; child; child = child->next)
-        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
-            if (child->content)
-                out += reinterpret_cast<const char*>(child->content);
-}
-
-// Iterative walks: a hostile document's depth can't exhaust the stack. visit(node, true) on the
-// way in answers whether to go into the children; visit(node, false) is the way out.
-template <typename Visit> void walk(const xmlNode* root, Visit&& visit)
-{
-    const xmlNode* node = root;
-    for (;;) {
-        if (visit(node, true) && node->children) {
-            node = node->children;
-            continue;
-        }
-        for (;;) {
-            visit(node, false);
-            if (node == root)
-                return;
-            if (node->next) {
-                node = node->next;
-                break;
-            }
-            node = node->parent;
-        }
+// One node of the part as the streaming reader stands on it. The reader keeps only the current
+// branch, so neither the part's shape nor its size decides what the tree costs.
+struct Node {
+    xmlTextReader* reader;
+    int type() const { return xmlTextReaderNodeType(reader); }
+    int depth() const { return xmlTextReaderDepth(reader); }
+    bool isEmpty() const { return xmlTextReaderIsEmptyElement(reader) == 1; }
+    bool is(const char* ns, const char* name) const
+    {
+        const auto* uri = xmlTextReaderConstNamespaceUri(reader);
+        const auto* local = xmlTextReaderConstLocalName(reader);
+        return uri && local && std::strcmp(reinterpret_cast<const char*>(uri), ns) == 0 &&
+               std::strcmp(reinterpret_cast<const char*>(local), name) == 0;
     }
-}
+    bool isText() const
+    {
+        // Entity references are not text: nothing they stand for is read.
+        const int t = type();
+        return t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA || t == XML_READER_TYPE_WHITESPACE ||
+               t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+    }
+    const char* text() const
+    {
+        const auto* value = xmlTextReaderConstValue(reader);
+        return value ? reinterpret_cast<const char*>(value) : "";
+    }
+};
 
-std::string docxText(const xmlNode* root)
+// The part's text, appended by `step` for each node (answering whether to go into an element's
+// children); `leave` is told of every element's end, empty ones included. Absent when the part does
+// not parse. The text stops growing at `limit` bytes.
+template <typename Step, typename Leave>
+std::optional<std::string> readPart(std::span<const std::uint8_t> xml, std::size_t limit, Step&& step, Leave&& leave)
 {
+    std::unique_ptr<xmlTextReader, ReaderFree> reader(
+        xmlReaderForMemory(reinterpret_cast<const char*>(xml.data()), static_cast<int>(xml.size()), nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
+    if (!reader)
+        return std::nullopt;
     std::string out;
-    walk(root, [&](const xmlNode* node, bool entering) {
-        if (!entering) {
-            if (is(node, wordNamespace, "p"))
-                out += '\n';
-            return false;
-        }
-        if (is(node, wordNamespace, "t")) {
-            appendContent(node, out);
-            return false;
-        }
-        if (is(node, wordNamespace, "tab"))
-            out += '\t';
-        else if (is(node, wordNamespace, "br") || is(node, wordNamespace, "cr"))
-            out += '\n';
-        // Deleted text and field instructions are not the document's text.
-        return !is(node, wordNamespace, "delText") && !is(node, wordNamespace, "instrText");
-    });
-    return out;
-}
-
-std::string odtText(const xmlNode* root)
-{
-    std::string out;
-    walk(root, [&](const xmlNode* node, bool entering) {
-        if (!entering) {
-            if (is(node, textNamespace, "p") || is(node, textNamespace, "h"))
-                out += '\n';
-            return false;
-        }
-        if (node->type == XML_TEXT_NODE && node->content) {
-            // Only text inside paragraphs and headings counts (not styles or settings).
-            for (const xmlNode* up = node->parent; up; up = up->parent)
-                if (is(up, textNamespace, "p") || is(up, textNamespace, "h")) {
-                    out += reinterpret_cast<const char*>(node->content);
-                    break;
-                }
-            return false;
-        }
-        if (is(node, textNamespace, "tab"))
-            out += '\t';
-        else if (is(node, textNamespace, "line-break"))
-            out += '\n';
-        else if (is(node, textNamespace, "s")) {
-            int count = 1;
-            if (xmlChar* c = xmlGetNsProp(node, BAD_CAST "c", BAD_CAST textNamespace)) {
-                count = std::clamp(std::atoi(reinterpret_cast<const char*>(c)), 1, 1000);
-                xmlFree(c);
+    const Node node{reader.get()};
+    int status = xmlTextReaderRead(reader.get());
+    while (status == 1 && out.size() < limit) {
+        if (node.type() == XML_READER_TYPE_END_ELEMENT) {
+            leave(node, out);
+        } else if (node.type() == XML_READER_TYPE_ELEMENT) {
+            const bool enter = step(node, out);
+            if (node.isEmpty())
+                leave(node, out);
+            else if (!enter) {
+                // Past the element's whole subtree, its end included.
+                leave(node, out);
+                status = xmlTextReaderNext(reader.get());
+                continue;
             }
-            out.append(static_cast<std::size_t>(count), ' ');
+        } else {
+            step(node, out);
         }
-        return true;
-    });
+        status = xmlTextReaderRead(reader.get());
+    }
+    if (status < 0)
+        return std::nullopt;
+    if (out.size() > limit) {
+        out.resize(limit);
+        ScrivletImporters::trimIncompleteUTF8Suffix(out);
+    }
     return out;
+}
+
+std::optional<std::string> docxText(std::span<const std::uint8_t> xml, std::size_t limit)
+{
+    int textDepth = -1; // the depth of the text inside the w:t element being read
+    return readPart(
+        xml, limit,
+        [&](const Node& node, std::string& out) {
+            if (node.isText()) {
+                if (node.depth() == textDepth)
+                    out += node.text();
+                return false;
+            }
+            if (node.type() != XML_READER_TYPE_ELEMENT)
+                return false;
+            // A w:t holds its text directly; elements inside it are not read.
+            if (textDepth >= 0 && node.depth() >= textDepth)
+                return false;
+            if (node.is(wordNamespace, "t")) {
+                textDepth = node.depth() + 1;
+                return true;
+            }
+            if (node.is(wordNamespace, "tab"))
+                out += '\t';
+            else if (node.is(wordNamespace, "br") || node.is(wordNamespace, "cr"))
+                out += '\n';
+            // Deleted text and field instructions are not the document's text.
+            return !node.is(wordNamespace, "delText") && !node.is(wordNamespace, "instrText");
+        },
+        [&](const Node& node, std::string& out) {
+            if (textDepth >= 0 && node.depth() >= textDepth)
+                return;
+            if (node.is(wordNamespace, "t"))
+                textDepth = -1;
+            else if (node.is(wordNamespace, "p"))
+                out += '\n';
+        });
+}
+
+std::optional<std::string> odtText(std::span<const std::uint8_t> xml, std::size_t limit)
+{
+    int paragraphs = 0; // open paragraphs and headings: only text inside them counts (not styles or settings)
+    const auto isParagraph = [](const Node& node) {
+        return node.is(textNamespace, "p") || node.is(textNamespace, "h");
+    };
+    return readPart(
+        xml, limit,
+        [&](const Node& node, std::string& out) {
+            if (node.isText()) {
+                if (paragraphs > 0)
+                    out += node.text();
+                return false;
+            }
+            if (node.type() != XML_READER_TYPE_ELEMENT)
+                return false;
+            if (isParagraph(node))
+                ++paragraphs;
+            else if (node.is(textNamespace, "tab"))
+                out += '\t';
+            else if (node.is(textNamespace, "line-break"))
+                out += '\n';
+            else if (node.is(textNamespace, "s")) {
+                int count = 1;
+                if (xmlChar* c = xmlTextReaderGetAttributeNs(node.reader, BAD_CAST "c", BAD_CAST textNamespace)) {
+                    count = std::clamp(std::atoi(reinterpret_cast<const char*>(c)), 1, 1000);
+                    xmlFree(c);
+                }
+                out.append(static_cast<std::size_t>(count), ' ');
+            }
+            return true;
+        },
+        [&](const Node& node, std::string& out) {
+            if (isParagraph(node)) {
+                --paragraphs;
+                out += '\n';
+            }
+        });
 }
 
 } // namespace
@@ -122,19 +173,11 @@ std::optional<std::string> OfficeDocumentReader::plainText(const ZipArchive& arc
     const ZipArchive::Entry* part = isDocx ? archive.entry("word/document.xml") : archive.entry("content.xml");
     if (!part)
         return std::nullopt;
-    auto bytes = archive.decompress(*part, ContentProgress::none());
-    if (!bytes || bytes.value().size() > INT32_MAX)
+    auto bytes = archive.decompress(*part, ContentProgress::none(), maxPartSize);
+    if (!bytes)
         return std::nullopt;
     const auto& xml = bytes.value();
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadMemory(reinterpret_cast<const char*>(xml.data()), static_cast<int>(xml.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
-    if (!doc)
-        return std::nullopt;
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root)
-        return std::nullopt;
-    return isDocx ? docxText(root) : odtText(root);
+    return isDocx ? docxText(xml, maxTextSize) : odtText(xml, maxTextSize);
 }
 
 } // namespace tarnivo

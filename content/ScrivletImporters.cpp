@@ -42,14 +42,22 @@ std::string joinLines(const std::vector<std::string>& lines)
     return joined;
 }
 
-// RTF by its opening, DOCX and ODT by the parts of their zip package.
-std::optional<std::string> attributedPlainText(const std::vector<std::uint8_t>& bytes)
+// RTF by its opening, read whole; DOCX and ODT by the parts of their zip package, of which only
+// the directory and the document part are read.
+std::optional<std::string> attributedPlainText(const std::filesystem::path& file)
 {
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.starts_with("{\\rtf"))
-        return RTFReader::plainText(text);
-    ZipArchive archive(bytes);
-    return OfficeDocumentReader::plainText(archive);
+    auto opened = RegularFile::open(file);
+    if (!opened)
+        return std::nullopt;
+    constexpr std::string_view rtf = "{\\rtf";
+    std::string opening(rtf.size(), '\0');
+    if (::pread(opened->descriptor(), opening.data(), opening.size(), 0) == ssize_t(rtf.size()) && opening == rtf) {
+        auto bytes = readFileBytes(file);
+        if (!bytes)
+            return std::nullopt;
+        return RTFReader::plainText({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    }
+    return OfficeDocumentReader::plainText(ZipArchive(std::move(opened).value()));
 }
 
 void quietPoppler()
@@ -113,10 +121,12 @@ std::string ScrivletImporters::trimIncompleteUTF8Suffix(std::string& data)
     return {};
 }
 
-std::optional<std::string> ScrivletImporters::decodeText(std::string_view bytes)
+std::optional<std::string> ScrivletImporters::decodeText(std::string_view bytes, Decoding decoding)
 {
     if (auto utf8 = utf8Data(bytes))
         return utf8;
+    if (decoding == Decoding::utf8Only)
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), "macintosh");
     if (text.isBogus() || U_FAILURE(status))
@@ -131,10 +141,7 @@ void ScrivletImporters::importUsingAttributedString(const std::filesystem::path&
                                                     const Scrivlet::ShouldCancel&,
                                                     const Scrivlet::ResultHandler& resultHandler)
 {
-    auto bytes = readFileBytes(fileURL);
-    if (!bytes)
-        return;
-    auto text = attributedPlainText(bytes.value());
+    auto text = attributedPlainText(fileURL);
     if (!text)
         return;
     resultHandler(textPage(prefixCharacters(*text, maxLength)));
@@ -244,19 +251,15 @@ void ScrivletImporters::readRawText(const std::filesystem::path& fileURL, std::s
                                     const Scrivlet::ShouldCancel& shouldCancel,
                                     const Scrivlet::ResultHandler& resultHandler)
 {
-    const int fd = ::open(fileURL.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const auto opened = RegularFile::open(fileURL);
+    if (!opened) {
         resultHandler(textPage({}));
         return;
     }
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } closer{fd};
+    const int fd = opened->descriptor();
     // Scanning large files should not fill the page cache: read ahead, then drop what was read.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    struct stat st {};
-    const std::uint64_t fileSize = ::fstat(fd, &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+    const std::uint64_t fileSize = opened->status().st_size > 0 ? std::uint64_t(opened->status().st_size) : 0;
     if (progressHandler)
         progressHandler(0);
     std::uint64_t bytesRead = 0;
@@ -286,14 +289,14 @@ void ScrivletImporters::readRawText(const std::filesystem::path& fileURL, std::s
         std::string buffer = std::move(carried);
         buffer += chunk;
         carried = trimIncompleteUTF8Suffix(buffer);
-        if (auto text = decodeText(buffer))
+        if (auto text = decodeText(buffer, Decoding::withFallbacks))
             if (!resultHandler(textPage(std::move(*text))))
                 break;
         if (fileSize > 0 && progressHandler)
             progressHandler(static_cast<float>(std::min(double(bytesRead) / double(fileSize) * 100.0, 100.0)));
     }
     if (!carried.empty())
-        if (auto text = decodeText(carried))
+        if (auto text = decodeText(carried, Decoding::withFallbacks))
             resultHandler(textPage(std::move(*text)));
 }
 

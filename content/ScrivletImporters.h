@@ -38,9 +38,10 @@ struct ScrivletImporters {
 
     // Cuts an unfinished UTF-8 sequence off the end of `data` and returns it.
     static std::string trimIncompleteUTF8Suffix(std::string& data);
-    // Bytes as text: UTF-8, else Mac OS Roman (which takes any bytes). ASCII, a subset of UTF-8,
-    // needs no attempt of its own.
-    static std::optional<std::string> decodeText(std::string_view bytes);
+    // Bytes as text: UTF-8, else (for the raw importer) Mac OS Roman, which takes any bytes. ASCII, a
+    // subset of UTF-8, needs no attempt of its own. Small files read in process take UTF-8 only.
+    enum class Decoding { utf8Only, withFallbacks };
+    static std::optional<std::string> decodeText(std::string_view bytes, Decoding decoding);
     // The first `count` characters.
     static std::string prefixCharacters(std::string_view text, std::int64_t count);
     // The shortest form that reads back as the same float, with a digit after the point: 50.0, 33.333332.

@@ -1,6 +1,7 @@
 #include "content/WordsInFileProtocol.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -36,7 +37,14 @@ std::optional<WordsInFileProtocol::Request> WordsInFileProtocol::decodeRequest(s
             request.bookmark = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
         }
         request.importRawTextAllowed = object.at("importRawTextAllowed").get<bool>();
-        request.maxLength = object.at("maxLength").get<std::int64_t>();
+        // An integer that fits, nothing else: a fraction or an exponent has no conversion.
+        const auto& maxLength = object.at("maxLength");
+        if (maxLength.is_number_integer() && !maxLength.is_number_unsigned())
+            request.maxLength = maxLength.get<std::int64_t>();
+        else if (maxLength.is_number_unsigned() && maxLength.get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+            request.maxLength = static_cast<std::int64_t>(maxLength.get<std::uint64_t>());
+        else
+            return std::nullopt;
         request.useOCR = object.at("useOCR").get<bool>();
         return request;
     } catch (const nlohmann::json::exception&) {

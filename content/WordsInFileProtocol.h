@@ -33,6 +33,9 @@ struct WordsInFileProtocol {
     };
 
     static std::string encode(const Request& request);
+    // Absent unless every field is there with its type: a string of base64 for the url (and the
+    // bookmark, when given), booleans, and a maxLength that is an integer within 64 bits. The service
+    // answers a request it can't decode by ending the connection.
     static std::optional<Request> decodeRequest(std::string_view payload);
 
     // Reply of wordsInFile: {"word": count, ...}.

@@ -1,7 +1,9 @@
 #include "content/ZipArchive.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <ctime>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -78,15 +80,228 @@ std::string utf8Name(std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& file)
+// The archive's bytes, in memory or in a file: `length` bytes, read by ranges.
+class ZipArchive::Source {
+  public:
+    explicit Source(std::uint64_t length) : length(length) {}
+    virtual ~Source() = default;
+    // False when the range can't be read whole.
+    virtual bool read(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
+    const std::uint64_t length;
+};
+
+namespace {
+
+class SpanSource final : public ZipArchive::Source {
+  public:
+    explicit SpanSource(std::span<const std::uint8_t> data) : Source(data.size()), data(data) {}
+    bool read(std::uint64_t offset, std::span<std::uint8_t> into) const override
+    {
+        if (offset > data.size() || into.size() > data.size() - offset)
+            return false;
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+        return true;
+    }
+
+  private:
+    std::span<const std::uint8_t> data;
+};
+
+class BytesSource final : public ZipArchive::Source {
+  public:
+    explicit BytesSource(ZipArchive::Bytes bytes) : Source(bytes.size()), bytes(std::move(bytes)), span(this->bytes) {}
+    bool read(std::uint64_t offset, std::span<std::uint8_t> into) const override { return span.read(offset, into); }
+
+  private:
+    ZipArchive::Bytes bytes;
+    SpanSource span;
+};
+
+class FileSource final : public ZipArchive::Source {
+  public:
+    explicit FileSource(RegularFile file)
+        : Source(static_cast<std::uint64_t>(std::max<off_t>(file.status().st_size, 0))), file(std::move(file))
+    {
+    }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> into) const override
+    {
+        if (offset > length || into.size() > length - offset)
+            return false;
+        for (std::size_t done = 0; done < into.size();) {
+            const ssize_t n = ::pread(file.descriptor(), into.data() + done, into.size() - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false; // truncated meanwhile, or unreadable
+            done += std::size_t(n);
+        }
+        return true;
+    }
+
+  private:
+    RegularFile file;
+};
+
+constexpr std::size_t readStep = 1 << 20;
+
+// The central directory, read a step at a time: neither a large directory nor the rest of the
+// archive is held at once.
+class Window {
+  public:
+    Window(const ZipArchive::Source& source, std::uint64_t end) : source(source), end(end) {}
+    // The `length` bytes at `offset`, which lie before the end; empty when they can't be read.
+    std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t length)
+    {
+        if (offset < start || offset + length > start + bytes.size()) {
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, std::max(length, readStep))));
+            start = offset;
+            if (!source.read(offset, bytes)) {
+                bytes.clear();
+                return {};
+            }
+        }
+        return std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(offset - start), length);
+    }
+
+  private:
+    const ZipArchive::Source& source;
+    const std::uint64_t end;
+    std::uint64_t start = 0;
+    ZipArchive::Bytes bytes;
+};
+
+std::vector<ZipArchive::Entry> parse(const ZipArchive::Source& source)
 {
-    auto bytes = readFileBytes(file);
-    if (!bytes)
-        return std::nullopt;
-    return ZipArchive(std::move(bytes).value());
+    std::vector<ZipArchive::Entry> entries;
+    const std::uint64_t n = source.length;
+    if (n < 22)
+        return entries;
+    // The end record lies in the last 65,557 bytes (22 and the longest comment); the nearest to the end wins.
+    ZipArchive::Bytes tail(static_cast<std::size_t>(std::min<std::uint64_t>(n, 65557)));
+    const std::uint64_t tailStart = n - tail.size();
+    if (!source.read(tailStart, tail))
+        return entries;
+    std::optional<std::size_t> record;
+    for (std::size_t p = tail.size() - 22;; --p) {
+        if (hasSignature(tail, p, 0x05, 0x06)) {
+            record = p;
+            break;
+        }
+        if (p == 0)
+            break;
+    }
+    if (!record)
+        return entries;
+    const std::uint32_t size = readU32(tail, *record + 12);
+    const std::uint32_t offset = readU32(tail, *record + 16);
+    if (size == 0xFFFFFFFF || offset == 0xFFFFFFFF)
+        return entries;
+    const std::uint64_t end = std::uint64_t(offset) + size;
+    if (end > n)
+        return entries;
+    Window directory(source, end);
+    std::uint64_t q = offset;
+    while (q + 46 <= end && entries.size() < ZipArchive::maxEntries) {
+        const auto header = directory.at(q, 46);
+        if (header.empty() || !hasSignature(header, 0, 0x01, 0x02))
+            break;
+        const std::uint16_t nameLength = readU16(header, 28);
+        const std::uint64_t next = q + 46 + nameLength + readU16(header, 30) + readU16(header, 32);
+        ZipArchive::Entry e;
+        e.method = readU16(header, 10);
+        e.modified = dosDateToUnix(readU16(header, 14), readU16(header, 12));
+        e.crc32 = readU32(header, 16);
+        e.compressedSize = readU32(header, 20);
+        e.uncompressedSize = readU32(header, 24);
+        e.localHeaderOffset = readU32(header, 42);
+        const std::uint32_t mode = (readU32(header, 38) >> 16) & 0xF000;
+        if (q + 46 + nameLength > end)
+            break;
+        const auto name = directory.at(q + 46, nameLength);
+        if (name.size() != nameLength)
+            break;
+        e.path = utf8Name(name);
+        if (mode == 0xA000)
+            e.category = ZipArchive::Category::link;
+        else if ((!e.path.empty() && e.path.back() == '/') || mode == 0x4000)
+            e.category = ZipArchive::Category::directory;
+        entries.push_back(std::move(e));
+        q = next;
+    }
+    return entries;
 }
 
-ZipArchive::ZipArchive(Bytes bytes) : data(std::move(bytes)), entries_(parseCentralDirectory(data)) {}
+// Raw deflate data of `length` bytes at `offset` to exactly `expectedSize` bytes, read a step at a
+// time. The output grows with what the data really holds, so a member that merely claims a large
+// size costs nothing, and a byte beyond the claim is refused.
+Result<ZipArchive::Bytes, ZipArchive::ExtractError> inflate(const ZipArchive::Source& source, std::uint64_t offset,
+                                                            std::uint64_t length, std::int64_t expectedSize,
+                                                            const ContentProgress& progress)
+{
+    using ExtractError = ZipArchive::ExtractError;
+    if (expectedSize == 0)
+        return ZipArchive::Bytes{};
+    if (length == 0 || expectedSize < 0)
+        return ExtractError::corrupt;
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return ExtractError::corrupt;
+    struct End {
+        z_stream* s;
+        ~End() { inflateEnd(s); }
+    } end{&stream};
+    constexpr std::size_t bufferSize = 0x40000;
+    std::vector<std::uint8_t> buffer(bufferSize);
+    std::vector<std::uint8_t> input;
+    std::uint64_t consumed = 0;
+    ZipArchive::Bytes result;
+    for (;;) {
+        if (stream.avail_in == 0 && consumed < length) {
+            input.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length - consumed, readStep)));
+            if (!source.read(offset + consumed, input))
+                return ExtractError::corrupt;
+            consumed += input.size();
+            stream.next_in = input.data();
+            stream.avail_in = static_cast<uInt>(input.size());
+        }
+        stream.next_out = buffer.data();
+        stream.avail_out = bufferSize;
+        const int status = ::inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            return ExtractError::corrupt;
+        const std::size_t produced = bufferSize - stream.avail_out;
+        if (std::int64_t(result.size() + produced) > expectedSize)
+            return ExtractError::corrupt;
+        result.insert(result.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
+        progress.report(static_cast<float>(double(result.size()) / double(expectedSize) * 100.0));
+        if (progress.isCancelled())
+            return ExtractError::cancelled;
+        if (status == Z_STREAM_END)
+            return result;
+        // No progress possible: the input ended before the stream did.
+        if (status == Z_BUF_ERROR || (produced == 0 && stream.avail_in == 0 && consumed == length))
+            return ExtractError::corrupt;
+    }
+}
+
+} // namespace
+
+std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& file)
+{
+    auto opened = RegularFile::open(file);
+    if (!opened)
+        return std::nullopt;
+    return ZipArchive(std::move(opened).value());
+}
+
+ZipArchive::ZipArchive(Bytes bytes) : ZipArchive(std::make_shared<BytesSource>(std::move(bytes))) {}
+
+ZipArchive::ZipArchive(RegularFile file) : ZipArchive(std::make_shared<FileSource>(std::move(file))) {}
+
+ZipArchive::ZipArchive(std::shared_ptr<const Source> source) : source(std::move(source)), entries_(parse(*this->source))
+{
+}
 
 const ZipArchive::Entry* ZipArchive::entry(const std::string& forPath) const
 {
@@ -96,81 +311,43 @@ const ZipArchive::Entry* ZipArchive::entry(const std::string& forPath) const
     return nullptr;
 }
 
-std::vector<ZipArchive::Entry> ZipArchive::parseCentralDirectory(std::span<const std::uint8_t> d)
+std::vector<ZipArchive::Entry> ZipArchive::parseCentralDirectory(std::span<const std::uint8_t> data)
 {
-    std::vector<Entry> entries;
-    const std::size_t n = d.size();
-    if (n < 22)
-        return entries;
-    std::optional<std::size_t> record;
-    const std::size_t lowest = n > 65557 ? n - 65557 : 0;
-    for (std::size_t p = n - 22;; --p) {
-        if (hasSignature(d, p, 0x05, 0x06)) {
-            record = p;
-            break;
-        }
-        if (p == lowest)
-            break;
-    }
-    if (!record)
-        return entries;
-    const std::uint32_t size = readU32(d, *record + 12);
-    const std::uint32_t offset = readU32(d, *record + 16);
-    if (size == 0xFFFFFFFF || offset == 0xFFFFFFFF)
-        return entries;
-    const std::uint64_t end = std::uint64_t(offset) + size;
-    if (end > n)
-        return entries;
-    std::uint64_t q = offset;
-    while (q + 46 <= end && entries.size() < maxEntries && hasSignature(d, q, 0x01, 0x02)) {
-        const std::uint16_t nameLength = readU16(d, q + 28);
-        if (q + 46 + nameLength > end)
-            break;
-        Entry e;
-        e.method = readU16(d, q + 10);
-        e.modified = dosDateToUnix(readU16(d, q + 14), readU16(d, q + 12));
-        e.crc32 = readU32(d, q + 16);
-        e.compressedSize = readU32(d, q + 20);
-        e.uncompressedSize = readU32(d, q + 24);
-        e.localHeaderOffset = readU32(d, q + 42);
-        e.path = utf8Name(d.subspan(q + 46, nameLength));
-        const std::uint32_t mode = (readU32(d, q + 38) >> 16) & 0xF000;
-        if (mode == 0xA000)
-            e.category = Category::link;
-        else if ((!e.path.empty() && e.path.back() == '/') || mode == 0x4000)
-            e.category = Category::directory;
-        entries.push_back(std::move(e));
-        q += 46 + nameLength + readU16(d, q + 30) + readU16(d, q + 32);
-    }
-    return entries;
+    return parse(SpanSource(data));
 }
 
-Result<ZipArchive::Bytes, ZipArchive::ExtractError> ZipArchive::decompress(const Entry& entry,
-                                                                          const ContentProgress& progress) const
+Result<ZipArchive::Bytes, ZipArchive::ExtractError>
+ZipArchive::decompress(const Entry& entry, const ContentProgress& progress, std::int64_t limit) const
 {
-    if (entry.uncompressedSize > maxUncompressedSize)
+    if (entry.uncompressedSize > std::min(limit, maxUncompressedSize))
         return ExtractError::tooLarge;
     if (progress.isCancelled())
         return ExtractError::cancelled;
-    const std::uint64_t n = data.size();
+    const std::uint64_t n = source->length;
     if (entry.localHeaderOffset < 0 || n < std::uint64_t(entry.localHeaderOffset) + 30)
         return ExtractError::corrupt;
-    const std::size_t header = static_cast<std::size_t>(entry.localHeaderOffset);
-    if (!hasSignature(data, header, 0x03, 0x04))
+    const auto header = static_cast<std::uint64_t>(entry.localHeaderOffset);
+    std::array<std::uint8_t, 30> local{};
+    if (!source->read(header, local) || !hasSignature(local, 0, 0x03, 0x04))
         return ExtractError::corrupt;
-    const std::uint64_t start = std::uint64_t(header) + 30 + readU16(data, header + 26) + readU16(data, header + 28);
+    const std::uint64_t start = header + 30 + readU16(local, 26) + readU16(local, 28);
     if (entry.compressedSize < 0 || start + std::uint64_t(entry.compressedSize) > n)
         return ExtractError::corrupt;
-    std::span<const std::uint8_t> stored(data.data() + start, static_cast<std::size_t>(entry.compressedSize));
+    const auto stored = static_cast<std::uint64_t>(entry.compressedSize);
     Bytes result;
     if (entry.method == 8) {
-        auto inflated = rawInflate(stored, entry.uncompressedSize, progress);
+        auto inflated = inflate(*source, start, stored, entry.uncompressedSize, progress);
         if (!inflated)
             return inflated;
         result = std::move(inflated).value();
     } else if (entry.method == 0) {
+        // Stored bytes are the member's bytes: a length other than the claim is damage, found before any read.
+        if (entry.compressedSize != entry.uncompressedSize)
+            return ExtractError::corrupt;
         progress.report(0);
-        result.assign(stored.begin(), stored.end());
+        result.resize(static_cast<std::size_t>(stored));
+        if (!source->read(start, result))
+            return ExtractError::corrupt;
         progress.report(100);
     } else {
         return ExtractError::unsupportedMethod;
@@ -183,46 +360,7 @@ Result<ZipArchive::Bytes, ZipArchive::ExtractError> ZipArchive::decompress(const
 Result<ZipArchive::Bytes, ZipArchive::ExtractError>
 ZipArchive::rawInflate(std::span<const std::uint8_t> input, std::int64_t expectedSize, const ContentProgress& progress)
 {
-    if (expectedSize == 0)
-        return Bytes{};
-    if (input.empty() || expectedSize < 0)
-        return ExtractError::corrupt;
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return ExtractError::corrupt;
-    struct End {
-        z_stream* s;
-        ~End() { inflateEnd(s); }
-    } end{&stream};
-    constexpr std::size_t bufferSize = 0x40000;
-    std::vector<std::uint8_t> buffer(bufferSize);
-    Bytes result;
-    std::span<const std::uint8_t> rest = input;
-    for (;;) {
-        const auto take = static_cast<uInt>(std::min<std::size_t>(rest.size(), 1u << 30));
-        if (stream.avail_in == 0 && take) {
-            stream.next_in = const_cast<Bytef*>(rest.data());
-            stream.avail_in = take;
-            rest = rest.subspan(take);
-        }
-        stream.next_out = buffer.data();
-        stream.avail_out = bufferSize;
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-            return ExtractError::corrupt;
-        const std::size_t produced = bufferSize - stream.avail_out;
-        if (std::int64_t(result.size() + produced) > expectedSize)
-            return ExtractError::corrupt;
-        result.insert(result.end(), buffer.begin(), buffer.begin() + produced);
-        progress.report(static_cast<float>(double(result.size()) / double(expectedSize) * 100.0));
-        if (progress.isCancelled())
-            return ExtractError::cancelled;
-        if (status == Z_STREAM_END)
-            return result;
-        // No progress possible: the input ended before the stream did.
-        if (status == Z_BUF_ERROR || (produced == 0 && stream.avail_in == 0 && rest.empty()))
-            return ExtractError::corrupt;
-    }
+    return inflate(SpanSource(input), 0, input.size(), expectedSize, progress);
 }
 
 } // namespace tarnivo

@@ -3,18 +3,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "content/FileBytes.h"
 #include "core/ContentProgress.h"
 #include "core/Result.h"
 
 namespace tarnivo {
 
-// A zip archive read from its central directory. The file is read into memory, never mapped, so a
-// file truncated meanwhile gives an error instead of a fault.
+// A zip archive read from its central directory. Of a file only the end record, the directory (a
+// step at a time) and the members asked for are read, never mapped, so neither a large archive
+// costs its size in memory nor does a file truncated meanwhile fault the reader.
 class ZipArchive {
   public:
     enum class Category { file, directory, link };
@@ -36,14 +39,18 @@ class ZipArchive {
     static constexpr std::int64_t maxUncompressedSize = 2'000'000'000;
     static constexpr std::size_t maxEntries = 500'000;
 
-    // Absent only when the file can't be read; a damaged directory gives fewer or no entries.
+    // Absent only when the file can't be opened as a regular file; a damaged directory gives fewer
+    // or no entries.
     static std::optional<ZipArchive> open(const std::filesystem::path& file);
+    explicit ZipArchive(RegularFile file);
     explicit ZipArchive(Bytes data);
 
     const std::vector<Entry>& entries() const { return entries_; }
     const Entry* entry(const std::string& forPath) const;
-    // The uncompressed bytes of one of this archive's entries, length and CRC checked.
-    Result<Bytes, ExtractError> decompress(const Entry& entry, const ContentProgress& progress) const;
+    // The uncompressed bytes of one of this archive's entries, length and CRC checked; tooLarge, before
+    // any work, for an entry that claims more than `limit` bytes. No more than the claim is ever held.
+    Result<Bytes, ExtractError> decompress(const Entry& entry, const ContentProgress& progress,
+                                           std::int64_t limit = maxUncompressedSize) const;
 
     static std::vector<Entry> parseCentralDirectory(std::span<const std::uint8_t> data);
     // Raw deflate data to exactly `expectedSize` bytes. The output grows with what the data really
@@ -52,8 +59,11 @@ class ZipArchive {
     static Result<Bytes, ExtractError> rawInflate(std::span<const std::uint8_t> input, std::int64_t expectedSize,
                                                   const ContentProgress& progress);
 
+    class Source;
+
   private:
-    Bytes data;
+    explicit ZipArchive(std::shared_ptr<const Source> source);
+    std::shared_ptr<const Source> source;
     std::vector<Entry> entries_;
 };
 

@@ -531,7 +531,8 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
         if (!bytes)
             answer.error = bytes.error();
         else if (auto text = ScrivletImporters::decodeText(
-                     std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+                     std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                     ScrivletImporters::Decoding::utf8Only)) {
             // Moved in, not copied from an initializer list.
             std::vector<ScrivletResult::Page> pages(1);
             pages[0].text = std::move(*text);

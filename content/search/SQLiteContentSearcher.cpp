@@ -1,5 +1,6 @@
 #include "content/search/SQLiteContentSearcher.h"
 
+#include "content/FileBytes.h"
 #include "content/search/ArchiveMembers.h"
 
 #include <sqlite3.h>
@@ -8,7 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <unistd.h>
 
 namespace tarnivo::SQLiteContentSearcher {
 
@@ -38,11 +39,12 @@ int checkDeadline(void* context)
 
 bool hasSQLiteHeader(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::array<char, 16> header{};
-    if (!in.read(header.data(), header.size()))
+    const auto opened = RegularFile::open(file);
+    if (!opened)
         return false;
-    return std::memcmp(header.data(), "SQLite format 3", 16) == 0;
+    std::array<char, 16> header{};
+    const ssize_t n = ::pread(opened->descriptor(), header.data(), header.size(), 0);
+    return n == ssize_t(header.size()) && std::memcmp(header.data(), "SQLite format 3", 16) == 0;
 }
 
 // The first `count` characters of a UTF-8 text.

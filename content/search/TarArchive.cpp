@@ -1,5 +1,6 @@
 #include "content/search/TarArchive.h"
 
+#include "content/FileBytes.h"
 #include "content/search/ArchiveMembers.h"
 #include "platform/types/TypeRegistry.h"
 
@@ -73,15 +74,12 @@ class FileSource final : public TarArchive::Source {
 
 std::shared_ptr<const TarArchive::Source> openSource(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    auto opened = RegularFile::open(file);
+    if (!opened)
         return nullptr;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_shared<FileSource>(fd, static_cast<std::uint64_t>(st.st_size));
+    auto regular = std::move(opened).value();
+    const auto size = static_cast<std::uint64_t>(regular.status().st_size);
+    return std::make_shared<FileSource>(regular.release(), size);
 }
 
 // The octal or base-256 number of a header field.

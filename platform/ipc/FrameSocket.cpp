@@ -1,5 +1,6 @@
 #include "platform/ipc/FrameSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -99,8 +100,16 @@ FrameSocket::Status FrameSocket::receive(Frame& frame, const std::function<bool(
     const std::uint32_t length = getU32(header + 8);
     if (length > maxPayload)
         return Status::failed;
-    frame.payload.assign(length, '\0');
-    return readExact(frame.payload.data(), length, false, giveUp, slice);
+    // The payload grows as its bytes arrive: a header alone commits no more than one step.
+    frame.payload.clear();
+    while (frame.payload.size() < length) {
+        const std::size_t done = frame.payload.size();
+        const std::size_t step = std::min<std::size_t>(length - done, receiveStep);
+        frame.payload.resize(done + step);
+        if (auto status = readExact(frame.payload.data() + done, step, false, giveUp, slice); status != Status::ok)
+            return status;
+    }
+    return Status::ok;
 }
 
 } // namespace tarnivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,9 @@ class FrameSocket {
     };
     // Larger payloads are refused on both sides.
     static constexpr std::uint32_t maxPayload = 1u << 30;
+    // A payload is taken in steps of this size, so memory follows what has arrived, not what a
+    // header claims.
+    static constexpr std::size_t receiveStep = 1u << 20;
 
     enum class Status { ok, endOfFile, gaveUp, failed };
 

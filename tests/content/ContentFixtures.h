@@ -1,8 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +34,47 @@ inline std::string readFile(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// A regular file whose opening by another process waits until release() (or until the kernel's
+// lease-break time, 45 s by default, has passed): the test holds a write lease on it. Only opens for
+// reading or writing wait; a stat, a sniff with O_NONBLOCK or an O_PATH open do not.
+class LeasedFile {
+  public:
+    LeasedFile(std::filesystem::path path, std::string_view content) : path(std::move(path))
+    {
+        writeFile(this->path, content);
+        fd = ::open(this->path.c_str(), O_RDONLY | O_CLOEXEC);
+        // The break is told with a signal that is ignored unless handled (SIGIO would end the test).
+        if (fd < 0 || ::fcntl(fd, F_SETSIG, SIGURG) != 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+            throw std::runtime_error("no lease on " + this->path.string());
+    }
+    ~LeasedFile() { release(); }
+    LeasedFile(const LeasedFile&) = delete;
+    LeasedFile& operator=(const LeasedFile&) = delete;
+
+    // Returns once another process is waiting to open the file; false after a minute without.
+    bool waitUntilWanted() const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (::fcntl(fd, F_GETLEASE) == F_WRLCK)
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+    void release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    const std::filesystem::path path;
+
+  private:
+    int fd = -1;
+};
 
 // A PDF written as text: one page per entry, each line of it in Helvetica at `fontSize`.
 inline std::string pdfWithPages(const std::vector<std::string>& pages, int fontSize = 12, int width = 612,

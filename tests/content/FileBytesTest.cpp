@@ -1,4 +1,5 @@
 #include "content/FileBytes.h"
+#include "content/ScrivletImporters.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnivo {
@@ -48,6 +50,34 @@ TEST(FileBytes, ReadsTheWholeFileUpToItsLimit)
     EXPECT_FALSE(status->empty());
     EXPECT_FALSE(readFileBytes(folder.path));
     EXPECT_FALSE(readFileBytes(folder.path / "missing"));
+}
+
+// Only regular files are read: a FIFO without a writer, a device behind a ".txt" link and a folder are
+// refused at once, by the helper and by the raw importer (one empty page, as for a file it can't open).
+TEST(FileBytes, OnlyRegularFilesAreOpened)
+{
+    test::TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder.path / "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path / "zero.txt");
+    writeFile(folder.path / "real.txt", "words");
+    std::filesystem::create_symlink(folder.path / "real.txt", folder.path / "link.txt");
+    for (const char* name : {"pipe.txt", "zero.txt", "."}) {
+        SCOPED_TRACE(name);
+        const auto file = folder.path / name;
+        const auto opened = RegularFile::open(file);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().code, EINVAL);
+        EXPECT_FALSE(readFileBytes(file));
+        std::vector<std::string> pages;
+        ScrivletImporters::importRawText(file, 0, false, {}, {}, [&](const ScrivletResult& piece) {
+            pages.push_back(piece.text ? piece.text->at(0).text.substr(0, 16) : "");
+            return false;
+        });
+        EXPECT_EQ(pages, std::vector<std::string>{""});
+    }
+    const auto linked = readFileBytes(folder.path / "link.txt");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(std::string(linked->begin(), linked->end()), "words");
 }
 
 // Reading must not evict what another reader (or the writer) had in the page cache.

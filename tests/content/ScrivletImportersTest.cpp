@@ -194,6 +194,22 @@ TEST(OfficeDocuments, ParagraphsTabsAndBreaks)
                          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                          "<w:body><w:p><w:r><w:t>x&e;y</w:t></w:r></w:p></w:body></w:document>"}}),
          "xy\n"},
+        // An entity reference leads out of the element tree: it is left out, and reading ends.
+        {"odt entity",
+         test::zipWith({{"content.xml",
+                         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e \"loop\">]><office:document-content "
+                         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                         "<text:p>a&e;b</text:p><text:p>c</text:p>&e;</office:text></office:body>"
+                         "</office:document-content>"}}),
+         "ab\nc\n"},
+        {"docx entity outside text",
+         test::zipWith({{"word/document.xml",
+                         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e \"<w:p><w:r><w:t>in</w:t></w:r></w:p>\">]>"
+                         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                         "<w:body>&e;<w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>"}}),
+         "x\n"},
+        {"empty elements", test::odtWithBody("<text:p/><text:h>t<text:tab/></text:h>"), "\nt\t\n"},
         {"other zip", test::zipWith({{"a.txt", "a"}}), std::nullopt},
         {"broken xml", test::zipWith({{"content.xml", "<office:document"}}), std::nullopt},
     };
@@ -201,6 +217,26 @@ TEST(OfficeDocuments, ParagraphsTabsAndBreaks)
         ZipArchive archive(ZipArchive::Bytes(c.archive.begin(), c.archive.end()));
         EXPECT_EQ(OfficeDocumentReader::plainText(archive), c.text) << c.what;
     }
+}
+
+// A bomb costs no more than the limits: a part that inflates past its limit is refused before any
+// work, and text that grows faster than the markup (a run of spaces per element) stops at its own.
+TEST(OfficeDocuments, PartAndTextLimits)
+{
+    const std::string open = "<w:p><w:r><w:t>";
+    const std::string close = "</w:t></w:r></w:p>";
+    const std::string body(OfficeDocumentReader::maxPartSize, ' ');
+    const auto zipOf = [](const std::string& bytes) { return ZipArchive(ZipArchive::Bytes(bytes.begin(), bytes.end())); };
+    const auto bomb = zipOf(test::docxWithParagraphs(open + body + close));
+    EXPECT_EQ(OfficeDocumentReader::plainText(bomb), std::nullopt);
+
+    std::string spaces;
+    for (std::size_t i = 0; i < OfficeDocumentReader::maxTextSize / 1000 + 1; ++i)
+        spaces += "<text:s text:c=\"1000\"/>";
+    const auto wide = zipOf(test::odtWithBody("<text:p>" + spaces + "</text:p>"));
+    const auto text = OfficeDocumentReader::plainText(wide);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), OfficeDocumentReader::maxTextSize);
 }
 
 TEST(HTML, TextWhitespaceAndDeclaredEncoding)
@@ -224,6 +260,19 @@ TEST(HTML, TextWhitespaceAndDeclaredEncoding)
     for (const auto& c : cases)
         EXPECT_EQ(HTMLReader::text({reinterpret_cast<const std::uint8_t*>(c.html.data()), c.html.size()}), c.text)
             << c.html;
+}
+
+// Only the source has a limit: one paragraph of 12 million characters is read to its last word.
+TEST(HTML, ALongPageIsReadToItsEnd)
+{
+    std::string words;
+    for (int i = 0; i < 4'000'000; ++i)
+        words += "ab ";
+    const std::string html = "<html><body><p>" + words + "zebra</p></body></html>";
+    const auto text = HTMLReader::text({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), words.size() + 5);
+    EXPECT_TRUE(text->ends_with("ab zebra"));
 }
 
 } // namespace

@@ -73,13 +73,11 @@ class ScrivletService : public testing::Test {
         test::writeFile(folder.path / name, content);
         return folder.path / name;
     }
-    // A file whose reading never ends: opening the FIFO blocks the service until the test opens
-    // the other end, which tells the test the service is inside the call. Only a raw read takes it.
-    std::filesystem::path stallingFile()
+    // A document whose opening blocks the service until the test lets it go; the test sees when the
+    // service is inside the call.
+    std::unique_ptr<test::LeasedFile> stallingFile()
     {
-        auto path = folder.path / "stall";
-        ::mkfifo(path.c_str(), 0600);
-        return path;
+        return std::make_unique<test::LeasedFile>(folder.path / "stall.rtf", "{\\rtf1 stalled}");
     }
 
     // A call on its own thread that its test can stop.
@@ -173,10 +171,11 @@ TEST_F(ScrivletService, SmallPlainTextIsReadInProcessUpToTheLimit)
     ASSERT_TRUE(answer.result);
     EXPECT_EQ(answer.result->text->at(0).text.size(), ScrivletXPC::inProcessLimit);
     EXPECT_FALSE(xpc.servicePid());
-    // Not UTF-8: decoded as the raw importer does, not dropped.
-    auto latin = xpc.scrivlet(file("latin.txt", "caf\x8E"), false, Scrivlet::noLimit, false);
-    ASSERT_TRUE(latin.result);
-    EXPECT_EQ(latin.result->allText(false), "caf\u00E9");
+    // Not UTF-8: no result, no error and no service call.
+    for (const std::string bytes : {std::string("caf\x8E"), std::string("\xC3\x28\xFF\xFE\x80\x80\x20\x61\x62\x63")}) {
+        auto undecodable = xpc.scrivlet(file("bytes.txt", bytes), false, Scrivlet::noLimit, false);
+        EXPECT_FALSE(undecodable.result || undecodable.error);
+    }
     EXPECT_FALSE(xpc.servicePid());
 
     auto over = file("over.txt", std::string(ScrivletXPC::inProcessLimit + 1, 'b'));
@@ -192,11 +191,10 @@ TEST_F(ScrivletService, AServiceKilledMidCallFailsThatCallAndTheNextGetsANewProc
     const pid_t first = *xpc.servicePid();
     auto stall = stallingFile();
     std::optional<ScrivletXPC::TextAnswer> answer;
-    std::thread call([&] { answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false); });
-    const int writer = ::open(stall.c_str(), O_WRONLY); // returns once the service opened it
+    std::thread call([&] { answer = xpc.scrivlet(stall->path, true, Scrivlet::noLimit, false); });
+    ASSERT_TRUE(stall->waitUntilWanted());
     ::kill(first, SIGKILL);
     call.join();
-    ::close(writer);
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->error);
     EXPECT_EQ(answer->error->domain, ScrivletXPC::errorDomain);
@@ -219,10 +217,10 @@ TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
     std::optional<ScrivletXPC::TextAnswer> answer;
     std::atomic<bool> ended = false;
     std::thread call([&] {
-        answer = xpc.scrivlet(stall, true, Scrivlet::noLimit, false);
+        answer = xpc.scrivlet(stall->path, true, Scrivlet::noLimit, false);
         ended = true;
     });
-    const int writer = ::open(stall.c_str(), O_WRONLY);
+    ASSERT_TRUE(stall->waitUntilWanted());
     const pid_t pid = *xpc.servicePid();
     // A progress sign the service gave before stalling may reach the client after a step of the clock
     // and count as life: step again until the silence outlasts the limit.
@@ -231,7 +229,6 @@ TEST_F(ScrivletService, ACallSilentForTheTimeLimitEndsTheService)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     call.join();
-    ::close(writer);
     ASSERT_TRUE(answer && answer->error);
     EXPECT_EQ(answer->error->code, ETIMEDOUT);
     EXPECT_FALSE(answer->result);

@@ -2,6 +2,9 @@
 
 #include "content/ZipArchive.h"
 #include "tests/content/ContentFixtures.h"
+#include "tests/core/UtilsTestSupport.h"
+
+#include <sys/stat.h>
 
 namespace tarnivo {
 namespace {
@@ -58,6 +61,11 @@ TEST(ZipArchive, DecompressChecksSizeAndCRCAndRefusesMoreThanDeclared)
         auto bytes = archive.decompress(*archive.entry("m"), ContentProgress::none());
         ASSERT_TRUE(bytes);
         EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+        // The caller's limit: a member claiming more is refused before any work.
+        const auto entry = *archive.entry("m");
+        EXPECT_TRUE(archive.decompress(entry, ContentProgress::none(), entry.uncompressedSize));
+        EXPECT_EQ(archive.decompress(entry, ContentProgress::none(), entry.uncompressedSize - 1).error(),
+                  ZipArchive::ExtractError::tooLarge);
 
         struct Case {
             const char* what;
@@ -93,6 +101,30 @@ TEST(ZipArchive, DecompressChecksSizeAndCRCAndRefusesMoreThanDeclared)
     ContentProgress cancelling{[](float) {}, [&] { return cancel; }};
     ZipArchive archive(bytesOf(test::zipWith({{"m", content}})));
     EXPECT_EQ(archive.decompress(*archive.entry("m"), cancelling).error(), ZipArchive::ExtractError::cancelled);
+}
+
+// An archive in a file is read by ranges: the same members as in memory; a file cut after it was
+// opened fails the member, and what is not a regular file gives no archive.
+TEST(ZipArchive, FilesAreReadByRanges)
+{
+    test::TempFolder folder;
+    const std::string big(3 << 20, 'b'); // more than one step of the reads
+    const std::string bytes = test::zipWith({{"a.txt", "alpha"}, {"big", big}, {"other", big}});
+    const auto file = folder.path / "a.zip";
+    test::writeFile(file, bytes);
+    auto archive = ZipArchive::open(file);
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->entries().size(), 3u);
+    EXPECT_EQ(archive->entries().size(), ZipArchive::parseCentralDirectory(bytesOf(bytes)).size());
+    const auto member = archive->decompress(*archive->entry("big"), ContentProgress::none());
+    ASSERT_TRUE(member);
+    EXPECT_EQ(std::string(member->begin(), member->end()), big);
+
+    std::filesystem::resize_file(file, bytes.size() / 2);
+    EXPECT_EQ(archive->decompress(*archive->entry("other"), ContentProgress::none()).error(),
+              ZipArchive::ExtractError::corrupt);
+    ASSERT_EQ(::mkfifo((folder.path / "pipe.zip").c_str(), 0600), 0);
+    EXPECT_FALSE(ZipArchive::open(folder.path / "pipe.zip"));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <latch>
+#include <sys/stat.h>
 #include <mutex>
 #include <thread>
 
@@ -209,6 +210,25 @@ TEST(ContentMatcher, DatabasesOnlyForSummaryLines)
     const auto [verdict, result] = f.judge(*command, path, true);
     EXPECT_EQ(verdict, CommandApplyResult::accept);
     EXPECT_EQ(result.foundItems->front().location, "t [row 1]");
+}
+
+// FIFOs and devices under the names of everything the matcher reads are judged at once and read
+// nothing: a FIFO without a writer would block an open, a device would never end.
+TEST(ContentMatcher, OnlyRegularFilesAreRead)
+{
+    Fixture f;
+    auto command = f.command("milk");
+    command->searchBinaryFiles = true;
+    for (const char* name : {"pipe.txt", "pipe.tar", "pipe.db", "pipe.zip", "pipe.rtf"}) {
+        ASSERT_EQ(::mkfifo((f.dir / name).c_str(), 0600), 0);
+        for (bool collectLines : {false, true})
+            EXPECT_EQ(f.judge(*command, f.dir / name, collectLines).first, CommandApplyResult::exclude) << name;
+    }
+    for (const char* name : {"zero.txt", "zero.tar", "zero.db", "zero.zip"}) {
+        std::filesystem::create_symlink("/dev/zero", f.dir / name);
+        for (bool collectLines : {false, true})
+            EXPECT_EQ(f.judge(*command, f.dir / name, collectLines).first, CommandApplyResult::exclude) << name;
+    }
 }
 
 // A search judges its results on several threads, each with a command copy of its own.
