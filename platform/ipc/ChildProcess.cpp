@@ -25,11 +25,7 @@ namespace {
 // the thread nor the state it waits on is ever ended.
 class Spawner {
   public:
-    static Spawner& shared()
-    {
-        static Spawner* const spawner = new Spawner;
-        return *spawner;
-    }
+    Spawner() : thread([this] { loop(); }) {}
 
     void run(const std::function<void()>& work)
     {
@@ -47,8 +43,6 @@ class Spawner {
     }
 
   private:
-    Spawner() : thread([this] { loop(); }) {}
-
     [[noreturn]] void loop()
     {
         ::pthread_setname_np(::pthread_self(), "ChildSpawner");
@@ -71,7 +65,8 @@ class Spawner {
 
 void onSpawningThread(const std::function<void()>& work)
 {
-    Spawner::shared().run(work);
+    static Spawner* const spawner = new Spawner;
+    spawner->run(work);
 }
 
 } // namespace
