@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "app/AppServices.h"
 #include "app/TarnivoApp.h"
 #include "caches/index/ContentIndexServices.h"
 #include "caches/search/ContentIndexSearch.h"
@@ -97,6 +98,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const auto launchStart = environment.clock->uptime();
     LogFunc("");
     if (!XCODE_RUNNING_FOR_PREVIEWS()) {
+        AppServices::install();
         Preferences::startup(TarnivoApp::buildNumber(), defaults());
         ContentIndexEngines::registerAll();
         FileSystemEngines::registerAll();

@@ -10,7 +10,8 @@ class CaseSensitive final : public FlagCommand<CaseSensitive> {
     static constexpr std::string_view text = "case sensitive";
     static constexpr std::string_view commandName = "caseSensitive";
 
-    bool commandIsOnlyAFilter() const override { return true; }
+    CaseSensitive() : FlagCommand({.isOnlyAFilter = true}) {}
+
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
         return static_cast<AvailableHelpFileNames>(1); // "Case Sensitivity.rtf"

@@ -20,6 +20,18 @@ class QuerySearchArguments;
 // The help documents of the query commands; the enumerators come with the help window.
 enum class AvailableHelpFileNames : int;
 
+// What a command is, fixed when it is made.
+struct CommandTraits {
+    // It supplies the results itself, so the file-system engines must not run.
+    bool stopsWordBasedSearches = false;
+    // It only narrows what other engines find.
+    bool isOnlyAFilter = false;
+    // It may be an operand of "or", "NOT" and parentheses.
+    bool supportsBooleanCombination = false;
+    // It brings search engines of its own (suppliedDataSources()), made only when a search asks.
+    bool bringsEngines = false;
+};
+
 // One query command. Commands are reference objects: the search manager judges items with its own copy().
 class Command {
   public:
@@ -44,13 +56,12 @@ class Command {
     virtual std::vector<std::string> commandExtraHighlightStrings() const { return {}; }
     // The command's contribution to the catalog and metadata-index search arguments.
     virtual void commandImpQuerySearchArguments(QuerySearchArguments& /*to*/) const {}
-    // True when the command supplies the results itself, so the file-system engines must not run.
-    virtual bool commandStopsWordBasedSearches() const { return false; }
-    // True when the command only narrows what other engines find.
-    virtual bool commandIsOnlyAFilter() const { return false; }
-    // True when the command may be an operand of "or", "NOT" and parentheses.
-    virtual bool commandSupportsBooleanCombination() const { return false; }
-    // Search engines the command brings with it.
+    virtual CommandTraits traits() const = 0;
+    bool commandStopsWordBasedSearches() const { return traits().stopsWordBasedSearches; }
+    bool commandIsOnlyAFilter() const { return traits().isOnlyAFilter; }
+    bool commandSupportsBooleanCombination() const { return traits().supportsBooleanCombination; }
+    // The engines the command brings (none unless its traits say so), made by the first call: only the
+    // search that runs this object's engines asks, so copies made for judging make none. Any thread.
     virtual std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const { return {}; }
     // True when the other command is of the same kind, so one takes the place of the other.
     virtual bool isReplaceableWith(const Command& otherCmd) const = 0;
@@ -65,14 +76,18 @@ class Command {
     virtual std::string debugDescription() const = 0;
 };
 
-// Holds the identity and the consumed parts that every command stores the same way.
+// Holds the identity, the traits and the consumed parts that every command stores the same way.
 class CommandBase : public Command {
   public:
+    explicit CommandBase(CommandTraits traits = {}) : traits_(traits) {}
+
+    CommandTraits traits() const override { return traits_; }
     const Uuid& id() const override { return id_; }
     const SentenceComponents& commandConsumedParts() const override { return consumedParts_; }
     void setCommandConsumedParts(SentenceComponents parts) override { consumedParts_ = std::move(parts); }
 
   private:
+    CommandTraits traits_;
     Uuid id_ = Uuid::random();
     SentenceComponents consumedParts_;
 };

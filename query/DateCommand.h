@@ -10,7 +10,10 @@ namespace tarnivo {
 // Its range is computed from the span and the clock each time it is asked.
 class DateCommand final : public CommandBase {
   public:
-    DateCommand(DateCommandWhen when, DateCommandWhat what) : when(std::move(when)), what(what) {}
+    DateCommand(DateCommandWhen when, DateCommandWhat what)
+        : CommandBase({.supportsBooleanCombination = true}), when(std::move(when)), what(what)
+    {
+    }
 
     std::string commandToString() const override;
     std::string commandExample() const override;
@@ -20,7 +23,6 @@ class DateCommand final : public CommandBase {
                                        const QueryContainer& forQuery) override;
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override;
 

@@ -9,7 +9,7 @@
 namespace tarnivo {
 
 ExcludeFolderCommand::ExcludeFolderCommand(const std::string& text, const DefaultsStore& store)
-    : insidePath(text), store(store)
+    : CommandBase({.supportsBooleanCombination = true}), insidePath(text), store(store)
 {
     if (text.empty() || text.front() != '-')
         return;

@@ -26,7 +26,6 @@ class ExcludeFolderCommand final : public CommandBase {
     std::string commandExample() const override { return "excluding folder \"**folder**\""; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

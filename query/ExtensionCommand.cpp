@@ -7,7 +7,8 @@
 namespace tarnivo {
 
 ExtensionCommand::ExtensionCommand(std::string extension, bool not_)
-    : wantedFileNameExtension(lowercased(extension)), not_(not_)
+    : CommandBase({.supportsBooleanCombination = true}), wantedFileNameExtension(lowercased(extension)),
+      not_(not_)
 {
     if (!wantedFileNameExtension.empty() && wantedFileNameExtension.front() == '.')
         wantedFileNameExtension.erase(0, 1);

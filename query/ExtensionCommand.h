@@ -27,7 +27,6 @@ class ExtensionCommand final : public CommandBase, public CommandWithRole {
                                        const QueryContainer& forQuery) override;
     std::vector<std::string> commandImpExtraSearchStrings() const override;
     std::vector<std::string> commandExtraHighlightStrings() const override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

@@ -10,7 +10,10 @@ enum class FileOrFolderType { file, folder };
 
 class FileOrFolderCommand final : public CommandBase {
   public:
-    explicit FileOrFolderCommand(FileOrFolderType type) : type(type) {}
+    explicit FileOrFolderCommand(FileOrFolderType type)
+        : CommandBase({.supportsBooleanCombination = true}), type(type)
+    {
+    }
 
     // Bound to the editor row.
     FileOrFolderType type;
@@ -28,7 +31,6 @@ class FileOrFolderCommand final : public CommandBase {
             return CommandApplyResult::exclude;
         return type == FileOrFolderType::folder ? CommandApplyResult::accept : CommandApplyResult::exclude;
     }
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override
     {
         return dynamic_cast<const FileOrFolderCommand*>(&otherCmd) != nullptr;

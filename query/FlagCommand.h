@@ -8,10 +8,12 @@
 namespace tarnivo {
 
 // A command that only switches a rule of the query on: as a filter it lets every item pass, and one can
-// stand in for another of its kind. `Derived` names its text (`text`), its factory name (`commandName`)
-// and its help file.
+// stand in for another of its kind. `Derived` names its text (`text`), its factory name (`commandName`),
+// its help file and its traits.
 template <typename Derived> class FlagCommand : public CommandBase {
   public:
+    explicit FlagCommand(CommandTraits traits = {}) : CommandBase(traits) {}
+
     std::string commandToString() const override { return std::string(Derived::text); }
     std::string commandExample() const override { return std::string(Derived::text); }
     CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*,

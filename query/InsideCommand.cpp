@@ -56,7 +56,7 @@ const PathProfile& InsideCommand::defaultProfile()
 }
 
 InsideCommand::InsideCommand(std::string insidePath_, const PathProfile& profile)
-    : insidePath(std::move(insidePath_)), profile(profile)
+    : CommandBase({.supportsBooleanCombination = true}), insidePath(std::move(insidePath_)), profile(profile)
 {
     const std::string expanded = expandingTildeInPath(insidePath);
     if (expanded.empty() || expanded.front() != '/')

@@ -13,7 +13,10 @@ namespace tarnivo {
 // joined by blanks and lower-cased, contain it. Unreadable tags count as none.
 class LabelCommand final : public CommandBase {
   public:
-    LabelCommand(std::string labelName, bool notTag) : labelName(std::move(labelName)), notTag(notTag) {}
+    LabelCommand(std::string labelName, bool notTag)
+        : CommandBase({.supportsBooleanCombination = true}), labelName(std::move(labelName)), notTag(notTag)
+    {
+    }
 
     // Bound to the editor row; lower case when it comes from the parser.
     std::string labelName;
@@ -25,7 +28,6 @@ class LabelCommand final : public CommandBase {
     std::string commandExample() const override;
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

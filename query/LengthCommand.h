@@ -16,7 +16,10 @@ template <typename Derived> class LengthCommand : public CommandBase {
   public:
     enum class Choice { max, min };
 
-    LengthCommand(std::int64_t count, Choice choice) : count(count), choice(choice) {}
+    LengthCommand(std::int64_t count, Choice choice)
+        : CommandBase({.supportsBooleanCombination = true}), count(count), choice(choice)
+    {
+    }
 
     // Bound to the editor row.
     std::int64_t count;
@@ -35,7 +38,6 @@ template <typename Derived> class LengthCommand : public CommandBase {
         const bool pass = choice == Choice::max ? n < count : n > count;
         return pass ? CommandApplyResult::accept : CommandApplyResult::exclude;
     }
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override
     {
         const auto* other = dynamic_cast<const Derived*>(&otherCmd);

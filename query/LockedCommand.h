@@ -11,7 +11,7 @@ namespace tarnivo {
 class LockedCommand final : public CommandBase {
   public:
     explicit LockedCommand(bool inverted, ImmutableFlagReader reader = isUserImmutable)
-        : inverted(inverted), reader(std::move(reader))
+        : CommandBase({.supportsBooleanCombination = true}), inverted(inverted), reader(std::move(reader))
     {
     }
 
@@ -22,7 +22,6 @@ class LockedCommand final : public CommandBase {
     std::string commandExample() const override { return inverted ? "**not locked**" : "**locked**"; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

@@ -11,7 +11,10 @@ namespace tarnivo {
 // Limits how deep below the root of its volume a found item may lie. A limit below 1 means no limit.
 class MaxDepth final : public CommandBase {
   public:
-    explicit MaxDepth(std::int64_t maxDepth = 0) : maxDepth(maxDepth) {}
+    explicit MaxDepth(std::int64_t maxDepth = 0)
+        : CommandBase({.isOnlyAFilter = true, .supportsBooleanCombination = true}), maxDepth(maxDepth)
+    {
+    }
 
     // Bound to the editor row.
     std::int64_t maxDepth = 0;
@@ -27,8 +30,6 @@ class MaxDepth final : public CommandBase {
                                        const QueryContainer& forQuery) override;
     // The verdict for an item's path, with the root of its volume.
     CommandApplyResult checkPath(std::string_view path, std::string_view volumeRoot) const;
-    bool commandIsOnlyAFilter() const override { return true; }
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

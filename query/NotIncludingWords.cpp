@@ -8,7 +8,7 @@
 
 namespace tarnivo {
 
-NotIncludingWords::NotIncludingWords(std::vector<std::string> words)
+NotIncludingWords::NotIncludingWords(std::vector<std::string> words) : CommandBase({.isOnlyAFilter = true})
 {
     setRawWords(std::move(words));
 }

@@ -22,7 +22,6 @@ class NotIncludingWords final : public CommandBase {
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
     CommandApplyResult checkName(std::string_view itemName) const;
-    bool commandIsOnlyAFilter() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

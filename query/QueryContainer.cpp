@@ -33,7 +33,8 @@ bool hasRole(const Command& command, CommandRole role)
 
 bool isLeafEligible(const Command& command)
 {
-    return command.commandSupportsBooleanCombination() || !command.suppliedDataSources().empty();
+    const auto traits = command.traits();
+    return traits.supportsBooleanCombination || traits.bringsEngines;
 }
 
 template <typename T> bool anyIs(const std::vector<std::shared_ptr<Command>>& commands)

@@ -147,10 +147,7 @@ class QueryContainer {
     bool hasWordFilter() const { return !booleanExpr_.isEmpty(); }
     std::set<int> commandTreeLeafIndices() const { return booleanExpr_.commandLeafIndices(); }
     std::set<int> dataSourceLeafIndices() const;
-    static bool commandIsDataSourceLeaf(const Command& command)
-    {
-        return !command.suppliedDataSources().empty();
-    }
+    static bool commandIsDataSourceLeaf(const Command& command) { return command.traits().bringsEngines; }
     bool commandIsHandledByBooleanTree(const Command& command, int index) const;
     bool booleanExprUsesCommandOr() const { return booleanExpr_.hasCommandUnderOr(); }
     bool booleanExprUsesDataSourceOr() const;

@@ -8,7 +8,8 @@
 
 namespace tarnivo {
 
-RegexCommand::RegexCommand(std::string regex, bool not_) : not_(not_), pattern(std::move(regex))
+RegexCommand::RegexCommand(std::string regex, bool not_)
+    : CommandBase({.supportsBooleanCombination = true}), not_(not_), pattern(std::move(regex))
 {
     compile();
 }

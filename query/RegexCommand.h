@@ -28,7 +28,6 @@ class RegexCommand final : public CommandBase {
     std::string commandExample() const override;
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

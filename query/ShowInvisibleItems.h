@@ -12,8 +12,9 @@ class ShowInvisibleItems final : public FlagCommand<ShowInvisibleItems>, public 
     static constexpr std::string_view text = "show invisible items";
     static constexpr std::string_view commandName = "showInvisibleItems";
 
+    ShowInvisibleItems() : FlagCommand({.isOnlyAFilter = true}) {}
+
     CommandRole commandRole() const override { return CommandRole::showInvisibleItems; }
-    bool commandIsOnlyAFilter() const override { return true; }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
         return static_cast<AvailableHelpFileNames>(16); // "Show Invisible Items.rtf"

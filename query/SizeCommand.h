@@ -32,7 +32,7 @@ struct FileSizeArgs {
 class SizeCommand final : public CommandBase {
   public:
     SizeCommand(SizeCommandType command, SizeUnits units, double value)
-        : command(command), units(units), value(value)
+        : CommandBase({.supportsBooleanCombination = true}), command(command), units(units), value(value)
     {
     }
 
@@ -53,7 +53,6 @@ class SizeCommand final : public CommandBase {
                                        const QueryContainer& forQuery) override;
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override { return commandToString(); }
 

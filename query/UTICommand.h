@@ -40,7 +40,8 @@ class UTICommand final : public CommandBase {
 
     explicit UTICommand(std::string wantedUTI, UTIAssistant& assistant = UTIAssistant::shared(),
                         const TypeRegistry& registry = TypeRegistry::shared())
-        : wantedUTI(std::move(wantedUTI)), assistant(assistant), registry(registry)
+        : CommandBase({.supportsBooleanCombination = true}), wantedUTI(std::move(wantedUTI)),
+          assistant(assistant), registry(registry)
     {
     }
 
@@ -51,7 +52,6 @@ class UTICommand final : public CommandBase {
     std::string commandExample() const override { return "is **" + wantedUTI + "**"; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

@@ -36,7 +36,8 @@ constexpr int wildcardsHelpDocument = 22;
 } // namespace
 
 WildcardWords::WildcardWords(SentenceComponents words_)
-    : words(std::move(words_)), prefixes(wordsWith(words, SentenceComponent::Wildcard::prefix)),
+    : CommandBase({.isOnlyAFilter = true}), words(std::move(words_)),
+      prefixes(wordsWith(words, SentenceComponent::Wildcard::prefix)),
       suffixes(wordsWith(words, SentenceComponent::Wildcard::suffix))
 {
 }

@@ -25,7 +25,6 @@ class WildcardWords : public CommandBase {
     std::string commandExample() const override { return {}; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    bool commandIsOnlyAFilter() const override { return true; }
     bool isReplaceableWith(const Command&) const override { return false; }
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;

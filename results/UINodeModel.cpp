@@ -4,7 +4,6 @@
 #include "core/MainQueue.h"
 #include "query/QueryContainer.h"
 #include "results/FolderSizingTask.h"
-#include "search/SearchManager.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -74,8 +73,7 @@ const DefaultsStore& UINodeModel::defaults() const
 
 bool UINodeModel::searchesInProgress() const
 {
-    return environment.anySearchesInProgress ? environment.anySearchesInProgress()
-                                             : SearchManager::anySearchesInProgress();
+    return environment.anySearchesInProgress && environment.anySearchesInProgress();
 }
 
 // MARK: Queues

@@ -35,7 +35,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // What a model reads beyond its rows; tests give their own.
     struct Environment {
         DefaultsStore* defaults = nullptr;               // null: the standard store
-        std::function<bool()> anySearchesInProgress;     // null: the search managers' registry
+        std::function<bool()> anySearchesInProgress;     // null: none is
         LabelTagManager* tags = nullptr;                 // null: the shared tag list
     };
 

@@ -52,7 +52,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
   public:
     struct Environment {
         QueryWindowSearch::Environment search;
-        std::function<bool()> anySearchesInProgress; // for the rows' folder sizing; null: the managers' registry
+        std::function<bool()> anySearchesInProgress; // for the rows' folder sizing; null: none is
     };
 
     static std::shared_ptr<QueryWindowContentController> create(Environment environment);

@@ -4,7 +4,7 @@
 #include "core/Locked.h"
 #include "query/QueryContainer.h"
 #include "search/SearchManagerDelegate.h"
-#include "search/SearchResultsBucket.h"
+#include "protocol/SearchResultsBucket.h"
 #include "window/ProgressViewModel.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "caches/index/ContentIndex.h"
 #include "core/LogFunc.h"
 #include "query/QueryContainer.h"
-#include "search/SearchResultsBucket.h"
+#include "protocol/SearchResultsBucket.h"
 
 #include <algorithm>
 #include <system_error>

@@ -4,8 +4,6 @@
 #include "core/LogFunc.h"
 #include "platform/power/SleepInhibitor.h"
 #include "platform/volumes/DiskInfoManager.h"
-#include "results/UINodeModel.h"
-#include "search/SearchManager.h"
 
 #include <thread>
 
@@ -26,8 +24,8 @@ ContentIndexServices ContentIndexServices::real()
         .clock = Clock::shared(),
         .defaults = &DefaultsStore::standard(),
         .sleep = [](Clock::Duration duration) { std::this_thread::sleep_for(duration); },
-        .anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); },
-        .anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); },
+        .anySearchesInProgress = [] { return false; },
+        .anyNewlyVisibleNodes = [] { return false; },
         .keepAwake = [](const std::string& why) -> std::shared_ptr<void> { return SleepInhibitor::begin(why); },
         .activities = nullptr,
         .showErrorAlert =

@@ -13,8 +13,9 @@
 
 namespace tarnivo {
 
-// What the caches' background work uses of the rest of the program. The defaults are the real ones
-// (the registry and the shell replace the last four at start-up); tests put scripted ones in place.
+// What the caches' background work uses of the rest of the program. The defaults are the real ones but
+// for the search activity and the rows on show, which the launch gives (app/AppServices); the registry
+// and the shell replace the last four at start-up; tests put scripted ones in place.
 struct ContentIndexServices {
     // `shouldStop` answering true cancels the extraction (the build was cancelled).
     using WordsInFile = std::function<ScrivletXPC::WordsAnswer(const std::filesystem::path& file, bool useOCR,
@@ -25,7 +26,7 @@ struct ContentIndexServices {
     DefaultsStore* defaults = nullptr; // the caching switches and the global update policy
     // Every pause and poll of a build waits through this, on `clock`.
     std::function<void(Clock::Duration)> sleep;
-    // Reasons for a build to pause before its next folder.
+    // Reasons for a build to pause before its next folder (the first two: never, until the launch sets them).
     std::function<bool()> anySearchesInProgress;
     std::function<bool()> anyNewlyVisibleNodes;
     std::function<bool()> extractionIsBusy;

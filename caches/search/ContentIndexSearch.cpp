@@ -13,7 +13,7 @@
 #include "protocol/SearchEngineRegistry.h"
 #include "query/QueryContainer.h"
 #include "query/TextSupport.h"
-#include "search/SearchResultsBucket.h"
+#include "protocol/SearchResultsBucket.h"
 
 #include <set>
 

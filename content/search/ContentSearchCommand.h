@@ -59,7 +59,6 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     std::string commandExample() const override { return commandToText(true); }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
-    bool commandSupportsBooleanCombination() const override { return true; }
     // Another content command that has exclusion words exactly when this one does.
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;

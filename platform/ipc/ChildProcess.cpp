@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <pthread.h>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,40 +20,53 @@ namespace tarnivo {
 
 namespace {
 
-// Runs work on the process's spawning thread, made on first use and never ended. Its state is never
-// destroyed either: the thread still waits on it while the process exits.
-void onSpawningThread(std::function<void()> work)
-{
-    struct Spawner {
-        std::mutex mutex;
-        std::condition_variable arrived;
-        std::deque<std::function<void()>> queue;
-    };
-    static Spawner* const spawner = [] {
-        auto* made = new Spawner;
-        std::thread([made] {
-            for (;;) {
-                std::unique_lock lock(made->mutex);
-                made->arrived.wait(lock, [made] { return !made->queue.empty(); });
-                auto next = std::move(made->queue.front());
-                made->queue.pop_front();
-                lock.unlock();
-                next();
-            }
-        }).detach();
-        return made;
-    }();
-    std::promise<void> done;
-    auto finished = done.get_future();
+// The process's one spawning thread ("ChildSpawner"), made on first use. It must outlive every child
+// that dies with it, whose owners may still end them gracefully while the process exits; so neither
+// the thread nor the state it waits on is ever ended.
+class Spawner {
+  public:
+    Spawner() : thread([this] { loop(); }) {}
+
+    void run(const std::function<void()>& work)
     {
-        std::lock_guard lock(spawner->mutex);
-        spawner->queue.push_back([&] {
-            work();
-            done.set_value();
-        });
+        std::promise<void> done;
+        auto finished = done.get_future();
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back([&] {
+                work();
+                done.set_value();
+            });
+        }
+        arrived.notify_one();
+        finished.wait();
     }
-    spawner->arrived.notify_one();
-    finished.wait();
+
+  private:
+    [[noreturn]] void loop()
+    {
+        ::pthread_setname_np(::pthread_self(), "ChildSpawner");
+        std::unique_lock lock(mutex);
+        for (;;) {
+            arrived.wait(lock, [this] { return !queue.empty(); });
+            auto next = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            next();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::function<void()>> queue;
+    std::thread thread; // last, so that it starts once the rest is made
+};
+
+void onSpawningThread(const std::function<void()>& work)
+{
+    static Spawner* const spawner = new Spawner;
+    spawner->run(work);
 }
 
 } // namespace

@@ -13,9 +13,9 @@ namespace tarnivo {
 
 // A program started with posix_spawn from an argv (never a shell line). The descriptors it is
 // given arrive as 3, 4, 5... in the order passed; no other descriptor of ours reaches it.
-// Children are started from one thread that lives as long as the process, so a child that asks to
-// die with its parent (PR_SET_PDEATHSIG, which follows the creating thread) dies with the process,
-// not with whichever worker thread happened to start it.
+// Children are started from one thread ("ChildSpawner") that lives as long as the process, so a
+// child that asks to die with its parent (PR_SET_PDEATHSIG, which follows the creating thread) dies
+// with the process, not with whichever worker thread happened to start it.
 class ChildProcess {
   public:
     static Result<ChildProcess> spawn(const std::filesystem::path& program, std::vector<std::string> arguments,

@@ -18,8 +18,8 @@ class SpotlightCommandDataSource : public SearchDataSource {
     void searchShouldStop() override;
 
   protected:
-    // Without a query, one on the shared index, made when the search runs: making the engine (as
-    // parsing does) opens nothing.
+    // Without a query, one on the shared index, made when the search runs: making the engine opens
+    // nothing.
     explicit SpotlightCommandDataSource(std::shared_ptr<SpotlightQuery> query);
 
     // Runs `text` over the query's location until the metadata query stops. A text that is not a

@@ -9,6 +9,7 @@
 
 #include <any>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,19 @@ class SpotlightContentCommand : public CommandBase {
     std::string debugDescription() const override { return commandToString(); }
 
   protected:
-    explicit SpotlightContentCommand(std::string content) : content_(std::move(content)) {}
+    SpotlightContentCommand(std::string content, CommandTraits traits)
+        : CommandBase(traits), content_(std::move(content))
+    {
+    }
 
   private:
     Locked<std::string> content_;
     ChangeObservers observers;
 };
 
-// The shape of the three metadata-index commands: each brings one engine of its own, writes itself as
-// `<text> "<content>"`, stops word-based searches and is replaced by another of its kind. `Derived`
-// names its command word `text`.
+// The shape of the three metadata-index commands: each brings one engine of its own, made when its
+// search first asks, writes itself as `<text> "<content>"`, stops word-based searches and is replaced by
+// another of its kind. `Derived` names its command word `text`.
 template <class Derived, class DataSource> class SpotlightEngineCommand : public SpotlightContentCommand {
   public:
     std::string commandToString() const override
@@ -47,9 +51,9 @@ template <class Derived, class DataSource> class SpotlightEngineCommand : public
     {
         return std::string(Derived::text) + " \"**" + content() + "**\"";
     }
-    bool commandStopsWordBasedSearches() const override { return true; }
     std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override
     {
+        std::call_once(dataSourceMade, [this] { dataSource = std::make_shared<DataSource>(); });
         return {dataSource};
     }
     bool isReplaceableWith(const Command& otherCmd) const override
@@ -60,12 +64,13 @@ template <class Derived, class DataSource> class SpotlightEngineCommand : public
 
   protected:
     explicit SpotlightEngineCommand(std::string content)
-        : SpotlightContentCommand(std::move(content)), dataSource(std::make_shared<DataSource>())
+        : SpotlightContentCommand(std::move(content), {.stopsWordBasedSearches = true, .bringsEngines = true})
     {
     }
 
   private:
-    std::shared_ptr<DataSource> dataSource;
+    mutable std::once_flag dataSourceMade;
+    mutable std::shared_ptr<DataSource> dataSource;
 };
 
 // Makes `CommandType` from the first value, a SentenceComponent: its text as typed when the command

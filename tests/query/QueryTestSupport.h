@@ -134,9 +134,13 @@ class ScriptedCommand : public CommandBase, public ScopedCommand, public Command
     {
         return verdict(to);
     }
-    bool commandIsOnlyAFilter() const override { return onlyAFilter; }
-    bool commandSupportsBooleanCombination() const override { return booleanCombination; }
-    bool commandStopsWordBasedSearches() const override { return stopsWordBasedSearches; }
+    CommandTraits traits() const override
+    {
+        return {.stopsWordBasedSearches = stopsWordBasedSearches,
+                .isOnlyAFilter = onlyAFilter,
+                .supportsBooleanCombination = booleanCombination,
+                .bringsEngines = !sources.empty()};
+    }
     std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override { return sources; }
     std::vector<std::string> commandImpExtraSearchStrings() const override { return extraSearchStrings; }
     void commandImpQuerySearchArguments(QuerySearchArguments& to) const override

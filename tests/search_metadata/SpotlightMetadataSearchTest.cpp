@@ -178,7 +178,7 @@ TEST_F(SpotlightMetadataSearchEngine, FindsWordsInMetadataInsideTheLocationOnly)
     EXPECT_TRUE(sq->isStopped());
 }
 
-// Parsing makes the command and its engine but opens nothing; each search copies the command, so two
+// Parsing makes the command but opens nothing; each search copies the command, so two
 // searches of one parse, at once, each run an engine of their own, and stopping a search stops it.
 TEST_F(SpotlightMetadataSearchEngine, EverySearchRunsAnEngineOfItsOwnThatItsStopReaches)
 {

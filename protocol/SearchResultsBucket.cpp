@@ -1,4 +1,4 @@
-#include "search/SearchResultsBucket.h"
+#include "protocol/SearchResultsBucket.h"
 
 #include <iterator>
 

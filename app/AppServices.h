@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tarnivo {
+
+// The composition root: the libraries below app make no real service of a library above them; each
+// takes what it needs of the rest of the program from an environment or a services value whose default
+// is inert. The launch hands them the real ones here, once, on the main thread, before any cache
+// build or window is made.
+namespace AppServices {
+void install();
+} // namespace AppServices
+
+} // namespace tarnivo

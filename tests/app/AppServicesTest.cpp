@@ -1,0 +1,47 @@
+#include "app/AppServices.h"
+
+#include "caches/index/ContentIndexServices.h"
+#include "results/UINode.h"
+#include "results/UINodeModel.h"
+#include "tests/search/SearchManagerTestSupport.h"
+#include "window/ui/QueryWindowController.h"
+
+namespace tarnivo::testing {
+namespace {
+
+using AppServicesTest = SearchManagerFixture;
+
+// The libraries below app hear of searches and new rows only through what the launch hands them.
+TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
+{
+    const auto saved = ContentIndexServices::shared();
+    const auto savedWindows = QueryWindowController::environment();
+    AppServices::install();
+    const auto& caches = ContentIndexServices::shared();
+    const auto& windowRows = QueryWindowController::environment().content;
+
+    auto e = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
+    e->runUntilStopped = true;
+    auto m = makeManager(query("report"), {{}, {e}});
+    EXPECT_FALSE(caches.anySearchesInProgress());
+    m->search();
+    ASSERT_TRUE(e->started.wait());
+    EXPECT_TRUE(caches.anySearchesInProgress());
+    EXPECT_TRUE(windowRows.anySearchesInProgress());
+    e->searchShouldStop();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_FALSE(caches.anySearchesInProgress());
+    EXPECT_FALSE(windowRows.anySearchesInProgress());
+
+    auto rows = UINodeModel::create();
+    EXPECT_FALSE(caches.anyNewlyVisibleNodes());
+    rows->addRequiredChecks({std::make_shared<UINode>(fileResult("/x/a"), EnvironmentWindow{})});
+    EXPECT_TRUE(caches.anyNewlyVisibleNodes());
+    rows->stop();
+
+    ContentIndexServices::shared() = saved;
+    QueryWindowController::environment() = savedWindows;
+}
+
+} // namespace
+} // namespace tarnivo::testing
