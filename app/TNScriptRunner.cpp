@@ -9,9 +9,9 @@
 #include "caches/index/ContentIndexManager.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
-#include "core/RegularFileText.h"
 #include "core/StringUtils.h"
 #include "core/TNScriptParser.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/fs/PathText.h"
 #include "results/ColumnKeys.h"
 
@@ -97,14 +97,15 @@ void TNScriptRunner::runIfRequested()
         return;
     // Only a regular file of a script's size is read: a device or a FIFO named here would otherwise
     // fill the memory or hold the launch.
-    auto text = readRegularFileText(path, maxScriptBytes);
-    if (!text || !utf8Data(*text)) {
+    const auto bytes = readFileBytes(path, maxScriptBytes);
+    const auto text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    if (!bytes || !utf8Data(text)) {
         Logger::shared().log("TARNIVO_SCRIPT: not run: " +
-                             (text ? std::string(path) + ": not UTF-8 text" : text.error().message));
+                             (bytes ? std::string(path) + ": not UTF-8 text" : bytes.error().message));
         return;
     }
     Logger::shouldLog = true;
-    auto steps = TNScriptParser::parse(*text);
+    auto steps = TNScriptParser::parse(text);
     if (!steps) {
         LogFunc("TARNIVO_SCRIPT parse error: " + steps.error().description());
         return;

@@ -15,12 +15,12 @@
 #include <unicode/unistr.h>
 
 #include "content/CharacterWalk.h"
-#include "content/FileBytes.h"
 #include "content/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/VisionTextCollector.h"
 #include "core/StringUtils.h"
+#include "platform/fs/FileBytes.h"
 
 namespace tarnivo {
 

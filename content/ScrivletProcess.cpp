@@ -8,8 +8,8 @@
 #include <sstream>
 #include <sys/resource.h>
 
-#include "content/FileBytes.h"
 #include "platform/bookmarks/Bookmark.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/vision/TextRecognizer.h"
 
 namespace tarnivo {

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "content/CRC32.h"
-#include "content/FileBytes.h"
+#include "platform/fs/FileBytes.h"
 
 namespace tarnivo {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "content/FileBytes.h"
 #include "core/ContentProgress.h"
 #include "core/Result.h"
+#include "platform/fs/FileBytes.h"
 
 namespace tarnivo {
 

@@ -11,13 +11,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "content/FileBytes.h"
 #include "content/ScrivletImporters.h"
 #include "content/ScrivletProcess.h"
 #include "content/WordsInFileProtocol.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "platform/bookmarks/Bookmark.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/ipc/ChildProcess.h"
 #include "platform/ipc/FrameSocket.h"
 #include "platform/ipc/NotifyDispatcher.h"

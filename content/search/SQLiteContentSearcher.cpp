@@ -1,7 +1,7 @@
 #include "content/search/SQLiteContentSearcher.h"
 
-#include "content/FileBytes.h"
 #include "content/search/ArchiveMembers.h"
+#include "platform/fs/FileBytes.h"
 
 #include <sqlite3.h>
 #include <unicode/utf8.h>

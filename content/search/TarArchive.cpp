@@ -1,7 +1,7 @@
 #include "content/search/TarArchive.h"
 
-#include "content/FileBytes.h"
 #include "content/search/ArchiveMembers.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/types/TypeRegistry.h"
 
 #include <unicode/utf8.h>

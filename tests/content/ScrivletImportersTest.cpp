@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "content/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
@@ -81,9 +83,14 @@ TEST(RawText, DecodingFallbacksEmptyAndUnreadableFiles)
     ScrivletImporters::importRawText(folder.path / "empty", 0, false, empty.progressHandler(), {}, empty.handler());
     EXPECT_EQ(empty.progress, std::vector<float>{0});
 
-    Collected missing;
-    ScrivletImporters::importRawText(folder.path / "missing", 0, false, {}, {}, missing.handler());
-    EXPECT_EQ(missing.text, std::vector<std::string>{""});
+    // What can't be read, or is no regular file (never opened, so the FIFO holds nothing up): one empty page.
+    ASSERT_EQ(::mkfifo((folder.path / "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path / "zero.txt");
+    for (const char* name : {"missing", "pipe.txt", "zero.txt", "."}) {
+        Collected unread;
+        ScrivletImporters::importRawText(folder.path / name, 0, false, {}, {}, unread.handler());
+        EXPECT_EQ(unread.text, std::vector<std::string>{""}) << name;
+    }
 }
 
 TEST(RawText, TrimIncompleteUTF8Suffix)

@@ -1,5 +1,4 @@
-#include "content/FileBytes.h"
-#include "content/ScrivletImporters.h"
+#include "platform/fs/FileBytes.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +52,7 @@ TEST(FileBytes, ReadsTheWholeFileUpToItsLimit)
 }
 
 // Only regular files are read: a FIFO without a writer, a device behind a ".txt" link and a folder are
-// refused at once, by the helper and by the raw importer (one empty page, as for a file it can't open).
+// refused at once, and what they are is said.
 TEST(FileBytes, OnlyRegularFilesAreOpened)
 {
     test::TempFolder folder;
@@ -67,13 +66,8 @@ TEST(FileBytes, OnlyRegularFilesAreOpened)
         const auto opened = RegularFile::open(file);
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error().code, EINVAL);
+        EXPECT_EQ(opened.error().message, file.string() + ": not a regular file");
         EXPECT_FALSE(readFileBytes(file));
-        std::vector<std::string> pages;
-        ScrivletImporters::importRawText(file, 0, false, {}, {}, [&](const ScrivletResult& piece) {
-            pages.push_back(piece.text ? piece.text->at(0).text.substr(0, 16) : "");
-            return false;
-        });
-        EXPECT_EQ(pages, std::vector<std::string>{""});
     }
     const auto linked = readFileBytes(folder.path / "link.txt");
     ASSERT_TRUE(linked);

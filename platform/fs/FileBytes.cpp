@@ -1,4 +1,4 @@
-#include "content/FileBytes.h"
+#include "platform/fs/FileBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,13 +23,18 @@ ssize_t readAt(int fd, std::uint8_t* into, std::size_t length, std::uint64_t off
     }
 }
 
+Error tooLarge(const std::filesystem::path& file, std::uint64_t limit)
+{
+    return Error{"POSIX", EFBIG, file.string() + ": larger than " + std::to_string(limit) + " bytes"};
+}
+
 } // namespace
 
 Result<RegularFile> RegularFile::open(const std::filesystem::path& file)
 {
     const int path = ::open(file.c_str(), O_PATH | O_CLOEXEC);
     if (path < 0)
-        return Error::posix(errno, "open " + file.string());
+        return Error::posix(errno, file.string());
     struct stat st {};
     const bool regular = ::fstat(path, &st) == 0 && S_ISREG(st.st_mode);
     const int statError = errno;
@@ -37,10 +42,12 @@ Result<RegularFile> RegularFile::open(const std::filesystem::path& file)
     const int fd = regular ? ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), O_RDONLY | O_CLOEXEC) : -1;
     const int openError = errno;
     ::close(path);
+    if (!regular && st.st_mode)
+        return Error{"POSIX", EINVAL, file.string() + ": not a regular file"};
     if (!regular)
-        return Error::posix(st.st_mode ? EINVAL : statError, "open " + file.string());
+        return Error::posix(statError, file.string());
     if (fd < 0)
-        return Error::posix(openError, "open " + file.string());
+        return Error::posix(openError, file.string());
     return RegularFile(fd, st);
 }
 
@@ -79,7 +86,7 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
     const int fd = opened->descriptor();
     const struct stat& st = opened->status();
     if (std::uint64_t(st.st_size) > limit)
-        return Error::posix(EFBIG, "read " + file.string());
+        return tooLarge(file, limit);
     // Read straight into the result, one byte more than the size so that a file grown meanwhile is seen.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t filled = 0;
@@ -94,18 +101,18 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
     for (bool complete = cached > 0 && filled == static_cast<std::size_t>(st.st_size); !complete;) {
         if (filled == bytes.size()) {
             if (bytes.size() > limit)
-                return Error::posix(EFBIG, "read " + file.string());
+                return tooLarge(file, limit);
             const std::uint64_t past = limit == UINT64_MAX ? limit : limit + 1;
             bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(past, bytes.size() * 2)));
         }
         const ssize_t n = readAt(fd, bytes.data() + filled, bytes.size() - filled, filled, 0);
         if (n < 0)
-            return Error::posix(errno, "read " + file.string());
+            return Error::posix(errno, file.string());
         filled += std::size_t(n);
         complete = n == 0;
     }
     if (filled > limit)
-        return Error::posix(EFBIG, "read " + file.string());
+        return tooLarge(file, limit);
     bytes.resize(filled);
     if (!wasCached)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
