@@ -2,6 +2,7 @@
 // to 200 MB from a few hundred kilobytes, and a small ODT whose content holds an entity reference.
 // Prints, per document, how long the call took, whether it was answered, and the service's peak
 // resident memory (VmHWM of its /proc status, read before the client ends it).
+#include "bench/PeakMemory.h"
 #include "content/client/ScrivletXPC.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace tarnivo {
@@ -32,21 +32,6 @@ std::string entityOdt()
                    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
                    "<text:p>a&e;b</text:p></office:text></office:body></office:document-content>"}},
                          true);
-}
-
-// The peak resident set of a running process, in MiB; -1 when it can't be read.
-double peakMiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
-            double kilobytes = 0;
-            fields >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-    return -1;
 }
 
 void BM_ServiceOnHostileDocuments(benchmark::State& state)
@@ -71,7 +56,7 @@ void BM_ServiceOnHostileDocuments(benchmark::State& state)
             const auto answer = client.scrivlet(root / name, false, Scrivlet::noLimit, false);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const auto pid = client.servicePid();
-            const double peak = pid ? peakMiB(*pid) : -1;
+            const double peak = pid ? bench::peakMiB(*pid) : -1;
             const auto text = answer.result ? answer.result->allText(false) : std::nullopt;
             std::printf("%s (%zu bytes): %s in %.3f s, service peak RSS %.1f MiB\n", name.c_str(), bytes.size(),
                         answer.error ? answer.error->message.c_str()

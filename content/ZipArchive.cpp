@@ -232,16 +232,20 @@ std::vector<ZipArchive::Entry> parse(const ZipArchive::Source& source)
     return entries;
 }
 
-// Raw deflate data of `length` bytes at `offset` to exactly `expectedSize` bytes, read a step at a
-// time. The output grows with what the data really holds, so a member that merely claims a large
-// size costs nothing, and a byte beyond the claim is refused.
-Result<ZipArchive::Bytes, ZipArchive::ExtractError> inflate(const ZipArchive::Source& source, std::uint64_t offset,
-                                                            std::uint64_t length, std::int64_t expectedSize,
-                                                            const ContentProgress& progress)
+constexpr std::size_t pieceSize = ZipArchive::pieceSize;
+
+// Raw deflate data of `length` bytes at `offset`, handed to `sink` in pieces as it inflates, read a
+// step at a time: only a step of input and a piece of output are held, whatever the member claims,
+// and a byte beyond `expectedSize` is refused. The pieces' total is left in `total`.
+std::optional<ZipArchive::ExtractError> inflate(const ZipArchive::Source& source, std::uint64_t offset,
+                                                std::uint64_t length, std::int64_t expectedSize,
+                                                const ContentProgress& progress, const ZipArchive::Sink& sink,
+                                                std::int64_t& total)
 {
     using ExtractError = ZipArchive::ExtractError;
+    total = 0;
     if (expectedSize == 0)
-        return ZipArchive::Bytes{};
+        return std::nullopt;
     if (length == 0 || expectedSize < 0)
         return ExtractError::corrupt;
     z_stream stream{};
@@ -251,11 +255,9 @@ Result<ZipArchive::Bytes, ZipArchive::ExtractError> inflate(const ZipArchive::So
         z_stream* s;
         ~End() { inflateEnd(s); }
     } end{&stream};
-    constexpr std::size_t bufferSize = 0x40000;
-    std::vector<std::uint8_t> buffer(bufferSize);
+    std::vector<std::uint8_t> buffer(pieceSize);
     std::vector<std::uint8_t> input;
     std::uint64_t consumed = 0;
-    ZipArchive::Bytes result;
     for (;;) {
         if (stream.avail_in == 0 && consumed < length) {
             input.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length - consumed, readStep)));
@@ -266,23 +268,34 @@ Result<ZipArchive::Bytes, ZipArchive::ExtractError> inflate(const ZipArchive::So
             stream.avail_in = static_cast<uInt>(input.size());
         }
         stream.next_out = buffer.data();
-        stream.avail_out = bufferSize;
+        stream.avail_out = pieceSize;
         const int status = ::inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
             return ExtractError::corrupt;
-        const std::size_t produced = bufferSize - stream.avail_out;
-        if (std::int64_t(result.size() + produced) > expectedSize)
+        const std::size_t produced = pieceSize - stream.avail_out;
+        if (std::int64_t(produced) > expectedSize - total)
             return ExtractError::corrupt;
-        result.insert(result.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
-        progress.report(static_cast<float>(double(result.size()) / double(expectedSize) * 100.0));
+        if (produced > 0 && !sink(std::span<const std::uint8_t>(buffer.data(), produced)))
+            return ExtractError::writeFailed;
+        total += std::int64_t(produced);
+        progress.report(static_cast<float>(double(total) / double(expectedSize) * 100.0));
         if (progress.isCancelled())
             return ExtractError::cancelled;
         if (status == Z_STREAM_END)
-            return result;
+            return std::nullopt;
         // No progress possible: the input ended before the stream did.
         if (status == Z_BUF_ERROR || (produced == 0 && stream.avail_in == 0 && consumed == length))
             return ExtractError::corrupt;
     }
+}
+
+// The pieces as one block, for callers that keep the whole member.
+ZipArchive::Sink collectInto(ZipArchive::Bytes& bytes)
+{
+    return [&bytes](std::span<const std::uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return true;
+    };
 }
 
 } // namespace
@@ -316,8 +329,8 @@ std::vector<ZipArchive::Entry> ZipArchive::parseCentralDirectory(std::span<const
     return parse(SpanSource(data));
 }
 
-Result<ZipArchive::Bytes, ZipArchive::ExtractError>
-ZipArchive::decompress(const Entry& entry, const ContentProgress& progress, std::int64_t limit) const
+std::optional<ZipArchive::ExtractError> ZipArchive::decompress(const Entry& entry, const ContentProgress& progress,
+                                                              const Sink& sink, std::int64_t limit) const
 {
     if (entry.uncompressedSize > std::min(limit, maxUncompressedSize))
         return ExtractError::tooLarge;
@@ -334,33 +347,59 @@ ZipArchive::decompress(const Entry& entry, const ContentProgress& progress, std:
     if (entry.compressedSize < 0 || start + std::uint64_t(entry.compressedSize) > n)
         return ExtractError::corrupt;
     const auto stored = static_cast<std::uint64_t>(entry.compressedSize);
-    Bytes result;
+    // The checksum is taken piece by piece on the way to the sink.
+    std::uint32_t crc = 0;
+    const Sink checked = [&](std::span<const std::uint8_t> piece) {
+        crc = CRC32::checksum(piece, crc);
+        return sink(piece);
+    };
+    std::int64_t total = 0;
     if (entry.method == 8) {
-        auto inflated = inflate(*source, start, stored, entry.uncompressedSize, progress);
-        if (!inflated)
-            return inflated;
-        result = std::move(inflated).value();
+        if (const auto error = inflate(*source, start, stored, entry.uncompressedSize, progress, checked, total))
+            return error;
     } else if (entry.method == 0) {
         // Stored bytes are the member's bytes: a length other than the claim is damage, found before any read.
         if (entry.compressedSize != entry.uncompressedSize)
             return ExtractError::corrupt;
         progress.report(0);
-        result.resize(static_cast<std::size_t>(stored));
-        if (!source->read(start, result))
-            return ExtractError::corrupt;
+        Bytes piece;
+        while (std::uint64_t(total) < stored) {
+            piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(stored - std::uint64_t(total), pieceSize)));
+            if (!source->read(start + std::uint64_t(total), piece))
+                return ExtractError::corrupt;
+            if (!checked(piece))
+                return ExtractError::writeFailed;
+            total += std::int64_t(piece.size());
+            progress.report(static_cast<float>(double(total) / double(stored) * 100.0));
+            if (progress.isCancelled())
+                return ExtractError::cancelled;
+        }
         progress.report(100);
     } else {
         return ExtractError::unsupportedMethod;
     }
-    if (std::int64_t(result.size()) != entry.uncompressedSize || CRC32::checksum(result) != entry.crc32)
+    if (total != entry.uncompressedSize || crc != entry.crc32)
         return ExtractError::corrupt;
-    return result;
+    return std::nullopt;
+}
+
+Result<ZipArchive::Bytes, ZipArchive::ExtractError>
+ZipArchive::decompress(const Entry& entry, const ContentProgress& progress, std::int64_t limit) const
+{
+    Bytes bytes;
+    if (const auto error = decompress(entry, progress, collectInto(bytes), limit))
+        return *error;
+    return bytes;
 }
 
 Result<ZipArchive::Bytes, ZipArchive::ExtractError>
 ZipArchive::rawInflate(std::span<const std::uint8_t> input, std::int64_t expectedSize, const ContentProgress& progress)
 {
-    return inflate(SpanSource(input), 0, input.size(), expectedSize, progress);
+    Bytes bytes;
+    std::int64_t total = 0;
+    if (const auto error = inflate(SpanSource(input), 0, input.size(), expectedSize, progress, collectInto(bytes), total))
+        return *error;
+    return bytes;
 }
 
 } // namespace tarnivo

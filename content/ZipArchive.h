@@ -33,10 +33,15 @@ class ZipArchive {
         std::int64_t localHeaderOffset = 0;
     };
 
-    enum class ExtractError { notFound, unsupportedMethod, corrupt, tooLarge, cancelled };
+    // writeFailed: the sink refused a piece.
+    enum class ExtractError { notFound, unsupportedMethod, corrupt, tooLarge, cancelled, writeFailed };
     using Bytes = std::vector<std::uint8_t>;
+    // Takes one piece of a member; false ends the member with writeFailed.
+    using Sink = std::function<bool(std::span<const std::uint8_t>)>;
 
     static constexpr std::int64_t maxUncompressedSize = 2'000'000'000;
+    // The largest piece a sink is handed.
+    static constexpr std::size_t pieceSize = 0x40000;
     static constexpr std::size_t maxEntries = 500'000;
 
     // Absent only when the file can't be opened as a regular file; a damaged directory gives fewer
@@ -47,8 +52,13 @@ class ZipArchive {
 
     const std::vector<Entry>& entries() const { return entries_; }
     const Entry* entry(const std::string& forPath) const;
-    // The uncompressed bytes of one of this archive's entries, length and CRC checked; tooLarge, before
-    // any work, for an entry that claims more than `limit` bytes. No more than the claim is ever held.
+    // The uncompressed bytes of one of this archive's entries, handed to `sink` piece by piece as they
+    // are read, so only a piece is held whatever the entry claims; tooLarge, before any work, for an
+    // entry that claims more than `limit` bytes, and corrupt for a byte beyond the claim. Length and CRC
+    // are checked at the end: on any error the pieces already handed over are to be dropped.
+    std::optional<ExtractError> decompress(const Entry& entry, const ContentProgress& progress, const Sink& sink,
+                                           std::int64_t limit = maxUncompressedSize) const;
+    // The same, collected: no more than the entry really holds (and at most its claim) is ever held.
     Result<Bytes, ExtractError> decompress(const Entry& entry, const ContentProgress& progress,
                                            std::int64_t limit = maxUncompressedSize) const;
 

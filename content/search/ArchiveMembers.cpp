@@ -45,64 +45,43 @@ bool containsWords(std::string_view text, const std::vector<std::string>& words,
                     : std::any_of(wanted.begin(), wanted.end(), occurs);
 }
 
-bool writeMemberFile(const std::filesystem::path& destination, std::uint64_t declaredSize, const ChunkSource& next,
-                     int* errorNumber)
+bool writeMemberFile(const std::filesystem::path& destination, std::uint64_t declaredSize,
+                     const MemberProducer& produce, int* errorNumber)
 {
-    const auto fail = [&](int error) {
-        if (errorNumber)
-            *errorNumber = error;
-        return false;
-    };
     const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(errno);
+    if (fd < 0) {
+        if (errorNumber)
+            *errorNumber = errno;
+        return false;
+    }
     std::uint64_t written = 0;
     int error = 0;
-    while (error == 0) {
-        const auto chunk = next();
-        if (!chunk) {
-            error = EIO;
-            break;
-        }
-        if (chunk->empty())
-            break;
-        if (chunk->size() > declaredSize - written) {
+    const ChunkSink sink = [&](std::span<const std::uint8_t> chunk) {
+        if (error == 0 && chunk.size() > declaredSize - written)
             error = EFBIG;
-            break;
-        }
-        for (std::size_t done = 0; done < chunk->size();) {
-            const ssize_t n = ::write(fd, chunk->data() + done, chunk->size() - done);
+        for (std::size_t done = 0; error == 0 && done < chunk.size();) {
+            const ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
+            if (n <= 0)
                 error = n < 0 ? errno : EIO;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
+            else
+                done += static_cast<std::size_t>(n);
         }
-        written += chunk->size();
-    }
+        written += chunk.size();
+        return error == 0;
+    };
+    if (!produce(sink) && error == 0)
+        error = EIO;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0) {
         ::unlink(destination.c_str());
-        return fail(error);
+        if (errorNumber)
+            *errorNumber = error;
+        return false;
     }
     return true;
-}
-
-bool writeMemberFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes, int* errorNumber)
-{
-    bool given = false;
-    return writeMemberFile(
-        destination, bytes.size(),
-        [&]() -> std::optional<std::vector<std::uint8_t>> {
-            if (given)
-                return std::vector<std::uint8_t>{};
-            given = true;
-            return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-        },
-        errorNumber);
 }
 
 } // namespace ArchiveMembers

@@ -54,13 +54,13 @@ std::vector<FoundItem> searchNames(const std::vector<Entry>& entries, const std:
 }
 
 // Creates `destination` afresh (never through a link, never over an existing file, mode 0600) and
-// writes what `next` hands out, at most `declaredSize` bytes in all; more is an error. `next`
-// gives an empty chunk at the end and none on a read failure.
-using ChunkSource = std::function<std::optional<std::vector<std::uint8_t>>()>;
-bool writeMemberFile(const std::filesystem::path& destination, std::uint64_t declaredSize, const ChunkSource& next,
-                     int* errorNumber = nullptr);
-bool writeMemberFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes,
-                     int* errorNumber = nullptr);
+// has `produce` write the member through the sink it is given, at most `declaredSize` bytes in all:
+// more, or a failed write, makes the sink answer false from then on. `produce` answers false when it
+// fails itself (a read, damage, a cancel). Whatever fails, no file is left.
+using ChunkSink = std::function<bool(std::span<const std::uint8_t>)>;
+using MemberProducer = std::function<bool(const ChunkSink&)>;
+bool writeMemberFile(const std::filesystem::path& destination, std::uint64_t declaredSize,
+                     const MemberProducer& produce, int* errorNumber = nullptr);
 
 } // namespace ArchiveMembers
 
@@ -68,6 +68,8 @@ bool writeMemberFile(const std::filesystem::path& destination, std::span<const s
 // "user.com.apple.ResourceFork" and "user.com.apple.FinderInfo" of the file, never through a link.
 // Failures are ignored.
 namespace AppleDouble {
+// The largest companion read: far more than an extended attribute can hold.
+inline constexpr std::uint64_t maxCompanionSize = 1 << 20;
 void apply(std::span<const std::uint8_t> data, const std::filesystem::path& to);
 } // namespace AppleDouble
 

@@ -71,14 +71,22 @@ std::optional<ZipArchive::ExtractError> extract(const std::filesystem::path& arc
     const auto* entry = zip->entry(entryPath);
     if (!entry)
         return ZipArchive::ExtractError::notFound;
-    const auto bytes = zip->decompress(*entry, progress);
-    if (!bytes)
-        return bytes.error();
-    if (!ArchiveMembers::writeMemberFile(destination, *bytes))
-        return ZipArchive::ExtractError::corrupt;
+    // Inflated straight into the file a piece at a time; a member that fails on the way leaves no file.
+    std::optional<ZipArchive::ExtractError> error;
+    const bool written = ArchiveMembers::writeMemberFile(
+        destination, static_cast<std::uint64_t>(std::max<std::int64_t>(entry->uncompressedSize, 0)),
+        [&](const ArchiveMembers::ChunkSink& write) {
+            error = zip->decompress(*entry, progress, write);
+            return !error;
+        });
+    if (error)
+        return error;
+    if (!written)
+        return ZipArchive::ExtractError::writeFailed;
     if (const auto sidecar = sidecarPath(entry->path))
         if (const auto* companion = zip->entry(*sidecar))
-            if (const auto data = zip->decompress(*companion, ContentProgress::none()))
+            if (const auto data =
+                    zip->decompress(*companion, ContentProgress::none(), std::int64_t(AppleDouble::maxCompanionSize)))
                 AppleDouble::apply(*data, destination);
     return std::nullopt;
 }
@@ -95,6 +103,7 @@ const char* zipErrorText(ZipArchive::ExtractError error)
     case ZipArchive::ExtractError::corrupt: return "corrupt";
     case ZipArchive::ExtractError::tooLarge: return "tooLarge";
     case ZipArchive::ExtractError::cancelled: return "cancelled";
+    case ZipArchive::ExtractError::writeFailed: return "writeFailed";
     }
     return "corrupt";
 }

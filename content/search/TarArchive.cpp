@@ -308,29 +308,29 @@ std::optional<TarArchive::ExtractError> TarArchive::extract(const std::filesyste
     std::uint64_t offset = static_cast<std::uint64_t>(member->dataOffset);
     std::uint64_t left = member->size;
     bool cancelled = false;
-    const bool written = ArchiveMembers::writeMemberFile(
-        destination, member->size, [&]() -> std::optional<std::vector<std::uint8_t>> {
-            if (left == 0)
-                return std::vector<std::uint8_t>{};
-            if (progress.isCancelled()) {
-                cancelled = true;
-                return std::nullopt;
-            }
-            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkSize));
-            auto bytes = tar->source->read(offset, count);
-            if (bytes) {
+    const bool written =
+        ArchiveMembers::writeMemberFile(destination, member->size, [&](const ArchiveMembers::ChunkSink& write) {
+            while (left > 0) {
+                if (progress.isCancelled()) {
+                    cancelled = true;
+                    return false;
+                }
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkSize));
+                const auto bytes = tar->source->read(offset, count);
+                if (!bytes || !write(*bytes))
+                    return false;
                 offset += count;
                 left -= count;
                 progress.report(static_cast<float>(member->size - left) * 100.0f / static_cast<float>(member->size));
             }
-            return bytes;
+            return true;
         });
     if (cancelled)
         return ExtractError::cancelled;
     if (!written)
         return ExtractError::writeFailed;
     if (const auto sidecar = sidecarPath(member->path))
-        if (const Entry* companion = tar->entry(*sidecar))
+        if (const Entry* companion = tar->entry(*sidecar); companion && companion->size <= AppleDouble::maxCompanionSize)
             if (const auto bytes = tar->contents(*companion))
                 AppleDouble::apply(*bytes, destination);
     progress.report(100);

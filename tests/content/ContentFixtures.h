@@ -147,12 +147,49 @@ inline std::string pngOfWords(const std::string& words)
     return png;
 }
 
-// A zip archive of (name, content) members, deflated unless `stored`.
-inline std::string zipWith(const std::vector<std::pair<std::string, std::string>>& members, bool stored = false)
+// One member of a zip archive as written: its data (deflated or stored) and what it holds.
+struct ZipMember {
+    std::string name;
+    std::string data;
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;
+    bool stored = false;
+};
+
+// A zip archive of the members, in order.
+inline std::string zipOf(const std::vector<ZipMember>& members)
 {
     auto u16 = [](std::string& out, unsigned v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); };
     auto u32 = [&](std::string& out, std::uint32_t v) { u16(out, v & 0xFFFF), u16(out, v >> 16); };
     std::string archive, directory;
+    for (const auto& [name, data, crc, size, stored] : members) {
+        const auto offset = static_cast<std::uint32_t>(archive.size());
+        const unsigned method = stored ? 0 : 8;
+        archive += "PK\3\4";
+        u16(archive, 20), u16(archive, 0), u16(archive, method), u16(archive, 0), u16(archive, 0x21);
+        u32(archive, crc), u32(archive, data.size()), u32(archive, size);
+        u16(archive, name.size()), u16(archive, 0);
+        archive += name + data;
+        directory += "PK\1\2";
+        u16(directory, 20), u16(directory, 20), u16(directory, 0), u16(directory, method);
+        u16(directory, 0), u16(directory, 0x21);
+        u32(directory, crc), u32(directory, data.size()), u32(directory, size);
+        u16(directory, name.size()), u16(directory, 0), u16(directory, 0), u16(directory, 0), u16(directory, 0);
+        u32(directory, 0), u32(directory, offset);
+        directory += name;
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
+    archive += directory;
+    archive += "PK\5\6";
+    u16(archive, 0), u16(archive, 0), u16(archive, members.size()), u16(archive, members.size());
+    u32(archive, directory.size()), u32(archive, directoryOffset), u16(archive, 0);
+    return archive;
+}
+
+// A zip archive of (name, content) members, deflated unless `stored`.
+inline std::string zipWith(const std::vector<std::pair<std::string, std::string>>& members, bool stored = false)
+{
+    std::vector<ZipMember> written;
     for (const auto& [name, content] : members) {
         std::string data = content;
         if (!stored) {
@@ -168,27 +205,9 @@ inline std::string zipWith(const std::vector<std::pair<std::string, std::string>
             deflateEnd(&s);
         }
         const auto crc = CRC32::checksum({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
-        const auto offset = static_cast<std::uint32_t>(archive.size());
-        const unsigned method = stored ? 0 : 8;
-        archive += "PK\3\4";
-        u16(archive, 20), u16(archive, 0), u16(archive, method), u16(archive, 0), u16(archive, 0x21);
-        u32(archive, crc), u32(archive, data.size()), u32(archive, content.size());
-        u16(archive, name.size()), u16(archive, 0);
-        archive += name + data;
-        directory += "PK\1\2";
-        u16(directory, 20), u16(directory, 20), u16(directory, 0), u16(directory, method);
-        u16(directory, 0), u16(directory, 0x21);
-        u32(directory, crc), u32(directory, data.size()), u32(directory, content.size());
-        u16(directory, name.size()), u16(directory, 0), u16(directory, 0), u16(directory, 0), u16(directory, 0);
-        u32(directory, 0), u32(directory, offset);
-        directory += name;
+        written.push_back({name, std::move(data), crc, static_cast<std::uint32_t>(content.size()), stored});
     }
-    const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
-    archive += directory;
-    archive += "PK\5\6";
-    u16(archive, 0), u16(archive, 0), u16(archive, members.size()), u16(archive, members.size());
-    u32(archive, directory.size()), u32(archive, directoryOffset), u16(archive, 0);
-    return archive;
+    return zipOf(written);
 }
 
 inline std::string docxWithParagraphs(const std::string& bodyXml)

@@ -103,6 +103,40 @@ TEST(ZipArchive, DecompressChecksSizeAndCRCAndRefusesMoreThanDeclared)
     EXPECT_EQ(archive.decompress(*archive.entry("m"), cancelling).error(), ZipArchive::ExtractError::cancelled);
 }
 
+// A member reaches its sink a bounded piece at a time as it is read: a sink that stops at the second
+// piece has seen only two, so nothing ran ahead of it into memory; damage found at the end (the
+// checksum) fails the member after its pieces went out.
+TEST(ZipArchive, DecompressHandsTheMemberOverInBoundedPieces)
+{
+    std::string content(3 * ZipArchive::pieceSize + 17, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7919 % 26));
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "deflated");
+        ZipArchive archive(bytesOf(test::zipWith({{"m", content}}, stored)));
+        auto entry = *archive.entry("m");
+        std::string joined;
+        std::size_t pieces = 0;
+        std::size_t stopAt = 2;
+        const auto sink = [&](std::span<const std::uint8_t> piece) {
+            EXPECT_LE(piece.size(), ZipArchive::pieceSize);
+            joined.append(piece.begin(), piece.end());
+            return ++pieces != stopAt;
+        };
+        EXPECT_EQ(archive.decompress(entry, ContentProgress::none(), sink), ZipArchive::ExtractError::writeFailed);
+        EXPECT_EQ(pieces, 2u);
+
+        stopAt = 0;
+        for (const bool damaged : {false, true}) {
+            joined.clear();
+            entry.crc32 ^= damaged ? 1 : 0;
+            EXPECT_EQ(archive.decompress(entry, ContentProgress::none(), sink),
+                      damaged ? std::optional(ZipArchive::ExtractError::corrupt) : std::nullopt);
+            EXPECT_EQ(joined, content);
+        }
+    }
+}
+
 // An archive in a file is read by ranges: the same members as in memory; a file cut after it was
 // opened fails the member, and what is not a regular file gives no archive.
 TEST(ZipArchive, FilesAreReadByRanges)
