@@ -11,6 +11,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "content/QuietXMLErrors.h"
+
 namespace tarnivo {
 
 namespace {
@@ -94,6 +96,7 @@ std::optional<std::string> HTMLReader::text(std::span<const std::uint8_t> html)
 {
     if (html.empty() || html.size() > INT32_MAX)
         return std::nullopt;
+    const QuietXMLErrors quiet;
     // A context for bytes in memory that reads UTF-8 unless the page declares otherwise (meta or
     // BOM), as the HTML reading of memory does, with the HTML handler.
     std::unique_ptr<htmlParserCtxt, ContextFree> context(

@@ -6,6 +6,7 @@
 
 #include <libxml/xmlreader.h>
 
+#include "content/QuietXMLErrors.h"
 #include "content/ScrivletImporters.h"
 
 namespace tarnivo {
@@ -53,6 +54,7 @@ struct Node {
 template <typename Step, typename Leave>
 std::optional<std::string> readPart(std::span<const std::uint8_t> xml, std::size_t limit, Step&& step, Leave&& leave)
 {
+    const QuietXMLErrors quiet;
     std::unique_ptr<xmlTextReader, ReaderFree> reader(
         xmlReaderForMemory(reinterpret_cast<const char*>(xml.data()), static_cast<int>(xml.size()), nullptr, nullptr,
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));

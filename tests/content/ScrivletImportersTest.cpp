@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "content/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/ScrivletImporters.h"
+#include "content/ZipArchive.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 
@@ -267,6 +270,32 @@ TEST(HTML, TextWhitespaceAndDeclaredEncoding)
     for (const auto& c : cases)
         EXPECT_EQ(HTMLReader::text({reinterpret_cast<const std::uint8_t*>(c.html.data()), c.html.size()}), c.text)
             << c.html;
+}
+
+// What the readers' parser meets in a page (bytes its declared encoding can't convert) is no output of
+// the service's: nothing reaches standard error.
+TEST(HTML, DamagedEncodingsWriteNothingToStandardError)
+{
+    const std::string bad = "\x81\xFF\x82 words";
+    const std::string html = "<html><head><meta charset=\"shift_jis\"></head><body>" + bad + "</body></html>";
+    const std::string docx = test::zipWith(
+        {{"word/document.xml", "<?xml version=\"1.0\" encoding=\"shift_jis\"?><w:document "
+                               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                               "<w:p><w:r><w:t>" + bad + "</w:t></w:r></w:p></w:body></w:document>"}});
+    test::TempFolder folder;
+    const auto captured = folder.path / "stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int into = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(into, 0);
+    ::dup2(into, STDERR_FILENO);
+    ::close(into);
+    (void)HTMLReader::text({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
+    (void)OfficeDocumentReader::plainText(ZipArchive(ZipArchive::Bytes(docx.begin(), docx.end())));
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(test::readFile(captured), "");
 }
 
 // Only the source has a limit: one paragraph of 12 million characters is read to its last word.
