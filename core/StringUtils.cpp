@@ -176,6 +176,27 @@ std::string strippingCharactersIn(std::string_view text, const std::vector<Chara
     return utf8(kept);
 }
 
+std::string trimmingCharactersIn(std::string_view text, CharacterSet set)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end) {
+        const auto [c, next] = scalarAt(text, begin);
+        if (c < 0 || !setFor(set).contains(c))
+            break;
+        begin = next;
+    }
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        const auto [c, next] = scalarAt(text, start);
+        if (c < 0 || next != end || !setFor(set).contains(c))
+            break;
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
 std::string simpleReplace(std::string_view text,
                           const std::vector<std::pair<std::string, std::string>>& pairs)
 {

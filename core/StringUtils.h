@@ -61,6 +61,9 @@ enum class CharacterSet {
 // Drops every character all of whose scalars belong to one of the sets: ".jpg " gives "jpg".
 std::string strippingCharactersIn(std::string_view text, const std::vector<CharacterSet>& sets);
 
+// The text without the scalars of the set at its two ends: " a b\n" gives "a b".
+std::string trimmingCharactersIn(std::string_view text, CharacterSet set);
+
 // Replaces, pair after pair, every occurrence of the first text by the second (literal, left to
 // right); later pairs see earlier replacements. An empty first text changes nothing.
 std::string simpleReplace(std::string_view text,

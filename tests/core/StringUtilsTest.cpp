@@ -206,4 +206,15 @@ TEST(CollectionUtils, SafeSubscriptRemoveAndContents)
     EXPECT_TRUE(hasContents(std::string("a")));
 }
 
+TEST(StringUtils, TrimsWhitespaceAndNewlinesAtBothEndsOnly)
+{
+    struct Case {
+        const char* text;
+        const char* trimmed;
+    };
+    for (auto [text, trimmed] : {Case{"  a b \n", "a b"}, Case{"\t\r\n ", ""}, Case{"\u3000x\u00a0", "x"},
+                                 Case{"x", "x"}, Case{"", ""}, Case{" \xff ", "\xff"}})
+        EXPECT_EQ(trimmingCharactersIn(text, CharacterSet::whitespacesAndNewlines), trimmed) << text;
+}
+
 } // namespace tarnivo

@@ -112,12 +112,13 @@ TEST(ExcludeFolderCommand, PiecesFoldersAndFavourites)
     EXPECT_TRUE(favourite.isReplaceableWith(ExcludeFolderCommand("/Users/x/Downloads", store)));
 }
 
-TEST(FavoriteFolders, ReadsOnlyAWellFormedDictionary)
+TEST(FavoriteFolders, ReadsTheEntriesOfADictionaryWhoseFolderIsText)
 {
     DefaultsStore store{""};
     EXPECT_TRUE(FavoriteFolders(store).keyFolderPairs.empty());
+    // One bad entry costs only itself: the next save keeps the others.
     store.set(FavoriteFolders::defaultsKey, DefaultsValue{{"a", "/a/"}, {"b", 3}});
-    EXPECT_TRUE(FavoriteFolders(store).keyFolderPairs.empty());
+    EXPECT_EQ(FavoriteFolders(store).keyFolderPairs, (std::map<std::string, std::string>{{"a", "/a/"}}));
     store.set(FavoriteFolders::defaultsKey, DefaultsValue::array({"/a"}));
     EXPECT_TRUE(FavoriteFolders(store).keyFolderPairs.empty());
     store.set(FavoriteFolders::defaultsKey, DefaultsValue{{"desktop", "/h/Desktop/"}});

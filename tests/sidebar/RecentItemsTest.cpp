@@ -1,0 +1,104 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/NotificationCenter.h"
+#include "platform/fs/URLValues.h"
+#include "sidebar/RecentItems.h"
+#include "tests/sidebar/SidebarTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+class RecentItemsTest : public ::testing::Test, public test::ListsFixture {
+  protected:
+    RecentItemsTest()
+    {
+        for (auto name : {"a", "b", ".hidden", "zeta", "Alpha"})
+            std::ofstream(folder.path / name) << "x";
+    }
+    std::string file(const char* name) const { return (folder.path / name).string(); }
+    std::vector<std::string> paths(const std::vector<RecentItem>& items)
+    {
+        std::vector<std::string> result;
+        for (const auto& item : items)
+            result.push_back(item.path);
+        return result;
+    }
+};
+
+TEST_F(RecentItemsTest, RecordsOnlyWhatCanBeShownAndMovesRepeats)
+{
+    int posted = 0;
+    auto observer = NotificationCenter::defaultCenter().addObserver(RecentItems::DidChange,
+                                                                    [&](const Notification&) { ++posted; });
+    auto volumeRoot = volume(folder.path)->string();
+    RecentItems(*store).addPopularItem({"/", "/Volumes/", file(".hidden"), volumeRoot, file("missing"), file("a"),
+                                        file("b"), file("a")},
+                                       true);
+    EXPECT_EQ(posted, 1);
+    dates.clock->advance(30.0);
+    RecentItems(*store).addPopularItem({file("b")}, true);
+    auto later = reopened();
+    RecentItems stored(*later);
+    ASSERT_EQ(paths(stored.items), (std::vector<std::string>{file("a"), file("b")}));
+    EXPECT_EQ(stored.items[1].lastSeen, stored.items[0].lastSeen + 30);
+    // The stored text counts seconds from 2001.
+    auto coded = nlohmann::json::parse(*later->string("recentSmartItems"));
+    EXPECT_DOUBLE_EQ(coded[0]["lastSeen"].get<double>(), stored.items[0].lastSeen - 978307200);
+
+    RecentItems(*store).deleteURL(file("a"), true);
+    EXPECT_EQ(paths(RecentItems(*store).items), (std::vector<std::string>{file("b")}));
+    NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(RecentItemsTest, DisplayOrderIsByNameThenPath)
+{
+    RecentItems(*store).addPopularItem({file("Alpha")}, true);
+    dates.clock->advance(10.0);
+    RecentItems(*store).addPopularItem({file("zeta")}, true);
+    EXPECT_EQ(paths(RecentItems(*store).itemsForDisplay()), (std::vector<std::string>{file("Alpha"), file("zeta")}));
+    EXPECT_EQ(paths(RecentItems(*store).sortedByNewest()), (std::vector<std::string>{file("zeta"), file("Alpha")}));
+}
+
+TEST_F(RecentItemsTest, PurgesOncePerDayToTheTwentyNewest)
+{
+    std::vector<RecentItem> many;
+    for (int i = 0; i < 25; ++i)
+        many.push_back({"/p/" + std::to_string(i), 1000.0 + i});
+    RecentItems items(*store, many);
+
+    // The first purge only notes the time.
+    EXPECT_EQ(items.purge().items.size(), 25u);
+    EXPECT_GT(store->doubleValue("recentSmartLastPurge"), 0);
+    dates.setNow("2026-03-10 23:50");
+    EXPECT_EQ(items.purge().items.size(), 25u);
+    dates.setNow("2026-03-11 00:10");
+    auto purged = items.purge().items;
+    ASSERT_EQ(purged.size(), 20u);
+    EXPECT_EQ(purged.front().path, "/p/24");
+    EXPECT_EQ(purged.back().path, "/p/5");
+    EXPECT_EQ(items.purge().items.size(), 25u);
+}
+
+TEST_F(RecentItemsTest, DamagedTextKeepsEveryReadableItem)
+{
+    struct Case {
+        const char* stored;
+        std::vector<std::string> paths;
+    };
+    for (const auto& [stored, expected] : std::vector<Case>{
+             {"not json", {}},
+             {R"({"path":"/a","lastSeen":1})", {}},
+             {R"([{"path":"/a","lastSeen":1},{"path":"/b"},{"path":2,"lastSeen":1},7,{"path":"/c","lastSeen":2}])",
+              {"/a", "/c"}},
+         }) {
+        store->set("recentSmartItems", stored);
+        EXPECT_EQ(paths(RecentItems(*store).items), expected) << stored;
+    }
+    store->set("recentSmartItems", DefaultsValue::array({"/a"}));
+    EXPECT_TRUE(RecentItems(*store).items.empty());
+}
+
+} // namespace
+} // namespace tarnivo
