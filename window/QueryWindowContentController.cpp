@@ -1,11 +1,14 @@
 #include "window/QueryWindowContentController.h"
 
+#include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "core/MyEnvironment.h"
 #include "platform/fs/FSUtilities.h"
 #include "window/LeakDetector.h"
 #include "protocol/SearchResultSupplier.h"
+#include "query/TextSupport.h"
+#include "sidebar/HistoryController.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,7 +27,9 @@ std::shared_ptr<QueryWindowContentController> QueryWindowContentController::crea
 
 QueryWindowContentController::QueryWindowContentController(Environment environment)
     : environment(std::move(environment)),
-      nodeModel_(UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress}))
+      nodeModel_(UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress})),
+      savedSearches_(std::make_unique<SavedSearches>(defaults())),
+      sidebarViewModel_(std::make_unique<SidebarViewModel>(defaults()))
 {
 }
 
@@ -59,6 +64,7 @@ void QueryWindowContentController::setLocationPopup(std::shared_ptr<LocationPopu
 
 void QueryWindowContentController::windowDidAppear()
 {
+    sidebarViewModel_->delegate = this;
     if (queryTextFields_)
         queryTextFields_->parentViewWillAppear();
     nodeModel_->setupVisibleItemsChecks();
@@ -70,6 +76,7 @@ void QueryWindowContentController::dispose()
 {
     LogFunc("");
     search_->dispose();
+    sidebarViewModel_->delegate = nullptr;
     // A closed window's menu is rebuilt no more.
     if (locationPopup_)
         locationPopup_->dispose();
@@ -86,6 +93,79 @@ void QueryWindowContentController::changeCurrentSearchTextAndSearch(const std::s
         locationPopup_->setLocation(locationName);
     if (queryTextFields_)
         queryTextFields_->setStringValue(query, performSearch);
+}
+
+// MARK: Saved searches and history
+
+namespace {
+
+// One key for every window: a newer search within the pause replaces the pending record.
+constexpr const char* historyRecordKey = "QueryWindowContentController.recordHistory";
+constexpr double historyRecordDelay = 5.0;
+
+std::string firstCharacterUppercased(const std::string& text)
+{
+    auto characters = graphemeClusters(text);
+    return characters.empty() ? text : uppercased(characters.front()) + text.substr(characters.front().size());
+}
+
+} // namespace
+
+void QueryWindowContentController::performSearch()
+{
+    search_->performSearch();
+    HistoryController(defaults()).addQuery(queryText());
+}
+
+QueryWindowContentController::MenuItemState QueryWindowContentController::validateMenuItemSavedSearches(int tag) const
+{
+    const auto query = currentQuery();
+    if (!query || query->baseString().empty())
+        return {false, tag == saveMenuTag ? "Save" : ""};
+    if (tag != saveMenuTag)
+        return {true, ""};
+    const std::string& name = currentSearch_.displayName;
+    return {!name.empty() && currentSearch_.dirty, name.empty() ? "Save" : "Save Changes To \u201D" + name + "\u201D"};
+}
+
+void QueryWindowContentController::saveAction()
+{
+    savedSearches_->add(currentSearch_);
+    savedSearches_->save();
+    currentSearch_.dirty = false;
+}
+
+void QueryWindowContentController::saveAsAction()
+{
+    const auto query = currentQuery();
+    std::string name = !currentSearch_.displayName.empty() ? currentSearch_.displayName
+                       : query && !query->baseString().empty() ? query->baseString()
+                                                              : "Untitled";
+    name = firstCharacterUppercased(savedSearches_->makeUniqueName(name));
+    if (!askForSearchName)
+        return;
+    askForSearchName(name, [weak = weak_from_this()](const std::string& confirmed) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        SavedSearchItem item = SavedSearchItem::makeNew();
+        item.displayName = confirmed;
+        item.queryString = self->queryText();
+        item.searchHiddenLocations = self->defaults().boolValue("searchInsideSystemAndApps");
+        item.location = self->locationPopup_ ? self->locationPopup_->lastSearchlocationPopupSelectedItemName().value_or("")
+                                             : std::string();
+        self->savedSearches_->add(item);
+        self->savedSearches_->save();
+        self->currentSearch_ = item;
+    });
+}
+
+void QueryWindowContentController::changeCurrentSavedSearch(const SavedSearchItem& item, bool performSearch)
+{
+    currentSearch_ = item;
+    currentSearch_.dirty = false;
+    defaults().set("searchInsideSystemAndApps", item.searchHiddenLocations);
+    changeCurrentSearchTextAndSearch(item.queryString, item.location, performSearch);
 }
 
 void QueryWindowContentController::changeSearchInsideLocation(const std::vector<std::string>& folders)
@@ -124,6 +204,16 @@ void QueryWindowContentController::searchStarted()
 {
     if (queryTextFields_)
         queryTextFields_->searchStarted();
+    const std::string text = queryText();
+    if (!text.starts_with('/')) {
+        currentSearch_.queryString = text;
+        currentSearch_.searchHiddenLocations = defaults().boolValue("searchInsideSystemAndApps");
+        currentSearch_.location =
+            locationPopup_ ? locationPopup_->lastSearchlocationPopupSelectedItemName().value_or("") : std::string();
+        currentSearch_.dirty = true;
+    }
+    GCDAdditions::cancelPreviousThenPerform(historyRecordKey, historyRecordDelay,
+                                            [store = &defaults(), text] { HistoryController(*store).addQuery(text); });
     // Rows of this window find the running query through the window.
     MyEnvironment::set(windowKey(), QueryWindowEnvironment::currentQueryKey(),
                        std::static_pointer_cast<QueryWindowEnvironment>(shared_from_this()));

@@ -5,6 +5,8 @@
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeModel.h"
 #include "results/UINodeSelectionDelegate.h"
+#include "sidebar/SavedSearches.h"
+#include "sidebar/SidebarViewModel.h"
 #include "window/LocationPopupController.h"
 #include "window/ProgressViewModel.h"
 #include "window/QueryField.h"
@@ -48,6 +50,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
                                            public QueryWindowEnvironment,
                                            public QueryFieldDelegate,
                                            public LocationPopupDelegate,
+                                           public SidebarViewModelDelegate,
                                            public std::enable_shared_from_this<QueryWindowContentController> {
   public:
     struct Environment {
@@ -81,7 +84,33 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // A named location is chosen in the pop-up, then the text becomes the query; the search starts after
     // the typing pause when asked to.
     void changeCurrentSearchTextAndSearch(const std::string& query, const std::string& locationName,
-                                          bool performSearch);
+                                          bool performSearch) override;
+    // A folder entry of the sidebar. Listing a folder's contents in the window waits for browse mode:
+    // until then the entry is only recorded as a recent item.
+    void showContentsOfDirectory(const std::string&) override {}
+
+    // MARK: Saved searches
+
+    // Save (tag 2000) and Save As (tag 2001) in the Saved Searches menu.
+    static constexpr int saveMenuTag = 2000;
+    static constexpr int saveAsMenuTag = 2001;
+    struct MenuItemState {
+        bool enabled = false;
+        std::string title; // empty: the item keeps its title
+    };
+    MenuItemState validateMenuItemSavedSearches(int tag) const;
+    void saveAction();
+    // Asks for a name through `askForSearchName`, then saves the window's query under it.
+    void saveAsAction();
+    // The saved search becomes the window's: its system-folders setting and location are restored and
+    // its text is set (and searched when asked).
+    void changeCurrentSavedSearch(const SavedSearchItem& item, bool performSearch);
+    const SavedSearchItem& currentSearch() const { return currentSearch_; }
+    SavedSearches& savedSearches() const { return *savedSearches_; }
+    SidebarViewModel& sidebarViewModel() const { return *sidebarViewModel_; }
+    // Shows the name sheet with the proposed name; calls back with the confirmed one. Set by the window.
+    std::function<void(const std::string& initialName, std::function<void(const std::string&)> handler)>
+        askForSearchName;
     // The pop-up offers and selects these folders, searched from the next search on; searching inside
     // system folders, hidden items and packages is switched on when one of them is such a place.
     void changeSearchInsideLocation(const std::vector<std::string>& folders);
@@ -99,7 +128,8 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // QueryFieldDelegate and LocationPopupDelegate
     void stopSearch() override { search_->stopSearch(); }
     void doSearch() override { search_->doSearch(); }
-    void performSearch() override { search_->performSearch(); }
+    // Return: the query is recorded in the history at once.
+    void performSearch() override;
     void locationChangedWithoutSearch() override { search_->locationChanged(); }
 
     // QueryWindowSearchViews
@@ -136,6 +166,9 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::shared_ptr<ProgressViewModel> progressViewModel_;
     std::shared_ptr<QueryTextFieldsInterface> queryTextFields_;
     std::shared_ptr<LocationPopupController> locationPopup_;
+    std::unique_ptr<SavedSearches> savedSearches_;
+    SavedSearchItem currentSearch_ = SavedSearchItem::makeNew();
+    std::unique_ptr<SidebarViewModel> sidebarViewModel_;
 };
 
 } // namespace tarnivo

@@ -1,6 +1,7 @@
 #include "window/QueryWindowContentController.h"
 
 #include "core/MyEnvironment.h"
+#include "sidebar/HistoryController.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/window/FakeSearchManager.h"
 
@@ -175,6 +176,95 @@ TEST(QueryWindowContentController, RowsFindTheRunningQueryThroughTheirWindowUnti
     f.main.loop->runUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(rebuilds, 0);
     EXPECT_FALSE(MyEnvironment::get(f.controller.get(), QueryWindowEnvironment::currentQueryKey()));
+}
+
+TEST(QueryWindowContentController, SaveAndSaveAsFollowWhatTheWindowShows)
+{
+    Fixture f;
+    auto searchFor = [&](const std::string& text) {
+        f.controller->changeCurrentSearchTextAndSearch(text, "", true);
+        f.main.clock->advance(QueryField::startSearchDelay + 0.01);
+        f.main.loop->runUntilIdle();
+    };
+    auto save = [&] {
+        auto state = f.controller->validateMenuItemSavedSearches(QueryWindowContentController::saveMenuTag);
+        return std::pair(state.enabled, state.title);
+    };
+    auto saveAsEnabled = [&] {
+        return f.controller->validateMenuItemSavedSearches(QueryWindowContentController::saveAsMenuTag).enabled;
+    };
+    std::vector<std::string> proposed;
+    std::string answer;
+    f.controller->askForSearchName = [&](const std::string& initial, std::function<void(const std::string&)> handler) {
+        proposed.push_back(initial);
+        if (!answer.empty())
+            handler(answer);
+    };
+
+    EXPECT_EQ(save(), std::pair(false, std::string("Save")));
+    EXPECT_FALSE(saveAsEnabled());
+    searchFor("jpg");
+    EXPECT_EQ(save(), std::pair(false, std::string("Save")));
+    EXPECT_TRUE(saveAsEnabled());
+
+    f.controller->saveAsAction(); // cancelled: nothing saved
+    answer = "Pics";
+    f.controller->saveAsAction();
+    EXPECT_EQ(proposed, (std::vector<std::string>{"Jpg", "Jpg"}));
+    auto stored = SavedSearches::load(f.defaults);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->second.displayName, "Pics");
+    EXPECT_EQ(stored.begin()->second.queryString, "jpg");
+    EXPECT_EQ(save(), std::pair(false, std::string("Save Changes To \u201dPics\u201d")));
+
+    searchFor("png");
+    EXPECT_EQ(save(), std::pair(true, std::string("Save Changes To \u201dPics\u201d")));
+    f.controller->saveAction();
+    EXPECT_EQ(SavedSearches::load(f.defaults).begin()->second.queryString, "png");
+    EXPECT_FALSE(save().first);
+    answer.clear();
+    f.controller->saveAsAction();
+    EXPECT_EQ(proposed.back(), "Pics-1");
+
+    // Opening a saved search restores its setting and runs its text.
+    auto other = SavedSearchItem::makeNew();
+    other.displayName = "Docs";
+    other.queryString = "pdf";
+    other.searchHiddenLocations = true;
+    f.controller->changeCurrentSavedSearch(other, true);
+    f.main.clock->advance(QueryField::startSearchDelay + 0.01);
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(f.managers.back()->query->baseString(), "pdf");
+    EXPECT_TRUE(f.defaults.boolValue("searchInsideSystemAndApps"));
+    EXPECT_EQ(f.controller->currentSearch().displayName, "Docs");
+    EXPECT_TRUE(save().first); // the search ran since it was opened
+}
+
+TEST(QueryWindowContentController, QueriesReachTheHistoryOnReturnOrAfterAPause)
+{
+    Fixture f;
+    f.defaults.set("historyMaxCount", 20);
+    auto texts = [&] {
+        std::vector<std::string> result;
+        for (const auto& item : HistoryController::load(f.defaults))
+            result.push_back(item.queryString);
+        return result;
+    };
+    f.controller->changeCurrentSearchTextAndSearch("first", "", true);
+    f.main.clock->advance(QueryField::startSearchDelay + 0.01);
+    f.main.loop->runUntilIdle();
+    f.controller->changeCurrentSearchTextAndSearch("second", "", true);
+    f.main.clock->advance(QueryField::startSearchDelay + 0.01);
+    f.main.loop->runUntilIdle();
+    EXPECT_TRUE(texts().empty());
+    // Only the newer search of the pause is recorded.
+    f.main.clock->advance(5.0);
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"second"}));
+
+    f.fieldView.value = "third";
+    f.controller->performSearch();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"second", "third"}));
 }
 
 TEST(QueryWindowContentController, FoldersInHiddenPlacesLetTheSearchGoInside)
