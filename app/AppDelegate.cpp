@@ -28,11 +28,13 @@
 #include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
+#include "query/FavoriteFolders.h"
 #include "search/IgnoreItems.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
 #include "shell/ui/CompanionLoginItem.h"
 #include "shell/ui/EntryPoints.h"
+#include "sidebar/HistoryController.h"
 
 namespace tarnivo {
 
@@ -100,6 +102,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!XCODE_RUNNING_FOR_PREVIEWS()) {
         AppServices::install();
         Preferences::startup(TarnivoApp::buildNumber(), defaults());
+        HistoryController::startup(defaults());
         ContentIndexEngines::registerAll();
         FileSystemEngines::registerAll();
         SpotlightEngines::registerAll();
@@ -107,6 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
         if (environment.extraction)
             ContentIndexServices::shared().useExtraction(environment.extraction);
         Security::shared().startup(TarnivoApp::isShiftKeyDown());
+        FavoriteFolders::startup(defaults());
         IgnoreItems::startup(defaults());
         CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
 

@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 18> table{{
+constexpr std::array<SymbolEntry, 24> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -41,6 +41,12 @@ constexpr std::array<SymbolEntry, 18> table{{
     {"applescript.fill", "text-x-script", "applescript.fill"},
     {"square.and.arrow.up", "document-share", "square.and.arrow.up"},
     {"sidebar.trailing", "sidebar-show-right", "sidebar.trailing"},
+    {"plus.magnifyingglass", "zoom-in", "plus.magnifyingglass"},
+    {"heart", "emblem-favorite", "heart"},
+    {"clock", "document-open-recent", "clock"},
+    {"calendar", "x-office-calendar", "calendar"},
+    {"calendar.day.timeline.left", "x-office-calendar", "calendar"},
+    {"doc", "text-x-generic", "doc"},
 }};
 
 QString qs(std::string_view text)

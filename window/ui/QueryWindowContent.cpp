@@ -3,6 +3,8 @@
 #include "content/search/ContentMatcher.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "results/ui/UINodeActions.h"
+#include "core/Preferences.h"
+#include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
 #include "window/ui/ProgressStatusView.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -24,12 +27,28 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
                                        LocationPopupController::Environment location, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller)), defaults(defaults)
 {
-    auto* column = new QVBoxLayout(this);
+    // The sidebar column beside the detail column: the query controls, the results and the status line.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    splitter = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(splitter);
+    sidebar = new SidebarView(controller_->sidebarViewModel(), splitter);
+    sidebar->setMinimumWidth(160);
+    sidebar->setMaximumWidth(300);
+    auto* detail = new QWidget(splitter);
+    detail->setMinimumWidth(350);
+    splitter->addWidget(sidebar);
+    splitter->addWidget(detail);
+    splitter->setCollapsible(0, true);
+    splitter->setCollapsible(1, false);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 700});
+    auto* column = new QVBoxLayout(detail);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(0);
 
     // The row is 30 high whatever it holds, with room around it.
-    auto* controlsRow = new QWidget(this);
+    auto* controlsRow = new QWidget(detail);
     controlsRow->setFixedHeight(30 + 5 + 10);
     auto* row = new QHBoxLayout(controlsRow);
     row->setContentsMargins(10, 5, 10, 10);
@@ -48,7 +67,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     row->addSpacing(6);
     column->addWidget(controlsRow);
 
-    resultsArea = new QStackedWidget(this);
+    resultsArea = new QStackedWidget(detail);
     noResultsView = new QWidget(resultsArea);
     resultsArea->addWidget(noResultsView);
     list = std::make_unique<ResultsOutlineViewVC>(resultsArea, defaults);
@@ -59,7 +78,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
                                     [this] {
                                         ContentSearchCancellation::shared().skipShownFile(
                                             controller_->search().currentResultsDelegate());
-                                    }, this);
+                                    }, detail);
     column->addWidget(status);
 
     list->setDelegate(this);
@@ -69,10 +88,36 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     controller_->setLocationPopup(popUp->controller());
     resultsViewObserver = controller_->search().resultsViewObservers.add([this] { resultsViewChanged(); });
     resultsViewChanged();
+
+    // One setting shows or hides the sidebar of every window: collapsing it here stores the change and
+    // tells the other windows, whose models reload and follow.
+    sidebarObserver = controller_->sidebarViewModel().changes.add([this] { showSidebar(); });
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        const bool shown = splitter->sizes().value(0) > 0;
+        if (this->defaults.boolValue(SidebarViewModel::showSidebarKey) == shown)
+            return;
+        this->defaults.set(SidebarViewModel::showSidebarKey, shown);
+        Preferences::PostDidChangeNotification();
+    });
+    showSidebar();
+}
+
+void QueryWindowContent::showSidebar()
+{
+    const bool show = controller_->sidebarViewModel().showSidebar;
+    const bool shown = splitter->sizes().value(0) > 0 && sidebar->isVisibleTo(this);
+    if (show == shown)
+        return;
+    sidebar->setVisible(show);
+    if (show && splitter->sizes().value(0) == 0)
+        splitter->setSizes({180, std::max(350, splitter->width() - 180)});
 }
 
 QueryWindowContent::~QueryWindowContent()
 {
+    controller_->sidebarViewModel().changes.remove(sidebarObserver);
+    // The sidebar watches the hub's model, which may go with `controller_` before the children do.
+    delete sidebar;
     controller_->search().resultsViewObservers.remove(resultsViewObserver);
     controller_->setViews(nullptr);
     list->setDelegate(nullptr);

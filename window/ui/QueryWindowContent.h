@@ -11,6 +11,7 @@
 #include <memory>
 
 class QHBoxLayout;
+class QSplitter;
 class QStackedWidget;
 
 namespace tarnivo {
@@ -18,6 +19,7 @@ namespace tarnivo {
 class LocationPopUp;
 class ProgressStatusView;
 class QueryTextFieldsVC;
+class SidebarView;
 
 // What fills a query window: the row of query controls, the results area (the list whenever icons or
 // the list are chosen; empty while the examples would show) and the status line, over the window's hub.
@@ -36,6 +38,7 @@ class QueryWindowContent final : public QWidget,
     ProgressStatusView& statusView() const { return *status; }
     QueryTextFieldsVC& queryTextFieldsVC() const { return *fieldVC; }
     LocationPopUp& locationPopUp() const { return *popUp; }
+    SidebarView& sidebarView() const { return *sidebar; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
 
@@ -72,6 +75,8 @@ class QueryWindowContent final : public QWidget,
 
   private:
     void resultsViewChanged();
+    // The sidebar column follows the model's setting.
+    void showSidebar();
 
     std::shared_ptr<QueryWindowContentController> controller_;
     DefaultsStore& defaults;
@@ -82,6 +87,9 @@ class QueryWindowContent final : public QWidget,
     std::unique_ptr<ResultsOutlineViewVC> list;
     ProgressStatusView* status = nullptr;
     ChangeObservers::ID resultsViewObserver = 0;
+    QSplitter* splitter = nullptr;
+    SidebarView* sidebar = nullptr;
+    ChangeObservers::ID sidebarObserver = 0;
     bool hasWindowSetupBeenDone = false;
     QString ownTitle;
 };

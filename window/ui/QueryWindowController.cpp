@@ -6,11 +6,17 @@
 #include "window/ToolbarItems.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
+#include "sidebar/SavedSearches.h"
+#include "sidebar/ui/HistoryMenuController.h"
+#include "sidebar/ui/SaveSearchNameWindowController.h"
+#include "sidebar/ui/SavedSearchesManageWC.h"
+#include "sidebar/ui/SavedSearchesMenuController.h"
 #include "window/ui/Toolbar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -70,6 +76,8 @@ QueryWindowController::QueryWindowController()
     toolbar_ = makeQueryWindowToolbar(this, list.headerMenu());
     addToolBar(toolbar_);
     addViewMenu(menuBar(), windowContentController()->search(), defaults);
+    addSavedSearchesMenu(defaults);
+    addHistoryMenu(defaults);
     // The find key brings the keyboard back to the query, wherever it is in the window.
     auto* find = new QAction(this);
     find->setShortcut(QKeySequence::Find);
@@ -87,6 +95,48 @@ QueryWindowController::QueryWindowController()
 QueryWindowController::~QueryWindowController()
 {
     LogFunc("");
+}
+
+void QueryWindowController::addSavedSearchesMenu(DefaultsStore& defaults)
+{
+    auto controller = windowContentController();
+    controller->askForSearchName = [this, store = &defaults](const std::string& initialName,
+                                                     std::function<void(const std::string&)> handler) {
+        SaveSearchNameWindowController::askForSearchNameWhenSaving(this, initialName, std::move(handler), *store);
+    };
+    auto* menu = menuBar()->addMenu("Saved Searches");
+    menu->setObjectName("savedSearchesMenu");
+    auto* save = menu->addAction("Save", QKeySequence::Save, this, [this] { windowContentController()->saveAction(); });
+    auto* saveAs =
+        menu->addAction("Save As\u2026", QKeySequence::SaveAs, this, [this] { windowContentController()->saveAsAction(); });
+    menu->addSeparator();
+    auto* manage = menu->addAction("Manage Searches\u2026", this,
+                                   [store = &defaults] { SavedSearchesManageWC::showSavedSearchesManageWindow(*store); });
+    // The two commands read what the window shows each time the menu opens.
+    connect(menu, &QMenu::aboutToShow, this, [this, save, saveAs] {
+        for (auto [item, tag] : {std::pair{save, QueryWindowContentController::saveMenuTag},
+                                 std::pair{saveAs, QueryWindowContentController::saveAsMenuTag}}) {
+            const auto state = windowContentController()->validateMenuItemSavedSearches(tag);
+            item->setEnabled(state.enabled);
+            if (!state.title.empty())
+                item->setText(QString::fromStdString(state.title));
+        }
+    });
+    auto* searches = new SavedSearchesMenuController(menu, int(menu->actions().size()), defaults);
+    searches->setManageSearchesMenuItem(manage);
+    searches->openSavedSearch = [this](const SavedSearchItem& item) {
+        windowContentController()->changeCurrentSavedSearch(item, true);
+    };
+}
+
+void QueryWindowController::addHistoryMenu(DefaultsStore& defaults)
+{
+    auto* menu = menuBar()->addMenu("History");
+    menu->setObjectName("historyMenu");
+    auto* history = new HistoryMenuController(menu, false, defaults);
+    history->runQuery = [this](const std::string& query) {
+        windowContentController()->changeCurrentSearchTextAndSearch(query, "", true);
+    };
 }
 
 DefaultsStore& QueryWindowController::defaults() const

@@ -68,6 +68,10 @@ class QueryWindowController final : public QMainWindow {
     QueryWindowController();
     static QueryWindowList<QueryWindowController*>& list();
     DefaultsStore& defaults() const;
+    // The Saved Searches menu (Save, Save As, Manage Searches and the saved searches) and the History
+    // menu, acting on this window.
+    void addSavedSearchesMenu(DefaultsStore& defaults);
+    void addHistoryMenu(DefaultsStore& defaults);
     void placeBesideReferenceWindow();
     void saveFrameSoon();
     void saveFrame();

@@ -1,0 +1,89 @@
+#include "sidebar/ui/HistoryMenuController.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "core/GCDAdditions.h"
+#include "core/LogFunc.h"
+#include "sidebar/ui/SidebarIcons.h"
+
+namespace tarnivo {
+
+HistoryMenuController::HistoryMenuController(QMenu* historyMenu, bool historyMenuIsForPopupMenu, DefaultsStore& store)
+    : QObject(historyMenu), historyMenu(historyMenu), historyMenuIsForPopupMenu(historyMenuIsForPopupMenu),
+      store(store), history(store)
+{
+    changeObserver = NotificationCenter::defaultCenter().addObserver(
+        HistoryController::ChangedNotification, [this](const Notification&) { scheduleUpdate(); },
+        NotificationCenter::Delivery::mainQueue);
+    scheduleUpdate();
+    // The clear item follows the setting when its menu opens.
+    connect(historyMenu, &QMenu::aboutToShow, this, [this] {
+        if (clearHistoryMenuItem)
+            clearHistoryMenuItem->setEnabled(HistoryController::isEnabled(this->store));
+    });
+}
+
+HistoryMenuController::~HistoryMenuController()
+{
+    LogFunc("");
+    NotificationCenter::defaultCenter().removeObserver(changeObserver);
+    for (const auto& operation : pending)
+        operation->cancel();
+}
+
+void HistoryMenuController::setClearHistoryMenuItem(QAction* item)
+{
+    clearHistoryMenuItem = item;
+    if (item)
+        connect(item, &QAction::triggered, this, [this] { HistoryController(this->store).clear(); });
+}
+
+void HistoryMenuController::scheduleUpdate()
+{
+    // Every change schedules its own rebuild.
+    std::erase_if(pending, [](const auto& operation) { return operation->isFinished() || operation->isCancelled(); });
+    pending.push_back(GCDAdditions::perform(updateDelay, std::nullopt, [self = QPointer(this)] {
+        if (self)
+            self->update();
+    }));
+}
+
+void HistoryMenuController::addClearItem(QMenu& menu)
+{
+    menu.addAction("Clear", this, [this] { HistoryController(store).clear(); });
+}
+
+void HistoryMenuController::update()
+{
+    if (!historyMenu)
+        return;
+    historyMenu->clear();
+    if (historyMenuIsForPopupMenu)
+        historyMenu->addAction(QString());
+    else {
+        addClearItem(*historyMenu);
+        historyMenu->addSeparator();
+    }
+    if (!HistoryController::isEnabled(store)) {
+        auto* hint = historyMenu->addAction(disabledHint);
+        if (showHistoryPreferences)
+            connect(hint, &QAction::triggered, this, [this] { showHistoryPreferences(); });
+        else
+            hint->setEnabled(false);
+        return;
+    }
+    for (const auto& item : history.displayItems()) {
+        auto* action = historyMenu->addAction(symbolIcon(item.image()), QString::fromStdString(item.queryString));
+        connect(action, &QAction::triggered, this, [this, query = item.queryString] {
+            if (runQuery)
+                runQuery(query);
+        });
+    }
+    if (historyMenuIsForPopupMenu) {
+        historyMenu->addSeparator();
+        addClearItem(*historyMenu);
+    }
+}
+
+} // namespace tarnivo
