@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/DefaultsStore.h"
+#include "query/FavoriteFolders.h"
+#include "sidebar/HistoryController.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core/SafetyLimit.h"
@@ -207,6 +209,36 @@ TEST_F(TarnivoProgramTest, ASecondLaunchHandsItsLinkToTheRunningApplication)
     ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
     EXPECT_EQ(dumpedRows(), needles) << log();
     EXPECT_EQ(endRunning(SIGTERM), 0);
+}
+
+TEST_F(TarnivoProgramTest, TheHistoryAndTheSeededFavouritesOutliveARestart)
+{
+    const auto file = root.path / "config" / "tarnivo" / "defaults.json";
+    auto storedHistory = [&] {
+        std::vector<std::string> texts;
+        for (const auto& item : HistoryController::load(DefaultsStore(file)))
+            texts.push_back(item.queryString);
+        return texts;
+    };
+    makeTree();
+    launch("SetLocation \"Projects\"\nSearch \"needle\"\nWaitForSearchIdle 60\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    // The query is recorded a while after its search started; the limit is a safety net only.
+    const auto end = std::chrono::steady_clock::now() + test::safetyLimit;
+    while (storedHistory().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(storedHistory(), std::vector<std::string>{"needle"});
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+    const auto seeded = FavoriteFolders(DefaultsStore(file)).folderNames();
+    EXPECT_EQ(seeded, (std::vector<std::string>{"desktop", "downloads"}));
+
+    // The second launch keeps both: the history's format is current, and the first launch's seeding ran.
+    std::filesystem::remove(root.path / "cache" / "tarnivo" / "Today's Log.txt");
+    launch("Sleep 0\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+    EXPECT_EQ(storedHistory(), std::vector<std::string>{"needle"});
+    EXPECT_EQ(FavoriteFolders(DefaultsStore(file)).folderNames(), seeded);
 }
 
 } // namespace
