@@ -9,6 +9,12 @@
 
 namespace tarnivo {
 
+namespace {
+
+constexpr const char* entryProperty = "historyEntry";
+
+} // namespace
+
 HistoryMenuController::HistoryMenuController(QMenu* historyMenu, bool historyMenuIsForPopupMenu, DefaultsStore& store)
     : QObject(historyMenu), historyMenu(historyMenu), historyMenuIsForPopupMenu(historyMenuIsForPopupMenu),
       store(store), history(store)
@@ -17,6 +23,11 @@ HistoryMenuController::HistoryMenuController(QMenu* historyMenu, bool historyMen
         HistoryController::ChangedNotification, [this](const Notification&) { scheduleUpdate(); },
         NotificationCenter::Delivery::mainQueue);
     scheduleUpdate();
+    // One handler for every entry: long histories make many items.
+    connect(historyMenu, &QMenu::triggered, this, [this](QAction* action) {
+        if (action->property(entryProperty).toBool() && runQuery)
+            runQuery(action->data().toString().toStdString());
+    });
     // The clear item follows the setting when its menu opens.
     connect(historyMenu, &QMenu::aboutToShow, this, [this] {
         if (clearHistoryMenuItem)
@@ -73,13 +84,18 @@ void HistoryMenuController::update()
             hint->setEnabled(false);
         return;
     }
+    // A menu of thousands of items takes seconds to open: it lists the newest entries, and the sidebar's
+    // History section lists them all.
+    QList<QAction*> entries;
     for (const auto& item : history.displayItems()) {
-        auto* action = historyMenu->addAction(symbolIcon(item.image()), QString::fromStdString(item.queryString));
-        connect(action, &QAction::triggered, this, [this, query = item.queryString] {
-            if (runQuery)
-                runQuery(query);
-        });
+        if (std::size_t(entries.size()) == menuLimit)
+            break;
+        auto* action = new QAction(symbolIcon(item.image()), QString::fromStdString(item.queryString), historyMenu);
+        action->setData(QString::fromStdString(item.queryString));
+        action->setProperty(entryProperty, true);
+        entries.append(action);
     }
+    historyMenu->addActions(entries);
     if (historyMenuIsForPopupMenu) {
         historyMenu->addSeparator();
         addClearItem(*historyMenu);

@@ -16,8 +16,8 @@ class QMenu;
 
 namespace tarnivo {
 
-// Fills the History menu (or, in its pop-up form, a query window's history pop-up) with the history,
-// newest first, 1.0 s after each change. Choosing an entry runs it through `runQuery`. Main thread.
+// Fills the History menu (or, in its pop-up form, a query window's history pop-up) with the newest
+// entries of the history, newest first, 1.0 s after each change. Choosing an entry runs it through `runQuery`. Main thread.
 class HistoryMenuController final : public QObject {
   public:
     static constexpr double updateDelay = 1.0;
@@ -35,6 +35,9 @@ class HistoryMenuController final : public QObject {
     void setClearHistoryMenuItem(QAction* item);
 
     void update();
+
+    // How many of the newest entries the menu lists.
+    static constexpr std::size_t menuLimit = 100;
 
   private:
     void addClearItem(QMenu& menu);

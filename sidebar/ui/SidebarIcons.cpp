@@ -3,13 +3,20 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 
+#include <map>
+
 #include "core/ui/Images.h"
 
 namespace tarnivo {
 
 QIcon symbolIcon(const std::string& symbol)
 {
-    return Images::loadSymbol(symbol);
+    // Looking a name up in the icon theme is slow, and long lists repeat a few names.
+    static std::map<std::string, QIcon> loaded;
+    auto found = loaded.find(symbol);
+    if (found == loaded.end())
+        found = loaded.emplace(symbol, Images::loadSymbol(symbol)).first;
+    return found->second;
 }
 
 QIcon sidebarIcon(const SidebarImage& image)

@@ -70,6 +70,8 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, QWidget* parent)
 
     tree = new QTreeView(stack);
     tree->setHeaderHidden(true);
+    // Long histories make long lists: rows of one height are laid out without asking each.
+    tree->setUniformRowHeights(true);
     tree->setIconSize(QSize(16, 16));
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -144,14 +146,17 @@ void SidebarView::rebuild()
         QFont bold = header->font();
         bold.setBold(true);
         header->setFont(bold);
+        QList<QStandardItem*> rows;
+        rows.reserve(qsizetype(section->children->size()));
         for (const auto& child : *section->children) {
             auto* row = new QStandardItem(QString::fromStdString(child->name));
             if (child->image)
                 row->setIcon(sidebarIcon(*child->image));
             row->setData(qulonglong(rowNodes.size()), nodeRole);
             rowNodes.push_back(child);
-            header->appendRow(row);
+            rows.append(row);
         }
+        header->appendRows(rows);
         items->appendRow(header);
         const auto found = expandedSections.find(sectionKey(*section));
         tree->setExpanded(header->index(), found == expandedSections.end() || found->second);
