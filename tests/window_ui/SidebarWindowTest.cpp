@@ -11,6 +11,8 @@
 #include <QTreeView>
 
 #include "query/FavoriteFolders.h"
+#include "sidebar/HistoryController.h"
+#include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SaveSearchNameWindowController.h"
 #include "sidebar/ui/SavedSearchesManageWC.h"
 #include "sidebar/ui/SidebarView.h"
@@ -196,6 +198,35 @@ TEST_F(SidebarWindowTest, HidingEverySectionShowsTheHintWhoseTogglesBringThemBac
     auto* list = sidebar.list();
     list->collapse(list->model()->index(0, 0));
     EXPECT_EQ(defaults->dictionary(SidebarView::expandedSectionsKey), (DefaultsValue{{"contentChanged", false}}));
+}
+
+TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    runUntil([&] { return window->isVisible(); });
+    std::vector<HistoryItem> items;
+    for (int i = 0; i < 150; ++i)
+        items.push_back(HistoryItem::withQuery("q" + std::to_string(i)));
+    HistoryController::save(*defaults, items);
+    auto* history = menu(*window, "historyMenu");
+    ASSERT_TRUE(history);
+    // The menu follows the history a second after the change.
+    runUntil([&] { return history->actions().size() == 2 + int(HistoryMenuController::menuLimit); });
+    EXPECT_EQ(history->actions()[0]->text(), "Clear");
+    EXPECT_TRUE(history->actions()[1]->isSeparator());
+    EXPECT_EQ(history->actions()[2]->text(), "q149");
+    EXPECT_EQ(history->actions().back()->text(), "q50");
+    history->actions()[2]->trigger();
+    runUntil([&] {
+        const auto query = window->windowContentController()->currentQuery();
+        return query && query->baseString() == "q149";
+    });
+
+    defaults->set("historyEnabled", false);
+    Preferences::PostDidChangeNotification(); // empties the history, which rebuilds the menu
+    runUntil([&] { return history->actions().size() == 3; });
+    EXPECT_EQ(history->actions()[2]->text(), HistoryMenuController::disabledHint);
+    EXPECT_TRUE(HistoryController::load(*defaults).empty());
 }
 
 } // namespace
