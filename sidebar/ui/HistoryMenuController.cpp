@@ -70,9 +70,8 @@ void HistoryMenuController::update()
     if (!historyMenu)
         return;
     historyMenu->clear();
-    if (historyMenuIsForPopupMenu)
-        historyMenu->addAction(QString());
-    else {
+    // The pop-up form's button is its own face here: its menu needs no title item.
+    if (!historyMenuIsForPopupMenu) {
         addClearItem(*historyMenu);
         historyMenu->addSeparator();
     }

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "query/FavoriteFolders.h"
@@ -221,6 +222,13 @@ TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
         const auto query = window->windowContentController()->currentQuery();
         return query && query->baseString() == "q149";
     });
+
+    // The pop-up beside the query field lists the same entries, then Clear.
+    auto* popUp = window->findChild<QToolButton*>("historyPopup");
+    ASSERT_TRUE(popUp && popUp->menu());
+    runUntil([&] { return popUp->menu()->actions().size() == int(HistoryMenuController::menuLimit) + 2; });
+    EXPECT_EQ(popUp->menu()->actions().front()->text(), "q149");
+    EXPECT_EQ(popUp->menu()->actions().back()->text(), "Clear");
 
     defaults->set("historyEnabled", false);
     Preferences::PostDidChangeNotification(); // empties the history, which rebuilds the menu

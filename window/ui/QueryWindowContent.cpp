@@ -4,6 +4,8 @@
 #include "results/ui/ResultsOutlineView.h"
 #include "results/ui/UINodeActions.h"
 #include "core/Preferences.h"
+#include "core/ui/Images.h"
+#include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
@@ -14,6 +16,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -56,6 +60,20 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     fieldVC = new QueryTextFieldsVC(std::move(field), controlsRow);
     fieldVC->setMinimumWidth(80);
     row->addWidget(fieldVC, 1);
+    // The history pop-up beside the query field.
+    auto* historyButton = new QToolButton(controlsRow);
+    historyButton->setObjectName("historyPopup");
+    historyButton->setIcon(Images::loadSymbol("clock"));
+    historyButton->setToolTip("History");
+    historyButton->setPopupMode(QToolButton::InstantPopup);
+    historyButton->setAutoRaise(true);
+    auto* historyMenu = new QMenu(historyButton);
+    historyButton->setMenu(historyMenu);
+    auto* history = new HistoryMenuController(historyMenu, true, defaults);
+    history->runQuery = [this](const std::string& query) {
+        controller_->changeCurrentSearchTextAndSearch(query, "", true);
+    };
+    row->addWidget(historyButton);
     auto* glass = new MagnifyingGlassPopupClick(controlsRow);
     row->addSpacing(8);
     row->addWidget(glass);
