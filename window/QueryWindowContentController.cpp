@@ -9,6 +9,7 @@
 #include "protocol/SearchResultSupplier.h"
 #include "query/TextSupport.h"
 #include "sidebar/HistoryController.h"
+#include "sidebar/RecentItems.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -308,9 +309,16 @@ void QueryWindowContentController::selectionDidChange()
 
 void QueryWindowContentController::resultsDoubleClick()
 {
-    if (views_)
-        for (const auto& node : relevantItems())
+    if (views_) {
+        std::vector<std::string> opened;
+        for (const auto& node : relevantItems()) {
             views_->open(node);
+            opened.push_back(node->fileURL);
+        }
+        // What the user opens becomes a recent item.
+        if (!opened.empty())
+            RecentItems(defaults()).addPopularItem(opened, true);
+    }
     closeSearchWindowAfterOpeningIfPreferred();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/MyEnvironment.h"
 #include "sidebar/HistoryController.h"
+#include "sidebar/RecentItems.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/window/FakeSearchManager.h"
 
@@ -119,6 +120,19 @@ TEST(QueryWindowContentController, OpeningOpensEveryRowThenClosesTheWindowWhenPr
         EXPECT_EQ(f.views.opened, opened);
         EXPECT_EQ(f.views.closes, c.closes) << c.closeAfterOpening << c.shiftHeld << c.rows;
     }
+}
+
+TEST(QueryWindowContentController, OpenedRowsBecomeRecentItems)
+{
+    Fixture f;
+    test::TempFolder folder;
+    const auto file = (folder.path / "opened.txt").string();
+    std::ofstream(file) << "x";
+    f.views.relevant = {f.row(file), f.row((folder.path / ".hidden").string())};
+    f.controller->resultsDoubleClick();
+    const auto recent = RecentItems(f.defaults).items;
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0].path, file);
 }
 
 TEST(QueryWindowContentController, RefreshingTheSelectionLetsMissingRowsGo)
