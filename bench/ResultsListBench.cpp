@@ -9,11 +9,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -100,5 +104,94 @@ void BM_ListReloadsWithSelection(benchmark::State& state)
                 longestMs, reloadMs);
 }
 BENCHMARK(BM_ListReloadsWithSelection)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+namespace {
+
+using namespace tarnivo;
+
+// 150,000 results stream into a shown list, sorted by name, in the window's flushes of 1,000 rows
+// (rows made on the main thread, as a window makes them); meanwhile a key is typed into a field beside
+// the list every 20 ms. Reports the longest main-thread task and the longest wait of a key for its echo.
+void BM_ListDuringStream(benchmark::State& state)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    TimedApplication app(argc, argv);
+    MainQueue::bind(std::make_shared<QtMainQueue>());
+    constexpr std::size_t total = 150'000, batch = 1'000;
+    std::vector<SearchResult> results(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        // Names in no order, so every flush lands all over the list.
+        const std::size_t scrambled = (i * 7919) % total;
+        results[i].path = "/home/user/area" + std::to_string(i % 37) + "/Report " + std::to_string(scrambled) + ".txt";
+        results[i].size = (i * 7919) % 5'000'000;
+    }
+    auto defaults = std::make_unique<DefaultsStore>("");
+    Preferences::startup(std::nullopt, *defaults);
+    double longestMs = 0, echoMs = 0, totalMs = 0;
+    for (auto _ : state) {
+        auto model = UINodeModel::create({defaults.get(), [] { return false; }});
+        QWidget window;
+        window.resize(900, 640);
+        ResultsOutlineViewVC list(&window, *defaults);
+        list.resultsOutlineView()->setGeometry(0, 40, 900, 600);
+        list.setModel(model);
+        QLineEdit field(&window);
+        field.setGeometry(0, 0, 900, 40);
+        window.show();
+        field.setFocus();
+
+        Steady::duration longestEcho{};
+        std::optional<Steady::time_point> keyTyped;
+        QObject::connect(&field, &QLineEdit::textChanged, [&] {
+            if (keyTyped)
+                longestEcho = std::max(longestEcho, Steady::now() - *keyTyped);
+            keyTyped.reset();
+        });
+        QTimer typing;
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            if (keyTyped)
+                return; // the last key has not been echoed yet
+            keyTyped = Steady::now();
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        });
+        std::size_t fed = 0;
+        QTimer feeding;
+        QObject::connect(&feeding, &QTimer::timeout, [&] {
+            if (fed == total)
+                return;
+            std::vector<UINode::Ptr> rows;
+            rows.reserve(batch);
+            for (std::size_t i = fed; i < fed + batch; ++i)
+                rows.push_back(std::make_shared<UINode>(results[i], EnvironmentWindow{}));
+            fed += batch;
+            model->addMoreNodes(std::move(rows));
+        });
+        app.longest = {};
+        const auto start = Steady::now();
+        typing.start(20);
+        feeding.start(5);
+        while (model->displayItems().size() < total || list.itemModel().rowCount() < int(total))
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        totalMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+        typing.stop();
+        feeding.stop();
+        QApplication::processEvents();
+        longestMs = std::chrono::duration<double, std::milli>(app.longest).count();
+        echoMs = std::chrono::duration<double, std::milli>(longestEcho).count();
+        state.counters["longest_main_task_ms"] = longestMs;
+        state.counters["longest_key_echo_ms"] = echoMs;
+        model->stop();
+    }
+    MainQueue::unbind();
+    std::printf("150,000 results streaming into the list in flushes of 1,000: longest main-thread task %.1f ms "
+                "(goal <= 16), longest key echo %.1f ms, all shown after %.0f ms\n",
+                longestMs, echoMs, totalMs);
+}
+BENCHMARK(BM_ListDuringStream)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
