@@ -77,7 +77,7 @@ struct CountingView final : UINodeModelDelegate {
     std::size_t published = 0;
     std::size_t shown = 0;
     std::weak_ptr<UINodeModel> model;
-    void displayChanged() override
+    void displayChanged(const DisplayChange&) override
     {
         ++published;
         shown = model.lock()->displayItems().size();

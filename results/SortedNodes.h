@@ -30,8 +30,9 @@ class SortedNodes {
     explicit SortedNodes(Ordering ordering);
 
     // Adds rows in order; among equal rows those already held come first, then the new ones in the
-    // order given, so merging batch by batch gives what one stable sort of all of them gives.
-    void merge(const std::vector<UINode::Ptr>& more);
+    // order given, so merging batch by batch gives what one stable sort of all of them gives. Returns
+    // where the added rows landed: ascending positions in the merged list.
+    std::vector<std::uint32_t> merge(const std::vector<UINode::Ptr>& more);
 
     const std::vector<UINode::Ptr>& nodes() const { return nodes_; }
     const Ordering& ordering() const { return ordering_; }

@@ -27,6 +27,65 @@ std::unordered_set<Uuid> idsOf(const std::vector<UINode::Ptr>& nodes)
     return ids;
 }
 
+// The change from `old` to `next`, row by row: a row is kept when its node is listed again, or when a
+// node made anew for its file (`replacedID`) takes its place.
+DisplayChange changeBetween(const std::vector<UINode::Ptr>& old, const std::vector<UINode::Ptr>& next)
+{
+    DisplayChange change;
+    std::unordered_map<const UINode*, std::uint32_t> positions;
+    std::unordered_map<Uuid, std::uint32_t> replacements;
+    positions.reserve(next.size());
+    for (std::uint32_t j = 0; j < next.size(); ++j) {
+        positions.emplace(next[j].get(), j);
+        if (next[j]->replacedID)
+            replacements.emplace(*next[j]->replacedID, j);
+    }
+    constexpr std::uint32_t gone = UINT32_MAX;
+    std::vector<char> kept(next.size(), 0), replaced(next.size(), 0);
+    std::vector<std::uint32_t> placeOf(old.size(), gone);
+    for (std::uint32_t i = 0; i < old.size(); ++i)
+        if (const auto at = positions.find(old[i].get()); at != positions.end()) {
+            placeOf[i] = at->second;
+            kept[at->second] = 1;
+        }
+    // Only then a row made anew takes the place of the row it replaces: it may be an old row itself.
+    if (!replacements.empty())
+        for (std::uint32_t i = 0; i < old.size(); ++i)
+            if (const auto by = replacements.find(old[i]->id);
+                placeOf[i] == gone && by != replacements.end() && !kept[by->second]) {
+                placeOf[i] = by->second;
+                kept[by->second] = replaced[by->second] = 1;
+            }
+    std::vector<std::uint32_t> keptAt; // each kept row's position in `next`, in the old order
+    for (std::uint32_t i = 0; i < old.size(); ++i)
+        if (placeOf[i] == gone)
+            change.removed.push_back(i);
+        else
+            keptAt.push_back(placeOf[i]);
+    if (keptAt.empty()) {
+        change.reset = true;
+        change.removed.clear();
+        return change;
+    }
+    std::vector<std::uint32_t> rank(next.size());
+    std::uint32_t keptSoFar = 0;
+    for (std::uint32_t j = 0; j < next.size(); ++j) {
+        if (!kept[j]) {
+            change.inserted.push_back(j);
+            continue;
+        }
+        if (replaced[j])
+            change.replaced.push_back(keptSoFar);
+        rank[j] = keptSoFar++;
+    }
+    if (!std::is_sorted(keptAt.begin(), keptAt.end())) {
+        change.keptOrder.reserve(keptAt.size());
+        for (std::uint32_t j : keptAt)
+            change.keptOrder.push_back(rank[j]);
+    }
+    return change;
+}
+
 } // namespace
 
 std::shared_ptr<UINodeModel> UINodeModel::create()
@@ -125,12 +184,16 @@ std::shared_ptr<const QueryContainer> UINodeModel::currentQuery() const
     return delegate ? delegate->currentQuery() : nullptr;
 }
 
-void UINodeModel::setDisplayItems(std::vector<UINode::Ptr> items)
+void UINodeModel::setDisplay(DisplayChange change)
 {
-    displayItems_ = std::move(items);
+    DisplayList old = std::exchange(display, change.rows);
     for (const auto& weak : delegates)
         if (auto delegate = weak.lock())
-            delegate->displayChanged();
+            delegate->displayChanged(change);
+    // Letting go of a long list touches every row: the views have let go of it, so that happens off
+    // the main thread.
+    change.rows.reset();
+    contentQueue.addOperation([old = std::move(old)] {});
 }
 
 void UINodeModel::tellDelegateToReloadNode(const UINode::Ptr& node)
@@ -169,10 +232,11 @@ std::vector<UINode::Ptr> UINodeModel::sortNodes(const std::vector<UINode::Ptr>& 
 
 void UINodeModel::resortResults()
 {
-    const std::uint64_t published = generation;
-    onContentQueue([published](UINodeModel& self) {
+    const std::uint64_t forGeneration = generation;
+    onContentQueue([forGeneration](UINodeModel& self) {
         self.keptOrder.reset(); // what the rows sort by has changed
-        self.publish(self.sortedContent({}), true, nullptr, published, {});
+        self.mergeIntoOrder({});
+        self.publish(self.keptOrder->nodes(), std::nullopt, true, nullptr, forGeneration, {});
     });
 }
 
@@ -192,24 +256,22 @@ UINodeModel::NodeBatch UINodeModel::batchByURL(std::vector<UINode::Ptr> nodes)
     return batch;
 }
 
-std::vector<UINode::Ptr> UINodeModel::sortedContent(const std::vector<UINode::Ptr>& added)
+std::optional<std::vector<std::uint32_t>> UINodeModel::mergeIntoOrder(const std::vector<UINode::Ptr>& added)
 {
     auto query = currentQuery();
     auto ordering = SortedNodes::orderingFor(currentColumn(), currentColumnReversed(), query.get(), defaults());
-    if (keptOrder && keptOrder->ordering() == ordering) {
-        keptOrder->merge(added);
-    } else {
-        keptOrder.emplace(std::move(ordering));
-        keptOrder->merge(contentOrder);
-    }
-    return keptOrder->nodes();
+    if (keptOrder && keptOrder->ordering() == ordering)
+        return keptOrder->merge(added);
+    keptOrder.emplace(std::move(ordering));
+    keptOrder->merge(contentOrder);
+    return std::nullopt;
 }
 
 void UINodeModel::addMoreNodes(std::vector<UINode::Ptr> nodes)
 {
-    const std::uint64_t published = generation;
-    onContentQueue([published, nodes = std::move(nodes)](UINodeModel& self) mutable {
-        self.mergeNode(batchByURL(std::move(nodes)), published, [weak = self.weak_from_this()] {
+    const std::uint64_t forGeneration = generation;
+    onContentQueue([forGeneration, nodes = std::move(nodes)](UINodeModel& self) mutable {
+        self.mergeNode(batchByURL(std::move(nodes)), forGeneration, [weak = self.weak_from_this()] {
             if (auto model = weak.lock())
                 model->scheduleFolderSizing();
         });
@@ -218,17 +280,17 @@ void UINodeModel::addMoreNodes(std::vector<UINode::Ptr> nodes)
 
 void UINodeModel::showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion)
 {
-    const std::uint64_t published = generation;
-    onContentQueue([published, items = std::move(items), onCompletion = std::move(onCompletion)](
+    const std::uint64_t forGeneration = generation;
+    onContentQueue([forGeneration, items = std::move(items), onCompletion = std::move(onCompletion)](
                        UINodeModel& self) mutable {
         self.content.clear();
         self.contentOrder.clear();
         self.keptOrder.reset();
-        self.mergeNode(batchByURL(std::move(items)), published, std::move(onCompletion));
+        self.mergeNode(batchByURL(std::move(items)), forGeneration, std::move(onCompletion));
     });
 }
 
-void UINodeModel::mergeNode(NodeBatch batch, std::uint64_t published, std::function<void()> onCompletion)
+void UINodeModel::mergeNode(NodeBatch batch, std::uint64_t forGeneration, std::function<void()> onCompletion)
 {
     std::unordered_map<std::string, bool> newURLs;
     std::vector<UINode::Ptr> added;
@@ -245,23 +307,25 @@ void UINodeModel::mergeNode(NodeBatch batch, std::uint64_t published, std::funct
     }
     if (!rankRequired.empty())
         onMain([rankRequired](UINodeModel& self) { self.addRequiredChecks(rankRequired); });
-    publish(sortedContent(added), false, &newURLs, published, std::move(onCompletion));
+    auto landed = mergeIntoOrder(added);
+    publish(keptOrder->nodes(), std::move(landed), false, &newURLs, forGeneration, std::move(onCompletion));
 }
 
-// Re-sorts the children of rows that have any (with `newURLs`, only where a child is among them) and
-// hands the child orders and the display list to the main queue in one operation.
-void UINodeModel::publish(std::vector<UINode::Ptr> sorted, bool allChildren,
-                          const std::unordered_map<std::string, bool>* newURLs, std::uint64_t published,
-                          std::function<void()> onCompletion)
+// Re-sorts the children of rows that have any (all of them, or those with a child among `newURLs`; none
+// without either) and hands the child orders and the change of the display list to the main queue in one
+// operation.
+void UINodeModel::publish(std::vector<UINode::Ptr> next, std::optional<std::vector<std::uint32_t>> landed,
+                          bool allChildren, const std::unordered_map<std::string, bool>* newURLs,
+                          std::uint64_t forGeneration, std::function<void()> onCompletion)
 {
     std::vector<std::pair<UINode::Ptr, UINode::Changable>> changes;
-    for (const auto& node : sorted) {
+    for (const auto& node : next) {
         auto state = node->state();
         if (state->children.empty())
             continue;
-        if (!allChildren && std::none_of(state->children.begin(), state->children.end(), [&](const auto& child) {
+        if (!allChildren && (!newURLs || std::none_of(state->children.begin(), state->children.end(), [&](const auto& child) {
                 return newURLs->contains(child->fileURL);
-            }))
+            })))
             continue;
         auto children = sortNodes(state->children);
         if (UINode::sameIDs(children, state->children))
@@ -270,12 +334,25 @@ void UINodeModel::publish(std::vector<UINode::Ptr> sorted, bool allChildren,
         next.children = std::move(children);
         changes.emplace_back(node, std::move(next));
     }
-    onMain([sorted = std::move(sorted), changes = std::move(changes), published,
+    DisplayChange change;
+    if (landed && published->size() + landed->size() == next.size()) {
+        change.reset = published->empty();
+        if (!change.reset)
+            change.inserted = std::move(*landed);
+    } else {
+        change = changeBetween(*published, next);
+    }
+    change.rows = std::make_shared<const std::vector<UINode::Ptr>>(std::move(next));
+    published = change.rows;
+    onMain([change = std::move(change), changes = std::move(changes), forGeneration,
             onCompletion = std::move(onCompletion)](UINodeModel& self) mutable {
-        if (published == self.generation) {
+        if (forGeneration == self.generation) {
             for (auto& [node, state] : changes)
                 node->changed(std::move(state));
-            self.setDisplayItems(std::move(sorted));
+            self.setDisplay(std::move(change));
+            // Rows whose children were sorted again show them in their new order.
+            for (const auto& [node, state] : changes)
+                self.tellDelegateToReloadNode(node);
         }
         if (onCompletion)
             onCompletion();
@@ -284,8 +361,8 @@ void UINodeModel::publish(std::vector<UINode::Ptr> sorted, bool allChildren,
 
 void UINodeModel::removeNodes(std::vector<UINode::Ptr> items)
 {
-    const std::uint64_t published = generation;
-    onContentQueue([published, items = std::move(items)](UINodeModel& self) {
+    const std::uint64_t forGeneration = generation;
+    onContentQueue([forGeneration, items = std::move(items)](UINodeModel& self) {
         LogFunc("");
         const auto gone = idsOf(items);
         for (const auto& node : self.contentOrder) {
@@ -306,23 +383,19 @@ void UINodeModel::removeNodes(std::vector<UINode::Ptr> items)
         std::erase_if(self.contentOrder, [&](const UINode::Ptr& node) { return gone.contains(node->id); });
         self.keptOrder.reset();
         std::erase_if(self.content, [&](const auto& entry) { return gone.contains(entry.second->id); });
-        self.onMain([published, gone](UINodeModel& main) {
-            if (published != main.generation)
-                return;
-            std::vector<UINode::Ptr> filtered;
-            for (const auto& node : main.displayItems_)
-                if (!gone.contains(node->id))
-                    filtered.push_back(node);
-            if (filtered.size() != main.displayItems_.size())
-                main.setDisplayItems(std::move(filtered));
-        });
+        std::vector<UINode::Ptr> kept;
+        for (const auto& node : *self.published)
+            if (!gone.contains(node->id))
+                kept.push_back(node);
+        if (kept.size() != self.published->size())
+            self.publish(std::move(kept), std::nullopt, false, nullptr, forGeneration, {});
     });
 }
 
 void UINodeModel::substituteItems(const UINode::Ptr& old, const UINode::Ptr& replacement)
 {
-    const std::uint64_t published = generation;
-    onContentQueue([published, old, replacement](UINodeModel& self) {
+    const std::uint64_t forGeneration = generation;
+    onContentQueue([forGeneration, old, replacement](UINodeModel& self) {
         self.keptOrder.reset();
         auto [held, added] = self.content.try_emplace(old->fileURL, replacement);
         if (!added) {
@@ -331,17 +404,13 @@ void UINodeModel::substituteItems(const UINode::Ptr& old, const UINode::Ptr& rep
         } else {
             self.contentOrder.push_back(replacement);
         }
-        self.onMain([published, old, replacement](UINodeModel& main) {
-            if (published != main.generation)
-                return;
-            auto& items = main.displayItems_;
-            auto at = std::find_if(items.begin(), items.end(), [&](const auto& n) { return n->id == old->id; });
-            if (at == items.end())
-                return;
-            std::vector<UINode::Ptr> next = items;
-            next[static_cast<std::size_t>(at - items.begin())] = replacement;
-            main.setDisplayItems(std::move(next));
-        });
+        const auto& shown = *self.published;
+        const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& n) { return n->id == old->id; });
+        if (at == shown.end())
+            return;
+        std::vector<UINode::Ptr> next = shown;
+        next[static_cast<std::size_t>(at - shown.begin())] = replacement;
+        self.publish(std::move(next), std::nullopt, false, nullptr, forGeneration, {});
     });
 }
 
@@ -372,11 +441,15 @@ void UINodeModel::clear()
 {
     stop();
     ++generation;
-    setDisplayItems({});
+    DisplayChange change;
+    change.rows = std::make_shared<const std::vector<UINode::Ptr>>();
+    change.reset = true;
+    setDisplay(std::move(change));
     onContentQueue([](UINodeModel& self) {
         self.content.clear();
         self.contentOrder.clear();
         self.keptOrder.reset();
+        self.published = std::make_shared<const std::vector<UINode::Ptr>>();
     });
 }
 

@@ -56,7 +56,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // The selection delegate's query; none without one. Any thread.
     std::shared_ptr<const QueryContainer> currentQuery() const;
 
-    const std::vector<UINode::Ptr>& displayItems() const { return displayItems_; }
+    const std::vector<UINode::Ptr>& displayItems() const { return *display; }
 
     Column currentColumn() const { return currentColumn_.load(); }
     bool currentColumnReversed() const { return currentColumnReversed_.load(); }
@@ -72,7 +72,8 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
 
     // Merges a batch; a path already held keeps its row. Main thread.
     void addMoreNodes(std::vector<UINode::Ptr> nodes);
-    // Replaces every row; `onCompletion` runs on the main queue after the views were told. Any thread.
+    // Replaces every row (rows given again keep their place in the views); `onCompletion` runs on the
+    // main queue after the views were told. Any thread.
     void showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
     // Removes the rows, and children, with the ids of `items`. Any thread.
     void removeNodes(std::vector<UINode::Ptr> items);
@@ -133,14 +134,20 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     void onMain(std::function<void(UINodeModel&)> work);
     static void releaseOnMain(std::shared_ptr<UINodeModel> model);
 
-    void setDisplayItems(std::vector<UINode::Ptr> items);
+    using DisplayList = std::shared_ptr<const std::vector<UINode::Ptr>>;
+    void setDisplay(DisplayChange change);
     void tellDelegateToReloadNode(const UINode::Ptr& node);
     using NodeBatch = std::vector<std::pair<std::string, UINode::Ptr>>;
     static NodeBatch batchByURL(std::vector<UINode::Ptr> nodes);
-    std::vector<UINode::Ptr> sortedContent(const std::vector<UINode::Ptr>& added);
+    // Brings the kept order up to date with `added`; where they landed when the kept order took them
+    // in, none when it was made afresh (a full sort).
+    std::optional<std::vector<std::uint32_t>> mergeIntoOrder(const std::vector<UINode::Ptr>& added);
     void mergeNode(NodeBatch batch, std::uint64_t generation, std::function<void()> onCompletion);
-    void publish(std::vector<UINode::Ptr> sorted, bool allChildren, const std::unordered_map<std::string, bool>* newURLs,
-                 std::uint64_t generation, std::function<void()> onCompletion);
+    // Hands `next` to the main queue as the change from the published list, with `landed` the positions
+    // of the rows a merge added to it, when that is all that changed.
+    void publish(std::vector<UINode::Ptr> next, std::optional<std::vector<std::uint32_t>> landed, bool allChildren,
+                 const std::unordered_map<std::string, bool>* newURLs, std::uint64_t generation,
+                 std::function<void()> onCompletion);
     void queueScan(std::function<bool(const UINode&)> needsCheck);
 
     void createCheckNodesTimer();
@@ -163,11 +170,12 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // contentOrder in display order, kept between merges so a batch merges in; dropped whenever rows
     // go or are replaced, or when what they sort by changes.
     std::optional<SortedNodes> keptOrder;
+    DisplayList published = std::make_shared<const std::vector<UINode::Ptr>>(); // last handed to the main queue
     SerialQueue contentQueue;
 
     // Main thread only.
     std::vector<std::weak_ptr<UINodeModelDelegate>> delegates;
-    std::vector<UINode::Ptr> displayItems_;
+    DisplayList display = std::make_shared<const std::vector<UINode::Ptr>>();
     bool ranksDirty = false;
     bool tagsDirty = false;
     bool sizeDirty = false;

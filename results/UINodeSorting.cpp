@@ -161,11 +161,15 @@ bool SortedNodes::before(const Key& l, const Key& r) const
     return *l.name < *r.name;
 }
 
-void SortedNodes::merge(const std::vector<UINode::Ptr>& more)
+std::vector<std::uint32_t> SortedNodes::merge(const std::vector<UINode::Ptr>& more)
 {
+    std::vector<std::uint32_t> landed;
+    landed.reserve(more.size());
     if (ordering_.column == Column::image) {
+        for (std::size_t i = 0; i < more.size(); ++i)
+            landed.push_back(std::uint32_t(nodes_.size() + i));
         nodes_.insert(nodes_.end(), more.begin(), more.end());
-        return;
+        return landed;
     }
     std::vector<Key> keys;
     keys.reserve(more.size());
@@ -190,6 +194,7 @@ void SortedNodes::merge(const std::vector<UINode::Ptr>& more)
             merged.push_back(std::move(keys_[held]));
             ++held;
         }
+        landed.push_back(std::uint32_t(nodes.size()));
         nodes.push_back(more[i]);
         merged.push_back(std::move(keys[i]));
     }
@@ -199,6 +204,7 @@ void SortedNodes::merge(const std::vector<UINode::Ptr>& more)
     }
     nodes_ = std::move(nodes);
     keys_ = std::move(merged);
+    return landed;
 }
 
 std::vector<UINode::Ptr> UINode::sortNodes(const std::vector<Ptr>& nodes, Column byColumn,

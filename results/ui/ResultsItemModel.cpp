@@ -26,13 +26,8 @@ bool ResultsItemModel::isSpecialRow(const UINode& node)
 
 UINode::Ptr ResultsItemModel::sharedNode(const QModelIndex& index) const
 {
-    const UINode* node = nodeOf(index);
-    if (!node)
-        return nullptr;
-    const auto* rows = rowsUnder(nodeOf(parent(index)));
-    if (!rows || index.row() >= int(rows->size()))
-        return nullptr;
-    return (*rows)[std::size_t(index.row())];
+    UINode* node = nodeOf(index);
+    return node ? node->shared_from_this() : nullptr;
 }
 
 std::uint8_t ResultsItemModel::traitsOf(const UINode& node, UINode::Kind kind)
@@ -43,64 +38,175 @@ std::uint8_t ResultsItemModel::traitsOf(const UINode& node, UINode::Kind kind)
     return std::uint8_t((UINode::isLeaf(kind) ? 0 : expandable) | (isMessage ? 0 : draggable));
 }
 
-void ResultsItemModel::setTopLevel(std::vector<UINode::Ptr> nodes, std::vector<std::uint8_t> traits)
+// MARK: Changes of the top-level rows
+
+void ResultsItemModel::apply(const DisplayChange& change)
 {
-    beginResetModel();
-    // The old rows are let go one by one, fetched ahead like any pass over them.
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        if (i + fetchAhead < top.size())
-            prefetch(top[i + fetchAhead].get());
-        top[i].reset();
+    if (change.reset) {
+        beginResetModel();
+        top.clear();
+        top.reserve(change.rows->size());
+        for (const auto& node : *change.rows)
+            top.push_back(rowOf(*node));
+        list = change.rows;
+        shownChildren.clear();
+        parentOf.clear();
+        endResetModel();
+        return;
     }
-    top = std::move(nodes);
-    topTraits = std::move(traits);
-    topRow.clear();
-    shownChildren.clear();
-    endResetModel();
+    // The list that goes keeps its rows alive until every signal about them has been sent.
+    const auto old = std::exchange(list, change.rows);
+    removeRows(change.removed);
+    if (!change.keptOrder.empty() || !change.replaced.empty())
+        reorderRows(change);
+    insertRows(change);
 }
 
-const std::vector<UINode::Ptr>* ResultsItemModel::rowsUnder(const UINode* parent) const
+void ResultsItemModel::removeRows(const std::vector<std::uint32_t>& removed)
 {
-    if (!parent)
-        return &top;
+    // Runs of neighbouring rows, the last first, so the positions of the runs before stay true.
+    for (std::size_t end = removed.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && removed[begin - 1] + 1 == removed[begin])
+            --begin;
+        const int first = int(removed[begin]), last = int(removed[end - 1]);
+        beginRemoveRows({}, first, last);
+        for (int row = first; row <= last; ++row)
+            forget(top[std::size_t(row)].node);
+        top.erase(top.begin() + first, top.begin() + last + 1);
+        endRemoveRows();
+        end = begin;
+    }
+}
+
+void ResultsItemModel::reorderRows(const DisplayChange& change)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const auto placeOf = [&](std::size_t i) {
+        return change.keptOrder.empty() ? i : std::size_t(change.keptOrder[i]);
+    };
+    std::vector<Row> kept(top.size());
+    for (std::size_t i = 0; i < top.size(); ++i)
+        kept[placeOf(i)] = top[i];
+    // A replaced row takes its new node, the r-th of the new list's rows that are not insertions.
+    std::unordered_map<const UINode*, UINode*> replacedBy;
+    if (!change.replaced.empty()) {
+        std::vector<UINode*> keptNodes;
+        keptNodes.reserve(kept.size());
+        for (std::size_t j = 0, next = 0; j < change.rows->size(); ++j) {
+            if (next < change.inserted.size() && change.inserted[next] == j)
+                ++next;
+            else
+                keptNodes.push_back((*change.rows)[j].get());
+        }
+        for (const std::uint32_t r : change.replaced)
+            replacedBy.emplace(kept[r].node, keptNodes[r]);
+    }
+    const auto topAncestor = [&](const UINode* node) {
+        for (auto it = parentOf.find(node); it != parentOf.end(); it = parentOf.find(node))
+            node = it->second;
+        return node;
+    };
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const UINode* node = nodeOf(index);
+        if (parentOf.contains(node)) // a shown child: its parent's index moves with its row
+            to.append(replacedBy.contains(topAncestor(node)) ? QModelIndex() : index);
+        else
+            to.append(createIndex(int(placeOf(std::size_t(index.row()))), index.column(),
+                                  kept[placeOf(std::size_t(index.row()))].node));
+    }
+    // What was open under a replaced node closes.
+    for (auto& row : kept)
+        if (const auto it = replacedBy.find(row.node); it != replacedBy.end()) {
+            forget(row.node);
+            row = rowOf(*it->second);
+        }
+    for (qsizetype i = 0; i < to.size(); ++i)
+        if (const auto it = replacedBy.find(nodeOf(to[i])); it != replacedBy.end())
+            to[i] = createIndex(to[i].row(), to[i].column(), it->second);
+    top = std::move(kept);
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ResultsItemModel::insertRows(const DisplayChange& change)
+{
+    const auto& inserted = change.inserted;
+    if (inserted.empty())
+        return;
+    // Every row goes into place in one pass; the runs are then let in one by one.
+    std::vector<Row> all;
+    all.reserve(top.size() + inserted.size());
+    std::size_t held = 0;
+    waitingBefore.clear();
+    waitingSum.assign(1, 0);
+    for (std::size_t i = 0; i < inserted.size(); ++i) {
+        while (all.size() < inserted[i])
+            all.push_back(top[held++]);
+        if (i == 0 || inserted[i - 1] + 1 != inserted[i]) {
+            waitingBefore.push_back(std::uint32_t(held));
+            waitingSum.push_back(waitingSum.back());
+        }
+        ++waitingSum.back();
+        all.push_back(rowOf(*(*change.rows)[inserted[i]]));
+    }
+    all.insert(all.end(), top.begin() + std::ptrdiff_t(held), top.end());
+    top = std::move(all);
+    for (firstWaiting = 0; firstWaiting < waitingBefore.size();) {
+        const int first = int(waitingBefore[firstWaiting] + waitingSum[firstWaiting]);
+        const int count = int(waitingSum[firstWaiting + 1] - waitingSum[firstWaiting]);
+        beginInsertRows({}, first, first + count - 1);
+        ++firstWaiting;
+        endInsertRows();
+    }
+    waitingBefore.clear();
+    waitingSum.assign(1, 0);
+    firstWaiting = 0;
+}
+
+std::size_t ResultsItemModel::topIndex(int row) const
+{
+    const auto r = std::uint32_t(row);
+    if (firstWaiting == waitingBefore.size())
+        return r;
+    // Shown, a waiting run would begin at its place among the rows that were there plus the rows let in so
+    // far; a row at or past that place lies the run's length further on in `top`.
+    const std::uint32_t letIn = waitingSum[firstWaiting];
+    if (r < letIn + waitingBefore[firstWaiting])
+        return r;
+    const auto past =
+        std::upper_bound(waitingBefore.begin() + std::ptrdiff_t(firstWaiting), waitingBefore.end(), r - letIn);
+    return r + (waitingSum[std::size_t(past - waitingBefore.begin())] - letIn);
+}
+
+std::size_t ResultsItemModel::shownTopCount() const
+{
+    return top.size() - (waitingSum.back() - waitingSum[firstWaiting]);
+}
+
+// MARK: Children
+
+const ResultsItemModel::Children* ResultsItemModel::childrenUnder(const UINode* parent) const
+{
     const auto it = shownChildren.find(parent);
     return it == shownChildren.end() ? nullptr : &it->second;
 }
 
-std::optional<int> ResultsItemModel::topRowOf(const UINode& node) const
-{
-    // Built on first need: a reload of a long list with nothing expanded never asks.
-    if (topRow.empty() && !top.empty()) {
-        topRow.reserve(top.size());
-        for (std::size_t i = 0; i < top.size(); ++i)
-            topRow.emplace(top[i].get(), int(i));
-    }
-    const auto it = topRow.find(&node);
-    return it == topRow.end() ? std::nullopt : std::optional<int>(it->second);
-}
-
-std::uint8_t ResultsItemModel::traitsAt(const QModelIndex& index, const UINode& node) const
-{
-    const auto row = std::size_t(index.row());
-    if (row < topTraits.size() && top[row].get() == &node)
-        return topTraits[row];
-    return traitsOf(node, node.kind());
-}
-
 QModelIndex ResultsItemModel::indexOf(const UINode& node, int column) const
 {
-    if (const auto row = topRowOf(node))
-        return createIndex(*row, column, const_cast<UINode*>(&node));
-    const auto parentNode = node.parent.lock();
-    if (!parentNode)
+    if (const auto parentNode = parentOf.find(&node); parentNode != parentOf.end()) {
+        const Children* children = childrenUnder(parentNode->second);
+        const auto& nodes = children->nodes;
+        const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const UINode::Ptr& n) { return n.get() == &node; });
+        return createIndex(int(it - nodes.begin()), column, const_cast<UINode*>(&node));
+    }
+    const auto it = std::find_if(top.begin(), top.end(), [&](const Row& row) { return row.node == &node; });
+    if (it == top.end())
         return {};
-    const auto* rows = rowsUnder(parentNode.get());
-    if (!rows)
-        return {};
-    const auto it = std::find_if(rows->begin(), rows->end(), [&](const UINode::Ptr& n) { return n.get() == &node; });
-    if (it == rows->end())
-        return {};
-    return createIndex(int(it - rows->begin()), column, const_cast<UINode*>(&node));
+    return createIndex(int(it - top.begin()), column, const_cast<UINode*>(&node));
 }
 
 void ResultsItemModel::showChildren(const QModelIndex& index)
@@ -110,10 +216,16 @@ void ResultsItemModel::showChildren(const QModelIndex& index)
         return;
     hideChildren(index);
     auto children = node->children();
-    if (children.empty())
+    const QModelIndex parent = index.siblingAtColumn(0);
+    // Kept also when empty: the row is open, so children that arrive later are shown.
+    if (children.empty()) {
+        shownChildren[node] = Children{parent, {}};
         return;
-    beginInsertRows(index.siblingAtColumn(0), 0, int(children.size()) - 1);
-    shownChildren[node] = std::move(children);
+    }
+    beginInsertRows(parent, 0, int(children.size()) - 1);
+    for (const auto& child : children)
+        parentOf[child.get()] = node;
+    shownChildren[node] = Children{parent, std::move(children)};
     endInsertRows();
 }
 
@@ -122,10 +234,12 @@ void ResultsItemModel::forget(const UINode* node)
     const auto it = shownChildren.find(node);
     if (it == shownChildren.end())
         return;
-    const auto children = std::move(it->second);
+    const auto children = std::move(it->second.nodes);
     shownChildren.erase(it);
-    for (const auto& child : children)
+    for (const auto& child : children) {
+        parentOf.erase(child.get());
         forget(child.get());
+    }
 }
 
 void ResultsItemModel::hideChildren(const QModelIndex& index)
@@ -134,49 +248,59 @@ void ResultsItemModel::hideChildren(const QModelIndex& index)
     const auto it = shownChildren.find(node);
     if (!node || it == shownChildren.end())
         return;
-    if (it->second.empty()) {
+    if (it->second.nodes.empty()) {
         shownChildren.erase(it);
         return;
     }
-    beginRemoveRows(index.siblingAtColumn(0), 0, int(it->second.size()) - 1);
+    beginRemoveRows(index.siblingAtColumn(0), 0, int(it->second.nodes.size()) - 1);
     forget(node);
     endRemoveRows();
 }
 
 void ResultsItemModel::rowChanged(const UINode& node)
 {
-    // A file whose found items arrived can be expanded now.
-    if (const auto row = topRowOf(node); row && std::size_t(*row) < topTraits.size())
-        topTraits[std::size_t(*row)] = traitsOf(node, node.kind());
     const QModelIndex first = indexOf(node, 0);
-    if (first.isValid())
-        emit dataChanged(first, first.siblingAtColumn(columnTotal - 1));
+    if (!first.isValid())
+        return;
+    // A file whose found items arrived can be expanded now.
+    if (!first.parent().isValid())
+        top[std::size_t(first.row())].traits = traitsOf(node, node.kind());
+    if (const Children* children = childrenUnder(&node); children && !UINode::sameIDs(children->nodes, node.children()))
+        showChildren(first);
+    emit dataChanged(first, first.siblingAtColumn(columnTotal - 1));
 }
 
 QModelIndex ResultsItemModel::index(int row, int column, const QModelIndex& parent) const
 {
-    const auto* rows = rowsUnder(nodeOf(parent));
-    if (!rows || row < 0 || row >= int(rows->size()) || column < 0 || column >= columnTotal)
+    if (row < 0 || column < 0 || column >= columnTotal)
         return {};
-    return createIndex(row, column, (*rows)[std::size_t(row)].get());
+    if (!parent.isValid()) {
+        if (std::size_t(row) >= shownTopCount())
+            return {};
+        return createIndex(row, column, top[topIndex(row)].node);
+    }
+    const Children* children = childrenUnder(nodeOf(parent));
+    if (!children || std::size_t(row) >= children->nodes.size())
+        return {};
+    return createIndex(row, column, children->nodes[std::size_t(row)].get());
 }
 
 QModelIndex ResultsItemModel::parent(const QModelIndex& index) const
 {
-    const UINode* node = nodeOf(index);
-    // With no row expanded every row is a top-level one.
-    if (!node || shownChildren.empty() || topRowOf(*node))
+    const auto it = parentOf.find(nodeOf(index));
+    if (it == parentOf.end())
         return {};
-    const auto parentNode = node->parent.lock();
-    return parentNode ? indexOf(*parentNode, 0) : QModelIndex();
+    return QModelIndex(childrenUnder(it->second)->parent);
 }
 
 int ResultsItemModel::rowCount(const QModelIndex& parent) const
 {
+    if (!parent.isValid())
+        return int(shownTopCount());
     if (parent.column() > 0)
         return 0;
-    const auto* rows = rowsUnder(nodeOf(parent));
-    return rows ? int(rows->size()) : 0;
+    const Children* children = childrenUnder(nodeOf(parent));
+    return children ? int(children->nodes.size()) : 0;
 }
 
 int ResultsItemModel::columnCount(const QModelIndex&) const
@@ -184,12 +308,19 @@ int ResultsItemModel::columnCount(const QModelIndex&) const
     return columnTotal;
 }
 
+std::uint8_t ResultsItemModel::traitsAt(const QModelIndex& index) const
+{
+    const UINode* node = nodeOf(index);
+    if (!index.parent().isValid())
+        return top[topIndex(index.row())].traits;
+    return traitsOf(*node, node->kind());
+}
+
 bool ResultsItemModel::hasChildren(const QModelIndex& parent) const
 {
-    const UINode* node = nodeOf(parent);
-    if (!node)
-        return !top.empty();
-    return parent.column() == 0 && (traitsAt(parent, *node) & expandable);
+    if (!parent.isValid())
+        return shownTopCount() > 0;
+    return parent.column() == 0 && (traitsAt(parent) & expandable);
 }
 
 QVariant ResultsItemModel::data(const QModelIndex& index, int role) const
@@ -229,7 +360,7 @@ Qt::ItemFlags ResultsItemModel::flags(const QModelIndex& index) const
     const UINode* node = nodeOf(index);
     if (!node)
         return Qt::NoItemFlags;
-    const std::uint8_t traits = traitsAt(index, *node);
+    const std::uint8_t traits = traitsAt(index);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (traits & draggable)
         flags |= Qt::ItemIsDragEnabled;

@@ -2,20 +2,25 @@
 
 #include "results/Column.h"
 #include "results/UINode.h"
+#include "results/UINodeModelDelegate.h"
 
 #include <QAbstractItemModel>
+#include <QPersistentModelIndex>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace tarnivo {
 
-// The rows of a results list for a tree view: the top-level rows as given, and for each expanded
-// row the children it had when it was expanded. It holds every node it hands out, so the view's
-// indexes stay valid until the next reset. One column per `Column`, in its order. Main thread.
+// The rows of a results list for a tree view: the top-level rows as the node model publishes them, and
+// for each expanded row the children it had when it was expanded. Changes of the top-level list come as
+// removals, a new order and insertions (`DisplayChange`) and are passed on with row and layout signals,
+// so the view's persistent indexes (its selection, current and expanded rows) follow their rows. One
+// column per `Column`, in its order. Main thread.
 class ResultsItemModel final : public QAbstractItemModel {
     Q_OBJECT
   public:
@@ -27,34 +32,17 @@ class ResultsItemModel final : public QAbstractItemModel {
     static bool isSpecialRow(const UINode& node);
 
     // What flags() and hasChildren() answer for a row. A layout asks it of every row, so the top-level
-    // rows' answers come with the rows (`setTopLevel`, worked out in the pass a reload makes anyway).
+    // rows' answers are worked out once, when the rows come in.
     enum RowTrait : std::uint8_t { expandable = 1, draggable = 2 };
     static std::uint8_t traitsOf(const UINode& node, UINode::Kind kind);
 
-    // A long re-sorted list's rows lie scattered in memory, so a pass over them fetches a few rows
-    // ahead and their cache misses overlap: a row's use count (just before it, as make_shared places it),
-    // its state lock and pointer (at its end), and the supplied result's lock and rank (at that one's end).
-    static constexpr std::size_t fetchAhead = 12;
-    static void prefetch(const UINode* node)
-    {
-        const char* start = reinterpret_cast<const char*>(node);
-        __builtin_prefetch(start - 8);
-        __builtin_prefetch(start + sizeof(UINode) - 1);
-        __builtin_prefetch(start + sizeof(UINode) - 64);
-        const char* result = reinterpret_cast<const char*>(&node->suppliedSearchResult);
-        __builtin_prefetch(result + sizeof(node->suppliedSearchResult) - 1);
-        __builtin_prefetch(result + sizeof(node->suppliedSearchResult) - 64);
-    }
-
-    // `traits` holds traitsOf() for each of the nodes.
-    void setTopLevel(std::vector<UINode::Ptr> nodes, std::vector<std::uint8_t> traits);
-    const std::vector<UINode::Ptr>& topLevel() const { return top; }
+    void apply(const DisplayChange& change);
     QModelIndex indexOf(const UINode& node, int column = 0) const;
     // The row's children as now loaded in the node become the shown rows under it.
     void showChildren(const QModelIndex& index);
     // The rows under it go away (and the rows under those).
     void hideChildren(const QModelIndex& index);
-    // The cells of one row, or of one column for a range of rows, are drawn again.
+    // The cells of one row are drawn again; an open row shows its node's children as they are now.
     void rowChanged(const UINode& node);
 
     // The drag data of the given rows, each once, in row order; none: no drag. Set by the list's owner.
@@ -73,15 +61,35 @@ class ResultsItemModel final : public QAbstractItemModel {
     Qt::DropActions supportedDragActions() const override;
 
   private:
-    const std::vector<UINode::Ptr>* rowsUnder(const UINode* parent) const;
+    struct Row {
+        UINode* node; // held by `list`
+        std::uint8_t traits;
+    };
+    struct Children {
+        QPersistentModelIndex parent;
+        std::vector<UINode::Ptr> nodes;
+    };
+    static Row rowOf(UINode& node) { return {&node, traitsOf(node, node.kind())}; }
+    void removeRows(const std::vector<std::uint32_t>& removed);
+    void reorderRows(const DisplayChange& change);
+    void insertRows(const DisplayChange& change);
+    // The position in `top` of a shown top-level row number.
+    std::size_t topIndex(int row) const;
+    std::size_t shownTopCount() const;
+    std::uint8_t traitsAt(const QModelIndex& index) const;
+    const Children* childrenUnder(const UINode* parent) const;
     void forget(const UINode* node);
-    std::optional<int> topRowOf(const UINode& node) const;
-    std::uint8_t traitsAt(const QModelIndex& index, const UINode& node) const;
 
-    std::vector<UINode::Ptr> top;
-    std::vector<std::uint8_t> topTraits;
-    mutable std::unordered_map<const UINode*, int> topRow;
-    std::unordered_map<const UINode*, std::vector<UINode::Ptr>> shownChildren;
+    std::shared_ptr<const std::vector<UINode::Ptr>> list = std::make_shared<const std::vector<UINode::Ptr>>();
+    std::vector<Row> top;
+    // While an insertion lets its runs of rows in one by one, `top` already holds them all; runs from
+    // `firstWaiting` on are not shown yet. `waitingBefore` is each run's position among the rows that
+    // were there before, `waitingSum` the count of rows in the runs before it.
+    std::vector<std::uint32_t> waitingBefore;
+    std::vector<std::uint32_t> waitingSum = {0};
+    std::size_t firstWaiting = 0;
+    std::unordered_map<const UINode*, Children> shownChildren; // by parent
+    std::unordered_map<const UINode*, const UINode*> parentOf; // the shown children's parents
 };
 
 } // namespace tarnivo

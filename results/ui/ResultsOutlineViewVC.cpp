@@ -2,7 +2,6 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
-#include "core/OperationQueue.h"
 #include "core/Preferences.h"
 #include "protocol/ContainerBrowser.h"
 #include "results/ColumnKeys.h"
@@ -14,7 +13,6 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include <unordered_set>
 
 namespace tarnivo {
 
@@ -27,85 +25,38 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-constexpr std::size_t scanHelpers = 3;
-
-OperationQueue& scanQueue()
-{
-    static OperationQueue queue(static_cast<int>(scanHelpers), "ResultsOutlineViewVC scan");
-    return queue;
-}
-
 } // namespace
 
-// What one pass over a list's rows finds.
+// What a pass over some of the list's rows finds for the scales.
 struct ResultsOutlineViewVC::RowScan {
     bool rankPending = false;
     std::int64_t highestRank = 0;
     std::uint64_t highestSize = 0;
-    // When asked for: the rows, copied in the same pass, and ResultsItemModel::traitsOf each.
-    std::vector<UINode::Ptr> rows;
-    std::vector<std::uint8_t> traits;
-};
 
-// Each row's state is read once: the rows of a re-sorted long list lie scattered in memory, so each
-// costs cache misses, which fetching the rows a little ahead lets overlap, and a long list is read in
-// parts side by side.
-ResultsOutlineViewVC::RowScan ResultsOutlineViewVC::scanRows(const std::vector<UINode::Ptr>& rows, bool sizes,
-                                                             bool traits)
-{
-    RowScan scan;
-    if (traits) {
-        scan.rows.resize(rows.size());
-        scan.traits.resize(rows.size());
-    }
-    constexpr std::size_t part = 8192;
-    const std::size_t parts = (rows.size() + part - 1) / part;
-    std::vector<RowScan> found(parts);
-    forEachIndexTogether(scanQueue(), std::min<std::size_t>(scanHelpers, parts ? parts - 1 : 0), parts,
-                         [&](std::size_t, std::size_t p) {
-        RowScan& mine = found[p];
-        const std::size_t end = std::min(rows.size(), (p + 1) * part);
-        for (std::size_t i = p * part; i < end; ++i) {
-            if (i + ResultsItemModel::fetchAhead < end)
-                ResultsItemModel::prefetch(rows[i + ResultsItemModel::fetchAhead].get());
-            const UINode& node = *rows[i];
-            if (traits)
-                scan.rows[i] = rows[i];
-            const auto state = node.state();
-            if (traits)
-                scan.traits[i] = ResultsItemModel::traitsOf(node, state->kind);
-            if (sizes)
-                mine.highestSize = std::max(mine.highestSize, state->totalSize);
-            if (mine.rankPending)
-                continue;
-            if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
-                mine.rankPending = true;
-                if (!sizes && !traits)
-                    break;
-                continue;
-            }
-            node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
-                if (result)
-                    mine.highestRank = std::max(mine.highestRank, result->contentSearchResultsRank);
-            });
+    void add(const UINode& node)
+    {
+        const auto state = node.state();
+        highestSize = std::max(highestSize, state->totalSize);
+        if (rankPending)
+            return;
+        if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
+            rankPending = true;
+            return;
         }
-        return true;
-    });
-    for (const RowScan& mine : found) {
-        scan.rankPending = scan.rankPending || mine.rankPending;
-        scan.highestRank = std::max(scan.highestRank, mine.highestRank);
-        scan.highestSize = std::max(scan.highestSize, mine.highestSize);
+        node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
+            if (result)
+                highestRank = std::max(highestRank, result->contentSearchResultsRank);
+        });
     }
-    return scan;
-}
+};
 
 // The model holds its views weakly; this is what it holds, so the controller stays a plain QObject.
 struct ResultsOutlineViewVC::ModelBridge final : UINodeModelDelegate {
     explicit ModelBridge(ResultsOutlineViewVC& owner) : owner(&owner) {}
-    void displayChanged() override
+    void displayChanged(const DisplayChange& change) override
     {
         if (owner)
-            owner->displayChanged();
+            owner->displayChanged(change);
     }
     void reloadNode(const UINode::Ptr& node) override
     {
@@ -180,83 +131,28 @@ void ResultsOutlineViewVC::setModel(const std::shared_ptr<UINodeModel>& newModel
 
 // MARK: Reloads
 
-void ResultsOutlineViewVC::displayChanged()
+void ResultsOutlineViewVC::displayChanged(const DisplayChange& change)
 {
-    const auto m = model.lock();
-    displayNodes(m ? m->displayItems() : std::vector<UINode::Ptr>{});
-}
-
-void ResultsOutlineViewVC::displayNodes(const std::vector<UINode::Ptr>& nodes)
-{
-    const auto selectedBefore = allSelectedNodes();
-    std::unordered_set<const UINode*> selected;
-    for (const auto& node : selectedBefore)
-        selected.insert(node.get());
-    // Expanded rows stay expanded when their node is still listed.
-    std::unordered_set<Uuid> expandedIDs;
-    if (anyRowExpanded)
-        for (const auto& node : items->topLevel())
-            if (view->isExpanded(items->indexOf(*node)))
-                expandedIDs.insert(node->id);
-    anyRowExpanded = false;
-
-    const auto m = model.lock();
-    // A reload shows the model's own list: then one pass gives both the scales and the rows' traits.
-    const bool modelRows = m && m->displayItems() == nodes;
-    RowScan scan = scanRows(nodes, modelRows && nodes.size() >= 2, true);
-    if (modelRows)
-        applyScales(scan, true);
-    else
+    items->apply(change);
+    if (change.reset) {
         calculateRankScale(true);
-
-    items->setTopLevel(std::move(scan.rows), std::move(scan.traits));
-
-    // The selected nodes are found again by address, which the list holds, so no row is read: a
-    // re-sort moves rows, not nodes. Rows that took the place of a selected node (by `replacedID`) are
-    // looked for only when some selected node is no longer listed.
-    std::vector<bool> wanted(nodes.size());
-    std::size_t found = 0;
-    if (!selected.empty())
-        for (std::size_t row = 0; row < nodes.size(); ++row)
-            if (selected.count(nodes[row].get())) {
-                wanted[row] = true;
-                ++found;
-            }
-    if (found < selected.size()) {
-        std::unordered_set<Uuid> selectedIDs;
-        for (const auto& node : selectedBefore)
-            selectedIDs.insert(node->id);
-        for (std::size_t row = 0; row < nodes.size(); ++row)
-            if (const auto& replaced = nodes[row]->replacedID; replaced && selectedIDs.count(*replaced))
-                wanted[row] = true;
+    } else {
+        // Rows that came in can only raise the scales.
+        RowScan scan;
+        for (const std::uint32_t row : change.inserted)
+            scan.add(*(*change.rows)[row]);
+        scales_.highestSize = std::max(scales_.highestSize, scan.highestSize);
+        if (scan.rankPending)
+            scales_.allRanksKnown = false;
+        else if (scales_.allRanksKnown)
+            scales_.highestRank = std::max(scales_.highestRank, scan.highestRank);
     }
-    if (!expandedIDs.empty())
-        for (std::size_t row = 0; row < nodes.size(); ++row)
-            if (expandedIDs.count(nodes[row]->id))
-                view->expand(items->index(int(row), 0));
-
-    QItemSelection selection;
-    int runStart = -1;
-    const auto closeRun = [&](int end) {
-        if (runStart >= 0)
-            selection.select(items->index(runStart, 0), items->index(end, lastColumn));
-        runStart = -1;
-    };
-    for (std::size_t row = 0; row < nodes.size(); ++row) {
-        if (wanted[row] && runStart < 0)
-            runStart = int(row);
-        else if (!wanted[row])
-            closeRun(int(row) - 1);
-    }
-    closeRun(int(nodes.size()) - 1);
-    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-
     if (pendingRestoreAnchor) {
         const RestoreAnchor anchor = std::move(*pendingRestoreAnchor);
         pendingRestoreAnchor.reset();
         applyAnchor(anchor);
     }
-    if (m)
+    if (const auto m = model.lock())
         m->lastVisibleNodes.clear();
     scheduleVisibleItemsCheck();
 }
@@ -468,7 +364,6 @@ void ResultsOutlineViewVC::expanded(const QModelIndex& index)
     const auto node = items->sharedNode(index);
     if (!node || node->isLeaf())
         return;
-    anyRowExpanded = true;
     const auto m = model.lock();
     const auto query = m ? m->currentQuery() : nullptr;
     node->loadChildren(m ? m->currentColumn() : Column::name, m && m->currentColumnReversed(), query.get());
@@ -599,17 +494,10 @@ void ResultsOutlineViewVC::endContentSearch()
 
 void ResultsOutlineViewVC::calculateRankScale(bool andSizeScale)
 {
-    const auto m = model.lock();
-    if (!m || m->displayItems().empty()) {
-        applyScales(RowScan{}, andSizeScale);
-        return;
-    }
-    const auto& nodes = m->displayItems();
-    applyScales(scanRows(nodes, andSizeScale && nodes.size() >= 2, false), andSizeScale);
-}
-
-void ResultsOutlineViewVC::applyScales(const RowScan& scan, bool andSizeScale)
-{
+    RowScan scan;
+    if (const auto m = model.lock())
+        for (const auto& node : m->displayItems())
+            scan.add(*node);
     if (andSizeScale)
         scales_.highestSize = scan.highestSize;
     scales_.allRanksKnown = !scan.rankPending;

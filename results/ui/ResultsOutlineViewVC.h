@@ -48,8 +48,9 @@ class ResultsOutlineViewVCDelegate {
     virtual std::optional<std::string> browseContainerURL() { return std::nullopt; }
 };
 
-// The list form of a results window: a tree view over a UINodeModel whose reloads keep the selection,
-// with sortable, hideable columns, the bars' scales, restore anchors and on-screen reports. Main thread.
+// The list form of a results window: a tree view over a UINodeModel, whose changes move its rows (the
+// selection and open rows go with them), with sortable, hideable columns, the bars' scales, restore
+// anchors and on-screen reports. Main thread.
 class ResultsOutlineViewVC final : public QObject {
   public:
     struct RestoreAnchor {
@@ -72,8 +73,7 @@ class ResultsOutlineViewVC final : public QObject {
     // The window's handler of the Columns menu's items; it flips the item's key and announces the change.
     void setColumnVisibilityAction(std::function<void(QAction*)> action) { columnVisibilityAction = std::move(action); }
 
-    void displayNodes(const std::vector<UINode::Ptr>& nodes);
-    void displayChanged();
+    void displayChanged(const DisplayChange& change);
     void reloadNode(const UINode::Ptr& node);
 
     RestoreAnchor captureRestoreAnchor() const;
@@ -118,8 +118,6 @@ class ResultsOutlineViewVC final : public QObject {
   private:
     struct ModelBridge;
     struct RowScan;
-    static RowScan scanRows(const std::vector<UINode::Ptr>& rows, bool sizes, bool traits);
-    void applyScales(const RowScan& scan, bool andSizeScale);
     void expanded(const QModelIndex& index);
     void collapsed(const QModelIndex& index);
     void selectionChanged();
@@ -151,7 +149,6 @@ class ResultsOutlineViewVC final : public QObject {
     std::optional<std::size_t> previousFirstVisibleRow;
     QTimer animationTimer;
     bool checkScheduled = false;
-    bool anyRowExpanded = false; // some row was expanded since the last reload
     // Set when the controller, and so its window, goes; read by member extractions.
     const std::shared_ptr<std::atomic<bool>> windowGone = std::make_shared<std::atomic<bool>>(false);
 };

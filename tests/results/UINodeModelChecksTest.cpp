@@ -39,7 +39,7 @@ struct Owner final : UINodeSelectionDelegate, UIUpdateProgress {
 struct CountingView final : UINodeModelDelegate {
     int displays = 0;
     std::vector<UINode::Ptr> reloaded;
-    void displayChanged() override { ++displays; }
+    void displayChanged(const DisplayChange&) override { ++displays; }
     void reloadNode(const UINode::Ptr& node) override { reloaded.push_back(node); }
 };
 

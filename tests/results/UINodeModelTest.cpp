@@ -14,14 +14,47 @@ using test::names;
 using test::result;
 using test::row;
 
-// A view that keeps what it was told and the display list it saw then.
+// The rows a view shows after it applied `change` to `rows`, as a view applies it: removals, the new
+// order of the kept rows, replaced nodes, insertions.
+std::vector<UINode::Ptr> applied(std::vector<UINode::Ptr> rows, const DisplayChange& change)
+{
+    if (change.reset)
+        return *change.rows;
+    for (auto at = change.removed.rbegin(); at != change.removed.rend(); ++at)
+        rows.erase(rows.begin() + *at);
+    if (!change.keptOrder.empty()) {
+        std::vector<UINode::Ptr> moved(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            moved.at(change.keptOrder[i]) = rows[i];
+        rows = std::move(moved);
+    }
+    std::vector<UINode::Ptr> keptNodes;
+    for (std::uint32_t j = 0; j < change.rows->size(); ++j)
+        if (!std::binary_search(change.inserted.begin(), change.inserted.end(), j))
+            keptNodes.push_back((*change.rows)[j]);
+    for (const std::uint32_t r : change.replaced) {
+        EXPECT_EQ(keptNodes.at(r)->replacedID, rows.at(r)->id);
+        rows[r] = keptNodes[r];
+    }
+    for (const std::uint32_t j : change.inserted)
+        rows.insert(rows.begin() + std::min<std::size_t>(j, rows.size()), (*change.rows)[j]);
+    return rows;
+}
+
+// A view that keeps what it was told and the display list it saw then; the rows it builds from the
+// changes alone must be the model's.
 struct RecordingView final : UINodeModelDelegate {
     std::weak_ptr<UINodeModel> model;
     std::vector<std::vector<std::string>> displays;
+    std::vector<DisplayChange> changes;
+    std::vector<UINode::Ptr> shown;
     std::vector<UINode::Ptr> reloaded;
     std::function<void()> onDisplay;
-    void displayChanged() override
+    void displayChanged(const DisplayChange& change) override
     {
+        shown = applied(std::move(shown), change);
+        EXPECT_EQ(shown, model.lock()->displayItems());
+        changes.push_back(change);
         displays.push_back(names(model.lock()->displayItems()));
         if (onDisplay)
             onDisplay();
@@ -78,6 +111,42 @@ TEST_F(ModelFixture, OnePublicationPerBatchPerLiveViewInOrder)
     model->addMoreNodes({row(result("/x/c"))});
     pumpDisplays(3);
     EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ModelFixture, ChangesSayWhereRowsWent)
+{
+    using Positions = std::vector<std::uint32_t>;
+    model->addMoreNodes({row(result("/x/b")), row(result("/x/d"))});
+    pumpDisplays(1);
+    EXPECT_TRUE(view->changes.back().reset);
+
+    model->addMoreNodes({row(result("/x/e")), row(result("/x/a")), row(result("/x/c"))});
+    pumpDisplays(2);
+    EXPECT_FALSE(view->changes.back().reset);
+    EXPECT_EQ(view->changes.back().inserted, (Positions{0, 2, 4}));
+    EXPECT_TRUE(view->changes.back().keptOrder.empty());
+
+    model->setCurrentColumnReversed(true);
+    pumpDisplays(3);
+    EXPECT_EQ(view->changes.back().keptOrder, (Positions{4, 3, 2, 1, 0}));
+    EXPECT_TRUE(view->changes.back().inserted.empty() && view->changes.back().removed.empty());
+
+    const UINode::Ptr c = model->displayItems()[2], d = model->displayItems()[1];
+    model->removeNodes({c});
+    pumpDisplays(4);
+    EXPECT_EQ(view->changes.back().removed, Positions{2});
+
+    // A row made anew for a file keeps the old row's place; rows still listed keep theirs.
+    auto renewed = std::make_shared<UINode>(d->fileURL, nullptr, d, EnvironmentWindow{}, false, std::vector<std::string>{});
+    model->substituteItems(d, renewed);
+    pumpDisplays(5);
+    EXPECT_EQ(view->changes.back().replaced, Positions{1});
+    EXPECT_TRUE(view->changes.back().removed.empty() && view->changes.back().inserted.empty());
+    EXPECT_EQ(names(view->shown), (std::vector<std::string>{"e", "d", "b", "a"}));
+
+    model->clear();
+    EXPECT_TRUE(view->changes.back().reset);
+    EXPECT_TRUE(view->shown.empty());
 }
 
 TEST_F(ModelFixture, ShowResultsReplacesEverythingAndCompletesAfterTheViews)
