@@ -83,7 +83,7 @@ TEST_F(CellPaintingTest, RowsTakeTheListTextSize)
 {
     defaults->set("listTextSize", 13);
     auto a = file("a");
-    list->displayNodes({a});
+    show({a});
     EXPECT_EQ(view().visualRect(list->itemModel().index(0, 1)).height(), 18);
 }
 

@@ -39,6 +39,13 @@ struct ListFixture : WidgetsTest {
         auto r = result((folder.path / name).string(), false, size);
         return row(r);
     }
+    // The rows, sorted by name, as the model shows them.
+    void show(std::vector<UINode::Ptr> nodes)
+    {
+        bool shown = false;
+        model->showResults(std::move(nodes), [&] { shown = true; });
+        runUntil([&] { return shown; });
+    }
     ResultsOutlineView& view() { return *list->resultsOutlineView(); }
     void select(const std::vector<int>& rows)
     {

@@ -77,7 +77,7 @@ struct MemberDragTest : test::ListFixture {
     }
     QList<QUrl> droppedURLs(const UINode::Ptr& node)
     {
-        list->displayNodes({node});
+        show({node});
         data.reset(list->itemModel().mimeData({list->itemModel().index(0, 1)}));
         return data ? data->urls() : QList<QUrl>{};
     }

@@ -17,29 +17,40 @@ using test::names;
 
 struct ResultsListTest : test::ListFixture {};
 
-TEST_F(ResultsListTest, ReloadsKeepTheSameFilesSelected)
+TEST_F(ResultsListTest, SelectionAndOpenRowsFollowTheirRows)
 {
+    std::filesystem::create_directory(folder.path / "dir");
+    std::ofstream(folder.path / "dir" / "inner") << "i";
+    auto dir = std::make_shared<UINode>((folder.path / "dir").string(), nullptr, nullptr, EnvironmentWindow{}, false,
+                                        std::vector<std::string>{});
     auto a = file("a"), b = file("b"), c = file("c");
-    list->displayNodes({a, b, c});
+    show({a, b, c, dir});
     select({1, 2});
-    list->displayNodes({c, a, b}); // re-sorted
+    view().expand(list->itemModel().indexOf(*dir));
+    const auto shownAs = [&](std::vector<std::string> wanted) {
+        runUntil([&] { return names(model->displayItems()) == wanted; });
+        EXPECT_EQ(test::names(model->displayItems()), wanted);
+    };
+
+    model->setCurrentColumnReversed(true); // re-sorted: every row moves
+    shownAs({"dir", "c", "b", "a"});
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"c", "b"}));
+    EXPECT_TRUE(view().isExpanded(list->itemModel().indexOf(*dir)));
+    EXPECT_EQ(list->itemModel().rowCount(list->itemModel().indexOf(*dir)), 1);
 
-    // A row made anew for the same file takes the old row's selection.
+    model->addMoreNodes({file("bb"), file("0")}); // rows come in around them
+    shownAs({"dir", "c", "bb", "b", "a", "0"});
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"c", "b"}));
+    EXPECT_TRUE(view().isExpanded(list->itemModel().indexOf(*dir)));
+
+    // A row made anew for the same file keeps the old row's selection; a row that goes takes its own.
     auto b2 = std::make_shared<UINode>(b->fileURL, nullptr, b, EnvironmentWindow{}, false, std::vector<std::string>{});
-    list->displayNodes({a, b2});
-    ASSERT_EQ(list->allSelectedNodes().size(), 1u);
-    EXPECT_EQ(list->allSelectedNodes().front(), b2);
-
-    list->displayNodes({a, c});
-    EXPECT_TRUE(list->allSelectedNodes().empty());
-
-    // Some selected rows still listed, another replaced: both are found.
-    list->displayNodes({a, b2, c});
-    select({0, 1});
-    auto b3 = std::make_shared<UINode>(b->fileURL, nullptr, b2, EnvironmentWindow{}, false, std::vector<std::string>{});
-    list->displayNodes({c, b3, a});
-    EXPECT_EQ(list->allSelectedNodes(), (std::vector<UINode::Ptr>{b3, a}));
+    model->substituteItems(b, b2);
+    runUntil([&] { return model->displayItems()[3] == b2; });
+    EXPECT_EQ(list->allSelectedNodes(), (std::vector<UINode::Ptr>{c, b2}));
+    model->removeNodes({c});
+    shownAs({"dir", "bb", "b", "a", "0"});
+    EXPECT_EQ(list->allSelectedNodes(), std::vector<UINode::Ptr>{b2});
 }
 
 TEST_F(ResultsListTest, RowsAnswerExpandingAndDraggingAsTheirNodesAre)
@@ -48,12 +59,13 @@ TEST_F(ResultsListTest, RowsAnswerExpandingAndDraggingAsTheirNodesAre)
     auto dir = std::make_shared<UINode>((folder.path / "dir").string(), nullptr, nullptr, EnvironmentWindow{}, false,
                                         std::vector<std::string>{});
     auto f = file("f");
+    // Each in a file of its own: the model holds one row per path.
     const auto found = [&](FoundItem::Category category) {
-        return std::make_shared<UINode>(FoundItem{category, "Subject", "", "1"}, std::vector<std::string>{}, f->fileURL,
-                                        EnvironmentWindow{}, nullptr);
+        return std::make_shared<UINode>(FoundItem{category, "Subject", "", "1"}, std::vector<std::string>{},
+                                        f->fileURL + std::to_string(int(category)), EnvironmentWindow{}, nullptr);
     };
     auto message = found(FoundItem::Category::message), summary = found(FoundItem::Category::summary);
-    list->displayNodes({dir, f, message, summary});
+    show({dir, f, message, summary});
     auto& items = list->itemModel();
     const struct {
         int row;
@@ -79,15 +91,15 @@ TEST_F(ResultsListTest, AnchorsApplyOnceAndNamesPickTheUpperRow)
 {
     auto a = file("a"), b = file("b"), c = file("c");
     list->pendingRestoreAnchor = ResultsOutlineViewVC::RestoreAnchor{"/nowhere/listed", {b->fileURL, "/gone"}};
-    list->displayNodes({a, b, c});
+    show({a, b, c});
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"b"}));
     EXPECT_FALSE(list->pendingRestoreAnchor);
     select({2});
-    list->displayNodes({a, b, c});
+    show({a, b, c});
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"c"}));
 
     auto otherA = test::row(test::result((folder.path / "sub" / "a").string()));
-    list->displayNodes({b, a, otherA});
+    show({b, a, otherA});
     list->restore(std::nullopt, std::string("a"));
     ASSERT_EQ(list->allSelectedNodes().size(), 1u);
     EXPECT_EQ(list->allSelectedNodes().front(), a);
@@ -96,7 +108,7 @@ TEST_F(ResultsListTest, AnchorsApplyOnceAndNamesPickTheUpperRow)
 TEST_F(ResultsListTest, RelevantItemsFollowTheClick)
 {
     auto a = file("a"), b = file("b"), c = file("c");
-    list->displayNodes({a, b, c});
+    show({a, b, c});
     select({0, 1});
     const struct {
         int clickedRow; // -1: no click
@@ -117,7 +129,7 @@ TEST_F(ResultsListTest, ExpandingListsSortedChildrenAndCollapsingForgetsThem)
     auto node = std::make_shared<UINode>(sub.string(), nullptr, nullptr, EnvironmentWindow{}, false,
                                          std::vector<std::string>{});
     ASSERT_EQ(node->kind(), UINode::Kind::folder);
-    list->displayNodes({node});
+    show({node});
     const QModelIndex index = list->itemModel().index(0, 0);
     const auto childNames = [&] {
         std::vector<std::string> shown;
@@ -135,8 +147,8 @@ TEST_F(ResultsListTest, ExpandingListsSortedChildrenAndCollapsingForgetsThem)
     view().expand(index);
     EXPECT_EQ(childNames(), (std::vector<std::string>{"alpha.txt", "mid.txt", "zeta.txt"}));
 
-    // A reload keeps the row expanded.
-    list->displayNodes({node});
+    // The same rows shown again keep it open.
+    show({node});
     EXPECT_TRUE(view().isExpanded(list->itemModel().index(0, 0)));
 }
 
@@ -266,7 +278,7 @@ TEST_F(ResultsListTest, KeyTable)
     auto f = file("f");
     RecordingOwner owner;
     list->setDelegate(&owner);
-    list->displayNodes({dir, f});
+    show({dir, f});
     const std::string d = dir->fileURL;
     const struct {
         std::vector<int> selected;
@@ -298,7 +310,7 @@ TEST_F(ResultsListTest, KeyTable)
 TEST_F(ResultsListTest, FocusMovesInAndSelectsTheFirstRow)
 {
     auto a = file("a"), b = file("b");
-    list->displayNodes({a, b});
+    show({a, b});
     view().makeFirstResponseAndSelectItem();
     runUntil([&] { return !list->allSelectedNodes().empty(); });
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"a"}));
@@ -314,7 +326,7 @@ TEST_F(ResultsListTest, FocusMovesInAndSelectsTheFirstRow)
 TEST_F(ResultsListTest, DragsCarryFileURLs)
 {
     auto a = file("a"), b = file("b");
-    list->displayNodes({a, b});
+    show({a, b});
     std::unique_ptr<QMimeData> data(list->itemModel().mimeData(
         {list->itemModel().index(0, 1), list->itemModel().index(0, 2), list->itemModel().index(1, 1)}));
     ASSERT_TRUE(data);
