@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -24,18 +25,37 @@ namespace {
 using namespace tarnivo;
 using Steady = std::chrono::steady_clock;
 
-// An application that times every event it hands out: each is one main-thread task.
+// The main thread's processor time: on a busy machine a task's wall time includes the time others ran.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// An application that times every event it hands out (events handed out inside one count with it): each
+// is one main-thread task.
 class TimedApplication final : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
+        if (depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth;
+            return handled;
+        }
         const auto start = Steady::now();
+        const auto startProcessor = threadTime();
         const bool handled = QApplication::notify(receiver, event);
         longest = std::max(longest, Steady::now() - start);
+        longestProcessor = std::max(longestProcessor, threadTime() - startProcessor);
+        --depth;
         return handled;
     }
     Steady::duration longest{};
+    std::chrono::nanoseconds longestProcessor{};
+    int depth = 0;
 };
 
 // 100,000 rows shown in the list with every hundredth selected, then re-sorted three times: each
@@ -132,7 +152,7 @@ void BM_ListDuringStream(benchmark::State& state)
     }
     auto defaults = std::make_unique<DefaultsStore>("");
     Preferences::startup(std::nullopt, *defaults);
-    double longestMs = 0, echoMs = 0, totalMs = 0;
+    double longestMs = 0, longestProcessorMs = 0, echoMs = 0, totalMs = 0;
     for (auto _ : state) {
         auto model = UINodeModel::create({defaults.get(), [] { return false; }});
         QWidget window;
@@ -172,6 +192,7 @@ void BM_ListDuringStream(benchmark::State& state)
             model->addMoreNodes(std::move(rows));
         });
         app.longest = {};
+        app.longestProcessor = {};
         const auto start = Steady::now();
         typing.start(20);
         feeding.start(5);
@@ -182,15 +203,17 @@ void BM_ListDuringStream(benchmark::State& state)
         feeding.stop();
         QApplication::processEvents();
         longestMs = std::chrono::duration<double, std::milli>(app.longest).count();
+        longestProcessorMs = std::chrono::duration<double, std::milli>(app.longestProcessor).count();
         echoMs = std::chrono::duration<double, std::milli>(longestEcho).count();
         state.counters["longest_main_task_ms"] = longestMs;
+        state.counters["longest_main_task_processor_ms"] = longestProcessorMs;
         state.counters["longest_key_echo_ms"] = echoMs;
         model->stop();
     }
     MainQueue::unbind();
     std::printf("150,000 results streaming into the list in flushes of 1,000: longest main-thread task %.1f ms "
-                "(goal <= 16), longest key echo %.1f ms, all shown after %.0f ms\n",
-                longestMs, echoMs, totalMs);
+                "(%.1f ms of processor time; goal <= 16), longest key echo %.1f ms, all shown after %.0f ms\n",
+                longestMs, longestProcessorMs, echoMs, totalMs);
 }
 BENCHMARK(BM_ListDuringStream)->Unit(benchmark::kMillisecond)->Iterations(1);
 

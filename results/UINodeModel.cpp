@@ -342,14 +342,17 @@ void UINodeModel::publish(std::vector<UINode::Ptr> next, std::optional<std::vect
     } else {
         change = changeBetween(*published, next);
     }
+    // A list that was empty and stays empty has nothing to tell.
+    const bool told = !published->empty() || !next.empty();
     change.rows = std::make_shared<const std::vector<UINode::Ptr>>(std::move(next));
     published = change.rows;
-    onMain([change = std::move(change), changes = std::move(changes), forGeneration,
+    onMain([change = std::move(change), changes = std::move(changes), forGeneration, told,
             onCompletion = std::move(onCompletion)](UINodeModel& self) mutable {
         if (forGeneration == self.generation) {
             for (auto& [node, state] : changes)
                 node->changed(std::move(state));
-            self.setDisplay(std::move(change));
+            if (told)
+                self.setDisplay(std::move(change));
             // Rows whose children were sorted again show them in their new order.
             for (const auto& [node, state] : changes)
                 self.tellDelegateToReloadNode(node);

@@ -287,6 +287,8 @@ QModelIndex ResultsItemModel::index(int row, int column, const QModelIndex& pare
 
 QModelIndex ResultsItemModel::parent(const QModelIndex& index) const
 {
+    if (parentOf.empty())
+        return {};
     const auto it = parentOf.find(nodeOf(index));
     if (it == parentOf.end())
         return {};
@@ -310,8 +312,9 @@ int ResultsItemModel::columnCount(const QModelIndex&) const
 
 std::uint8_t ResultsItemModel::traitsAt(const QModelIndex& index) const
 {
+    // A layout asks this of every row: with nothing open, every row is a top-level one.
     const UINode* node = nodeOf(index);
-    if (!index.parent().isValid())
+    if (parentOf.empty() || !parentOf.contains(node))
         return top[topIndex(index.row())].traits;
     return traitsOf(*node, node->kind());
 }
