@@ -29,6 +29,7 @@
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
+#include "results/ui/QtIconSource.h"
 #include "search/IgnoreItems.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
@@ -109,6 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
         ContentSearchEngines::registerAll(environment.extraction);
         if (environment.extraction)
             ContentIndexServices::shared().useExtraction(environment.extraction);
+        QtIconSource::install();
         Security::shared().startup(TarnivoApp::isShiftKeyDown());
         FavoriteFolders::startup(defaults());
         IgnoreItems::startup(defaults());

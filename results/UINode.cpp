@@ -1,5 +1,7 @@
 #include "results/UINode.h"
 
+#include "query/CommandRoles.h"
+
 #include "core/ByteCountFormatter.h"
 #include "core/MyEnvironment.h"
 #include "core/Preferences.h"
@@ -7,6 +9,7 @@
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
+#include "query/CommandRoles.h"
 #include "query/QueryContainer.h"
 #include "query/UTIAssistant.h"
 #include "results/QueryWindowEnvironment.h"
@@ -46,9 +49,11 @@ UINode::Kind kindOfURL(const std::string& path)
     return !error && std::filesystem::is_directory(status) ? packageOrFolder(path) : UINode::Kind::file;
 }
 
+// Only a folder is a "Folder": a file with items found inside is a file of its type, by its name or, when
+// the name says nothing, its contents.
 std::string kindText(UINode::Kind kind, const std::string& path)
 {
-    if (kind == UINode::Kind::folder || kind == UINode::Kind::fileWithFoundItems)
+    if (kind == UINode::Kind::folder)
         return UTIAssistant::shared().kindStringForExtension(pathExtension(path)).value_or("Folder");
     return UTIAssistant::shared().kindStringForFile(path);
 }
@@ -127,9 +132,14 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
               s.tagNames = *searchResult.tags;
               s.hasLoadedTagNames = true;
           }
+          // The rows of what was found inside mark the words the content command looked for.
+          std::vector<std::string> contentWords;
           if (auto query = queryOfWindow(environmentWindow)) {
               p.words = query->searchWordsHighlightStrings();
               p.caseSensitive = query->isCaseSensitive();
+              if (const auto* content = dynamic_cast<const ContentSearchingCommand*>(
+                      query->commandWithRole(CommandRole::contentSearch).get()))
+                  contentWords = content->wordsToSearchFor();
           }
           const bool hasFoundItems = searchResult.foundItems && !searchResult.foundItems->empty();
           s.kind = searchResult.isDirectory ? packageOrFolder(p.fileURL)
@@ -146,8 +156,8 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
               if (ContainerBrowsers::canBrowse(p.fileURL))
                   p.container = CurrentContainer::open(p.fileURL);
               for (const FoundItem& item : *searchResult.foundItems)
-                  s.children.push_back(std::make_shared<UINode>(item, std::vector<std::string>{}, p.fileURL,
-                                                                environmentWindow, nullptr, p.container));
+                  s.children.push_back(
+                      std::make_shared<UINode>(item, contentWords, p.fileURL, environmentWindow, nullptr, p.container));
           }
           p.suppliedSearchResult = searchResult;
           return p;

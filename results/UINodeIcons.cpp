@@ -11,8 +11,11 @@ ImageRef UINode::loadIconPreferingExtension(const std::string& path, Kind kind)
     case Kind::folder:
         return cache->folderIconFullSize;
     case Kind::file:
-    case Kind::fileWithFoundItems:
-        return cache->source().iconForFileType(pathExtension(path));
+    case Kind::fileWithFoundItems: {
+        // A name without an extension says nothing of the type: the file's contents do.
+        const std::string extension = pathExtension(path);
+        return extension.empty() ? cache->source().iconForFile(path) : cache->source().iconForFileType(extension);
+    }
     case Kind::package:
         return cache->source().iconForFile(path);
     case Kind::foundItem:

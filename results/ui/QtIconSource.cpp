@@ -1,8 +1,15 @@
 #include "results/ui/QtIconSource.h"
 
 #include "core/ui/Images.h"
+#include "results/UINodeIconCache.h"
 
 #include <QFileInfo>
+
+// The theme lives in a static library: the linker keeps it only when something names it.
+static void initRowIconResources()
+{
+    Q_INIT_RESOURCE(rowicons);
+}
 
 namespace tarnivo {
 
@@ -11,23 +18,43 @@ const QtRowImage* qtRowImage(const ImageRef& image)
     return dynamic_cast<const QtRowImage*>(image.get());
 }
 
+void QtIconSource::install()
+{
+    initRowIconResources();
+    if (!QIcon::themeSearchPaths().contains(":/icons"))
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << ":/icons");
+    QIcon::setFallbackThemeName("tarnivo");
+    // Without a theme of the desktop's, Qt looks in no theme at all, the fallback included.
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName("tarnivo");
+    UINodeIconCache::install(std::make_shared<QtIconSource>());
+}
+
+ImageRef QtIconSource::iconForType(const QMimeType& type)
+{
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme("application-x-generic");
+    return std::make_shared<QtRowImage>(icon);
+}
+
 ImageRef QtIconSource::iconForFileType(const std::string& extension)
 {
     std::lock_guard lock(mutex);
-    const QMimeType type = extension.empty()
-                               ? mimeDatabase.mimeTypeForName("application/octet-stream")
-                               : mimeDatabase.mimeTypeForFile("x." + QString::fromStdString(extension),
-                                                              QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    if (icon.isNull())
-        icon = QIcon::fromTheme("text-x-generic", provider.icon(QFileIconProvider::File));
-    return std::make_shared<QtRowImage>(icon);
+    return iconForType(extension.empty() ? mimeDatabase.mimeTypeForName("application/octet-stream")
+                                         : mimeDatabase.mimeTypeForFile("x." + QString::fromStdString(extension),
+                                                                        QMimeDatabase::MatchExtension));
 }
 
 ImageRef QtIconSource::iconForFile(const std::string& path)
 {
     std::lock_guard lock(mutex);
-    return std::make_shared<QtRowImage>(provider.icon(QFileInfo(QString::fromStdString(path))));
+    const QFileInfo info(QString::fromStdString(path));
+    if (info.isDir())
+        return std::make_shared<QtRowImage>(QIcon::fromTheme("folder"));
+    return iconForType(mimeDatabase.mimeTypeForFile(info));
 }
 
 ImageRef QtIconSource::symbolImage(const std::string& name, const std::string&)
@@ -39,7 +66,7 @@ ImageRef QtIconSource::symbolImage(const std::string& name, const std::string&)
 ImageRef QtIconSource::folderImage()
 {
     std::lock_guard lock(mutex);
-    return std::make_shared<QtRowImage>(QIcon::fromTheme("folder", Images::loadSymbol("folder")));
+    return std::make_shared<QtRowImage>(QIcon::fromTheme("folder"));
 }
 
 ImageRef QtIconSource::sized(const ImageRef& image, double points)

@@ -2,7 +2,6 @@
 
 #include "results/IconSource.h"
 
-#include <QFileIconProvider>
 #include <QIcon>
 #include <QMimeDatabase>
 
@@ -20,10 +19,15 @@ class QtRowImage final : public RowImage {
 // The icon behind a row image of the Qt source; null for none or another source's image.
 const QtRowImage* qtRowImage(const ImageRef& image);
 
-// Row icons from the desktop: the MIME type's theme icon for extensions, the file's own icon for
-// items, the theme's folder; shipped pictures where the theme has none.
+// Row icons from the desktop's icon theme by MIME type: the type's icon, else its generic icon, else the
+// generic file icon; for an item, the type its name gives or, when the name says nothing, its contents.
+// Where the desktop's theme has none of these, the program's own small theme gives them.
 class QtIconSource final : public IconSource {
   public:
+    // The program's theme made the icon themes' fallback, and this source the rows' icon source.
+    // Main thread, once the application exists.
+    static void install();
+
     ImageRef iconForFileType(const std::string& extension) override;
     ImageRef iconForFile(const std::string& path) override;
     ImageRef symbolImage(const std::string& name, const std::string& accessibilityDescription) override;
@@ -32,10 +36,11 @@ class QtIconSource final : public IconSource {
     ImageRef redrawn(const ImageRef& image, double points) override;
 
   private:
-    // Icon themes and the provider are not safe across threads; rows are built on several.
+    ImageRef iconForType(const QMimeType& type);
+
+    // Icon themes are not safe across threads; rows are built on several.
     std::mutex mutex;
     QMimeDatabase mimeDatabase;
-    QFileIconProvider provider;
 };
 
 } // namespace tarnivo

@@ -86,6 +86,8 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
     view->setAllColumnsShowFocus(true);
     view->setExpandsOnDoubleClick(false);
     headerView->setSortIndicatorShown(false);
+    // The tree view makes its header's sections clickable only with its own sorting, which the model does.
+    headerView->setSectionsClickable(true);
     headerView->setStretchLastSection(false);
     const int widths[lastColumn + 1] = {20, 280, 90, 160, 160, 160, 120, 120, 120, 240, 90};
     for (int c = 0; c <= lastColumn; ++c)
@@ -125,8 +127,11 @@ ResultsOutlineViewVC::~ResultsOutlineViewVC()
 void ResultsOutlineViewVC::setModel(const std::shared_ptr<UINodeModel>& newModel)
 {
     model = newModel;
-    if (newModel)
-        newModel->addDelegate(bridge);
+    if (!newModel)
+        return;
+    newModel->addDelegate(bridge);
+    // The model sorts by the stored column, and its header shows it.
+    setupColumns();
 }
 
 // MARK: Reloads

@@ -1,5 +1,7 @@
 #include "tests/results_ui/ListTestSupport.h"
 
+#include "query/UTIAssistant.h"
+#include "results/ui/QtIconSource.h"
 #include "results/ui/ResultsCellDelegate.h"
 
 #include <QPainter>
@@ -85,6 +87,80 @@ TEST_F(CellPaintingTest, RowsTakeTheListTextSize)
     auto a = file("a");
     show({a});
     EXPECT_EQ(view().visualRect(list->itemModel().index(0, 1)).height(), 18);
+}
+
+// A content match's lines are rows under its file that paint their text, the command's words marked, also
+// when selected.
+TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
+{
+    auto r = test::result((folder.path / "Budget family 555.csv").string());
+    std::ofstream(r.path) << "x";
+    r.foundItems = std::vector<FoundItem>{{FoundItem::Category::summary, "2:  seeds of quillwort, twelve", "", "2"},
+                                          {FoundItem::Category::summary, "9:  quillwort again", "", "9"}};
+    auto script = std::make_shared<test::ContentScript>();
+    script->words = {"quillwort"};
+    test::ScopedQueryWindow window(test::wordsQuery(": content", std::make_shared<test::ScriptedContentCommand>(script)));
+    auto node = test::row(r, window.window);
+    show({node});
+    const QModelIndex parent = list->itemModel().index(0, 0);
+    view().expand(parent);
+    ASSERT_EQ(list->itemModel().rowCount(parent), 2);
+    const QModelIndex line = list->itemModel().index(0, 0, parent);
+    EXPECT_EQ(list->itemModel().parent(line), parent);
+    const QRect area = view().visualRect(line).united(view().visualRect(line.siblingAtColumn(int(Column::name))));
+    ASSERT_GT(area.top(), view().visualRect(parent).top());
+    // Dark letters in the row, and the marked word on the highlight colour, selected or not.
+    const QColor highlight = view().palette().color(QPalette::Highlight);
+    for (const bool selected : {false, true}) {
+        if (selected)
+            view().selectionModel()->select(line, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QImage shot = view().viewport()->grab().toImage();
+        const QRect row(0, area.top(), view().viewport()->width(), area.height());
+        const QRgb background = shot.pixel(row.right() - 1, row.center().y());
+        int letters = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.right(); ++x)
+                letters += shot.pixel(x, y) != background;
+        EXPECT_GT(letters, 50) << selected;
+        if (!selected)
+            EXPECT_TRUE(anyPixel(shot, row, highlight));
+    }
+}
+
+// Rows take the icon of their type from the icon theme (the program's own where the desktop has none), by
+// the name or, when the name says nothing, by the contents; only a folder is of kind "Folder".
+TEST_F(CellPaintingTest, RowsShowTheIconAndKindOfTheirType)
+{
+    QtIconSource::install();
+    struct Restore {
+        ~Restore() { UINodeIconCache::install(std::make_shared<test::CountingIconSource>()); }
+    } restore;
+    std::filesystem::create_directory(folder.path / "dir");
+    std::ofstream(folder.path / "notes.txt") << "plain words\n";
+    std::ofstream(folder.path / "copyright") << "This package was written by many people.\nLicence: free.\n";
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    std::ofstream(folder.path / "photo.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    const auto rowOf = [&](const std::string& name, bool withFoundItem = false) {
+        auto r = test::result((folder.path / name).string(), name == "dir");
+        if (withFoundItem)
+            r.foundItems = std::vector<FoundItem>{{FoundItem::Category::summary, "1:  package", "", "1"}};
+        return test::row(r);
+    };
+    auto dir = rowOf("dir"), text = rowOf("notes.txt"), image = rowOf("photo.png"), copyright = rowOf("copyright", true);
+    show({dir, text, image, copyright});
+    const auto icon = [&](const UINode::Ptr& node) {
+        const QRect cell = view().visualRect(list->itemModel().indexOf(*node, int(Column::name)));
+        return view().viewport()->grab(QRect(cell.left() + 2, cell.top() + (cell.height() - 16) / 2, 16, 16)).toImage();
+    };
+    EXPECT_NE(icon(dir), icon(text));
+    EXPECT_NE(icon(text), icon(image));
+    EXPECT_NE(icon(dir), icon(image));
+    EXPECT_EQ(icon(copyright), icon(text));
+
+    EXPECT_EQ(dir->displayKind(), "Folder");
+    EXPECT_EQ(copyright->kind(), UINode::Kind::fileWithFoundItems);
+    EXPECT_NE(copyright->displayKind(), "Folder");
+    EXPECT_EQ(copyright->displayKind(), UTIAssistant::shared().kindStringForFile(text->fileURL));
 }
 
 TEST_F(CellPaintingTest, DatesFollowTheWidth)

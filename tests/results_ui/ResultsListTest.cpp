@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,42 @@ TEST_F(ResultsListTest, HeaderClicksSortAndAreStored)
     EXPECT_EQ(model->currentColumn(), Column::modDate);
     EXPECT_TRUE(model->currentColumnReversed());
     EXPECT_TRUE(list->header().cell(int(Column::modDate)).assending);
+}
+
+TEST_F(ResultsListTest, AHeaderClickSortsAndShowsItsDirection)
+{
+    auto small = file("b small", 1), big = file("a big", 60);
+    for (const auto& [node, size] : {std::pair{small, 1}, std::pair{big, 60}}) {
+        auto changes = node->dynamic();
+        changes.totalSize = std::uint64_t(size);
+        node->changed(changes);
+    }
+    show({small, big});
+    auto& header = list->header();
+    const int section = int(Column::size);
+    // The chevron's corner of the size header, as painted.
+    const auto chevronCorner = [&] {
+        const QRect cell(header.sectionViewportPosition(section), 0, header.sectionSize(section), header.height());
+        return header.viewport()->grab(QRect(cell.right() - 22, 0, 22, cell.height())).toImage();
+    };
+    const QImage before = chevronCorner();
+    const auto click = [&] {
+        const QPoint at(header.sectionViewportPosition(section) + 10, header.height() / 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, header.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(header.viewport(), &event);
+        }
+    };
+    click();
+    EXPECT_EQ(model->currentColumn(), Column::size);
+    runUntil([&] { return model->displayItems().front() == small; });
+    const QImage ascending = chevronCorner();
+    EXPECT_NE(ascending, before);
+    click(); // again: the other way
+    EXPECT_TRUE(model->currentColumnReversed());
+    runUntil([&] { return model->displayItems().front() == big; });
+    EXPECT_NE(chevronCorner(), ascending);
 }
 
 TEST_F(ResultsListTest, RankScaleFollowsPendingRows)
