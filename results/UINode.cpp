@@ -85,6 +85,7 @@ struct UINode::Parts {
     ImageRef icon;
     EnvironmentWindow window;
     std::optional<std::string> summaryLine;
+    bool opensAsArchive = false;
     Changable state;
 };
 
@@ -96,7 +97,8 @@ UINode::UINode(Parts parts)
       displayWordsToHighlight(std::move(parts.words)), displayWordsToHighlightIsCaseSensitive(parts.caseSensitive),
       parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), container(std::move(parts.container)),
       displayIcon16x(std::move(parts.icon)),
-      environmentWindow(std::move(parts.window)), summaryLine(std::move(parts.summaryLine)),
+      environmentWindow(std::move(parts.window)), opensAsArchive(parts.opensAsArchive),
+      summaryLine(std::move(parts.summaryLine)),
       dynamic_(std::make_shared<const Changable>(std::move(parts.state)))
 {
     suppliedSearchResult.read([&](const std::optional<SearchResult>& r) {
@@ -151,6 +153,7 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
           s.tryCollectSummaryLines = searchResult.tryCollectSummaryLines;
           s.contentSearchResultsRank = searchResult.contentSearchResultsRank;
           p.icon = loadIcon16xPreferingExtension(p.fileURL, s.kind);
+          p.opensAsArchive = s.kind == Kind::file && namesBrowsableArchive(p.fileURL);
           if (s.kind == Kind::fileWithFoundItems) {
               // One archive shared by the rows of its members.
               if (ContainerBrowsers::canBrowse(p.fileURL))
@@ -190,6 +193,7 @@ UINode::UINode(const std::string& url, const Ptr& parentNode, const Ptr& replaci
               p.icon = loadIcon16xPreferingExtension(url, s.kind);
           }
           p.displayInside = displayInsideOf(url);
+          p.opensAsArchive = s.kind == Kind::file && namesBrowsableArchive(url);
           s.displayKind = kindText(s.kind, url);
           p.displayPath = displayPathOf(url);
           s.displayTotalSize = sizeText(s.totalSize);

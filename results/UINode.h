@@ -119,6 +119,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
     const std::shared_ptr<const CurrentContainer> container;
     const ImageRef displayIcon16x;
     const EnvironmentWindow environmentWindow;
+    // A file whose name says it is an archive the rows can open: it lists its top level as children.
+    const bool opensAsArchive = false;
     std::atomic<bool> isSelected{false}; // main thread; the list draws the name in the selected style
 
     // MARK: Row state
@@ -132,6 +134,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
 
     Kind kind() const { return state()->kind; }
     bool isLeaf() const { return isLeaf(kind()); }
+    // Whether the row can be opened: not a leaf, or an archive.
+    bool canShowChildren(Kind k) const { return !isLeaf(k) || opensAsArchive; }
     std::vector<Ptr> children() const { return state()->children; }
     std::uint64_t totalSize() const { return state()->totalSize; }
     std::string displayKind() const { return state()->displayKind; }
@@ -180,9 +184,9 @@ class UINode : public std::enable_shared_from_this<UINode> {
 
     // A folder row lists its folder, or its level of the archive it lies in, or, when the folder is
     // missing and the row came from the cache search, what the caches remember of it (on the first
-    // call), and sorts its children; other rows keep theirs.
+    // call), and sorts its children; an archive's row lists the archive's top level; other rows keep theirs.
     void loadChildren(Column currentColumn, bool currentColumnReversed, const QueryContainer* forQuery);
-    // A folder row drops its children, so the next expansion lists the folder again.
+    // A folder or archive row drops its children, so the next expansion lists it again.
     void purgeChildren();
     // The folder's entries as children of this row, hidden entries skipped; empty (and logged) when
     // the folder cannot be read.
@@ -238,8 +242,10 @@ class UINode : public std::enable_shared_from_this<UINode> {
     struct Parts;
     explicit UINode(Parts parts);
     static ImageRef loadIconPreferingExtension(const std::string& path, Kind kind);
-    // The members at this row's level of its archive, as children of this row.
-    std::vector<Ptr> nodesForArchiveLevel();
+    // The members at this row's level of `archive`, as children of this row.
+    std::vector<Ptr> nodesForArchiveLevel(const std::shared_ptr<const CurrentContainer>& archive);
+    // Whether the name is that of an archive the archive browsers read (the file is not read).
+    static bool namesBrowsableArchive(const std::string& path);
     // The folder's entries, or the cached ones of a folder the cache search found that is not there.
     std::vector<Ptr> nodesForFolderOrItsCache();
     bool strikeThroughDisplayNameIfMissing() const;

@@ -2,9 +2,13 @@
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSErrors.h"
 #include "platform/fs/FSUtilities.h"
+#include "platform/fs/PathText.h"
+#include "platform/types/TypeRegistry.h"
 #include "protocol/CachedFolderListings.h"
+#include "query/TextSupport.h"
 #include "results/UINode.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -35,13 +39,34 @@ FolderEntries listFolder(const std::string& folder, bool includeHiddenItems)
 
 } // namespace
 
+bool UINode::namesBrowsableArchive(const std::string& path)
+{
+    const std::string extension = lowercased(pathExtension(path));
+    if (extension.empty())
+        return false;
+    for (const std::string& type : ContainerBrowsers::browsableContentTypes())
+        if (const auto declared = TypeRegistry::shared().declaration(type))
+            if (std::find(declared->filenameExtensions.begin(), declared->filenameExtensions.end(), extension) !=
+                declared->filenameExtensions.end())
+                return true;
+    return false;
+}
+
 void UINode::loadChildren(Column currentColumn, bool currentColumnReversed, const QueryContainer* forQuery)
 {
     Changable changes = dynamic();
-    if (changes.kind != Kind::folder)
+    const bool archive = changes.kind == Kind::file && opensAsArchive;
+    if (changes.kind != Kind::folder && !archive)
         return;
-    if (changes.children.empty())
-        changes.children = container ? nodesForArchiveLevel() : nodesForFolderOrItsCache();
+    if (changes.children.empty()) {
+        if (archive) {
+            // Opened when asked, not for every archive listed; its members share it.
+            if (const auto opened = CurrentContainer::open(fileURL))
+                changes.children = nodesForArchiveLevel(opened);
+        } else {
+            changes.children = container ? nodesForArchiveLevel(container) : nodesForFolderOrItsCache();
+        }
+    }
     changes.children = sortNodes(changes.children, currentColumn, currentColumnReversed, forQuery);
     changed(std::move(changes));
 }
@@ -49,7 +74,7 @@ void UINode::loadChildren(Column currentColumn, bool currentColumnReversed, cons
 void UINode::purgeChildren()
 {
     Changable changes = dynamic();
-    if (changes.kind != Kind::folder)
+    if (changes.kind != Kind::folder && !(changes.kind == Kind::file && opensAsArchive))
         return;
     changes.children.clear();
     changed(std::move(changes));
@@ -73,10 +98,10 @@ std::vector<UINode::Ptr> UINode::nodesForFolderOrItsCache()
     return nodes;
 }
 
-std::vector<UINode::Ptr> UINode::nodesForArchiveLevel()
+std::vector<UINode::Ptr> UINode::nodesForArchiveLevel(const std::shared_ptr<const CurrentContainer>& archive)
 {
     std::vector<Ptr> nodes;
-    for (const ContainerEntryNode& entry : container->children(foundItem ? foundItem->location : std::string())) {
+    for (const ContainerEntryNode& entry : archive->children(foundItem ? foundItem->location : std::string())) {
         const FoundItem item{entry.isDirectory ? FoundItem::Category::directory : FoundItem::Category::file,
                              entry.name,
                              "",
@@ -85,8 +110,8 @@ std::vector<UINode::Ptr> UINode::nodesForArchiveLevel()
                              entry.modified,
                              std::nullopt};
         nodes.push_back(std::make_shared<UINode>(item, std::vector<std::string>{},
-                                                 container->containerURL + "/" + entry.internalPath,
-                                                 environmentWindow, shared_from_this(), container));
+                                                 archive->containerURL + "/" + entry.internalPath,
+                                                 environmentWindow, shared_from_this(), archive));
     }
     return nodes;
 }

@@ -35,7 +35,7 @@ std::uint8_t ResultsItemModel::traitsOf(const UINode& node, UINode::Kind kind)
     // Only found items can be messages; the others need not read their found item.
     const bool isMessage = kind == UINode::Kind::foundItem && node.foundItem &&
                            node.foundItem->type == FoundItem::Category::message;
-    return std::uint8_t((UINode::isLeaf(kind) ? 0 : expandable) | (isMessage ? 0 : draggable));
+    return std::uint8_t((node.canShowChildren(kind) ? expandable : 0) | (isMessage ? 0 : draggable));
 }
 
 // MARK: Changes of the top-level rows

@@ -367,7 +367,7 @@ std::optional<DraggedRow> ResultsOutlineViewVC::pasteboardWriter(const UINode& n
 void ResultsOutlineViewVC::expanded(const QModelIndex& index)
 {
     const auto node = items->sharedNode(index);
-    if (!node || node->isLeaf())
+    if (!node || !node->canShowChildren(node->kind()))
         return;
     const auto m = model.lock();
     const auto query = m ? m->currentQuery() : nullptr;

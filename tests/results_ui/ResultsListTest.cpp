@@ -1,5 +1,6 @@
 #include "tests/results_ui/ListTestSupport.h"
 
+#include "platform/types/TypeRegistry.h"
 #include "results/ui/TableHeaderCellWithDot.h"
 
 #include <QAction>
@@ -151,6 +152,45 @@ TEST_F(ResultsListTest, ExpandingListsSortedChildrenAndCollapsingForgetsThem)
     // The same rows shown again keep it open.
     show({node});
     EXPECT_TRUE(view().isExpanded(list->itemModel().index(0, 0)));
+}
+
+// An archive's row opens like a folder: its top level, whose folders open in turn.
+TEST_F(ResultsListTest, AnArchiveRowOpensToItsTopLevel)
+{
+    struct Listed final : ContainerBrowser {
+        std::vector<ContainerFlatEntry> normalisedFlatEntries() const override
+        {
+            return {{"docs/readme.txt", false, 12, 100}, {"notes.txt", false, 3, 5}};
+        }
+    };
+    ContainerBrowsers::setReaders({[](const std::string& path) { return path.ends_with(".zip"); },
+                                   [](const std::string&) -> std::unique_ptr<ContainerBrowser> {
+                                       return std::make_unique<Listed>();
+                                   },
+                                   {std::string(TypeIdentifier::zipArchive)},
+                                   {}});
+    struct Restore {
+        ~Restore() { ContainerBrowsers::setReaders({}); }
+    } restore;
+    auto zip = file("backup.zip"), text = file("plain.txt");
+    show({zip, text});
+    auto& items = list->itemModel();
+    const QModelIndex archive = items.indexOf(*zip);
+    EXPECT_EQ(zip->kind(), UINode::Kind::file);
+    EXPECT_TRUE(items.hasChildren(archive));
+    EXPECT_FALSE(items.hasChildren(items.indexOf(*text)));
+
+    view().expand(archive);
+    ASSERT_EQ(items.rowCount(archive), 2);
+    const UINode* docs = ResultsItemModel::nodeOf(items.index(0, 0, archive));
+    EXPECT_EQ(docs->displayName(), "docs");
+    EXPECT_EQ(docs->kind(), UINode::Kind::folder);
+    EXPECT_EQ(ResultsItemModel::nodeOf(items.index(1, 0, archive))->displayName(), "notes.txt");
+    view().expand(items.index(0, 0, archive));
+    EXPECT_EQ(items.rowCount(items.index(0, 0, archive)), 1);
+
+    view().collapse(archive);
+    EXPECT_TRUE(zip->children().empty());
 }
 
 TEST_F(ResultsListTest, ColumnDefaultsMenuMigrationAndRank)
