@@ -59,7 +59,7 @@ class TimedApplication final : public QApplication {
 };
 
 // 100,000 rows shown in the list with every hundredth selected, then re-sorted three times: each
-// re-sort reloads the list and carries the selection. Reports the longest main-thread task.
+// re-sort moves the list's rows and carries the selection. Reports the longest main-thread task.
 void BM_ListReloadsWithSelection(benchmark::State& state)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -105,7 +105,9 @@ void BM_ListReloadsWithSelection(benchmark::State& state)
         const auto start = Steady::now();
         const Column columns[] = {Column::size, Column::name, Column::size};
         int reloads = 0;
+        // A re-sort reaches the list as a new order of its rows (a reload, before the list took changes).
         QObject::connect(&list.itemModel(), &QAbstractItemModel::modelReset, [&] { ++reloads; });
+        QObject::connect(&list.itemModel(), &QAbstractItemModel::layoutChanged, [&] { ++reloads; });
         for (const Column column : columns) {
             const int before = reloads;
             model->setCurrentColumn(column);
