@@ -59,7 +59,7 @@ TEST_F(StreamingTest, TheFieldEchoesAKeyWhileResultsStream)
     lastTick = Steady::now();
     ticks.start(1);
     feeding.start(0);
-    runUntil([&] { return list->itemModel().rowCount() == int(total); }, 120'000);
+    runUntil([&] { return list->itemModel().rowCount() == int(total); }, std::chrono::minutes(2));
     feeding.stop();
     ticks.stop();
 
