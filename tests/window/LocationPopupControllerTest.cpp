@@ -251,18 +251,23 @@ TEST(LocationPopupController, ADisposedPopUpNeitherRebuildsNorSearches)
     Fixture f;
     f.open();
     auto other = f.make();
+    // Each pop-up's changes are counted apart: the other's set-up may still be rebuilding when the
+    // disposed one is judged, later on a busy machine.
+    int otherChanges = 0;
+    other->menuObservers.add([&] { ++otherChanges; });
     other->setup();
-    f.awaitRebuild();
+    ASSERT_TRUE(f.main.loop->runUntil([&] { return otherChanges > 0; }));
 
     f.pick("Net");
     f.popup->dispose();
     const auto before = f.titles();
-    const int changesBefore = f.changes;
+    const int disposedChanges = f.changes - otherChanges;
+    const int otherBefore = otherChanges;
     DiskInfoManager::postRebuildLocationPopupNotification();
-    f.awaitRebuild(); // the other window's
+    ASSERT_TRUE(f.main.loop->runUntil([&] { return otherChanges > otherBefore; })); // the other window's
     f.wait(0.2);
     EXPECT_EQ(f.window->searches, 0);
-    EXPECT_EQ(f.changes, changesBefore + 1);
+    EXPECT_EQ(f.changes - otherChanges, disposedChanges);
     EXPECT_EQ(f.titles(), before);
     other->dispose();
 }
