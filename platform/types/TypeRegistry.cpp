@@ -234,7 +234,12 @@ std::optional<std::string> TypeRegistry::typeIdentifierOfFile(const std::string&
     }
     if (!S_ISREG(info.st_mode))
         return std::string(TypeIdentifier::item);
-    if (const auto* declared = tableIndex().find(tableIndex().byExtension, asciiLower(extension)))
+    return typeIdentifierOfRegularFile(path);
+}
+
+std::string TypeRegistry::typeIdentifierOfRegularFile(const std::string& path) const
+{
+    if (const auto* declared = tableIndex().find(tableIndex().byExtension, asciiLower(pathExtension(path))))
         return declared->identifier;
 
     // The name first; the contents when the name alone leaves the MIME database unsure.
@@ -249,7 +254,7 @@ std::optional<std::string> TypeRegistry::typeIdentifierOfFile(const std::string&
                 mimeType = byContents.mimeType;
         }
     if (auto type = preferredIdentifierForMimeType(mimeType))
-        return type;
+        return *type;
     return std::string(TypeIdentifier::data);
 }
 
