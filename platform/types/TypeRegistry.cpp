@@ -123,6 +123,12 @@ std::optional<std::string> firstBytes(const std::string& path)
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
+    // Only a regular file is read: the item may have been replaced since its kind was read.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string bytes(sniffLength, '\0');
     ssize_t got = ::read(fd, bytes.data(), bytes.size());
     ::close(fd);
