@@ -1,5 +1,5 @@
-// A content search for one rare word through the search manager over the generated text corpus,
-// against `rg -l` on the same files, each timed as a whole process; and how soon a stopped content
+// A content search for a rare and a common word over the generated text corpus against `rg -l` on the
+// same files, both timed as whole programs and their files compared; and how soon a stopped content
 // search ends its work in the extraction service.
 #include "bench/ExtractionDocuments.h"
 #include "bench/PeerTiming.h"
@@ -17,10 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace tarnivo {
 namespace {
@@ -54,50 +54,47 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
 {
     const auto root = temporaryFolder("tarnivo-contentbench");
     const bench::TextCorpus corpus;
-    corpus.write(root / "corpus");
-    DefaultsStore defaults(root / "defaults.json");
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
-    const std::string text = std::string(": content \"") + bench::TextCorpus::rareWord + "\"";
-    // Our search as a process of its own, from the parse to the last result, as rg is timed.
-    const auto secondsOfOurs = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            auto loop = std::make_shared<RunLoop>();
-            MainQueue::bind(loop);
-            ContentSearch search(text, root / "corpus", defaults);
-            loop->runUntil([&] { return search.owner->finished; }, std::chrono::minutes(30));
-            ::_exit(search.owner->found == std::size_t(corpus.documents / 1000) ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
-    };
+    const std::string folder = (root / "corpus").string();
+    corpus.write(folder);
+    // Our search is a program of its own, started and timed as rg is.
+    const std::string ours = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tarnivo-content-search").string();
 
     for (auto _ : state) {
-        // Both read from a warm page cache.
-        const std::vector<std::string> rg{"rg", "-l", bench::TextCorpus::rareWord, (root / "corpus").string()};
-        bench::secondsOfProgram(rg);
-        secondsOfOurs();
-        std::vector<double> rgRuns, ourRuns;
-        for (int i = 0; i < 5; ++i) {
-            rgRuns.push_back(bench::secondsOfProgram(rg));
-            ourRuns.push_back(secondsOfOurs());
-        }
-        std::sort(rgRuns.begin(), rgRuns.end());
-        std::sort(ourRuns.begin(), ourRuns.end());
-        const double rgSeconds = rgRuns[2], ours = ourRuns[2];
-
         std::printf("corpus: %d documents of %d words in %s\n", corpus.documents, corpus.wordsPerDocument,
                     root.c_str());
-        std::printf("content search as a process: median %.3f s of 5 (%.3f-%.3f)\n", ours, ourRuns.front(),
-                    ourRuns.back());
-        std::printf("rg -l: median %.3f s of 5 (%.3f-%.3f)\n", rgSeconds, rgRuns.front(), rgRuns.back());
-        std::printf("  ours / rg = %.2f (goal: at most 1.0)\n", rgSeconds > 0 && ours > 0 ? ours / rgSeconds : -1.0);
-        state.counters["oursSeconds"] = ours;
-        state.counters["rgSeconds"] = rgSeconds;
-        state.counters["oursOverRg"] = rgSeconds > 0 ? ours / rgSeconds : -1.0;
+        for (const std::string word : {std::string(bench::TextCorpus::rareWord), corpus.commonWord()}) {
+            const std::vector<std::string> rg{"rg", "-l", word, folder};
+            const std::vector<std::string> search{ours, word, folder};
+            // Both read from a warm page cache; the runs alternate so that a change of load meets both.
+            const auto rgFound = bench::sortedLinesOfProgram(rg);
+            const auto ourFound = bench::sortedLinesOfProgram(search);
+            std::vector<double> rgRuns, ourRuns;
+            double load[3] = {-1, -1, -1};
+            ::getloadavg(load, 3);
+            for (int i = 0; i < 7; ++i) {
+                rgRuns.push_back(bench::secondsOfProgram(rg));
+                ourRuns.push_back(bench::secondsOfProgram(search));
+            }
+            std::sort(rgRuns.begin(), rgRuns.end());
+            std::sort(ourRuns.begin(), ourRuns.end());
+            const double rgSeconds = rgRuns[3], ourSeconds = ourRuns[3];
+            const bool valid = rgFound && ourFound && rgSeconds > 0 && ourRuns.front() > 0;
+            const double ratio = valid ? ourSeconds / rgSeconds : -1.0;
+            std::printf("\"%s\" (load %.1f): content search %zu files, rg -l %zu files, %s\n", word.c_str(), load[0],
+                        ourFound ? ourFound->size() : 0, rgFound ? rgFound->size() : 0,
+                        valid && *ourFound == *rgFound ? "the same files" : "NOT THE SAME FILES");
+            std::printf("  content search as a process: median %.3f s of 7 (%.3f-%.3f)\n", ourSeconds, ourRuns.front(),
+                        ourRuns.back());
+            std::printf("  rg -l: median %.3f s of 7 (%.3f-%.3f)\n", rgSeconds, rgRuns.front(), rgRuns.back());
+            std::printf("  ours / rg = %.2f (goal: at most 1.0)\n", ratio);
+            const std::string key = word == bench::TextCorpus::rareWord ? "rare" : "common";
+            state.counters[key + "OursSeconds"] = ourSeconds;
+            state.counters[key + "RgSeconds"] = rgSeconds;
+            state.counters[key + "OursOverRg"] = ratio;
+            state.counters[key + "Found"] = static_cast<double>(ourFound ? ourFound->size() : 0);
+            if (!valid || *ourFound != *rgFound)
+                state.SkipWithError("the content search failed or found other files than rg");
+        }
     }
     std::filesystem::remove_all(root);
 }

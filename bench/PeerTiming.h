@@ -1,15 +1,19 @@
 #pragma once
-// What the benchmarks that compare with a peer tool share: timing the peer as a whole program, and an
-// owner that counts what a search manager hands over.
+// What the benchmarks that compare with a peer tool share: timing the peer as a whole program, reading
+// what it found, and an owner that counts (and may keep) what a search manager hands over.
 #include "protocol/SearchResult.h"
 #include "search/SearchManagerDelegate.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -38,12 +42,56 @@ inline double secondsOfProgram(std::vector<std::string> arguments)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The lines the program writes, sorted; none when it could not run or failed.
+inline std::optional<std::vector<std::string>> sortedLinesOfProgram(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+    pid_t child = 0;
+    const bool ran = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    std::string output;
+    char buffer[65536];
+    for (ssize_t n; ran && (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    ::close(pipe[0]);
+    int status = 0;
+    if (ran)
+        ::waitpid(child, &status, 0);
+    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < output.size(); at = end + 1) {
+        end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        lines.push_back(output.substr(at, end - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 class CountingOwner : public SearchManagerDelegate {
   public:
     void searchManagerIsBeginingSearches(const QueryContainer&) override {}
     void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
     {
         found += items.size();
+        if (keepPaths)
+            for (const auto& item : items)
+                paths.push_back(item.path);
     }
     void searchManagerHasFinishedAllSearches(const QueryContainer&) override { finished = true; }
     void searchManagerProgress(const SearchManagerProgress&) override {}
@@ -52,6 +100,8 @@ class CountingOwner : public SearchManagerDelegate {
 
     std::size_t found = 0;
     bool finished = false;
+    bool keepPaths = false;
+    std::vector<std::string> paths; // with keepPaths
 };
 
 } // namespace tarnivo::bench

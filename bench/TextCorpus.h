@@ -39,6 +39,9 @@ class TextCorpus {
     const int documents;
     const int wordsPerDocument;
 
+    // The most frequent word of the vocabulary, in nearly every document.
+    const std::string& commonWord() const { return vocabulary.front(); }
+
     // The words of document `index`, the same on every run.
     std::vector<std::string> documentWords(int index) const
     {

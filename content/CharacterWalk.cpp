@@ -1,5 +1,7 @@
 #include "content/CharacterWalk.h"
 
+#include "core/StringUtils.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
@@ -10,8 +12,11 @@ struct CharacterWalk::State {
     std::unique_ptr<icu::BreakIterator> breaks;
 };
 
-CharacterWalk::CharacterWalk(std::string_view text) : text(text), state(std::make_unique<State>())
+CharacterWalk::CharacterWalk(std::string_view text) : text(text)
 {
+    if (isASCII(text))
+        return;
+    state = std::make_unique<State>();
     UErrorCode status = U_ZERO_ERROR;
     state->utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status)) {
@@ -30,26 +35,34 @@ CharacterWalk::CharacterWalk(std::string_view text) : text(text), state(std::mak
 
 CharacterWalk::~CharacterWalk()
 {
+    if (!state)
+        return;
     state->breaks.reset();
     if (state->utext)
         utext_close(state->utext);
+}
+
+std::size_t CharacterWalk::next(std::size_t at)
+{
+    if (!state)
+        return asciiCharacterEnd(text, at);
+    if (!state->breaks)
+        return at + 1;
+    const int32_t b = state->breaks->following(static_cast<int32_t>(at));
+    return b == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(b);
 }
 
 std::size_t CharacterWalk::advance(std::size_t from, std::int64_t count, std::int64_t* lineBreaks)
 {
     std::size_t at = std::min(from, text.size());
     while (count > 0 && at < text.size()) {
-        std::size_t next = at + 1;
-        if (state->breaks) {
-            int32_t b = state->breaks->following(static_cast<int32_t>(at));
-            next = b == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(b);
-        }
+        const std::size_t end = next(at);
         if (lineBreaks) {
-            std::string_view ch = text.substr(at, next - at);
+            std::string_view ch = text.substr(at, end - at);
             if (ch == "\n" || ch == "\r\n")
                 ++*lineBreaks;
         }
-        at = next;
+        at = end;
         --count;
     }
     return at;
@@ -59,7 +72,7 @@ std::int64_t CharacterWalk::distance(std::size_t from, std::size_t to)
 {
     std::int64_t n = 0;
     for (std::size_t at = std::min(from, text.size()); at < to && at < text.size(); ++n)
-        at = advance(at, 1);
+        at = next(at);
     return n;
 }
 

@@ -8,7 +8,8 @@
 namespace tarnivo {
 
 // Walks a UTF-8 text character (grapheme cluster) by character from any boundary, without
-// converting the text, so that callers resuming from an earlier position stay linear.
+// converting the text, so that callers resuming from an earlier position stay linear. ASCII text is
+// walked without ICU, by asciiCharacterEnd's rule.
 class CharacterWalk {
   public:
     explicit CharacterWalk(std::string_view text);
@@ -16,6 +17,7 @@ class CharacterWalk {
     CharacterWalk(const CharacterWalk&) = delete;
     CharacterWalk& operator=(const CharacterWalk&) = delete;
 
+    std::string_view walked() const { return text; }
     // The byte index `count` characters after the boundary `from` (the end when the text is shorter).
     // With `lineBreaks`, adds the line breaks passed: a "\n" or a "\r\n" counts one.
     std::size_t advance(std::size_t from, std::int64_t count, std::int64_t* lineBreaks = nullptr);
@@ -24,8 +26,9 @@ class CharacterWalk {
 
   private:
     struct State;
+    std::size_t next(std::size_t at);
     std::string_view text;
-    std::unique_ptr<State> state;
+    std::unique_ptr<State> state; // none for ASCII text
 };
 
 } // namespace tarnivo

@@ -11,9 +11,17 @@ namespace tarnivo {
 
 namespace {
 
+// The walk of `text` that `kept` holds, made when it holds none or one of another text.
+CharacterWalk& walkOf(std::string_view text, std::unique_ptr<CharacterWalk>& kept)
+{
+    if (!kept || kept->walked().data() != text.data() || kept->walked().size() != text.size())
+        kept = std::make_unique<CharacterWalk>(text);
+    return *kept;
+}
+
 // Line breaks before `offset` characters of page `pageIndex`, resuming from the cursor when it
 // stopped earlier on the same page.
-std::int64_t newlineCount(std::string_view page, std::int64_t offset, std::int64_t pageIndex,
+std::int64_t newlineCount(CharacterWalk& page, std::int64_t offset, std::int64_t pageIndex,
                           ScrivletResult::LocatorCursor* cursor)
 {
     if (offset < 1)
@@ -27,8 +35,7 @@ std::int64_t newlineCount(std::string_view page, std::int64_t offset, std::int64
         at = cursor->pageOffset;
         count = cursor->lineCountAtPageOffset;
     }
-    CharacterWalk walk(page);
-    index = walk.advance(index, offset - at, &count);
+    index = page.advance(index, offset - at, &count);
     if (cursor) {
         cursor->pageIndexOfLastLookup = pageIndex;
         cursor->pageOffsetIndex = index;
@@ -60,11 +67,13 @@ std::optional<std::vector<ScrivletResult::Page>> pagesFrom(const nlohmann::json&
 
 } // namespace
 
-std::vector<ScrivletResult::Page> ScrivletResult::pages(bool useOCR) const
+std::vector<const ScrivletResult::Page*> ScrivletResult::pages(bool useOCR) const
 {
-    std::vector<Page> all = text.value_or(std::vector<Page>{});
-    if (useOCR && ocrText)
-        all.insert(all.end(), ocrText->begin(), ocrText->end());
+    std::vector<const Page*> all;
+    for (const auto* part : {&text, useOCR ? &ocrText : nullptr})
+        if (part && *part)
+            for (const auto& page : **part)
+                all.push_back(&page);
     return all;
 }
 
@@ -104,7 +113,7 @@ std::string ScrivletResult::locator(std::int64_t atCharacterOffset, bool useOCR,
     if (lengths.size() != all.size()) {
         lengths.clear();
         for (const auto& page : all)
-            lengths.push_back(static_cast<std::int64_t>(graphemeCount(page.text)));
+            lengths.push_back(static_cast<std::int64_t>(graphemeCount(page->text)));
     }
     std::size_t i = 0;
     std::int64_t pageStart = 0;
@@ -114,7 +123,9 @@ std::string ScrivletResult::locator(std::int64_t atCharacterOffset, bool useOCR,
         pageStart += lengths[i] + 1;
     }
     const std::int64_t within = std::clamp<std::int64_t>(atCharacterOffset - pageStart, 0, lengths[i]);
-    const std::int64_t line = newlineCount(all[i].text, within, static_cast<std::int64_t>(i), cursor) + 1;
+    std::unique_ptr<CharacterWalk> once;
+    CharacterWalk& page = walkOf(all[i]->text, cursor ? cursor->pageWalk : once);
+    const std::int64_t line = newlineCount(page, within, static_cast<std::int64_t>(i), cursor) + 1;
     if (all.size() < 2)
         return "Line " + std::to_string(line);
     return "Page " + std::to_string(i + 1) + ", line " + std::to_string(line);
@@ -123,7 +134,8 @@ std::string ScrivletResult::locator(std::int64_t atCharacterOffset, bool useOCR,
 std::string ScrivletResult::locator(std::size_t rangeStart, std::string_view inJoinedText, bool useOCR,
                                     LocatorCursor* cursor) const
 {
-    CharacterWalk walk(inJoinedText);
+    std::unique_ptr<CharacterWalk> once;
+    CharacterWalk& walk = walkOf(inJoinedText, cursor ? cursor->joinedWalk : once);
     std::int64_t offset;
     if (cursor && cursor->joinedIndex && rangeStart >= *cursor->joinedIndex)
         offset = cursor->joinedOffset + walk.distance(*cursor->joinedIndex, rangeStart);

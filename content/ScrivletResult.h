@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "content/CharacterWalk.h"
 
 namespace tarnivo {
 
@@ -36,10 +39,13 @@ struct ScrivletResult {
       private:
         friend struct ScrivletResult;
         std::vector<std::int64_t> pageLengths; // characters per page, measured once
+        // Made once per text, not once per lookup.
+        std::unique_ptr<CharacterWalk> joinedWalk;
+        std::unique_ptr<CharacterWalk> pageWalk;
     };
 
-    // The text pages followed, with useOCR, by the recognised pages.
-    std::vector<Page> pages(bool useOCR) const;
+    // The text pages followed, with useOCR, by the recognised pages, as they are held here.
+    std::vector<const Page*> pages(bool useOCR) const;
     // The pages joined with "\n"; absent without pages.
     std::optional<std::string> allText(bool useOCR) const;
     std::string joinedText(bool useOCR) const;

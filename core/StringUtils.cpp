@@ -221,6 +221,12 @@ std::string simpleReplace(std::string_view text,
 
 std::size_t graphemeCount(std::string_view text)
 {
+    if (isASCII(text)) {
+        std::size_t pairs = 0;
+        for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2))
+            ++pairs;
+        return text.size() - pairs;
+    }
     return boundaries(unicode(text)).size() - 1;
 }
 

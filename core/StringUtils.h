@@ -16,6 +16,12 @@ bool hasContents(std::string_view text);
 
 // Whether every byte is below 0x80.
 bool isASCII(std::string_view text);
+// The end of the character that starts at `at` in ASCII text: each byte is a character of its own,
+// except CR LF, the one character of two bytes.
+constexpr std::size_t asciiCharacterEnd(std::string_view text, std::size_t at)
+{
+    return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+}
 // A-Z lowered, every other byte as it is.
 constexpr char asciiLowered(char c)
 {
@@ -69,7 +75,7 @@ std::string trimmingCharactersIn(std::string_view text, CharacterSet set);
 std::string simpleReplace(std::string_view text,
                           const std::vector<std::pair<std::string, std::string>>& pairs);
 
-// Grapheme clusters.
+// Grapheme clusters (ASCII counted without ICU, by asciiCharacterEnd's rule).
 std::size_t graphemeCount(std::string_view text);
 // Byte offsets of every character boundary, from 0 to text.size() inclusive.
 std::vector<std::size_t> graphemeBoundaries(std::string_view text);

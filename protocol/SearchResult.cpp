@@ -139,6 +139,7 @@ SearchResult::SearchResult(SearchResultSupplier supplier, const FSItemAndAttrs& 
                     .diskKey = std::move(diskKey),
                     .path = fsItem.fullPath,
                     .isDirectory = fsItem.isDirectory,
+                    .isRegularFile = fsItem.isRegularFile,
                     .size = fsItem.fileSize,
                     .modDate = fsItem.modifyTime.tv_sec,
                     .creationDate = fsItem.createTime.tv_sec,

@@ -46,6 +46,9 @@ class SearchResult {
     bool checkToSeeIfItExists = false;
     bool ignoreSearchLocation = false;
     bool isDirectory = false;
+    // The engine's listing found a regular file (not a link): a command may type it by its name and
+    // contents without a stat of its own.
+    bool isRegularFile = false;
     bool strikeThroughDisplayNameIfMissing = false;
     // Changeable by engines and by the manager's filter.
     SearchResultSupplier searchResultSuppliedBy = SearchResultSupplier::none;
@@ -65,6 +68,7 @@ class SearchResult {
         std::optional<std::string> diskKey;
         std::string path;
         bool isDirectory = false;
+        bool isRegularFile = false;
         std::uint64_t size = 0;
         std::int64_t modDate = 0;
         std::int64_t creationDate = 0;
@@ -74,7 +78,8 @@ class SearchResult {
     explicit SearchResult(Found found)
         : diskKey(std::move(found.diskKey)), path(std::move(found.path)), size(found.size),
           creationDate(found.creationDate), modDate(found.modDate), lastAccessDate(found.lastAccessDate),
-          isDirectory(found.isDirectory), strikeThroughDisplayNameIfMissing(found.strikeThroughDisplayNameIfMissing),
+          isDirectory(found.isDirectory), isRegularFile(found.isRegularFile),
+          strikeThroughDisplayNameIfMissing(found.strikeThroughDisplayNameIfMissing),
           searchResultSuppliedBy(found.supplier)
     {
     }
@@ -95,8 +100,8 @@ class SearchResult {
     std::string url() const;
 
     // The coded form (the peer protocol's item record): thirteen keys in their fixed order, "diskKey"
-    // only when present. foundItems, contentSearchResults, tryCollectSummaryLines, tags and
-    // searchResultMatchUsingContent are not coded.
+    // only when present. isRegularFile, foundItems, contentSearchResults, tryCollectSummaryLines, tags
+    // and searchResultMatchUsingContent are not coded.
     nlohmann::ordered_json toJsonObject() const;
     std::string toJson() const;
     // Throws SearchResultCodingError for a missing key, a wrong type, a bad URL or UUID, or a supplier

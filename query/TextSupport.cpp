@@ -38,7 +38,7 @@ std::vector<std::string> graphemeClusters(std::string_view text)
 
 int characterCount(std::string_view text)
 {
-    return static_cast<int>(isSimpleAscii(text) ? text.size() : graphemeCount(text));
+    return static_cast<int>(graphemeCount(text));
 }
 
 namespace {

@@ -454,7 +454,8 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     if (result.searchResultMatchUsingContent || result.searchResultSuppliedBy == SearchResultSupplier::spotlightContent)
         return CommandApplyResult::accept;
     const std::string& path = result.path;
-    const TypedFile file{path, TypeRegistry::shared().typeIdentifierOfFile(path)};
+    const auto& types = TypeRegistry::shared();
+    const TypedFile file{path, result.isRegularFile ? types.typeIdentifierOfRegularFile(path) : types.typeIdentifierOfFile(path)};
     const auto kind = kindOf(command, file);
     if (!result.tryCollectSummaryLines && !kind.isArchive && isDisabled(command, kind.category))
         return CommandApplyResult::exclude;

@@ -217,24 +217,29 @@ std::vector<std::pair<TextByteRange, std::string>> summary(std::string_view text
             continue;
         const std::size_t from = moveByCharacters(text, range.end, -75);
         const std::size_t to = moveByCharacters(text, range.end, 100);
-        std::string joined;
-        bool pendingSpace = false;
-        for (char c : text.substr(from, to - from)) {
-            if (isBlankByte(c)) {
-                pendingSpace = !joined.empty();
-                continue;
-            }
-            if (pendingSpace)
-                joined += ' ';
-            pendingSpace = false;
-            joined += c;
+        const std::string_view window = text.substr(from, to - from);
+        // The window's words after the first (which the window's start may cut), one space apart.
+        std::string snippet = "\u2026";
+        snippet.reserve(window.size() + 2 * snippet.size());
+        std::size_t at = 0;
+        const auto skip = [&](bool blank) {
+            while (at < window.size() && isBlankByte(window[at]) == blank)
+                ++at;
+        };
+        skip(true);
+        skip(false);
+        for (bool first = true;; first = false) {
+            skip(true);
+            const std::size_t start = at;
+            skip(false);
+            if (at == start)
+                break;
+            if (!first)
+                snippet += ' ';
+            snippet.append(window.substr(start, at - start));
         }
-        // The first word may be cut by the window's start: drop it.
-        const std::size_t space = joined.find(' ');
-        std::string_view rest = space == std::string::npos ? std::string_view() : std::string_view(joined).substr(space);
-        while (!rest.empty() && rest.front() == ' ')
-            rest.remove_prefix(1);
-        snippets.emplace_back(range, "\u2026" + std::string(rest) + "\u2026");
+        snippet += "\u2026";
+        snippets.emplace_back(range, std::move(snippet));
     }
     return snippets;
 }

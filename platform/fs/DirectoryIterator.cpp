@@ -207,6 +207,7 @@ bool DirectoryEntry::describe(FSItemAndAttrs& item, bool keepSpecialFiles) const
     }
     item.isDirectory = type == DT_DIR;
     item.isSymbolicLink = type == DT_LNK;
+    item.isRegularFile = type == DT_REG;
     return true;
 }
 

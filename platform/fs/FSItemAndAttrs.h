@@ -25,6 +25,7 @@ struct FSItemAndAttrs {
     std::string name;
     bool isDirectory = false; // symbolic links are never folders here
     bool isSymbolicLink = false;
+    bool isRegularFile = false;
     uint64_t fileSize = 0;    // non-folders only
     timespec modifyTime{0, 0};
     timespec createTime{0, 0}; // birth time; 0 where the file system keeps none

@@ -1,12 +1,13 @@
 #include "platform/types/TypeRegistry.h"
 
 #include "core/Locked.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/fs/PathText.h"
 #include "platform/types/TypeTable.h"
 
 #include <gio/gio.h>
 
-#include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,12 +121,15 @@ std::string mimeDescription(const std::string& mimeType)
 // The first bytes of a regular file, or nothing when it cannot be opened or read.
 std::optional<std::string> firstBytes(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // Only a regular file is read: the item may have been replaced since its kind was read.
+    const auto file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
     std::string bytes(sniffLength, '\0');
-    ssize_t got = ::read(fd, bytes.data(), bytes.size());
-    ::close(fd);
+    ssize_t got;
+    do
+        got = ::read(file->descriptor(), bytes.data(), bytes.size());
+    while (got < 0 && errno == EINTR);
     if (got < 0)
         return std::nullopt;
     bytes.resize(static_cast<std::size_t>(got));
@@ -234,7 +238,12 @@ std::optional<std::string> TypeRegistry::typeIdentifierOfFile(const std::string&
     }
     if (!S_ISREG(info.st_mode))
         return std::string(TypeIdentifier::item);
-    if (const auto* declared = tableIndex().find(tableIndex().byExtension, asciiLower(extension)))
+    return typeIdentifierOfRegularFile(path);
+}
+
+std::string TypeRegistry::typeIdentifierOfRegularFile(const std::string& path) const
+{
+    if (const auto* declared = tableIndex().find(tableIndex().byExtension, asciiLower(pathExtension(path))))
         return declared->identifier;
 
     // The name first; the contents when the name alone leaves the MIME database unsure.
@@ -249,7 +258,7 @@ std::optional<std::string> TypeRegistry::typeIdentifierOfFile(const std::string&
                 mimeType = byContents.mimeType;
         }
     if (auto type = preferredIdentifierForMimeType(mimeType))
-        return type;
+        return *type;
     return std::string(TypeIdentifier::data);
 }
 

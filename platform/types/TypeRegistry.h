@@ -71,6 +71,9 @@ class TypeRegistry {
     // for a folder the package type of its extension, else "public.folder"; for a file the type of its
     // extension, else of its first bytes, else "public.data". None when the item cannot be read.
     std::optional<std::string> typeIdentifierOfFile(const std::string& path) const;
+    // The same for an item already known to be a regular file (a folder listing said so), without a
+    // stat of its own: the type of its extension, else of its first bytes, else "public.data".
+    std::string typeIdentifierOfRegularFile(const std::string& path) const;
 
   private:
     TypeRegistry();

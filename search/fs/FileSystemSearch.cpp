@@ -195,7 +195,7 @@ int FileSystemSearch::searchfs(const std::string& diskPath, const std::string& d
                 handler.waitWhileBacklogged();
                 if (handler.shouldStop())
                     continue;
-                foundItem(match.path, match.isDirectory, match.isDirectory ? 0 : match.size,
+                foundItem(match.path, match.isDirectory, false, match.isDirectory ? 0 : match.size,
                           match.modificationTime, match.creationTime, match.accessTime, diskKey, handler);
             }
         }
@@ -373,7 +373,7 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
         handler.waitWhileBacklogged();
         if (handler.shouldStop())
             break;
-        foundItem(item.fullPath, item.isDirectory, item.fileSize, item.modifyTime.tv_sec,
+        foundItem(item.fullPath, item.isDirectory, item.isRegularFile, item.fileSize, item.modifyTime.tv_sec,
                   item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
     }
 
@@ -390,7 +390,7 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
     return subfolders;
 }
 
-void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, std::uint64_t fileSize,
+void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize,
                                  std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
                                  const std::string& diskKey, SearchDataSourceDelegate& handler)
 {
@@ -398,6 +398,7 @@ void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, std:
                                              .diskKey = diskKey,
                                              .path = fsUtilities.profile().correctRootBasedPath(path),
                                              .isDirectory = isDirectory,
+                                             .isRegularFile = isRegularFile,
                                              .size = fileSize,
                                              .modDate = modDate,
                                              .creationDate = createDate,

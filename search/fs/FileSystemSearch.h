@@ -93,7 +93,8 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
                                          const std::optional<std::set<std::int64_t>>& allowedFsids,
                                          const MountPoints& mountPoints, const QueryContainer& query,
                                          SearchDataSourceDelegate& handler);
-    void foundItem(const std::string& path, bool isDirectory, std::uint64_t fileSize, std::int64_t modDate,
+    // `isRegularFile`: the listing said so (the catalog does not say).
+    void foundItem(const std::string& path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize, std::int64_t modDate,
                    std::int64_t createDate, std::int64_t accessDate, const std::string& diskKey,
                    SearchDataSourceDelegate& handler);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "content/CharacterWalk.h"
 #include "content/Scrivlet.h"
 #include "content/ScrivletResult.h"
 
@@ -69,6 +70,25 @@ TEST(ScrivletResult, CursorResumesAndStillAnswersBackwardLookups)
     EXPECT_EQ(result.locator(2, joined, false, &cursor), "Page 1, line 2");
 }
 
+// ASCII text is walked without ICU; a text that ends in "é" is walked with it, and both must find the
+// same characters and line breaks in the ASCII part.
+TEST(CharacterWalk, ASCIIWalksAsICUDoes)
+{
+    for (const std::string ascii : {"one\r\ntwo\nthree", "\r\r\n\n\r", "a\rb", "", "x\r\n", "\n\n1 2,3"}) {
+        const std::string mixed = ascii + "\u00E9";
+        CharacterWalk plain(ascii);
+        CharacterWalk withICU(mixed);
+        std::int64_t plainBreaks = 0, icuBreaks = 0;
+        for (std::size_t at = 0; at < ascii.size();) {
+            const std::size_t next = plain.advance(at, 1, &plainBreaks);
+            EXPECT_EQ(next, withICU.advance(at, 1, &icuBreaks)) << ascii << " at " << at;
+            at = next;
+        }
+        EXPECT_EQ(plainBreaks, icuBreaks) << ascii;
+        EXPECT_EQ(plain.distance(0, ascii.size()), withICU.distance(0, ascii.size())) << ascii;
+    }
+}
+
 TEST(ScrivletResult, JSONLeavesOutAbsentListsAndRejectsWrongTypes)
 {
     EXPECT_EQ(ScrivletResult{}.toJSON(), "{}");
@@ -92,6 +112,28 @@ TEST(ScrivletResult, JSONLeavesOutAbsentListsAndRejectsWrongTypes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScrivletResult::fromJSON(c.json), c.expected) << c.json;
+}
+
+// ASCII text is split without ICU: with a word of another script after it, the same text goes through
+// ICU, and must give the same words before that one.
+TEST(Scrivlet, WordsOfASCIITextAreTheWordsICUFinds)
+{
+    const std::string letters32(32, 'c');
+    const std::string ascii[] = {
+        "don't 'quoted' rock'n'roll o'",
+        "1984 3.14 -42 1,000,000 v2.0 #1 $5 +1 50%",
+        "line one\r\nline two\r\n\r\nend\rCR\n",
+        "Tabs\tand\vvertical\fform feeds\x1f\x7f ASCII",
+        "e-mail a@b.c path/to/file (x) [y] {z} <w> \"q\" `t` ~u~ ^v^ |p| \\b\\",
+        letters32 + " " + letters32 + "c " + "..." + letters32 + "...",
+        "", " \r\n ", "--- !!! ???",
+    };
+    const std::string other = "\u00E9t\u00E9";
+    for (const auto& text : ascii) {
+        auto expected = Scrivlet::wordsFromText(text);
+        expected.push_back(other);
+        EXPECT_EQ(Scrivlet::wordsFromText(text + " " + other), expected) << text;
+    }
 }
 
 TEST(Scrivlet, WordsFromTextSplitsLowersTrimsAndDropsLongWords)

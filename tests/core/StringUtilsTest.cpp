@@ -97,6 +97,9 @@ TEST(StringUtils, GraphemesAndOffsets)
     EXPECT_EQ(graphemeBoundaries(text), (std::vector<std::size_t>{0, 3, 11, 12}));
     EXPECT_EQ(graphemeCount(""), 0u);
     EXPECT_EQ(graphemeBoundaries(""), (std::vector<std::size_t>{0}));
+    // ASCII is counted without ICU, by the same rule as the boundaries ICU finds.
+    for (const std::string ascii : {"a\r\nb", "\r\r\n\n", "\n\r", "x\r", "\r\n\r\n", "tab\there 1,2"})
+        EXPECT_EQ(graphemeCount(ascii), graphemeBoundaries(ascii).size() - 1) << ascii;
     // Bad bytes count as one character each and keep the offsets in step.
     EXPECT_EQ(graphemeBoundaries("a\xFF"
                                  "b"),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 namespace tarnivo {
@@ -139,8 +140,12 @@ TEST(TypeRegistry, TypeOfFileByNameThenContents)
         {tree.fifo("pipe"), "public.item"},
         {tree.path("missing.md"), std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(registry.typeIdentifierOfFile(c.path), c.type) << c.path;
+        // A file a listing found regular is typed alike without a stat.
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(c.path)))
+            EXPECT_EQ(registry.typeIdentifierOfRegularFile(c.path), c.type) << c.path;
+    }
 }
 
 } // namespace

@@ -122,6 +122,22 @@ TEST_F(FileSystemSearchTest, SymbolicLinksAreFilesAndAreNotFollowed)
     EXPECT_FALSE(handler.results()[0].isDirectory);
 }
 
+// The content matcher types a file the listing found regular without a stat of its own.
+TEST_F(FileSystemSearchTest, ResultsSayWhichTheListingFoundRegular)
+{
+    CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+    engine()->search(query("alpha", {root.string()}), handler);
+    std::size_t regular = 0;
+    ASSERT_FALSE(handler.results().empty());
+    for (const auto& result : handler.results()) {
+        const bool isRegular = fs::is_regular_file(fs::symlink_status(result.path));
+        EXPECT_EQ(result.isRegularFile, isRegular) << result.path;
+        regular += isRegular;
+    }
+    EXPECT_GT(regular, 0u);
+    EXPECT_LT(regular, handler.results().size()); // the folder and the link are not
+}
+
 TEST_F(FileSystemSearchTest, MaxDepthStopsAtTheFirstLevel)
 {
     const std::string volumeRoot = FSUtilities::diskPathFromFullPath(root.string());

@@ -1,0 +1,44 @@
+// One content search for a word in a folder, run as a program of its own and printing the paths it
+// finds one a line, so that a benchmark times it and compares its results as it does for `rg -l`.
+#include "bench/PeerTiming.h"
+#include "content/client/ScrivletXPC.h"
+#include "content/search/ContentSearchEngines.h"
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "query/QueryContainer.h"
+#include "query/SearchLocation.h"
+#include "search/SearchManager.h"
+#include "search/fs/FileSystemSearch.h"
+
+#include <chrono>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    using namespace tarnivo;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s WORD FOLDER\n", argv[0]);
+        return 2;
+    }
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    DefaultsStore defaults{std::filesystem::path()};
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    QueryParseContext context;
+    context.defaults = &defaults;
+    const QueryContainer query(std::string(": content \"") + argv[1] + "\"",
+                               SearchLocation::fromURLs({argv[2]}, "corpus"), false, context);
+    SearchManager::Environment environment;
+    environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>()}};
+    environment.defaults = &defaults;
+    const auto owner = std::make_shared<bench::CountingOwner>();
+    owner->keepPaths = true;
+    const auto manager = SearchManager::create(query, false, owner, environment);
+    manager->search();
+    if (!loop->runUntil([&] { return owner->finished; }, std::chrono::minutes(30)))
+        return 1;
+    for (const auto& path : owner->paths)
+        std::printf("%s\n", path.c_str());
+    return 0;
+}
