@@ -31,7 +31,10 @@ constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRI
 // The watches of one run: every watched folder by descriptor and by path.
 class WatchedTrees {
   public:
-    WatchedTrees(int inotifyFd, std::size_t limit) : fd(inotifyFd), limit(limit) {}
+    WatchedTrees(int inotifyFd, std::size_t limit, bool subfolders)
+        : fd(inotifyFd), limit(limit), subfolders(subfolders)
+    {
+    }
 
     enum class Added { all, someLeftOut, limitReached };
 
@@ -58,7 +61,7 @@ class WatchedTrees {
                 continue; // the same folder reached twice: keep its first path
             pathOfWatch[wd] = folder;
             watchOfPath[folder] = wd;
-            if (!listSubfolders(folder, device, queue))
+            if (subfolders && !listSubfolders(folder, device, queue))
                 result = Added::someLeftOut;
         }
         return result;
@@ -142,6 +145,7 @@ class WatchedTrees {
 
     int fd;
     std::size_t limit;
+    bool subfolders;
     std::unordered_map<int, std::string> pathOfWatch;
     std::map<std::string, int> watchOfPath;
 };
@@ -165,13 +169,16 @@ std::size_t FSEventsWatcher::userWatchLimit()
     return 8192;
 }
 
+std::shared_ptr<FSEventsWatcher> FSEventsWatcher::make(double latency) { return make(latency, Options()); }
+
 std::shared_ptr<FSEventsWatcher> FSEventsWatcher::make(double latency, Options options)
 {
     return std::shared_ptr<FSEventsWatcher>(new FSEventsWatcher(latency, options));
 }
 
 FSEventsWatcher::FSEventsWatcher(double latency, Options options)
-    : _latency(latency), limit(options.watchLimit.value_or(std::max<std::size_t>(1, userWatchLimit() / 4)))
+    : _latency(latency), limit(options.watchLimit.value_or(std::max<std::size_t>(1, userWatchLimit() / 4))),
+      subfolders(options.subfolders)
 {
 }
 
@@ -250,7 +257,7 @@ void FSEventsWatcher::threadBody(std::vector<std::string> paths, int stop)
         epoll_ctl(epollFd, EPOLL_CTL_ADD, watched, &event);
     }
 
-    WatchedTrees trees(fd, limit);
+    WatchedTrees trees(fd, limit, subfolders);
     auto add = [&](const std::string& folder) {
         const auto device = deviceOf(folder);
         if (!device)
@@ -299,7 +306,7 @@ void FSEventsWatcher::threadBody(std::vector<std::string> paths, int stop)
                     }
                     relevant = true;
                     const std::string* folder = trees.pathOf(event->wd);
-                    if (!folder || !(event->mask & IN_ISDIR) || event->len == 0)
+                    if (!subfolders || !folder || !(event->mask & IN_ISDIR) || event->len == 0)
                         continue;
                     const std::string child = appendingPathComponent(*folder, event->name);
                     if (event->mask & IN_MOVED_FROM) {

@@ -33,9 +33,12 @@ class FSEventsWatcher : public std::enable_shared_from_this<FSEventsWatcher> {
         // The most watches this watcher takes; by default a quarter of the per-user limit, so one
         // watched tree never takes what the desktop's own programs need.
         std::optional<std::size_t> watchLimit;
+        // False: the folders themselves only, for a user that shows one level of each.
+        bool subfolders = true;
     };
 
-    static std::shared_ptr<FSEventsWatcher> make(double latency, Options options = {});
+    static std::shared_ptr<FSEventsWatcher> make(double latency);
+    static std::shared_ptr<FSEventsWatcher> make(double latency, Options options);
     ~FSEventsWatcher();
     FSEventsWatcher(const FSEventsWatcher&) = delete;
     FSEventsWatcher& operator=(const FSEventsWatcher&) = delete;
@@ -68,6 +71,7 @@ class FSEventsWatcher : public std::enable_shared_from_this<FSEventsWatcher> {
 
     const double _latency;
     const std::size_t limit;
+    const bool subfolders;
     std::weak_ptr<FSEventsWatcherProtocol> delegate;
     std::atomic<bool> keepRunning{true};
     std::atomic<bool> batchOpen{false};

@@ -55,7 +55,7 @@ struct WatcherFixture : ::testing::Test {
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
     std::shared_ptr<FSEventsWatcher> watcher;
 
-    void watch(std::size_t folders, FSEventsWatcher::Options options = {})
+    void watch(std::size_t folders, FSEventsWatcher::Options options = FSEventsWatcher::Options())
     {
         watcher = FSEventsWatcher::make(1.5, options);
         watcher->setDelegate(delegate);
