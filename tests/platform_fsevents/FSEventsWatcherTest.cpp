@@ -184,3 +184,13 @@ TEST_F(WatcherFixture, TheWatchLimitCoversTheNearestFoldersAndIsLoggedOnce)
         limitLines += line.find("limit of 4 folder watches") != std::string::npos;
     EXPECT_EQ(limitLines, 1);
 }
+
+TEST_F(WatcherFixture, AWatchedFolderRemovedIsOneChangeAndLeavesNoWatch)
+{
+    fs::create_directories(tree.path / "shown" / "inner");
+    watch(3);
+    fs::remove_all(tree.path / "shown");
+    ASSERT_TRUE(eventually([&] { return watcher->watchCount() == 1; })) << watcher->watchCount();
+    deliverBatch();
+    EXPECT_EQ(delegate->changes, 1);
+}
