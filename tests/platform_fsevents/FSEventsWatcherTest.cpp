@@ -169,6 +169,8 @@ TEST_F(WatcherFixture, TheWatchLimitCoversTheNearestFoldersAndIsLoggedOnce)
 
     watch(4, {.watchLimit = 4});
     EXPECT_FALSE(watcher->coversWholeTrees());
+    // The log line reaches its observers through the main queue: out of the way of the batches.
+    ASSERT_TRUE(main.loop->runUntil([&] { return !log->lines.empty(); }));
     // The root and its three folders are the ones watched.
     writeFile(tree.path / "s3" / "file");
     deliverBatch();
