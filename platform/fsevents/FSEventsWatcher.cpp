@@ -40,11 +40,11 @@ class WatchedTrees {
 
     // Watches the folder and the folders below it on its file system, nearest first, until the
     // limit. A folder that cannot be opened or watched is left out with what lies below it.
-    Added addTree(const std::string& root, dev_t device, const std::atomic<bool>& keepGoing)
+    Added addTree(const std::string& root, dev_t device, const std::atomic<bool>& runEnding)
     {
         Added result = Added::all;
         std::deque<std::string> queue{root};
-        while (!queue.empty() && keepGoing.load()) {
+        while (!queue.empty() && !runEnding.load()) {
             std::string folder = std::move(queue.front());
             queue.pop_front();
             if (pathOfWatch.size() >= limit)
@@ -212,9 +212,12 @@ void FSEventsWatcher::stop()
 void FSEventsWatcher::endRun()
 {
     if (thread.joinable()) {
+        // A walk of a large tree stops at its next folder, so the join never waits for all of it.
+        runEnding = true;
         const std::uint64_t one = 1;
         (void)!write(stopFd, &one, sizeof one);
         thread.join();
+        runEnding = false;
     }
     if (stopFd >= 0)
         close(stopFd);
@@ -262,7 +265,7 @@ void FSEventsWatcher::threadBody(std::vector<std::string> paths, int stop)
         const auto device = deviceOf(folder);
         if (!device)
             return;
-        const auto added = trees.addTree(folder, *device, keepRunning);
+        const auto added = trees.addTree(folder, *device, runEnding);
         _watchCount = trees.size();
         if (added == WatchedTrees::Added::all)
             return;

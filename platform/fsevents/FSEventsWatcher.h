@@ -74,6 +74,7 @@ class FSEventsWatcher : public std::enable_shared_from_this<FSEventsWatcher> {
     const bool subfolders;
     std::weak_ptr<FSEventsWatcherProtocol> delegate;
     std::atomic<bool> keepRunning{true};
+    std::atomic<bool> runEnding{false};
     std::atomic<bool> batchOpen{false};
     std::atomic<std::uint64_t> _eventsRead{0};
     std::atomic<std::size_t> _watchCount{0};

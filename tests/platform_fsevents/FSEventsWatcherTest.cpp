@@ -196,3 +196,21 @@ TEST_F(WatcherFixture, AWatchedFolderRemovedIsOneChangeAndLeavesNoWatch)
     deliverBatch();
     EXPECT_EQ(delegate->changes, 1);
 }
+
+TEST_F(WatcherFixture, NewPathsReplaceTheEarlierOnes)
+{
+    fs::create_directories(tree.path / "first");
+    fs::create_directories(tree.path / "second");
+    watcher = FSEventsWatcher::make(1.5);
+    watcher->setDelegate(delegate);
+    watcher->setPaths({(tree.path / "first").string()});
+    watcher->setPaths({(tree.path / "second").string()});
+    ASSERT_TRUE(eventually([&] { return watcher->watchCount() == 1; }));
+    const auto before = watcher->eventsRead();
+    writeFile(tree.path / "first" / "unseen");
+    writeFile(tree.path / "second" / "seen");
+    ASSERT_TRUE(eventually([&] { return watcher->eventsRead() >= before + 3; }));
+    deliverBatch();
+    EXPECT_EQ(delegate->changes, 1);
+    EXPECT_EQ(watcher->eventsRead(), before + 3);
+}
