@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fs/OwnChanges.h"
 #include "platform/fs/PathText.h"
 
 namespace tarnivo {
@@ -60,6 +61,7 @@ std::optional<Error> removeContents(int folderFd, dev_t device, const std::strin
 
 std::optional<Error> removeItem(const std::string& path)
 {
+    OwnChanges::note(path);
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0)
         return Error::posix(errno, path);

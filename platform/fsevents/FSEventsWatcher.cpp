@@ -19,6 +19,7 @@
 #include "core/Logger.h"
 #include "core/MainQueue.h"
 #include "platform/fs/FSErrors.h"
+#include "platform/fs/OwnChanges.h"
 #include "platform/fs/PathText.h"
 
 namespace tarnivo {
@@ -307,11 +308,17 @@ void FSEventsWatcher::threadBody(std::vector<std::string> paths, int stop)
                         trees.forget(event->wd);
                         continue;
                     }
-                    relevant = true;
                     const std::string* folder = trees.pathOf(event->wd);
-                    if (!subfolders || !folder || !(event->mask & IN_ISDIR) || event->len == 0)
+                    if (!folder) {
+                        relevant = true; // an overflow, or a folder no longer known
                         continue;
-                    const std::string child = appendingPathComponent(*folder, event->name);
+                    }
+                    const std::string child =
+                        event->len == 0 ? *folder : appendingPathComponent(*folder, event->name);
+                    if (!OwnChanges::isOwn(child))
+                        relevant = true;
+                    if (!subfolders || !(event->mask & IN_ISDIR) || event->len == 0)
+                        continue;
                     if (event->mask & IN_MOVED_FROM) {
                         movedAway[event->cookie] = child;
                     } else if (event->mask & IN_MOVED_TO) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Logger.h"
+#include "platform/fs/FileRemoval.h"
+#include "platform/fs/OwnChanges.h"
 #include "platform/fsevents/FSEventsWatcher.h"
 #include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -213,4 +215,28 @@ TEST_F(WatcherFixture, NewPathsReplaceTheEarlierOnes)
     deliverBatch();
     EXPECT_EQ(delegate->changes, 1);
     EXPECT_EQ(watcher->eventsRead(), before + 3);
+}
+
+TEST_F(WatcherFixture, ChangesTheProgramNotedAreLeftOutWhileTheNoteLasts)
+{
+    // Notes age on the shared clock: this one stands still until the test moves it.
+    Clock::setShared(main.clock);
+    writeFile(tree.path / "mine");
+    fs::create_directories(tree.path / "folder" / "inner");
+    watch(3);
+    const auto before = watcher->eventsRead();
+    ASSERT_EQ(removeItem((tree.path / "mine").string()), std::nullopt);
+    ASSERT_EQ(removeItem((tree.path / "folder").string()), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return watcher->eventsRead() >= before + 5 && watcher->watchCount() == 1; }));
+    main.clock->advance(1.5);
+    main.loop->runUntilIdle();
+    EXPECT_EQ(delegate->changes, 0);
+
+    // A note that has run out covers nothing.
+    OwnChanges::note((tree.path / "later").string());
+    main.clock->advance(OwnChanges::window + 1);
+    writeFile(tree.path / "later");
+    deliverBatch();
+    EXPECT_EQ(delegate->changes, 1);
+    Clock::setShared(nullptr);
 }
