@@ -59,17 +59,18 @@ std::vector<std::string> sortedByName(std::vector<std::string> urls)
     return urls;
 }
 
-std::vector<LiveDirectory::Matchable> findAndOrderMatches(const std::string& searchString,
-                                                           const std::vector<LiveDirectory::Matchable>& input)
+// Those whose folded name begins with the folded search text, then those that only contain it, each
+// in the order given; an empty search text takes every entry.
+std::vector<std::string> findAndOrderMatches(const std::string& searchString, const std::vector<std::string>& input)
 {
     const std::string search = foldCase(searchString);
-    std::vector<LiveDirectory::Matchable> beginning, containing;
-    for (const auto& entry : input) {
-        const std::string name = foldCase(lastPathComponent(entry.url));
+    std::vector<std::string> beginning, containing;
+    for (const auto& url : input) {
+        const std::string name = foldCase(lastPathComponent(url));
         if (name.starts_with(search))
-            beginning.push_back(entry);
+            beginning.push_back(url);
         else if (name.find(search) != std::string::npos)
-            containing.push_back(entry);
+            containing.push_back(url);
     }
     beginning.insert(beginning.end(), containing.begin(), containing.end());
     return beginning;
@@ -131,10 +132,12 @@ std::vector<std::string> LiveDirectory::mountedVolumes() const
     return paths;
 }
 
-std::string LiveDirectory::dropVolumes(const std::string& path) const
+std::string LiveDirectory::dropVolumes(const std::string& path) const { return dropVolumes(path, mountedVolumes()); }
+
+std::string LiveDirectory::dropVolumes(const std::string& path, const std::vector<std::string>& volumes)
 {
     std::string best;
-    for (const auto& volume : mountedVolumes())
+    for (const auto& volume : volumes)
         if (pathIsInside(volume, path) && volume.size() > best.size())
             best = volume;
     if (best.empty())
@@ -144,20 +147,25 @@ std::string LiveDirectory::dropVolumes(const std::string& path) const
 
 LiveDirectory::Matchable LiveDirectory::matchable(const std::string& url) const
 {
-    std::string display = dropVolumes(url);
+    return matchable(url, mountedVolumes());
+}
+
+LiveDirectory::Matchable LiveDirectory::matchable(const std::string& url, const std::vector<std::string>& volumes)
+{
+    std::string display = dropVolumes(url, volumes);
     if (display != "/" && isDirectory(url))
         display += "/";
     return {std::move(display), url};
 }
 
-std::string LiveDirectory::makeURL(const std::string& input) const
+std::string LiveDirectory::makeURL(const std::string& input, const std::vector<std::string>& volumes)
 {
     const std::string path(withoutTrailingSlashes(input));
     const auto components = pathComponents(path);
     if (components.empty())
         return "/";
     const std::string first = foldCase(components.front());
-    for (const auto& volume : mountedVolumes()) {
+    for (const auto& volume : volumes) {
         if (foldCase(lastPathComponent(volume)) != first)
             continue;
         const std::size_t afterFirst =
@@ -167,24 +175,31 @@ std::string LiveDirectory::makeURL(const std::string& input) const
     return path;
 }
 
-std::vector<LiveDirectory::Matchable> LiveDirectory::buildMatchables(const std::string& folder,
-                                                                     bool showHiddenItems) const
+std::vector<std::string> LiveDirectory::listing(const std::string& folder, bool showHiddenItems,
+                                               const std::vector<std::string>& volumes,
+                                               const std::string& searchString)
 {
-    std::vector<std::string> listing = sortedByName(buildSnapshotOfDirectory(folder, showHiddenItems));
+    // Entries whose names can't match are dropped before the sort: the order of the others is the same.
+    const std::string search = foldCase(searchString);
+    auto sortedMatching = [&](std::vector<std::string> urls) {
+        if (!search.empty())
+            std::erase_if(urls, [&](const std::string& url) {
+                return foldCase(lastPathComponent(url)).find(search) == std::string::npos;
+            });
+        return sortedByName(std::move(urls));
+    };
+    std::vector<std::string> entries = sortedMatching(buildSnapshotOfDirectory(folder, showHiddenItems));
     if (folder == "/") {
-        auto volumes = sortedByName(mountedVolumes());
-        listing.insert(listing.begin(), volumes.begin(), volumes.end());
+        auto volumeEntries = sortedMatching(volumes);
+        entries.insert(entries.begin(), volumeEntries.begin(), volumeEntries.end());
     }
-    std::vector<Matchable> matchables;
-    matchables.reserve(listing.size());
-    for (const auto& url : listing)
-        matchables.push_back(matchable(url));
-    return matchables;
+    return entries;
 }
 
 std::optional<LiveDirectory::Result> LiveDirectory::process(const std::string& input, bool showHiddenItems)
 {
-    const std::string url = makeURL(input);
+    const std::vector<std::string> volumes = mountedVolumes();
+    const std::string url = makeURL(input, volumes);
     std::string lastValid = url;
     std::string searchString;
     while (!pathComponents(lastValid).empty() && !isReachable(lastValid)) {
@@ -196,12 +211,11 @@ std::optional<LiveDirectory::Result> LiveDirectory::process(const std::string& i
     result.input = input;
     if (searchString.empty() && lastValid == url) {
         result.lastValid = url;
-        result.suggestion = matchable(url);
+        result.suggestion = matchable(url, volumes);
         if (isDirectory(url)) {
             setCurrentDirectory(url);
             if (url == "/")
-                for (const auto& entry : buildMatchables(url, showHiddenItems))
-                    result.displayItems.push_back(entry.url);
+                result.displayItems = listing(url, showHiddenItems, volumes, "");
         } else {
             setCurrentDirectory(deletingLastPathComponent(url));
             result.lastValidIsDirectory = false;
@@ -210,13 +224,12 @@ std::optional<LiveDirectory::Result> LiveDirectory::process(const std::string& i
         return result;
     }
 
-    const auto matches = findAndOrderMatches(searchString, buildMatchables(lastValid, showHiddenItems));
+    const auto matches = findAndOrderMatches(searchString, listing(lastValid, showHiddenItems, volumes, searchString));
     if (matches.empty())
         return std::nullopt;
-    result.lastValid = deletingLastPathComponent(matches.front().url);
-    result.suggestion = matches.front();
-    for (const auto& match : matches)
-        result.displayItems.push_back(match.url);
+    result.lastValid = deletingLastPathComponent(matches.front());
+    result.suggestion = matchable(matches.front(), volumes);
+    result.displayItems = matches;
     result.displayWordsToHighlight = {foldCase(searchString)};
     return result;
 }

@@ -61,8 +61,13 @@ class LiveDirectory {
 
   private:
     std::vector<std::string> mountedVolumes() const;
-    std::string makeURL(const std::string& input) const;
-    std::vector<Matchable> buildMatchables(const std::string& folder, bool showHiddenItems) const;
+    static std::string dropVolumes(const std::string& path, const std::vector<std::string>& volumes);
+    static Matchable matchable(const std::string& url, const std::vector<std::string>& volumes);
+    static std::string makeURL(const std::string& input, const std::vector<std::string>& volumes);
+    // The folder's entries whose names contain the search text (all for none) in the localized
+    // standard order, the root's led by the volumes.
+    static std::vector<std::string> listing(const std::string& folder, bool showHiddenItems,
+                                            const std::vector<std::string>& volumes, const std::string& searchString);
 
     Environment environment;
     std::optional<std::string> _currentDirectory;
