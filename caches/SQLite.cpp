@@ -400,7 +400,7 @@ void SQLite::purge(int recordsOlderThanDays, const DBFamily& inFamily)
             familyRecords.push_back(*id);
     const std::int64_t now = nowSeconds();
     const std::int64_t limit = static_cast<std::int64_t>(recordsOlderThanDays) * 86400;
-    std::vector<std::int64_t> old; // records with an old field
+    std::vector<std::int64_t> oldFields;
     for (const SQLiteRow& f : fields) {
         const auto* fieldID = std::get_if<std::int64_t>(&f.at("fieldID"));
         const auto* recordID = std::get_if<std::int64_t>(&f.at("parentRecordID"));
@@ -409,7 +409,7 @@ void SQLite::purge(int recordsOlderThanDays, const DBFamily& inFamily)
             continue;
         if (std::find(familyRecords.begin(), familyRecords.end(), *recordID) != familyRecords.end() &&
             now - *modified > limit)
-            old.push_back(*recordID);
+            oldFields.push_back(*fieldID);
     }
     bool began = true;
     try {
@@ -418,15 +418,18 @@ void SQLite::purge(int recordsOlderThanDays, const DBFamily& inFamily)
         began = false;
     }
     if (began) {
-        for (const std::int64_t recordID : old) {
-            // The record goes with its first old field; its other fields could no longer be read.
-            for (const char* sql :
-                 {"delete from fields where parentRecordID = ?", "delete from records where recordID = ?"}) {
-                try {
-                    execute(sql, {recordID});
-                } catch (const SQLiteError&) {
-                }
+        // Each field ages on its own: a record keeps its fresh fields and goes once it has none.
+        for (const std::int64_t fieldID : oldFields) {
+            try {
+                execute("delete from fields where fieldID = ?", {fieldID});
+            } catch (const SQLiteError&) {
             }
+        }
+        try {
+            execute("delete from records where parentFamilyID = ? and recordID not in "
+                    "(select parentRecordID from fields)",
+                    {*familyID});
+        } catch (const SQLiteError&) {
         }
         try {
             endTransaction();

@@ -1,4 +1,5 @@
 #include "platform/fs/DarwinCopyFile.h"
+#include "platform/fs/OwnChanges.h"
 
 #include "core/Uuid.h"
 
@@ -126,6 +127,8 @@ void DarwinCopyFile::copyItem(const std::filesystem::path& at, const std::filesy
 {
     progressCallback = std::move(progress);
     const auto temporary = to.parent_path() / ("." + to.filename().string() + ".copying-" + Uuid::random().toString());
+    OwnChanges::note(temporary.string());
+    OwnChanges::note(to.string());
     try {
         copyTo(at, temporary, progressCallback);
         // rename() replaces an existing destination in one step, keeping only the new copy's metadata.

@@ -164,5 +164,19 @@ TEST_F(FieldStoreTest, PurgeRemovesOldRecordsOfOneFamily)
     EXPECT_EQ(db.read<std::int64_t>("new", "/new", windows), 3);
 }
 
+TEST_F(FieldStoreTest, PurgeTakesOldFieldsAndKeepsTheFreshOnesOfTheirRecord)
+{
+    const DBFamily windows{"windows"};
+    db.write(std::string("old name"), "selected", "/folder", windows);
+    clock->advance(91 * 86400.0);
+    db.write(DBRect{1, 2, 3, 4}, "frame", "/folder", windows);
+    db.purge(90, windows);
+    EXPECT_FALSE(db.read<std::string>("selected", "/folder", windows));
+    EXPECT_EQ(db.read<DBRect>("frame", "/folder", windows), (DBRect{1, 2, 3, 4}));
+    clock->advance(91 * 86400.0);
+    db.purge(90, windows);
+    EXPECT_FALSE(db.recordIDFor("/folder", *db.familyIDFor(windows)));
+}
+
 } // namespace
 } // namespace tarnivo
