@@ -31,13 +31,13 @@ TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
         node->changed(changes);
     }
     model->showResults({small, big}, nullptr);
-    runUntil([&] { return list->itemModel().rowCount() == 2; });
+    // The bars' scale is worked out beside the rows and may reach the list after them.
+    runUntil([&] { return list->itemModel().rowCount() == 2 && list->scales().highestSize == 2'000'000'000u; });
     view().setColumnWidth(int(Column::size), 200);
     const QImage shot = view().viewport()->grab().toImage();
     const int x = view().columnViewportPosition(int(Column::size));
     const QRect bigRow = view().visualRect(list->itemModel().indexOf(*big, int(Column::size)));
     const QRect smallRow = view().visualRect(list->itemModel().indexOf(*small, int(Column::size)));
-    ASSERT_EQ(list->scales().highestSize, 2'000'000'000u);
     const QColor top = ResultsCellDelegate::tierColor(4), least = ResultsCellDelegate::tierColor(0);
     const int middle = bigRow.center().y();
     // The largest file fills its whole bar, from x + 68 to 6 points before the cell's end.
