@@ -11,26 +11,13 @@ Scrivlet::Scrivlet()
 
 Scrivlet::ImporterTable Scrivlet::makeTable(bool useOCR) const
 {
+    // In the order of `Reader`.
+    static constexpr Importer importers[] = {&ScrivletImporters::importUsingAttributedString,
+                                             &ScrivletImporters::importImage, &ScrivletImporters::importPDF,
+                                             &ScrivletImporters::importHTML, &ScrivletImporters::importRawText};
     ImporterTable table;
-    for (const auto& [type, reader] : readers(useOCR)) {
-        switch (reader) {
-        case Reader::attributedString:
-            table[type] = &ScrivletImporters::importUsingAttributedString;
-            break;
-        case Reader::image:
-            table[type] = &ScrivletImporters::importImage;
-            break;
-        case Reader::pdf:
-            table[type] = &ScrivletImporters::importPDF;
-            break;
-        case Reader::html:
-            table[type] = &ScrivletImporters::importHTML;
-            break;
-        case Reader::rawText:
-            table[type] = &ScrivletImporters::importRawText;
-            break;
-        }
-    }
+    for (const auto& [type, reader] : readers(useOCR))
+        table[type] = importers[static_cast<std::size_t>(reader)];
     return table;
 }
 
