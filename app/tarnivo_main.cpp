@@ -11,6 +11,8 @@
 #include "app/QueryWindows.h"
 #include "app/TNScriptRunner.h"
 #include "app/TerminationSignals.h"
+#include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexManager.h"
 #include "core/MainQueue.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/QtMainQueue.h"
@@ -54,6 +56,10 @@ int main(int argc, char** argv)
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
         };
+        // The location menu lists the registry's caches; windows are made after the launch has made it.
+        auto& location = QueryWindowController::environment().location;
+        location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
+        location.isIndexingDisk = [](const std::string& disk) { return ContentIndexManager::shared().isIndexing(disk); };
         installActivityWindowHooks();
         delegate.launch();
         ApplicationService::openInThisInstance(arguments, EntryPoints::shared());

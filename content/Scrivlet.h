@@ -38,13 +38,18 @@ class Scrivlet {
     // Never read by the plain-text rule although they conform to plain text.
     static const std::set<std::string>& plainTextTypesNeverImported();
 
+    // The reader of each type with one of its own; pictures only with OCR.
+    enum class Reader { attributedString, image, pdf, html, rawText };
+    static const std::map<std::string, Reader>& readers(bool useOCR);
+
     Scrivlet();
 
-    bool canScrivletFrom(const std::filesystem::path& file, bool useOCR) const;
+    // Answered from the types alone, so a program that only asks (the application) links no reader.
+    static bool canScrivletFrom(const std::filesystem::path& file, bool useOCR);
     // The same with the file's type identifier read already.
-    bool canScrivletFrom(const std::filesystem::path& file, const std::string& type, bool useOCR) const;
+    static bool canScrivletFrom(const std::filesystem::path& file, const std::string& type, bool useOCR);
     // The same question for a bare file name (archive members).
-    bool canScrivletFromName(std::string_view name, bool useOCR) const;
+    static bool canScrivletFromName(std::string_view name, bool useOCR);
 
     void importFileText(const std::filesystem::path& fileURL, bool importRawTextAllowed, std::int64_t maxLength,
                         bool useOCR, const ProgressHandler& progressHandler, const ShouldCancel& shouldCancel,

@@ -1,7 +1,6 @@
 #include "content/ScrivletImporters.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -11,10 +10,7 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
 
-#include "content/CharacterWalk.h"
 #include "content/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
@@ -70,71 +66,6 @@ void quietPoppler()
 }
 
 } // namespace
-
-const std::vector<std::string>& ScrivletImporters::attributedStringTextTypes()
-{
-    static const std::vector<std::string> types{"public.rtf", "org.openxmlformats.wordprocessingml.document",
-                                                "org.oasis-open.opendocument.text"};
-    return types;
-}
-
-const std::vector<std::string>& ScrivletImporters::imageTypes()
-{
-    static const std::vector<std::string> types{"public.png",        "public.jpeg",        "public.tiff",
-                                                "com.microsoft.bmp", "com.compuserve.gif", "org.webmproject.webp"};
-    return types;
-}
-
-std::string ScrivletImporters::prefixCharacters(std::string_view text, std::int64_t count)
-{
-    if (count <= 0)
-        return {};
-    CharacterWalk walk(text);
-    return std::string(text.substr(0, walk.advance(0, count)));
-}
-
-std::string ScrivletImporters::shortestFloat(float value)
-{
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, ec == std::errc() ? end : buffer);
-    if (text.find_first_of(".eni") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-std::string ScrivletImporters::trimIncompleteUTF8Suffix(std::string& data)
-{
-    for (std::size_t k = 1; k <= 3 && k <= data.size(); ++k) {
-        const auto byte = static_cast<unsigned char>(data[data.size() - k]);
-        if (byte < 0x80)
-            return {};
-        if (byte <= 0xBF)
-            continue;
-        const std::size_t length = (byte & 0xF8) == 0xF0 ? 4 : (byte & 0xF0) == 0xE0 ? 3 : 2;
-        if (k >= length)
-            return {};
-        std::string suffix = data.substr(data.size() - k);
-        data.resize(data.size() - k);
-        return suffix;
-    }
-    return {};
-}
-
-std::optional<std::string> ScrivletImporters::decodeText(std::string_view bytes, Decoding decoding)
-{
-    if (auto utf8 = utf8Data(bytes))
-        return utf8;
-    if (decoding == Decoding::utf8Only)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), "macintosh");
-    if (text.isBogus() || U_FAILURE(status))
-        return std::nullopt;
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 void ScrivletImporters::importUsingAttributedString(const std::filesystem::path& fileURL, std::int64_t maxLength,
                                                     bool, const Scrivlet::ProgressHandler&,

@@ -46,10 +46,6 @@ struct ScrivletImporters {
     static std::string prefixCharacters(std::string_view text, std::int64_t count);
     // The shortest form that reads back as the same float, with a digit after the point: 50.0, 33.333332.
     static std::string shortestFloat(float value);
-
-    // The types our rich-text readers read, and the picture types of the recogniser.
-    static const std::vector<std::string>& attributedStringTextTypes();
-    static const std::vector<std::string>& imageTypes();
 };
 
 } // namespace tarnivo

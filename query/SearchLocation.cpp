@@ -272,7 +272,8 @@ searchLocationPopupEntries(const std::function<bool(const std::string& diskPath)
 }
 
 std::vector<SearchLocationMenuEntry>
-cachedLocationsPopupEntries(const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches)
+cachedLocationsPopupEntries(const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches,
+                            const VolumeModel& model)
 {
     std::vector<SearchLocationMenuEntry> entries;
     for (const auto& cache : caches) {
@@ -291,9 +292,12 @@ cachedLocationsPopupEntries(const std::vector<std::shared_ptr<const CacheVC_Inde
             break;
         }
         const std::string name = cache->displayName();
-        entries.push_back(SearchLocationMenuEntry{name, std::nullopt, suffix,
-                                                  SearchLocation({SearchTarget::offline(cache, true)}, name),
-                                                  cache->targetPath().value_or("/")});
+        const auto target = cache->targetPath();
+        const bool wholeDisk = !target || model.volumeRootOfPath(*target) == *target;
+        entries.push_back(SearchLocationMenuEntry{.title = name,
+                                                  .suffix = suffix,
+                                                  .location = SearchLocation({SearchTarget::offline(cache, true)}, name),
+                                                  .iconSymbol = wholeDisk ? "externaldrive" : "folder"});
     }
     return entries;
 }

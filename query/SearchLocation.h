@@ -99,7 +99,8 @@ struct SearchLocationMenuEntry {
     std::optional<std::string> keyEquivalent;
     std::string suffix; // shown after the title in grey; may be empty
     SearchLocation location;
-    std::string iconPath; // the path whose icon stands for the entry
+    std::string iconPath;   // the path whose icon stands for the entry
+    std::string iconSymbol; // else a symbol image
 };
 
 // One entry per named disk of the all-disks preset: keys "0" ... "9" on the first ten, " (Caching)" while a
@@ -108,8 +109,10 @@ std::vector<SearchLocationMenuEntry>
 searchLocationPopupEntries(const std::function<bool(const std::string& diskPath)>& isIndexingDisk,
                            const VolumeModel& model = *VolumeModel::shared());
 
-// One entry per cache, in list order, with " (Queued)", " (Updating)" or its "Cached ..." text.
+// One entry per cache, in list order, with " (Queued)", " (Updating)" or its "Cached ..." text, and the
+// symbol "externaldrive" for a cache of a whole disk or without a target, else "folder".
 std::vector<SearchLocationMenuEntry>
-cachedLocationsPopupEntries(const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches);
+cachedLocationsPopupEntries(const std::vector<std::shared_ptr<const CacheVC_IndexInterface>>& caches,
+                            const VolumeModel& model = *VolumeModel::shared());
 
 } // namespace tarnivo

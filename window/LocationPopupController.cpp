@@ -441,10 +441,13 @@ void LocationPopupController::addCachedLocations()
 {
     if (!environment.caches)
         return;
-    const auto entries = cachedLocationsPopupEntries(environment.caches());
+    const auto entries = cachedLocationsPopupEntries(environment.caches(), *volumeModel());
     for (const SearchLocationMenuEntry& entry : entries)
-        menu_.append(LocationMenuItem{
-            .title = entry.title, .suffix = entry.suffix, .location = entry.location, .iconPath = entry.iconPath});
+        menu_.append(LocationMenuItem{.title = entry.title,
+                                      .suffix = entry.suffix,
+                                      .location = entry.location,
+                                      .iconPath = entry.iconPath,
+                                      .iconSymbol = entry.iconSymbol});
     if (!entries.empty())
         menu_.appendSeparator();
 }

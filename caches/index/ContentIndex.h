@@ -171,6 +171,9 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
 
     // The cache as location lists see it (it keeps the cache alive), and its line in the location menu.
     std::shared_ptr<const CacheVC_IndexInterface> locationView() const;
+    // The views of the caches, in their order (the location menu's and the searches' list).
+    static std::vector<std::shared_ptr<const CacheVC_IndexInterface>>
+    locationViews(const std::vector<std::shared_ptr<ContentIndex>>& indexes);
     std::string displayCacheInfoForLocationMenu() const;
     // The caches a search of `location` reads: its offline targets' caches, then every registered
     // cache whose target lies in one of its folders or disks.

@@ -44,6 +44,15 @@ std::shared_ptr<const CacheVC_IndexInterface> ContentIndex::locationView() const
     return std::make_shared<LocationView>(shared_from_this());
 }
 
+std::vector<std::shared_ptr<const CacheVC_IndexInterface>>
+ContentIndex::locationViews(const std::vector<std::shared_ptr<ContentIndex>>& indexes)
+{
+    std::vector<std::shared_ptr<const CacheVC_IndexInterface>> views;
+    for (const auto& index : indexes)
+        views.push_back(index->locationView());
+    return views;
+}
+
 std::string ContentIndex::displayCacheInfoForLocationMenu() const
 {
     const DAZDateFormatter formatter(DateFormatStyle::shortStyle, DateFormatStyle::none);
@@ -68,10 +77,7 @@ ContentIndex::cachesForLocation(const std::optional<SearchLocation>& location,
     std::vector<std::shared_ptr<ContentIndex>> caches;
     if (!location)
         return caches;
-    std::vector<std::shared_ptr<const CacheVC_IndexInterface>> views;
-    for (const auto& index : registered)
-        views.push_back(index->locationView());
-    for (const auto& view : location->cachesForLocations(views)) {
+    for (const auto& view : location->cachesForLocations(locationViews(registered))) {
         auto index = std::find_if(registered.begin(), registered.end(),
                                   [&](const auto& candidate) { return candidate->id == view->id(); });
         if (index != registered.end())

@@ -542,7 +542,7 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
             handler(answer);
         return answer;
     }
-    if (!importRawTextAllowed && !(type && importer.canScrivletFrom(file, *type, useOCR)))
+    if (!importRawTextAllowed && !(type && Scrivlet::canScrivletFrom(file, *type, useOCR)))
         return {};
     LogFunc("Start: " + file.filename().string());
     auto [item, progress] = beginActivity(file, "Importing Text...", "Imported", "Importing", std::move(progressHandler));
@@ -566,7 +566,7 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
 ScrivletXPC::WordsAnswer ScrivletXPC::wordsInFile(const std::filesystem::path& file, bool useOCR,
                                                   ProgressHandler progressHandler, ShouldStop shouldStop)
 {
-    if (!importer.canScrivletFrom(file, useOCR))
+    if (!Scrivlet::canScrivletFrom(file, useOCR))
         return {};
     auto [item, progress] = beginActivity(file, "Reading Text", "Read", "Reading", std::move(progressHandler));
     WordsAnswer answer;

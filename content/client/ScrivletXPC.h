@@ -114,7 +114,6 @@ class ScrivletXPC {
 
     std::shared_ptr<const Clock> clock;
     std::shared_ptr<ActivityController> activities;
-    Scrivlet importer;
     std::shared_ptr<Pool> pool; // shared with the idle timer, which may outlive the client by a tick
 };
 

@@ -116,12 +116,6 @@ namespace ContentMatcher {
 
 namespace {
 
-const Scrivlet& importer()
-{
-    static const Scrivlet scrivlet;
-    return scrivlet;
-}
-
 std::string fileName(const std::string& file)
 {
     return lastPathComponent(file);
@@ -213,7 +207,7 @@ ContentSearchCommand::FileKind kindOf(ContentSearchCommand& command, const Typed
         return ContentSearchCommand::FileKind{
             ZipMembers::canSearch(file.path, file.type) || TarArchive::canSearch(file.path, file.type),
             ContentSearchTypes::classifyFile(file.path, file.type),
-            file.type && importer().canScrivletFrom(file.path, *file.type, command.useOCR)};
+            file.type && Scrivlet::canScrivletFrom(file.path, *file.type, command.useOCR)};
     };
     if (!file.type)
         return work();
@@ -322,7 +316,7 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
         if (isDisabled(command, ContentSearchTypes::classifyByName(member.path)) || member.size > maxMemberSize)
             continue;
         if (!options.searchAllFileTypes &&
-            !importer().canScrivletFromName(ArchiveMembers::memberName(member.path), options.useOCR))
+            !Scrivlet::canScrivletFromName(ArchiveMembers::memberName(member.path), options.useOCR))
             continue;
         ++searched;
         if (auto item = searchOneContainerEntry(path, *extractor, member, options))

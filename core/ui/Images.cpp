@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 24> table{{
+constexpr std::array<SymbolEntry, 25> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -30,6 +30,7 @@ constexpr std::array<SymbolEntry, 24> table{{
     {"chevron.up.chevron.down", "", "chevron.up.chevron.down"},
     {"magnifyingglass", "edit-find", "magnifyingglass"},
     {"folder", "folder", "folder"},
+    {"externaldrive", "drive-harddisk", "externaldrive"},
     {"square.grid.2x2", "", "iconview"},
     {"star.fill", "", "stars"},
     {"exclamationmark.triangle.fill", "dialog-warning", "exclamationmark.triangle.fill"},

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "caches/index/SavedCacheList.h"
 #include "core/DefaultsStore.h"
 #include "query/FavoriteFolders.h"
 #include "sidebar/HistoryController.h"
@@ -151,6 +153,37 @@ class TarnivoProgramTest : public ::testing::Test {
         }
         return rows;
     }
+    // A content cache "Reports" of a folder beside the home, built by the caches' own build and in the
+    // saved list, with caching switched on: two of its three documents hold "quarterly".
+    void makeContentCache() const
+    {
+        const auto target = root.path / "Reports";
+        std::filesystem::create_directories(target / "sub");
+        std::ofstream(target / "q1.txt") << "the quarterly figures\n";
+        std::ofstream(target / "other.txt") << "nothing here\n";
+        std::ofstream(target / "sub" / "q2.md") << "quarterly again\n";
+        const auto file = root.path / "data" / "Reports.tncachedb";
+        ASSERT_EQ(exitStatus(test::spawn(
+                      {(programFolder() / "tarnivo-cache-build-driver").string(), file.string(), target.string()},
+                      environment())),
+                  0);
+        DefaultsStore defaults(root.path / "config" / "tarnivo" / "defaults.json");
+        defaults.set("diskCatalogCaching", true);
+        defaults.set("SavedIndexInfoV2", SavedIndexInfo::encode({{.displayName = "Reports",
+                                                                   .localDBFilePath = file.string(),
+                                                                   .updatesEvery = 800,
+                                                                   .indexMode = 1,
+                                                                   .targetURL = "file://" + target.string(),
+                                                                   .uuidString = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}}));
+    }
+    std::set<std::string> dumpedNames() const
+    {
+        std::set<std::string> names;
+        for (const auto& [name, kind] : dumpedRows())
+            names.insert(name);
+        return names;
+    }
+
     const std::map<std::string, std::string> needles{
         {"needle-one.txt", "file"}, {"needle-two.md", "file"}, {"needle-box", "folder"}};
 
@@ -183,6 +216,26 @@ TEST_F(TarnivoProgramTest, AScriptSearchesTheChosenFolderAndListsExactlyTheMatch
     EXPECT_EQ(dumpedRows(), needles) << log();
     EXPECT_EQ(endRunning(SIGTERM), 0);
     EXPECT_TRUE(storedHasLaunchedBefore());
+}
+
+TEST_F(TarnivoProgramTest, AContentCacheChosenInTheLocationMenuAnswersContentWordsAloneWhetherItsFolderIsThereOrNot)
+{
+    ASSERT_NO_FATAL_FAILURE(makeContentCache());
+    // The cache is searched without its folder last, so rows that came from the disk show as a failure.
+    for (const bool folderThere : {true, false}) {
+        if (!folderThere)
+            std::filesystem::rename(root.path / "Reports", root.path / "away");
+        for (const char* style : {"list", "automatic"}) {
+            std::filesystem::remove_all(root.path / "cache" / "tarnivo");
+            launch(std::string("SetLocation \"Reports\"\nSetViewStyle ") + style +
+                   "\nSearch \": content quarterly\"\nWaitForSearchIdle 60\nDumpVisibleRows\n");
+            ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+            EXPECT_EQ(dumpedNames(), (std::set<std::string>{"q1.txt", "q2.md"}))
+                << "folder there: " << folderThere << ", view " << style << "\n"
+                << log();
+            EXPECT_EQ(endRunning(SIGTERM), 0);
+        }
+    }
 }
 
 TEST_F(TarnivoProgramTest, TheFirstInstanceSearchesItsOwnLinkAndWritesNoAutostartEntryFromTheBuild)

@@ -162,11 +162,16 @@ TEST(SearchLocation, MenuEntries)
     EXPECT_EQ(entries[5].location.locationURLs(), (std::vector<std::string>{"/mnt/d05"}));
 
     using State = CacheVC_IndexInterface::BuildState;
+    // A cache of a whole disk and one without a target show a drive, a cache of a folder a folder.
     const auto caches =
-        cachedLocationsPopupEntries({std::make_shared<FakeCache>("A", "/a", State::waitingToBuild),
-                                     std::make_shared<FakeCache>("B", "/b", State::building),
-                                     std::make_shared<FakeCache>("C", "/c", State::none)});
+        cachedLocationsPopupEntries({std::make_shared<FakeCache>("A", "/mnt/d05", State::waitingToBuild),
+                                     std::make_shared<FakeCache>("B", std::nullopt, State::building),
+                                     std::make_shared<FakeCache>("C", "/mnt/d05/work", State::none)},
+                                    model);
     ASSERT_EQ(caches.size(), 3u);
+    EXPECT_EQ(caches[0].iconSymbol, "externaldrive");
+    EXPECT_EQ(caches[1].iconSymbol, "externaldrive");
+    EXPECT_EQ(caches[2].iconSymbol, "folder");
     EXPECT_EQ(caches[0].suffix, " (Queued)");
     EXPECT_EQ(caches[1].suffix, " (Updating)");
     EXPECT_EQ(caches[2].suffix, " (Cached 3 Jan)");
