@@ -2,6 +2,8 @@
 #include "results/UINode.h"
 #include "results/UINodeIconCache.h"
 
+#include <optional>
+
 namespace tarnivo {
 
 ImageRef UINode::loadIconPreferingExtension(const std::string& path, Kind kind)
@@ -27,14 +29,23 @@ ImageRef UINode::loadIconPreferingExtension(const std::string& path, Kind kind)
 ImageRef UINode::loadIcon16xPreferingExtension(const std::string& path, Kind kind)
 {
     auto cache = UINodeIconCache::shared();
+    // Only icons that the kind or the extension decide are shared: an extensionless file's or a
+    // package's depends on the item itself. "/" is no extension, so folders share it.
     const std::string extension = pathExtension(path);
-    if (auto hit = cache->cached(extension))
-        return hit;
+    std::optional<std::string> key;
+    if (kind == Kind::folder)
+        key = "/";
+    else if ((kind == Kind::file || kind == Kind::fileWithFoundItems) && !extension.empty())
+        key = extension;
+    if (key)
+        if (auto hit = cache->cached(*key))
+            return hit;
     auto icon = loadIconPreferingExtension(path, kind);
     if (!icon)
         return nullptr;
     auto small = cache->source().redrawn(icon, 16);
-    cache->store(small, extension);
+    if (key)
+        cache->store(small, *key);
     return small;
 }
 

@@ -11,6 +11,15 @@ namespace tarnivo {
 namespace {
 
 struct CellPaintingTest : test::ListFixture {
+    // A view that gets the focus makes its first row current, which tints the row: the pixels compared
+    // here are of rows that are not current.
+    CellPaintingTest() { view().setFocusPolicy(Qt::NoFocus); }
+    QImage grab(const QRect& rect = {})
+    {
+        view().selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return (rect.isNull() ? view().viewport()->grab() : view().viewport()->grab(rect)).toImage();
+    }
+
     // Whether some pixel of the rectangle has that colour.
     static bool anyPixel(const QImage& image, const QRect& rect, QColor color)
     {
@@ -34,7 +43,9 @@ TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
     // The bars' scale is worked out beside the rows and may reach the list after them.
     runUntil([&] { return list->itemModel().rowCount() == 2 && list->scales().highestSize == 2'000'000'000u; });
     view().setColumnWidth(int(Column::size), 200);
-    const QImage shot = view().viewport()->grab().toImage();
+    // A view that gets the focus makes its first row current, which tints it.
+    view().setCurrentIndex(QModelIndex());
+    const QImage shot = grab();
     const int x = view().columnViewportPosition(int(Column::size));
     const QRect bigRow = view().visualRect(list->itemModel().indexOf(*big, int(Column::size)));
     const QRect smallRow = view().visualRect(list->itemModel().indexOf(*small, int(Column::size)));
@@ -150,7 +161,7 @@ TEST_F(CellPaintingTest, RowsShowTheIconAndKindOfTheirType)
     show({dir, text, image, copyright});
     const auto icon = [&](const UINode::Ptr& node) {
         const QRect cell = view().visualRect(list->itemModel().indexOf(*node, int(Column::name)));
-        return view().viewport()->grab(QRect(cell.left() + 2, cell.top() + (cell.height() - 16) / 2, 16, 16)).toImage();
+        return grab(QRect(cell.left() + 2, cell.top() + (cell.height() - 16) / 2, 16, 16));
     };
     EXPECT_NE(icon(dir), icon(text));
     EXPECT_NE(icon(text), icon(image));
