@@ -29,6 +29,11 @@ struct ListFixture : WidgetsTest {
     {
         list.reset();
         model->stop();
+        // Work the model posted holds it and reads the defaults: it runs out before they go, not in the
+        // next test's loop.
+        std::weak_ptr<UINodeModel> gone = model;
+        model.reset();
+        runUntil([&] { return gone.expired(); });
         MainQueue::unbind();
     }
 
