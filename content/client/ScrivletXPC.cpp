@@ -512,7 +512,7 @@ void ScrivletXPC::startup()
 ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file, bool importRawTextAllowed,
                                               std::int64_t maxLength, bool useOCR, ProgressHandler progressHandler,
                                               TextHandler handler, const std::optional<std::string>& fileType,
-                                              ShouldStop shouldStop)
+                                              ShouldStop shouldStop, Listed listed)
 {
     std::optional<std::string> type = fileType;
     if (!type)
@@ -521,7 +521,7 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
     // Plain text of at most inProcessLimit bytes is read here, in one read that also tells the size.
     std::optional<Result<std::vector<std::uint8_t>>> small;
     if (type && Scrivlet::conformsToPlainText(*type))
-        if (auto bytes = readFileBytes(file, inProcessLimit); bytes || bytes.error().code != EFBIG)
+        if (auto bytes = readFileBytes(file, inProcessLimit, listed); bytes || bytes.error().code != EFBIG)
             small = std::move(bytes);
     if (small) {
         if (progressHandler)

@@ -16,6 +16,7 @@
 #include "core/ActivityController.h"
 #include "core/Clock.h"
 #include "core/Error.h"
+#include "platform/fs/FileBytes.h"
 
 namespace tarnivo {
 
@@ -84,10 +85,11 @@ class ScrivletXPC {
     void startup();
     // The handler, when given, gets the same answer as the return, but only when there is one (in
     // process, or when the service replied). `fileType`: the file's type identifier, when the caller
-    // has read it already.
+    // has read it already; `listed`: what the caller's listing found (see RegularFile::open).
     TextAnswer scrivlet(const std::filesystem::path& file, bool importRawTextAllowed, std::int64_t maxLength,
                         bool useOCR, ProgressHandler progressHandler = {}, TextHandler handler = {},
-                        const std::optional<std::string>& fileType = std::nullopt, ShouldStop shouldStop = {});
+                        const std::optional<std::string>& fileType = std::nullopt, ShouldStop shouldStop = {},
+                        Listed listed = Listed::unknown);
     WordsAnswer wordsInFile(const std::filesystem::path& file, bool useOCR, ProgressHandler progressHandler = {},
                             ShouldStop shouldStop = {});
     // `result` is called exactly once: the service's answer, or an error.

@@ -404,7 +404,7 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
             return (feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path);
         };
         return options.extraction->scrivlet(file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR,
-                                            progress.handler(), {}, options.fileType, stop);
+                                            progress.handler(), {}, options.fileType, stop, options.listed);
     }();
     if (!answer.result) {
         LogFunc("End: " + name);
@@ -479,6 +479,7 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     options.searchAllFileTypes = searchAll;
     options.feedbackHandler = feedback;
     options.fileType = file.type;
+    options.listed = result.isRegularFile ? Listed::regular : Listed::unknown;
     options.shownBy = &activity;
     options.showing = showing;
     auto match = searchTextContent(file.location, std::nullopt, options);

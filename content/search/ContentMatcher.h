@@ -3,6 +3,7 @@
 #include "content/search/ContentTextMatch.h"
 #include "protocol/FoundItem.h"
 #include "core/Locked.h"
+#include "platform/fs/FileBytes.h"
 #include "query/CommandApplyResult.h"
 
 #include <array>
@@ -79,6 +80,7 @@ struct FileSearchOptions {
     ContentFileActivity* shownBy = nullptr;
     std::uint64_t showing = 0;
     std::optional<std::string> fileType; // the file's type identifier, when read already
+    Listed listed = Listed::unknown;     // what the crawl's listing found
 };
 
 struct TextContentMatch {

@@ -28,10 +28,27 @@ Error tooLarge(const std::filesystem::path& file, std::uint64_t limit)
     return Error{"POSIX", EFBIG, file.string() + ": larger than " + std::to_string(limit) + " bytes"};
 }
 
+Error notRegular(const std::filesystem::path& file)
+{
+    return Error{"POSIX", EINVAL, file.string() + ": not a regular file"};
+}
+
 } // namespace
 
-Result<RegularFile> RegularFile::open(const std::filesystem::path& file)
+Result<RegularFile> RegularFile::open(const std::filesystem::path& file, Listed listed)
 {
+    if (listed == Listed::regular) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return Error::posix(errno, file.string());
+        struct stat st {};
+        const bool statted = ::fstat(fd, &st) == 0;
+        const int statError = errno;
+        if (statted && S_ISREG(st.st_mode))
+            return RegularFile(fd, st);
+        ::close(fd);
+        return statted ? notRegular(file) : Error::posix(statError, file.string());
+    }
     const int path = ::open(file.c_str(), O_PATH | O_CLOEXEC);
     if (path < 0)
         return Error::posix(errno, file.string());
@@ -43,7 +60,7 @@ Result<RegularFile> RegularFile::open(const std::filesystem::path& file)
     const int openError = errno;
     ::close(path);
     if (!regular && st.st_mode)
-        return Error{"POSIX", EINVAL, file.string() + ": not a regular file"};
+        return notRegular(file);
     if (!regular)
         return Error::posix(statError, file.string());
     if (fd < 0)
@@ -78,9 +95,10 @@ int RegularFile::release()
     return std::exchange(fd, -1);
 }
 
-Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file, std::uint64_t limit)
+Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file, std::uint64_t limit,
+                                                Listed listed)
 {
-    auto opened = RegularFile::open(file);
+    auto opened = RegularFile::open(file, listed);
     if (!opened)
         return opened.error();
     const int fd = opened->descriptor();

@@ -118,11 +118,11 @@ std::string mimeDescription(const std::string& mimeType)
     return description;
 }
 
-// The first bytes of a regular file, or nothing when it cannot be opened or read.
+// The first bytes of a file just found to be a regular file, or nothing when it cannot be opened or read.
 std::optional<std::string> firstBytes(const std::string& path)
 {
     // Only a regular file is read: the item may have been replaced since its kind was read.
-    const auto file = RegularFile::open(path);
+    const auto file = RegularFile::open(path, Listed::regular);
     if (!file)
         return std::nullopt;
     std::string bytes(sniffLength, '\0');

@@ -51,27 +51,40 @@ TEST(FileBytes, ReadsTheWholeFileUpToItsLimit)
     EXPECT_FALSE(readFileBytes(folder.path / "missing"));
 }
 
-// Only regular files are read: a FIFO without a writer, a device behind a ".txt" link and a folder are
-// refused at once, and what they are is said.
+// Only regular files are read, whether or not a listing said the path was one: a FIFO without a
+// writer, devices behind ".txt" links and a folder are refused at once, and what they are is said.
 TEST(FileBytes, OnlyRegularFilesAreOpened)
 {
     test::TempFolder folder;
     ASSERT_EQ(::mkfifo((folder.path / "pipe.txt").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", folder.path / "zero.txt");
+    std::filesystem::create_symlink("/dev/null", folder.path / "null.txt");
     writeFile(folder.path / "real.txt", "words");
     std::filesystem::create_symlink(folder.path / "real.txt", folder.path / "link.txt");
-    for (const char* name : {"pipe.txt", "zero.txt", "."}) {
-        SCOPED_TRACE(name);
-        const auto file = folder.path / name;
-        const auto opened = RegularFile::open(file);
-        ASSERT_FALSE(opened);
-        EXPECT_EQ(opened.error().code, EINVAL);
-        EXPECT_EQ(opened.error().message, file.string() + ": not a regular file");
-        EXPECT_FALSE(readFileBytes(file));
+    for (const Listed listed : {Listed::unknown, Listed::regular}) {
+        SCOPED_TRACE(listed == Listed::regular ? "listed as regular" : "not listed");
+        for (const char* name : {"pipe.txt", "zero.txt", "null.txt", "."}) {
+            SCOPED_TRACE(name);
+            const auto file = folder.path / name;
+            const auto opened = RegularFile::open(file, listed);
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error().code, EINVAL);
+            EXPECT_EQ(opened.error().message, file.string() + ": not a regular file");
+            EXPECT_FALSE(readFileBytes(file, UINT64_MAX, listed));
+        }
+        for (const char* name : {"real.txt", "link.txt"}) {
+            SCOPED_TRACE(name);
+            const auto opened = RegularFile::open(folder.path / name, listed);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(opened->status().st_size, 5);
+            const auto read = readFileBytes(folder.path / name, UINT64_MAX, listed);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(std::string(read->begin(), read->end()), "words");
+        }
+        const auto missing = RegularFile::open(folder.path / "missing.txt", listed);
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().code, ENOENT);
     }
-    const auto linked = readFileBytes(folder.path / "link.txt");
-    ASSERT_TRUE(linked);
-    EXPECT_EQ(std::string(linked->begin(), linked->end()), "words");
 }
 
 // Reading must not evict what another reader (or the writer) had in the page cache.
