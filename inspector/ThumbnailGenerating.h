@@ -11,8 +11,12 @@ namespace tarnivo {
 // The thumbnail loader's view of a thumbnail source.
 class ThumbnailGenerating {
   public:
-    // Stands for one running generation.
-    using Handle = std::shared_ptr<void>;
+    // Stands for one running generation; each source derives its own.
+    class Generation {
+      public:
+        virtual ~Generation() = default;
+    };
+    using Handle = std::shared_ptr<Generation>;
     using Completion = std::function<void(const ImageRef&)>;
 
     virtual ~ThumbnailGenerating() = default;
