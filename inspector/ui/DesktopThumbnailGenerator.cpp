@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace tarnivo {
 
@@ -97,7 +98,8 @@ std::optional<QImage> byImageReader(const std::string& path, int pixels)
 
 std::optional<QImage> byPoppler(const std::string& path, int pixels)
 {
-    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
     if (!document || document->is_locked() || document->pages() < 1)
         return std::nullopt;

@@ -22,7 +22,7 @@ class ScriptedGenerator final : public ThumbnailGenerating {
     };
     Handle generate(const std::string& path, double pointSize, double scale, Completion completion) override
     {
-        auto handle = std::make_shared<int>(0);
+        auto handle = std::make_shared<Generation>();
         calls.push_back({path, pointSize, scale, std::move(completion), handle});
         return handle;
     }
