@@ -340,7 +340,7 @@ void ResultsCollectionVC::pinSizeSliderToVisibleArea()
     slider->raise();
 }
 
-void ResultsCollectionVC::displayChanged()
+void ResultsCollectionVC::displayChanged(const DisplayChange&)
 {
     const auto model = nodeModel.lock();
     slider->setVisible(model && !model->displayItems().empty());

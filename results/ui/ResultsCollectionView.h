@@ -88,7 +88,8 @@ class ResultsCollectionVC final : public QWidget, public UINodeModelDelegate {
     QSlider& sizeSlider() { return *slider; }
     ResultsCollectionModel& model() { return collectionModel; }
 
-    void displayChanged() override;
+    // The grid reads the new list whole; its selection follows the node objects.
+    void displayChanged(const DisplayChange& change) override;
     void reloadNode(const UINode::Ptr& node) override;
     void reloadDataKeepingSelection();
     void scheduleVisibleItemsCheck();

@@ -15,7 +15,7 @@ struct GridFixture : WidgetsTest {
     {
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::nullopt, *defaults);
-        UINodeIconCache::install(std::make_shared<QtIconSource>()); // the placeholders
+        QtIconSource::install(); // the placeholders
         grid = std::make_shared<ResultsCollectionVC>(model, *defaults);
         model->addDelegate(grid);
         grid->resize(600, 400);
