@@ -1,0 +1,197 @@
+#include "results/ResultsExporter.h"
+
+#include "core/MainQueue.h"
+#include "platform/fs/PathText.h"
+#include "query/DAZDateFormatter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+namespace tarnivo {
+
+namespace {
+
+constexpr std::array<const char*, 7> headerNames = {"name",          "path", "size",       "mod date",
+                                                    "creation date", "kind", "parent name"};
+
+std::string dateText(std::int64_t seconds, const DAZDateFormatter& dates)
+{
+    std::string text = dates.dateToString(static_cast<Date>(seconds));
+    std::replace(text.begin(), text.end(), ',', ' ');
+    return text;
+}
+
+std::string joined(ResultsExporter::Format format, const std::array<std::string, 7>& values)
+{
+    std::string line;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            line += ResultsExporter::separator(format);
+        line += format == ResultsExporter::Format::csv ? ResultsExporter::csvField(values[i]) : values[i];
+    }
+    return line + "\n";
+}
+
+// The file's descriptor with a buffer: lines go out as they are made, never the whole file at once.
+class LineWriter {
+  public:
+    explicit LineWriter(int fd) : fd(fd) {}
+    ~LineWriter()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void write(const std::string& line)
+    {
+        buffer += line;
+        if (buffer.size() >= 64 * 1024)
+            flush();
+    }
+    // The first error of a write or of closing, as an errno value; 0 when every byte reached the file.
+    int finish()
+    {
+        flush();
+        if (::close(fd) != 0 && !error)
+            error = errno;
+        fd = -1;
+        return error;
+    }
+
+  private:
+    void flush()
+    {
+        std::size_t done = 0;
+        while (!error && done < buffer.size()) {
+            const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error = n < 0 ? errno : EIO;
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        buffer.clear();
+    }
+    int fd;
+    int error = 0;
+    std::string buffer;
+};
+
+} // namespace
+
+std::string ResultsExporter::rawValue(Format format) { return format == Format::text ? "text" : "csv"; }
+
+std::optional<ResultsExporter::Format> ResultsExporter::format(const std::string& rawValue)
+{
+    for (Format f : formats)
+        if (ResultsExporter::rawValue(f) == rawValue)
+            return f;
+    return std::nullopt;
+}
+
+std::string ResultsExporter::fileExtension(Format format) { return format == Format::text ? "txt" : "csv"; }
+
+std::string ResultsExporter::popUpTitle(Format format) { return format == Format::text ? "Text (tab-delimited)" : "CSV"; }
+
+std::string ResultsExporter::separator(Format format) { return format == Format::text ? "\t" : ", "; }
+
+void ResultsExporter::exportResultsAction(std::vector<UINode::Ptr> results, std::optional<std::string> testingURL,
+                                          const SavePanel& showSavePanel, Completion completion)
+{
+    const auto output = testingURL ? testingURL : (showSavePanel ? showSavePanel() : std::nullopt);
+    if (!output) {
+        completion(std::nullopt);
+        return;
+    }
+    MainQueue::post([weakSelf = weak_from_this(), format = currentFormat, results = std::move(results),
+                     output = *output, completion = std::move(completion)] {
+        const auto self = weakSelf.lock();
+        completion(exportResults(self ? self->currentFormat : format, results, output));
+    });
+}
+
+std::string ResultsExporter::savePanelWillOpen(const DefaultsStore& defaults)
+{
+    if (const auto stored = defaults.string(lastFormatKey))
+        if (const auto f = format(*stored))
+            currentFormat = *f;
+    return nameWithExtension(defaults.string(fileNameKey).value_or(defaultFileName));
+}
+
+void ResultsExporter::savePanelChose(const std::string& path, DefaultsStore& defaults)
+{
+    defaults.set(fileNameKey, lastPathComponent(path));
+    defaults.set(lastFormatKey, rawValue(currentFormat));
+}
+
+void ResultsExporter::changeFileFormat(int selectedIndex)
+{
+    if (selectedIndex >= 0 && selectedIndex < static_cast<int>(std::size(formats)))
+        currentFormat = formats[selectedIndex];
+}
+
+std::string ResultsExporter::nameWithExtension(const std::string& name) const
+{
+    std::string stem = name;
+    for (Format f : formats) {
+        const std::string suffix = "." + fileExtension(f);
+        if (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            stem.resize(stem.size() - suffix.size());
+            break;
+        }
+    }
+    return stem + "." + fileExtension(currentFormat);
+}
+
+std::string ResultsExporter::csvField(std::string value)
+{
+    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+        value.insert(value.begin(), '\'');
+    if (value.find_first_of("\",\n\r") == std::string::npos)
+        return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string ResultsExporter::headerLine(Format format)
+{
+    std::string line;
+    for (std::size_t i = 0; i < headerNames.size(); ++i)
+        line += (i ? separator(format) : std::string()) + headerNames[i];
+    return line + "\n";
+}
+
+std::string ResultsExporter::rowLine(Format format, const UINode& node, const DAZDateFormatter& dates)
+{
+    const auto state = node.state();
+    return joined(format, {lastPathComponent(node.fileURL), node.fileURL,
+                           std::to_string(state->totalSize), dateText(node.modificationDate, dates),
+                           dateText(node.creationDate, dates), state->displayKind, node.displayInside});
+}
+
+std::optional<Error> ResultsExporter::exportResults(Format format, const std::vector<UINode::Ptr>& results,
+                                                    const std::string& output)
+{
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Error::posix(errno, "create " + output);
+    LineWriter writer(fd);
+    const DAZDateFormatter dates(DateFormatStyle::shortStyle, DateFormatStyle::shortStyle);
+    writer.write(headerLine(format));
+    for (const auto& node : results)
+        writer.write(rowLine(format, *node, dates));
+    if (const int error = writer.finish())
+        return Error::posix(error, "write " + output);
+    return std::nullopt;
+}
+
+} // namespace tarnivo

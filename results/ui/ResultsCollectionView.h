@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/DefaultsStore.h"
+#include "results/ResultsCollectionModel.h"
+#include "results/UINodeModelDelegate.h"
+
+#include <QAbstractScrollArea>
+#include <QSlider>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarnivo {
+
+class UINodeModel;
+
+// The icon grid: one item per row of the display list, laid out by the model's layout, painting
+// each item's image (the thumbnail, else the large icon, else a placeholder), its name with the
+// selection's pill and four lines of detail. Keys, clicks and drags as the model decides.
+class ResultsCollectionView final : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    // What the grid asks of its window (the controller takes the double click).
+    struct Window {
+        std::function<void()> resultsDoubleClick;
+        std::function<void()> selectionDidChange;
+        std::function<void()> toggleQuickLook;
+        std::function<void()> focusQueryField;
+    };
+
+    ResultsCollectionView(ResultsCollectionModel& model, QWidget* parent = nullptr);
+
+    Window window;
+    const std::vector<std::size_t>& selection() const { return selected; }
+    void setSelection(std::vector<std::size_t> items);
+    // Lays the items out again for the viewport and repaints.
+    void relayout();
+    // The visible part of the grid in the layout's coordinates.
+    GridRect visibleBounds() const;
+    void scrollToY(double y);
+    // Whether the window this grid is in is the active one (the pill's colour follows it).
+    bool windowIsKey() const;
+    // Where an item of that frame shows its image and its name; the four lines follow the name.
+    struct ItemParts {
+        QRectF image, name;
+    };
+    ItemParts itemParts(const GridRect& frame) const;
+
+  signals:
+    void visibleAreaChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    std::optional<std::size_t> itemAt(QPoint viewportPoint) const;
+    void paintItem(QPainter& painter, std::size_t item, const GridRect& frame);
+    void startDrag();
+
+    ResultsCollectionModel& model;
+    std::vector<std::size_t> selected; // in the order the user selected them
+    std::optional<std::size_t> selectionAnchor;
+    QPoint pressPosition;
+    ImageRef documentIcon;
+};
+
+// The grid's controller: the view, the floating size slider, the reload that keeps the selection and
+// the on-screen check (0.2 s after the first request of a burst) that reports rows to the row model.
+class ResultsCollectionVC final : public QWidget, public UINodeModelDelegate {
+    Q_OBJECT
+  public:
+    static constexpr int minimumIconSize = 32;
+    static constexpr int maximumIconSize = 512;
+
+    ResultsCollectionVC(std::weak_ptr<UINodeModel> nodeModel, DefaultsStore& defaults = DefaultsStore::standard(),
+                        QWidget* parent = nullptr);
+
+    ResultsCollectionView& collectionView() { return *view; }
+    QSlider& sizeSlider() { return *slider; }
+    ResultsCollectionModel& model() { return collectionModel; }
+
+    // The grid reads the new list whole; its selection follows the node objects.
+    void displayChanged(const DisplayChange& change) override;
+    void reloadNode(const UINode::Ptr& node) override;
+    void reloadDataKeepingSelection();
+    void scheduleVisibleItemsCheck();
+    void recheckVisibleItemsAfterSearch();
+    std::vector<UINode::Ptr> selectedItems() const;
+    void makeFirstResponseAndSelectItem();
+    void returnKeyPressed();
+    void resultsDoubleClickAction();
+    // The window's parts: its Return behaviour, the opening of its selected rows, the opening of one
+    // row and the close after opening that the user may prefer.
+    std::function<void()> windowReturnKeyPressed;
+    std::function<void()> openSelectedResults;
+    std::function<void(const UINode::Ptr&)> openNode;
+    std::function<void()> closeSearchWindowAfterOpeningIfPreferred;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void sizeSliderAction(int value);
+    void visibleItemsCheck();
+    void pinSizeSliderToVisibleArea();
+
+    std::weak_ptr<UINodeModel> nodeModel;
+    DefaultsStore& defaults;
+    ResultsCollectionModel collectionModel;
+    ResultsCollectionView* view;
+    QSlider* slider;
+    QTimer checkTimer;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,154 @@
+#include "results/ResultsExporter.h"
+
+#include "tests/query/DateTestSupport.h"
+#include "tests/results/ResultsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tarnivo {
+namespace {
+
+using Format = ResultsExporter::Format;
+
+class ResultsExporterTest : public ::testing::Test {
+  protected:
+    UINode::Ptr node(const std::string& path, std::uint64_t size, const std::string& modified,
+                     const std::string& created)
+    {
+        SearchResult r = test::result(path, false, size);
+        r.modDate = static_cast<std::int64_t>(tarnivo::testing::DateEnvironment::local(modified));
+        r.creationDate = static_cast<std::int64_t>(tarnivo::testing::DateEnvironment::local(created));
+        return test::row(r);
+    }
+    std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string exported(Format format, const std::vector<UINode::Ptr>& rows)
+    {
+        const auto path = (folder.path / "out").string();
+        EXPECT_EQ(ResultsExporter::exportResults(format, rows, path), std::nullopt);
+        return read(path);
+    }
+
+    tarnivo::testing::DateEnvironment dates{"de_DE", "Europe/Berlin", "2026-03-10 12:00"};
+    test::TempFolder folder;
+};
+
+TEST_F(ResultsExporterTest, TheFilesBytes)
+{
+    const std::vector<UINode::Ptr> rows{
+        node("/data/plain.txt", 1234567, "2026-03-10 09:05", "2023-02-01 10:00"),
+        node("/data/say \"hi\",\nthere.txt", 0, "2026-03-09 23:59", "2026-03-11 08:00"),
+        node("/data/=SUM(A1)\tx", 5, "2026-03-10 00:00", "2026-03-10 00:00"),
+        node("/data/-notes.txt", 5, "2026-03-10 00:00", "2026-03-10 00:00"),
+    };
+    const std::string kind = rows[0]->displayKind();
+    ASSERT_FALSE(kind.empty());
+    ASSERT_EQ(kind.find_first_of(",\"\n"), std::string::npos);
+
+    EXPECT_EQ(exported(Format::csv, rows),
+              "name, path, size, mod date, creation date, kind, parent name\n"
+              "plain.txt, /data/plain.txt, 1234567, Today at 09:05, 01.02.23  10:00, " + kind + ", data\n"
+              "\"say \"\"hi\"\",\nthere.txt\", \"/data/say \"\"hi\"\",\nthere.txt\", 0, Yesterday at 23:59, "
+              "Tomorrow at 08:00, " + rows[1]->displayKind() + ", data\n"
+              "'=SUM(A1)\tx, /data/=SUM(A1)\tx, 5, Today at 00:00, Today at 00:00, " + rows[2]->displayKind() + ", data\n"
+              "'-notes.txt, /data/-notes.txt, 5, Today at 00:00, Today at 00:00, " + kind + ", data\n");
+    EXPECT_EQ(exported(Format::text, {rows[1], rows[2]}),
+              "name\tpath\tsize\tmod date\tcreation date\tkind\tparent name\n"
+              "say \"hi\",\nthere.txt\t/data/say \"hi\",\nthere.txt\t0\tYesterday at 23:59\tTomorrow at 08:00\t" +
+                  rows[1]->displayKind() + "\tdata\n"
+              "=SUM(A1)\tx\t/data/=SUM(A1)\tx\t5\tToday at 00:00\tToday at 00:00\t" + rows[2]->displayKind() +
+                  "\tdata\n");
+    EXPECT_EQ(exported(Format::text, {}), "name\tpath\tsize\tmod date\tcreation date\tkind\tparent name\n");
+}
+
+TEST_F(ResultsExporterTest, CsvFields)
+{
+    struct Case {
+        std::string value, field;
+    };
+    for (const auto& c : std::vector<Case>{{"", ""},
+                                           {"plain", "plain"},
+                                           {"a,b", "\"a,b\""},
+                                           {"a\"b", "\"a\"\"b\""},
+                                           {"a\rb", "\"a\rb\""},
+                                           {"+1", "'+1"},
+                                           {"@x", "'@x"},
+                                           {"\tx", "'\tx"},
+                                           {"\rx", "\"'\rx\""},
+                                           {"=a,b", "\"'=a,b\""},
+                                           {"a=b", "a=b"},
+                                           {"ÄÖ", "ÄÖ"}})
+        EXPECT_EQ(ResultsExporter::csvField(c.value), c.field) << c.value;
+}
+
+TEST_F(ResultsExporterTest, FailuresReachTheCompletion)
+{
+    const auto missingFolder = (folder.path / "none" / "out.csv").string();
+    const auto error = ResultsExporter::exportResults(Format::csv, {}, missingFolder);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "POSIX");
+    EXPECT_EQ(error->code, ENOENT);
+    // A full disk is an error too, not a success.
+    const auto full = ResultsExporter::exportResults(Format::csv, {}, "/dev/full");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->code, ENOSPC);
+    // An existing file is replaced whole.
+    const auto path = (folder.path / "old.csv").string();
+    std::ofstream(path) << std::string(1000, 'x');
+    EXPECT_EQ(ResultsExporter::exportResults(Format::text, {}, path), std::nullopt);
+    EXPECT_EQ(read(path), ResultsExporter::headerLine(Format::text));
+}
+
+TEST_F(ResultsExporterTest, ThePanelRemembersTheLastNameAndFormat)
+{
+    auto defaults = test::memoryDefaults();
+    auto exporter = std::make_shared<ResultsExporter>();
+    EXPECT_EQ(exporter->savePanelWillOpen(*defaults), "Results.csv");
+    EXPECT_EQ(exporter->currentFormat, Format::csv);
+
+    exporter->changeFileFormat(0);
+    EXPECT_EQ(exporter->nameWithExtension("list.csv"), "list.txt");
+    EXPECT_EQ(exporter->nameWithExtension("list"), "list.txt");
+    EXPECT_EQ(exporter->nameWithExtension("list.tar.gz"), "list.tar.gz.txt");
+    exporter->changeFileFormat(7); // no such item
+    EXPECT_EQ(exporter->currentFormat, Format::text);
+    exporter->savePanelChose("/home/u/list.txt", *defaults);
+
+    auto next = std::make_shared<ResultsExporter>();
+    EXPECT_EQ(next->savePanelWillOpen(*defaults), "list.txt");
+    EXPECT_EQ(next->currentFormat, Format::text);
+    defaults->set(ResultsExporter::lastFormatKey, "xml"); // unknown: the current one stays
+    next->changeFileFormat(1);
+    next->savePanelWillOpen(*defaults);
+    EXPECT_EQ(next->currentFormat, Format::csv);
+}
+
+TEST_F(ResultsExporterTest, TheActionWritesOnTheMainQueueInTheFormatCurrentThen)
+{
+    test::ScopedRunLoop main;
+    auto exporter = std::make_shared<ResultsExporter>();
+    std::vector<std::optional<Error>> completions;
+    auto completion = [&](const std::optional<Error>& e) { completions.push_back(e); };
+
+    exporter->exportResultsAction({}, std::nullopt, [] { return std::nullopt; }, completion); // cancelled
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0], std::nullopt);
+
+    const auto path = (folder.path / "chosen.txt").string();
+    bool panelShown = false;
+    exporter->exportResultsAction({}, path, [&] { panelShown = true; return std::nullopt; }, completion);
+    exporter->changeFileFormat(0);
+    EXPECT_EQ(completions.size(), 1u);
+    main.loop->runUntilIdle();
+    ASSERT_EQ(completions.size(), 2u);
+    EXPECT_FALSE(panelShown);
+    EXPECT_EQ(read(path), ResultsExporter::headerLine(Format::text));
+}
+
+} // namespace
+} // namespace tarnivo

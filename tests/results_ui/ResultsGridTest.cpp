@@ -1,0 +1,131 @@
+#include "core/Preferences.h"
+#include "core/ui/QtMainQueue.h"
+#include "results/ui/QtIconSource.h"
+#include "results/ui/ResultsCollectionView.h"
+#include "tests/core_ui/AlertTestSupport.h"
+#include "tests/results/ResultsTestSupport.h"
+
+#include <QKeyEvent>
+
+namespace tarnivo::test {
+namespace {
+
+struct GridFixture : WidgetsTest {
+    GridFixture()
+    {
+        MainQueue::bind(std::make_shared<QtMainQueue>());
+        Preferences::startup(std::nullopt, *defaults);
+        QtIconSource::install(); // the placeholders
+        grid = std::make_shared<ResultsCollectionVC>(model, *defaults);
+        model->addDelegate(grid);
+        grid->resize(600, 400);
+        grid->show();
+    }
+    ~GridFixture() override
+    {
+        grid.reset();
+        model->stop();
+        MainQueue::unbind();
+        UINodeIconCache::install(std::make_shared<CountingIconSource>());
+    }
+    UINode::Ptr rowWithThumbnail(const std::string& name, std::optional<QColor> colour)
+    {
+        auto node = row(result("/grid/" + name));
+        if (colour) {
+            QPixmap pixmap(256, 256);
+            pixmap.fill(*colour);
+            auto state = node->dynamic();
+            state.displayPreview = std::make_shared<QtRowImage>(QIcon(pixmap));
+            node->changed(state);
+        }
+        return node;
+    }
+    void show(std::vector<UINode::Ptr> rows)
+    {
+        const auto count = rows.size();
+        model->showResults(std::move(rows), nullptr);
+        runUntil([&] { return grid->model().displayedItems().size() == count; });
+    }
+    QColor pixel(const QImage& shot, double x, double y) const
+    {
+        return shot.pixelColor(static_cast<int>(x), static_cast<int>(y - grid->collectionView().visibleBounds().y));
+    }
+
+    // Cells of 128 points: four a row in the window.
+    std::unique_ptr<DefaultsStore> defaults = memoryDefaults({{"iconSizeSlider", 128.0}});
+    std::shared_ptr<UINodeModel> model = UINodeModel::create({defaults.get(), [] { return false; }});
+    std::shared_ptr<ResultsCollectionVC> grid;
+};
+
+TEST_F(GridFixture, PaintsThumbnailsNamesAndTheSelectionWhereTheLayoutPutsThem)
+{
+    const auto red = rowWithThumbnail("red.png", QColor(Qt::red)), blue = rowWithThumbnail("blue.png", QColor(Qt::blue)),
+               plain = rowWithThumbnail("plain.txt", std::nullopt);
+    show({red, blue, plain});
+    auto& view = grid->collectionView();
+    const auto& items = grid->model().displayedItems();
+    auto itemOf = [&](const UINode::Ptr& node) { return *ResultsCollectionModel::itemOf(node, items); };
+    view.setSelection({itemOf(blue)});
+    const QImage shot = view.viewport()->grab().toImage();
+    const auto& layout = grid->model().layout;
+    auto parts = [&](const UINode::Ptr& node) { return view.itemParts(*layout.frameOfItem(itemOf(node))); };
+    const QColor background = pixel(shot, 1, layout.frameOfItem(0)->y + 1);
+
+    // Cells follow each other at the icon size; each image is centred in its part.
+    EXPECT_EQ(layout.frameOfItem(1)->x - layout.frameOfItem(0)->x, std::trunc(layout.cellWidth()));
+    EXPECT_EQ(pixel(shot, parts(red).image.center().x(), parts(red).image.center().y()), QColor(Qt::red));
+    EXPECT_EQ(pixel(shot, parts(blue).image.center().x(), parts(blue).image.center().y()), QColor(Qt::blue));
+    // The placeholder: painted, and neither thumbnail.
+    const QRectF plainImage = parts(plain).image;
+    const QColor placeholder = pixel(shot, plainImage.center().x(), plainImage.center().y());
+    EXPECT_NE(placeholder, QColor(Qt::red));
+    EXPECT_NE(placeholder, QColor(Qt::blue));
+    bool placeholderPainted = false;
+    for (double y = plainImage.top(); y < plainImage.bottom(); y += 2)
+        placeholderPainted |= pixel(shot, plainImage.center().x(), y) != background;
+    EXPECT_TRUE(placeholderPainted);
+
+    // Only the selected item has the highlight beside its (square) image and the pill behind its name.
+    auto besideImage = [&](const UINode::Ptr& node) {
+        const QRectF image = parts(node).image;
+        const double side = std::min(image.width(), image.height());
+        return pixel(shot, image.center().x() - side / 2 - 4, image.center().y());
+    };
+    EXPECT_EQ(besideImage(red), background);
+    EXPECT_NE(besideImage(blue), background);
+    auto ink = [&](const UINode::Ptr& node) {
+        int count = 0;
+        const QRectF name = parts(node).name;
+        for (double y = name.top() + 1; y < name.bottom() - 1; ++y)
+            for (double x = name.left(); x < name.right(); ++x)
+                count += pixel(shot, x, y) != background;
+        return count;
+    };
+    EXPECT_GT(ink(red), 0);
+    EXPECT_GT(ink(blue), 3 * ink(red));
+}
+
+TEST_F(GridFixture, SelectionKeysAndTheOnScreenReport)
+{
+    const auto a = rowWithThumbnail("a.png", std::nullopt), b = rowWithThumbnail("b.png", std::nullopt);
+    show({a, b});
+    auto& view = grid->collectionView();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&view, &down);
+    EXPECT_EQ(grid->selectedItems(), std::vector<UINode::Ptr>{a});
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&view, &right);
+    EXPECT_EQ(grid->selectedItems(), std::vector<UINode::Ptr>{b});
+
+    // A reload with a new row in front keeps the same node selected.
+    const auto c = rowWithThumbnail("0.png", std::nullopt);
+    show({c, a, b});
+    ASSERT_EQ(grid->selectedItems().size(), 1u);
+    EXPECT_EQ(grid->selectedItems()[0], b);
+
+    // The rows on screen reach the row model.
+    runUntil([&] { return model->lastVisibleNodes.size() == 3; });
+}
+
+} // namespace
+} // namespace tarnivo::test
