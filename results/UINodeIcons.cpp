@@ -2,8 +2,6 @@
 #include "results/UINode.h"
 #include "results/UINodeIconCache.h"
 
-#include <optional>
-
 namespace tarnivo {
 
 ImageRef UINode::loadIconPreferingExtension(const std::string& path, Kind kind)
@@ -29,23 +27,14 @@ ImageRef UINode::loadIconPreferingExtension(const std::string& path, Kind kind)
 ImageRef UINode::loadIcon16xPreferingExtension(const std::string& path, Kind kind)
 {
     auto cache = UINodeIconCache::shared();
-    // Only icons that the kind or the extension decide are shared: an extensionless file's or a
-    // package's depends on the item itself. "/" is no extension, so folders share it.
     const std::string extension = pathExtension(path);
-    std::optional<std::string> key;
-    if (kind == Kind::folder)
-        key = "/";
-    else if ((kind == Kind::file || kind == Kind::fileWithFoundItems) && !extension.empty())
-        key = extension;
-    if (key)
-        if (auto hit = cache->cached(*key))
-            return hit;
+    if (auto hit = cache->cached(extension))
+        return hit;
     auto icon = loadIconPreferingExtension(path, kind);
     if (!icon)
         return nullptr;
     auto small = cache->source().redrawn(icon, 16);
-    if (key)
-        cache->store(small, *key);
+    cache->store(small, extension);
     return small;
 }
 
