@@ -67,8 +67,11 @@ struct DeletorFixture : ::testing::Test {
     {
         EXPECT_TRUE(main.loop->runUntil([&] { return !activities->items().empty(); }));
         auto item = activities->items().front();
-        if (whileWorking)
+        if (whileWorking) {
+            // While the first item is being removed: the item may be listed before the work begins.
+            EXPECT_TRUE(main.loop->runUntil([&] { return removals.load() > 0; }));
             whileWorking(*item);
+        }
         firstRemoval.unblock();
         EXPECT_TRUE(main.loop->runUntil([&] { return item->isRemoved(); }));
         main.loop->runUntil([&] { return activities->items().empty(); });
