@@ -26,6 +26,19 @@ std::string foldCI(std::string_view text)
     return foldCase(foldDiacriticsAndWidth(text));
 }
 
+// Whether `lowered` occurs in the ASCII text `name` once the name is lowered, without lowering a copy.
+bool occursInLoweredASCII(std::string_view name, std::string_view lowered)
+{
+    if (lowered.empty())
+        return true;
+    const auto same = [](char wanted, char c) { return asciiLowered(c) == wanted; };
+    for (std::size_t at = 0; at + lowered.size() <= name.size(); ++at)
+        if (asciiLowered(name[at]) == lowered.front() &&
+            std::equal(lowered.begin() + 1, lowered.end(), name.begin() + static_cast<std::ptrdiff_t>(at) + 1, same))
+            return true;
+    return false;
+}
+
 const BooleanExpr& emptyExpr()
 {
     static const BooleanExpr e;
@@ -73,6 +86,9 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         haystack = name;
     } else {
         needle = &textLowered;
+        // An ASCII name lowers byte by byte: a plain word is looked for in it as it stands.
+        if (wildcard == Wildcard::none && !ctx.exactName && !ctx.wholeWords && isASCII(name))
+            return occursInLoweredASCII(name, textLowered);
         lowercased(name, lowered);
         haystack = lowered;
     }

@@ -13,6 +13,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -181,9 +182,17 @@ SearchManager::expandAndFilter(const SearchResult& result,
     auto parent = deletingLastPathComponent(result.path);
     if (parent != "/")
         parent += '/';
-    for (const auto& folder : splitPath(parent, query_.searchWords())) {
+    std::vector<std::string> folders = splitPath(parent, query_.searchWords());
+    // Each folder is a beginning of the path: shortest first, each checksum continues the one before.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    std::int64_t checksum = 0;
+    std::size_t checksummed = 0;
+    for (auto& folder : folders) {
+        checksum = crc64(std::string_view(folder).substr(checksummed), checksum);
+        checksummed = folder.size();
         // A folder already shown would be dropped as a repeat: spare reading its dates again.
-        if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(crc64(folder)); }))
+        if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(checksum); }))
             continue;
         candidates.push_back(
             SearchResult::directory(result.searchResultSuppliedBy, folder, result.checkToSeeIfItExists));

@@ -241,6 +241,7 @@ FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches)
         // A folder's id is above its parent's, so in id order every parent's path is known before its
         // children's: each path is its parent's and one name, kept only for folders with subfolders.
         std::unordered_map<std::uint32_t, std::string> parentPaths;
+        parentPaths.reserve(nodesByID.size());
         for (const auto& [id, node] : nodesByID) {
             std::optional<std::string> folderPath;
             const auto parentPath = node.parentID ? parentPaths.find(*node.parentID) : parentPaths.end();
@@ -267,14 +268,19 @@ FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches)
     });
 }
 
-void FSCILive::recordHit(std::uint32_t folderID)
+void FSCILive::recordHits(const std::vector<std::uint32_t>& folderIDs)
 {
+    if (folderIDs.empty())
+        return;
+    const std::uint32_t now = nowSeconds(*clock);
     lock.exclusive([&] {
-        const auto node = nodesByID.find(folderID);
-        if (node == nodesByID.end())
-            return;
-        ++node->second.hitScore;
-        node->second.lastHitSeconds = nowSeconds(*clock);
+        for (const std::uint32_t folderID : folderIDs) {
+            const auto node = nodesByID.find(folderID);
+            if (node == nodesByID.end())
+                continue;
+            ++node->second.hitScore;
+            node->second.lastHitSeconds = now;
+        }
     });
 }
 

@@ -74,7 +74,8 @@ class FSCILive {
                                              FolderContents&& contents);
     // Every cached file, then every child folder, of every folder in id order whose name passes.
     std::vector<Candidate> candidates(const std::function<bool(std::string_view name)>& nameMatches);
-    void recordHit(std::uint32_t folderID);
+    // One hit for each id in the list (an id may come more than once).
+    void recordHits(const std::vector<std::uint32_t>& folderIDs);
     // Drops the least useful leaf folders until the estimate is within `maxBytes`.
     void evictToFit(std::size_t maxBytes);
     Clock::Date lastAccess() const;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 namespace tarnivo {
 
@@ -20,14 +21,40 @@ namespace {
 
 // One lstat per candidate is nearly all of the engine's time, and the kernel spends it walking long
 // paths: a few threads take the stats of a block of candidates at once, and the results still go
-// out one by one in the candidates' order.
+// out one by one in the candidates' order. The candidates of one folder come one after another;
+// where a folder has several, they are looked up relative to the folder, which is walked to once.
 constexpr std::size_t statBlock = 512;
 constexpr std::size_t statHelpers = 3;
+constexpr std::size_t folderLookupMinimum = 3;
 
 OperationQueue& statQueue()
 {
     static OperationQueue queue(static_cast<int>(statHelpers), "FSCILiveSearch stat");
     return queue;
+}
+
+std::optional<FSCILiveSearch::LStatAttrs> attrsOf(const FSItemAndAttrs& item)
+{
+    if (!item.fileSystem)
+        return std::nullopt;
+    FSCILiveSearch::LStatAttrs attrs;
+    attrs.isDirectory = item.isDirectory;
+    attrs.size = item.fileSize;
+    attrs.modificationTime = item.modifyTime.tv_sec;
+    attrs.accessTime = item.accessTime.tv_sec;
+    attrs.creationTime = item.createTime.tv_sec;
+    return attrs;
+}
+
+// A candidate's folder, "/" included, and its name.
+std::string_view folderOf(std::string_view path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string nameOf(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
 }
 
 } // namespace
@@ -52,15 +79,9 @@ bool FSCILiveSearch::path(const std::string& path, const std::vector<std::string
 std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::string& path)
 {
     FSItemAndAttrs item;
-    if (!DirectoryIterator::describeItem(path, item) || !item.fileSystem)
+    if (!DirectoryIterator::describeItem(path, item))
         return std::nullopt;
-    LStatAttrs attrs;
-    attrs.isDirectory = item.isDirectory;
-    attrs.size = item.fileSize;
-    attrs.modificationTime = item.modifyTime.tv_sec;
-    attrs.accessTime = item.accessTime.tv_sec;
-    attrs.creationTime = item.createTime.tv_sec;
-    return attrs;
+    return attrsOf(item);
 }
 
 void FSCILiveSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
@@ -88,16 +109,39 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
         cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); });
     std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
     std::vector<std::optional<LStatAttrs>> attrsOfBlock;
+    std::vector<std::pair<std::size_t, std::size_t>> folderRuns; // [from, to) in the block, one folder each
+    std::vector<std::uint32_t> hits;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (!keepGoing(handler))
             return;
         const std::size_t inBlock = i % statBlock;
         if (inBlock == 0) {
+            cache.recordHits(hits);
+            hits.clear();
             const std::size_t count = std::min(statBlock, candidates.size() - i);
             attrsOfBlock.assign(count, std::nullopt);
-            forEachIndexTogether(statQueue(), std::min(statHelpers, count / 64), count,
-                                 [&](std::size_t, std::size_t at) {
-                                     attrsOfBlock[at] = lstatAttrs(candidates[i + at].path);
+            folderRuns.clear();
+            for (std::size_t at = 0; at < count; ++at) {
+                if (folderRuns.empty() ||
+                    folderOf(candidates[i + at].path) != folderOf(candidates[i + folderRuns.back().first].path))
+                    folderRuns.emplace_back(at, at);
+                folderRuns.back().second = at + 1;
+            }
+            forEachIndexTogether(statQueue(), std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
+                                 [&](std::size_t, std::size_t run) {
+                                     const auto [from, to] = folderRuns[run];
+                                     const auto folder =
+                                         to - from < folderLookupMinimum
+                                             ? nullptr
+                                             : DirectoryIterator::openForLookups(
+                                                   std::string(folderOf(candidates[i + from].path)));
+                                     for (std::size_t at = from; at < to; ++at) {
+                                         const std::string& path = candidates[i + at].path;
+                                         FSItemAndAttrs item;
+                                         if (folder ? DirectoryIterator::describeItem(*folder, nameOf(path), item)
+                                                    : DirectoryIterator::describeItem(path, item))
+                                             attrsOfBlock[at] = attrsOf(item);
+                                     }
                                      return keepGoing(handler);
                                  });
         }
@@ -117,8 +161,9 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
                                                  .creationDate = attrs->creationTime,
                                                  .lastAccessDate = attrs->accessTime}),
                                    *this);
-        cache.recordHit(candidate.folderID);
+        hits.push_back(candidate.folderID);
     }
+    cache.recordHits(hits);
 }
 
 } // namespace tarnivo

@@ -111,7 +111,7 @@ TEST(FSCILive, EvictionTakesLeavesByScoreThenAgeThenTableOrder)
     cache.addDirectoryContents("/v/p", {}, {"old", "hit"});
     clock->advance(10.0);
     cache.addDirectoryContents("/v", {}, {"p", "young1", "young2"});
-    cache.recordHit(cache.folder("/v/p/hit")->id);
+    cache.recordHits({cache.folder("/v/p/hit")->id});
 
     // One leaf over budget: the oldest never-hit leaf goes.
     cache.evictToFit(cache.totalBytes() - 1);
