@@ -94,7 +94,7 @@ void SearchManager::queueDrain(bool fast)
     });
 }
 
-void SearchManager::filterResults(const std::vector<SearchResult>& results,
+void SearchManager::filterResults(std::vector<SearchResult>& results,
                                   const std::vector<std::shared_ptr<Command>>& commands)
 {
     std::vector<SearchResult> found;
@@ -124,7 +124,7 @@ void SearchManager::filterResults(const std::vector<SearchResult>& results,
 }
 
 std::vector<std::vector<SearchResult>>
-SearchManager::acceptedPerResult(const std::vector<SearchResult>& results,
+SearchManager::acceptedPerResult(std::vector<SearchResult>& results,
                                  const std::vector<std::shared_ptr<Command>>& commands)
 {
     std::vector<std::vector<SearchResult>> accepted(results.size());
@@ -139,7 +139,8 @@ SearchManager::acceptedPerResult(const std::vector<SearchResult>& results,
     forEachIndexTogether(matchQueue, helpers, results.size(), [&](std::size_t worker, std::size_t i) {
         if (shouldStop())
             return false;
-        accepted[i] = expandAndFilter(results[i], worker == 0 ? commands : matchCommandSets[worker - 1]);
+        accepted[i] =
+            expandAndFilter(std::move(results[i]), worker == 0 ? commands : matchCommandSets[worker - 1]);
         countDownQueue(1);
         return true;
     });
@@ -174,10 +175,8 @@ void SearchManager::waitWhileBacklogged()
 }
 
 std::vector<SearchResult>
-SearchManager::expandAndFilter(const SearchResult& result,
-                               const std::vector<std::shared_ptr<Command>>& commands)
+SearchManager::expandAndFilter(SearchResult result, const std::vector<std::shared_ptr<Command>>& commands)
 {
-    std::vector<SearchResult> candidates{result};
     // Widening: the folders on the result's path whose names hold a query word become results too.
     auto parent = deletingLastPathComponent(result.path);
     if (parent != "/")
@@ -186,6 +185,7 @@ SearchManager::expandAndFilter(const SearchResult& result,
     // Each folder is a beginning of the path: shortest first, each checksum continues the one before.
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    std::vector<SearchResult> candidates;
     std::int64_t checksum = 0;
     std::size_t checksummed = 0;
     for (auto& folder : folders) {
@@ -198,6 +198,8 @@ SearchManager::expandAndFilter(const SearchResult& result,
             SearchResult::directory(result.searchResultSuppliedBy, folder, result.checkToSeeIfItExists));
     }
     std::vector<SearchResult> accepted;
+    if (candidatePasses(result, commands))
+        accepted.push_back(std::move(result));
     for (auto& candidate : candidates)
         if (candidatePasses(candidate, commands))
             accepted.push_back(std::move(candidate));
