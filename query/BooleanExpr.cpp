@@ -5,6 +5,8 @@
 #include "query/TextSupport.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tarnivo {
 
@@ -26,17 +28,29 @@ std::string foldCI(std::string_view text)
     return foldCase(foldDiacriticsAndWidth(text));
 }
 
-// Whether `lowered` occurs in the ASCII text `name` once the name is lowered, without lowering a copy.
-bool occursInLoweredASCII(std::string_view name, std::string_view lowered)
+// Lowers ASCII text into `out` eight bytes at a time, as lowercased() does; false when the text is
+// not ASCII.
+bool loweredASCII(std::string_view text, char* out)
 {
-    if (lowered.empty())
-        return true;
-    const auto same = [](char wanted, char c) { return asciiLowered(c) == wanted; };
-    for (std::size_t at = 0; at + lowered.size() <= name.size(); ++at)
-        if (asciiLowered(name[at]) == lowered.front() &&
-            std::equal(lowered.begin() + 1, lowered.end(), name.begin() + static_cast<std::ptrdiff_t>(at) + 1, same))
-            return true;
-    return false;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & highBits)
+            return false;
+        // With every byte below 0x80 no sum carries into the next byte: the high bit tells "at least
+        // 'A'" and "beyond 'Z'".
+        const std::uint64_t upper = (word + 0x3F3F3F3F3F3F3F3Fu) & ~(word + 0x2525252525252525u) & highBits;
+        word |= upper >> 2;
+        std::memcpy(out + at, &word, 8);
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80)
+            return false;
+        out[at] = asciiLowered(text[at]);
+    }
+    return true;
 }
 
 const BooleanExpr& emptyExpr()
@@ -86,9 +100,11 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         haystack = name;
     } else {
         needle = &textLowered;
-        // An ASCII name lowers byte by byte: a plain word is looked for in it as it stands.
-        if (wildcard == Wildcard::none && !ctx.exactName && !ctx.wholeWords && isASCII(name))
-            return occursInLoweredASCII(name, textLowered);
+        // Names are at most a few hundred bytes: an ASCII one is lowered on the stack.
+        char buffer[256];
+        if (wildcard == Wildcard::none && !ctx.exactName && !ctx.wholeWords && name.size() <= sizeof buffer &&
+            loweredASCII(name, buffer))
+            return std::string_view(buffer, name.size()).find(textLowered) != std::string_view::npos;
         lowercased(name, lowered);
         haystack = lowered;
     }

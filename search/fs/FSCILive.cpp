@@ -274,8 +274,11 @@ void FSCILive::recordHits(const std::vector<std::uint32_t>& folderIDs)
         return;
     const std::uint32_t now = nowSeconds(*clock);
     lock.exclusive([&] {
+        // Hits in one folder come one after another: the folder is looked up once for them.
+        auto node = nodesByID.end();
         for (const std::uint32_t folderID : folderIDs) {
-            const auto node = nodesByID.find(folderID);
+            if (node == nodesByID.end() || node->first != folderID)
+                node = nodesByID.find(folderID);
             if (node == nodesByID.end())
                 continue;
             ++node->second.hitScore;

@@ -19,10 +19,10 @@ namespace tarnivo {
 
 namespace {
 
-// One lstat per candidate is nearly all of the engine's time, and the kernel spends it walking long
-// paths: a few threads take the stats of a block of candidates at once, and the results still go
-// out one by one in the candidates' order. The candidates of one folder come one after another;
-// where a folder has several, they are looked up relative to the folder, which is walked to once.
+// One lstat per candidate is most of the engine's time, and the kernel spends it walking long paths:
+// a few threads take the stats of a block of candidates at once, and the block's results go out
+// together in the candidates' order. The candidates of one folder come one after another; where a
+// folder has several, they are looked up relative to the folder, which is walked to once.
 constexpr std::size_t statBlock = 512;
 constexpr std::size_t statHelpers = 3;
 constexpr std::size_t folderLookupMinimum = 3;
@@ -110,60 +110,57 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
     std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
     std::vector<std::optional<LStatAttrs>> attrsOfBlock;
     std::vector<std::pair<std::size_t, std::size_t>> folderRuns; // [from, to) in the block, one folder each
-    std::vector<std::uint32_t> hits;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t blockStart = 0; blockStart < candidates.size(); blockStart += statBlock) {
         if (!keepGoing(handler))
             return;
-        const std::size_t inBlock = i % statBlock;
-        if (inBlock == 0) {
-            cache.recordHits(hits);
-            hits.clear();
-            const std::size_t count = std::min(statBlock, candidates.size() - i);
-            attrsOfBlock.assign(count, std::nullopt);
-            folderRuns.clear();
-            for (std::size_t at = 0; at < count; ++at) {
-                if (folderRuns.empty() ||
-                    folderOf(candidates[i + at].path) != folderOf(candidates[i + folderRuns.back().first].path))
-                    folderRuns.emplace_back(at, at);
-                folderRuns.back().second = at + 1;
-            }
-            forEachIndexTogether(statQueue(), std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
-                                 [&](std::size_t, std::size_t run) {
-                                     const auto [from, to] = folderRuns[run];
-                                     const auto folder =
-                                         to - from < folderLookupMinimum
-                                             ? nullptr
-                                             : DirectoryIterator::openForLookups(
-                                                   std::string(folderOf(candidates[i + from].path)));
-                                     for (std::size_t at = from; at < to; ++at) {
-                                         const std::string& path = candidates[i + at].path;
-                                         FSItemAndAttrs item;
-                                         if (folder ? DirectoryIterator::describeItem(*folder, nameOf(path), item)
-                                                    : DirectoryIterator::describeItem(path, item))
-                                             attrsOfBlock[at] = attrsOf(item);
-                                     }
-                                     return keepGoing(handler);
-                                 });
+        const std::size_t count = std::min(statBlock, candidates.size() - blockStart);
+        const auto candidate = [&](std::size_t at) -> FSCILive::Candidate& { return candidates[blockStart + at]; };
+        attrsOfBlock.assign(count, std::nullopt);
+        folderRuns.clear();
+        for (std::size_t at = 0; at < count; ++at) {
+            if (folderRuns.empty() || folderOf(candidate(at).path) != folderOf(candidate(folderRuns.back().first).path))
+                folderRuns.emplace_back(at, at);
+            folderRuns.back().second = at + 1;
         }
-        const FSCILive::Candidate& candidate = candidates[i];
-        const auto& attrs = attrsOfBlock[inBlock];
-        if (!attrs)
-            continue;
+        forEachIndexTogether(statQueue(), std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
+                             [&](std::size_t, std::size_t run) {
+                                 const auto [from, to] = folderRuns[run];
+                                 const auto folder = to - from < folderLookupMinimum
+                                                         ? nullptr
+                                                         : DirectoryIterator::openForLookups(
+                                                               std::string(folderOf(candidate(from).path)));
+                                 for (std::size_t at = from; at < to; ++at) {
+                                     const std::string& path = candidate(at).path;
+                                     FSItemAndAttrs item;
+                                     if (folder ? DirectoryIterator::describeItem(*folder, nameOf(path), item)
+                                                : DirectoryIterator::describeItem(path, item))
+                                         attrsOfBlock[at] = attrsOf(item);
+                                 }
+                                 return keepGoing(handler);
+                             });
+        // The block's results go out together, in the candidates' order.
+        std::vector<SearchResult> results;
+        std::vector<std::uint32_t> hits;
+        for (std::size_t at = 0; at < count; ++at) {
+            const auto& attrs = attrsOfBlock[at];
+            if (!attrs)
+                continue;
+            results.push_back(SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
+                                            .diskKey = cache.diskKey,
+                                            .path = fsUtilities.profile().correctRootBasedPath(candidate(at).path),
+                                            .isDirectory = attrs->isDirectory,
+                                            .size = attrs->size,
+                                            .modDate = attrs->modificationTime,
+                                            .creationDate = attrs->creationTime,
+                                            .lastAccessDate = attrs->accessTime}));
+            hits.push_back(candidate(at).folderID);
+        }
         handler.waitWhileBacklogged();
         if (!keepGoing(handler))
             return;
-        handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
-                                                 .diskKey = cache.diskKey,
-                                                 .path = fsUtilities.profile().correctRootBasedPath(candidate.path),
-                                                 .isDirectory = attrs->isDirectory,
-                                                 .size = attrs->size,
-                                                 .modDate = attrs->modificationTime,
-                                                 .creationDate = attrs->creationTime,
-                                                 .lastAccessDate = attrs->accessTime}),
-                                   *this);
-        hits.push_back(candidate.folderID);
+        handler.supplySearchResults(std::move(results), *this);
+        cache.recordHits(hits);
     }
-    cache.recordHits(hits);
 }
 
 } // namespace tarnivo
