@@ -108,53 +108,53 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
     std::vector<FSCILive::Candidate> candidates =
         cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); });
     std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
-    std::vector<std::optional<LStatAttrs>> attrsOfBlock;
+    std::vector<std::optional<SearchResult>> resultsOfBlock;
     std::vector<std::pair<std::size_t, std::size_t>> folderRuns; // [from, to) in the block, one folder each
     for (std::size_t blockStart = 0; blockStart < candidates.size(); blockStart += statBlock) {
         if (!keepGoing(handler))
             return;
         const std::size_t count = std::min(statBlock, candidates.size() - blockStart);
         const auto candidate = [&](std::size_t at) -> FSCILive::Candidate& { return candidates[blockStart + at]; };
-        attrsOfBlock.assign(count, std::nullopt);
+        resultsOfBlock.assign(count, std::nullopt);
         folderRuns.clear();
         for (std::size_t at = 0; at < count; ++at) {
             if (folderRuns.empty() || folderOf(candidate(at).path) != folderOf(candidate(folderRuns.back().first).path))
                 folderRuns.emplace_back(at, at);
             folderRuns.back().second = at + 1;
         }
-        forEachIndexTogether(statQueue(), std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
-                             [&](std::size_t, std::size_t run) {
-                                 const auto [from, to] = folderRuns[run];
-                                 const auto folder = to - from < folderLookupMinimum
-                                                         ? nullptr
-                                                         : DirectoryIterator::openForLookups(
-                                                               std::string(folderOf(candidate(from).path)));
-                                 for (std::size_t at = from; at < to; ++at) {
-                                     const std::string& path = candidate(at).path;
-                                     FSItemAndAttrs item;
-                                     if (folder ? DirectoryIterator::describeItem(*folder, nameOf(path), item)
-                                                : DirectoryIterator::describeItem(path, item))
-                                         attrsOfBlock[at] = attrsOf(item);
-                                 }
-                                 return keepGoing(handler);
-                             });
+        forEachIndexTogether(
+            statQueue(), std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
+            [&](std::size_t, std::size_t run) {
+                const auto [from, to] = folderRuns[run];
+                const auto folder = to - from < folderLookupMinimum
+                                        ? nullptr
+                                        : DirectoryIterator::openForLookups(std::string(folderOf(candidate(from).path)));
+                for (std::size_t at = from; at < to; ++at) {
+                    const std::string& path = candidate(at).path;
+                    FSItemAndAttrs item;
+                    if (!(folder ? DirectoryIterator::describeItem(*folder, nameOf(path), item)
+                                 : DirectoryIterator::describeItem(path, item)))
+                        continue;
+                    if (const auto attrs = attrsOf(item))
+                        resultsOfBlock[at] = SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
+                                                           .diskKey = cache.diskKey,
+                                                           .path = fsUtilities.profile().correctRootBasedPath(path),
+                                                           .isDirectory = attrs->isDirectory,
+                                                           .size = attrs->size,
+                                                           .modDate = attrs->modificationTime,
+                                                           .creationDate = attrs->creationTime,
+                                                           .lastAccessDate = attrs->accessTime});
+                }
+                return keepGoing(handler);
+            });
         // The block's results go out together, in the candidates' order.
         std::vector<SearchResult> results;
         std::vector<std::uint32_t> hits;
-        for (std::size_t at = 0; at < count; ++at) {
-            const auto& attrs = attrsOfBlock[at];
-            if (!attrs)
-                continue;
-            results.push_back(SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
-                                            .diskKey = cache.diskKey,
-                                            .path = fsUtilities.profile().correctRootBasedPath(candidate(at).path),
-                                            .isDirectory = attrs->isDirectory,
-                                            .size = attrs->size,
-                                            .modDate = attrs->modificationTime,
-                                            .creationDate = attrs->creationTime,
-                                            .lastAccessDate = attrs->accessTime}));
-            hits.push_back(candidate(at).folderID);
-        }
+        for (std::size_t at = 0; at < count; ++at)
+            if (resultsOfBlock[at]) {
+                results.push_back(std::move(*resultsOfBlock[at]));
+                hits.push_back(candidate(at).folderID);
+            }
         handler.waitWhileBacklogged();
         if (!keepGoing(handler))
             return;
