@@ -106,7 +106,8 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
     // The name test looks at an item's name only, so it runs on the cached names, before a path is built
     // for each of them.
     std::vector<FSCILive::Candidate> candidates =
-        cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); });
+        cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); }, &statQueue(),
+                         statHelpers);
     std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
     std::vector<std::optional<SearchResult>> resultsOfBlock;
     std::vector<std::pair<std::size_t, std::size_t>> folderRuns; // [from, to) in the block, one folder each
