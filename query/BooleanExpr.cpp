@@ -5,8 +5,6 @@
 #include "query/TextSupport.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace tarnivo {
 
@@ -26,31 +24,6 @@ namespace {
 std::string foldCI(std::string_view text)
 {
     return foldCase(foldDiacriticsAndWidth(text));
-}
-
-// Lowers ASCII text into `out` eight bytes at a time, as lowercased() does; false when the text is
-// not ASCII.
-bool loweredASCII(std::string_view text, char* out)
-{
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        if (word & highBits)
-            return false;
-        // With every byte below 0x80 no sum carries into the next byte: the high bit tells "at least
-        // 'A'" and "beyond 'Z'".
-        const std::uint64_t upper = (word + 0x3F3F3F3F3F3F3F3Fu) & ~(word + 0x2525252525252525u) & highBits;
-        word |= upper >> 2;
-        std::memcpy(out + at, &word, 8);
-    }
-    for (; at < text.size(); ++at) {
-        if (static_cast<unsigned char>(text[at]) >= 0x80)
-            return false;
-        out[at] = asciiLowered(text[at]);
-    }
-    return true;
 }
 
 const BooleanExpr& emptyExpr()
@@ -103,7 +76,7 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         // Names are at most a few hundred bytes: an ASCII one is lowered on the stack.
         char buffer[256];
         if (wildcard == Wildcard::none && !ctx.exactName && !ctx.wholeWords && name.size() <= sizeof buffer &&
-            loweredASCII(name, buffer))
+            asciiLoweredInto(name, buffer))
             return std::string_view(buffer, name.size()).find(textLowered) != std::string_view::npos;
         lowercased(name, lowered);
         haystack = lowered;

@@ -216,20 +216,21 @@ std::vector<std::string> SearchManager::splitPath(const std::string& path,
         if (slash != std::string::npos)
             folders.push_back(path.substr(0, slash));
     };
-    const bool asciiPath = isASCII(path);
+    // ASCII folds to ASCII alone, so an ASCII word is looked for in the lowered ASCII path as it stands.
+    thread_local std::string loweredPath;
+    loweredPath.resize(path.size());
+    const bool asciiPath = asciiLoweredInto(path, loweredPath.data());
+    std::string loweredWord;
     std::vector<UChar32> text, word;
     std::vector<std::size_t> offsets;
     for (const auto& w : usingWords) {
         if (w.empty())
             continue;
-        // ASCII folds to ASCII alone, so an ASCII word in an ASCII path is compared byte by byte.
         if (asciiPath && isASCII(w)) {
-            const char first = asciiLowered(w.front());
-            const auto same = [](char a, char b) { return asciiLowered(a) == asciiLowered(b); };
-            for (std::size_t at = 0; at + w.size() <= path.size(); ++at)
-                if (asciiLowered(path[at]) == first &&
-                    std::equal(w.begin() + 1, w.end(), path.begin() + static_cast<std::ptrdiff_t>(at) + 1, same))
-                    addFolderAfter(at);
+            loweredWord.resize(w.size());
+            asciiLoweredInto(w, loweredWord.data());
+            for (auto at = loweredPath.find(loweredWord); at != std::string::npos; at = loweredPath.find(loweredWord, at + 1))
+                addFolderAfter(at);
             continue;
         }
         if (text.empty())
