@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
 #include <thread>
 #include <unicode/locid.h>
 
