@@ -10,9 +10,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <algorithm>
-#include <atomic>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,30 +59,11 @@ int openFolder(const std::string& folder)
     }
 }
 
-std::atomic<int> keptFolderDescriptors{0};
-
 } // namespace
-
-FolderDescriptor::FolderDescriptor(int fd) : fd_(fd)
-{
-    ++keptFolderDescriptors;
-}
 
 FolderDescriptor::~FolderDescriptor()
 {
     ::close(fd_);
-    --keptFolderDescriptors;
-}
-
-bool FolderDescriptor::mayKeepAnother()
-{
-    // A quarter of the limit at most, so that listing and the rest of the process never run short.
-    static const int limit = [] {
-        struct rlimit limits {};
-        const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limits) == 0 ? limits.rlim_cur : 1024;
-        return static_cast<int>(std::min<rlim_t>(1024, soft / 4));
-    }();
-    return keptFolderDescriptors.load(std::memory_order_relaxed) < limit;
 }
 
 DirectoryEntry::Kind DirectoryEntry::kind() const
@@ -146,18 +124,12 @@ DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpeci
     return result;
 }
 
-int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisitor& visit,
-                                        const FolderBelow* below, std::shared_ptr<const FolderDescriptor>* keep)
+int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisitor& visit)
 {
     // "/" stays the root; every other folder loses its trailing slashes so names join with one "/".
     const std::string folder(withoutTrailingSlashes(path));
 
-    int fd = -1;
-    if (below && below->base && !below->relativePath.empty() && below->relativePath.size() < PATH_MAX)
-        fd = ::openat(below->base->fd(), std::string(below->relativePath).c_str(),
-                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    else if (!folder.empty())
-        fd = openFolder(folder);
+    int fd = folder.empty() ? -1 : openFolder(folder);
     if (fd < 0) {
         int error = folder.empty() ? ENOENT : errno;
         LogFunc("open error: " + folder + " " + errnoName(error));
@@ -182,10 +154,7 @@ int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisi
                 visit(DirectoryEntry(fd, entry->d_name, entry->d_type, prefix));
         }
     }
-    if (keep)
-        *keep = std::make_shared<const FolderDescriptor>(fd);
-    else
-        ::close(fd);
+    ::close(fd);
     return error;
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tarnivo {
@@ -39,28 +38,19 @@ class DirectoryEntry {
     const std::string& prefix;
 };
 
-// An open folder kept so that folders below it open relative to it, sparing the walk down from the
-// root. The number kept at once is bounded well below the process's descriptor limit.
+// An open folder whose entries are looked up relative to it, sparing the walk down to it for each.
 class FolderDescriptor {
   public:
     // Takes `fd`, which it closes.
-    explicit FolderDescriptor(int fd);
+    explicit FolderDescriptor(int fd) : fd_(fd) {}
     ~FolderDescriptor();
     FolderDescriptor(const FolderDescriptor&) = delete;
     FolderDescriptor& operator=(const FolderDescriptor&) = delete;
 
     int fd() const { return fd_; }
-    // Whether one more may be kept without nearing the descriptor limit.
-    static bool mayKeepAnother();
 
   private:
     const int fd_;
-};
-
-// Where a folder below an open folder is: that folder and the path from it (no leading "/").
-struct FolderBelow {
-    std::shared_ptr<const FolderDescriptor> base;
-    std::string_view relativePath;
 };
 
 // Lists the entries of one folder, one level deep, in bulk: getdents64 into a 64 KiB buffer and one
@@ -95,11 +85,8 @@ class DirectoryIterator {
 
     // For walks that read the attributes of only some entries: calls `visit` for every entry but "." and
     // "..". Answers the error number as a listing does.
-    // With `below`, the folder is opened relative to its base (not following a link in its last
-    // name); with `keep`, the listed folder stays open in it for the folders below it.
     using EntryVisitor = std::function<void(const DirectoryEntry& entry)>;
-    int32_t forEachEntry(const std::string& path, const EntryVisitor& visit, const FolderBelow* below = nullptr,
-                         std::shared_ptr<const FolderDescriptor>* keep = nullptr);
+    int32_t forEachEntry(const std::string& path, const EntryVisitor& visit);
 
     // One item's kind and attributes, the link itself for a symbolic link, its name and path included;
     // absent when nothing can be read at the path. Paths of any length.

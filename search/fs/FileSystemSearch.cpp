@@ -319,8 +319,6 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
     std::vector<Folder> subfolders;
     // Where each subfolder stands among the folders recorded in the cache.
     std::vector<std::size_t> cachedFolderIndex;
-    const FolderBelow below{folder.base, std::string_view(folder.path).substr(folder.relativeStart)};
-    std::shared_ptr<const FolderDescriptor> opened;
     const int32_t error = threadIterator().forEachEntry(
         directoryPath, [&](const DirectoryEntry& entry) {
             const bool wanted = query.isPossibleMatch(entry.name(), false);
@@ -341,9 +339,8 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
             }
             if (item.isDirectory &&
                 (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem)))) {
-                const std::size_t nameStart = item.fullPath.size() - std::strlen(entry.name());
-                subfolders.push_back(Folder{wanted ? item.fullPath : std::move(item.fullPath), std::nullopt,
-                                            item.fileSystem, nullptr, nameStart});
+                subfolders.push_back(
+                    Folder{wanted ? item.fullPath : std::move(item.fullPath), std::nullopt, item.fileSystem});
                 cachedFolderIndex.push_back(contents.folderCount());
             }
             if (liveCache) {
@@ -356,16 +353,7 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
                 item.name = entry.name();
                 matches.push_back(std::move(item));
             }
-        },
-        folder.base ? &below : nullptr, FolderDescriptor::mayKeepAnother() ? &opened : nullptr);
-    // Subfolders open relative to this folder while it is kept, else to the one this folder opened from.
-    for (Folder& subfolder : subfolders)
-        if (!opened && folder.base) {
-            subfolder.base = folder.base;
-            subfolder.relativeStart = folder.relativeStart;
-        } else {
-            subfolder.base = opened;
-        }
+        });
     if (error != 0)
         LogFunc("cannot list " + directoryPath + ": " + errnoName(error));
 

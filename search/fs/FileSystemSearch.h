@@ -6,7 +6,6 @@
 #include "core/DelayTimer.h"
 #include "core/Locked.h"
 #include "platform/fs/CatalogSearch.h"
-#include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSItemAndAttrs.h"
 #include "protocol/SearchDataSource.h"
 
@@ -81,9 +80,6 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
         std::string path;
         std::optional<std::uint32_t> cacheID;
         std::optional<FSID> fileSystem; // of the folder itself
-        // The nearest folder above kept open, if any, and where the path below it starts in `path`.
-        std::shared_ptr<const FolderDescriptor> base;
-        std::size_t relativeStart = 0;
     };
     // The paths of the mount points below a crawled location; none when they are unknown.
     using MountPoints = std::optional<std::unordered_set<std::string>>;

@@ -45,36 +45,14 @@ TEST(DirectoryIterator, PathsLongerThanPathMaxAreListedAndRead)
     EXPECT_FALSE(DirectoryIterator::attributesOfItem(folder + "/gone"));
 }
 
-// A folder below a kept one opens relative to it, and a link there is not followed; several entries of
-// one folder are looked up relative to it.
-TEST(DirectoryIterator, FoldersOpenAndEntriesAreReadRelativeToAnOpenFolder)
+// Several entries of one folder are looked up relative to it; a link on the way to it is followed, as
+// on a path.
+TEST(DirectoryIterator, EntriesAreReadRelativeToAnOpenFolder)
 {
     TempTree tree;
     tree.file("top/sub/file.txt", "hello");
     tree.symlink("top/link", tree.path("top/sub"));
-    const auto names = [](DirectoryIterator& iterator, const std::string& path, const FolderBelow* below,
-                          int32_t& error) {
-        std::vector<std::string> listed;
-        error = iterator.forEachEntry(path, [&](const DirectoryEntry& entry) { listed.push_back(entry.path()); },
-                                      below);
-        std::sort(listed.begin(), listed.end());
-        return listed;
-    };
-    DirectoryIterator iterator;
-    std::shared_ptr<const FolderDescriptor> top;
-    EXPECT_EQ(iterator.forEachEntry(tree.path("top"), [](const DirectoryEntry&) {}, nullptr, &top), 0);
-    ASSERT_TRUE(top);
-
-    int32_t error = -1;
-    const FolderBelow sub{top, "sub"};
-    EXPECT_EQ(names(iterator, tree.path("top/sub"), &sub, error),
-              std::vector<std::string>{tree.path("top/sub/file.txt")});
-    EXPECT_EQ(error, 0);
-    const FolderBelow link{top, "link"};
-    EXPECT_TRUE(names(iterator, tree.path("top/link"), &link, error).empty());
-    EXPECT_NE(error, 0);
-
-    const auto folder = DirectoryIterator::openForLookups(tree.path("top/link")); // a link on the way is followed
+    const auto folder = DirectoryIterator::openForLookups(tree.path("top/link"));
     ASSERT_TRUE(folder);
     FSItemAndAttrs item;
     ASSERT_TRUE(DirectoryIterator::describeItem(*folder, "file.txt", item));
