@@ -1,6 +1,7 @@
 // A whole word search through the search manager against fdfind and `find -name` on generated trees
-// of about a million entries in three shapes, the repeated search answered from the live name cache
-// against plocate, and the cache's memory against its budget.
+// in three shapes, the repeated search answered from the live name cache against `plocate -b` (names
+// only, as ours), and the cache's memory against its budget. Every ratio is printed with both result
+// counts and whether the two sets of paths are equal.
 #include "bench/PeerTiming.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
@@ -43,22 +44,21 @@ constexpr const char* searchWord = "alpha";
 //   about 10), as in a home folder;
 // - deep: each new entry goes into one of the 2,000 newest folders, which makes long chains (average
 //   depth about 31).
-// Home and deep trees hold a million entries, about 5% of them folders, named with one to three words
+// Home and deep trees hold 250,000 or a million entries, about 5% of them folders, named with one to three words
 // of a fixed list, as ../shared/bench/gen-tree.py makes them. Each tree is made once, from a fixed seed,
 // and kept between runs in the temporary folder.
 enum class Shape { shallow, home, deep };
 
 class GeneratedTree {
   public:
-    static constexpr long homeAndDeepEntries = 1'000'000;
     static constexpr unsigned seed = 42;
 
-    explicit GeneratedTree(Shape shape) : shape(shape)
+    GeneratedTree(Shape shape, long wantedEntries) : shape(shape), wantedEntries(wantedEntries)
     {
         const char* names[] = {"shallow", "home", "deep"};
         name = names[static_cast<int>(shape)];
         root = (std::filesystem::temp_directory_path() /
-                ("tarnivo-fsbench-" + name + "-" + std::to_string(seed)))
+                ("tarnivo-fsbench-" + name + "-" + std::to_string(wantedEntries) + "-" + std::to_string(seed)))
                    .string();
         const std::string complete = root + ".complete";
         if (std::ifstream(complete) >> entries)
@@ -70,6 +70,7 @@ class GeneratedTree {
     }
 
     Shape shape;
+    long wantedEntries; // the shallow tree has its own fixed size
     std::string name;
     std::string root;
     long entries = 0;
@@ -128,7 +129,7 @@ class GeneratedTree {
         };
         std::vector<std::string> folders{root};
         long made = 0;
-        while (made < homeAndDeepEntries) {
+        while (made < wantedEntries) {
             const std::size_t newest = shape == Shape::deep ? std::min<std::size_t>(folders.size(), 2000)
                                                             : folders.size();
             const std::string& parent = folders[folders.size() - newest + below(newest)];
@@ -146,13 +147,20 @@ class GeneratedTree {
     }
 };
 
-const GeneratedTree& tree(Shape shape)
+const GeneratedTree& tree(Shape shape, long entries)
 {
-    static std::map<Shape, GeneratedTree> generated;
-    auto it = generated.find(shape);
+    static std::map<std::pair<Shape, long>, GeneratedTree> generated;
+    auto it = generated.find({shape, entries});
     if (it == generated.end())
-        it = generated.emplace(shape, GeneratedTree(shape)).first;
+        it = generated.emplace(std::pair(shape, entries), GeneratedTree(shape, entries)).first;
     return it->second;
+}
+
+// The first search's time on each tree run so far, for the growth from the smaller tree to the larger.
+std::map<std::pair<Shape, long>, std::pair<double, double>>& firstSeconds() // ours, fdfind
+{
+    static std::map<std::pair<Shape, long>, std::pair<double, double>> seconds;
+    return seconds;
 }
 
 struct Timed {
@@ -171,9 +179,10 @@ std::pair<double, double> processCPUSeconds()
 }
 
 Timed searchThroughManager(RunLoop& loop, const QueryContainer& query, SearchEngines engines,
-                           DefaultsStore& defaults)
+                           DefaultsStore& defaults, std::vector<std::string>& paths)
 {
     auto owner = std::make_shared<bench::CountingOwner>();
+    owner->keepPaths = true;
     SearchManager::Environment environment;
     environment.engines = std::move(engines);
     environment.defaults = &defaults;
@@ -186,6 +195,7 @@ Timed searchThroughManager(RunLoop& loop, const QueryContainer& query, SearchEng
     const auto [userAfter, systemAfter] = processCPUSeconds();
     manager.reset();
     loop.runUntilIdle();
+    paths = std::move(owner->paths);
     return {seconds, owner->found, userAfter - userBefore, systemAfter - systemBefore};
 }
 
@@ -224,9 +234,9 @@ std::string plocateDatabase(const GeneratedTree& generated)
     return database;
 }
 
-void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape)
+void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape, long entries)
 {
-    const GeneratedTree& generated = tree(shape);
+    const GeneratedTree& generated = tree(shape, entries);
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     const std::string settings = generated.root + ".settings";
@@ -237,27 +247,36 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape)
     const QueryContainer query(searchWord, SearchLocation::fromURLs({generated.root}, "tree"), false,
                                context);
     const std::string database = plocateDatabase(generated);
+    const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : -1; };
 
     for (auto _ : state) {
         auto liveCaches = std::make_shared<FSCILiveManager>();
         FileSystemSearch::Environment engineEnvironment;
         engineEnvironment.liveCaches = liveCaches;
 
-        // Every program starts from the same warm folder cache.
+        // Every program starts from the same warm folder cache. Each peer is timed with its output
+        // thrown away, and run once more for what it found.
+        const auto peer = [](std::vector<std::string> arguments) {
+            const double seconds = bench::secondsOfProgram(arguments);
+            return std::pair(seconds, bench::sortedLinesOfProgram(std::move(arguments)).value_or(std::vector<std::string>()));
+        };
         bench::secondsOfProgram({"find", generated.root, "-name", "*alpha*"});
-        const double findSeconds = bench::secondsOfProgram({"find", generated.root, "-name", "*alpha*"});
-        const double fdSeconds = bench::secondsOfProgram({"fdfind", "-u", searchWord, generated.root});
+        const auto [findSeconds, findPaths] = peer({"find", generated.root, "-name", "*alpha*"});
+        const auto [fdSeconds, fdPaths] = peer({"fdfind", "-u", searchWord, generated.root});
 
         SearchEngines full;
         full.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches),
                                             std::make_shared<FileSystemSearch>(engineEnvironment)};
-        const Timed first = searchThroughManager(*loop, query, std::move(full), defaults);
+        std::vector<std::string> firstPaths;
+        const Timed first = searchThroughManager(*loop, query, std::move(full), defaults, firstPaths);
 
         SearchEngines fromCache;
         fromCache.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches)};
-        const Timed repeat = searchThroughManager(*loop, query, std::move(fromCache), defaults);
-        const double plocateSeconds =
-            database.empty() ? -1 : bench::secondsOfProgram({"plocate", "-d", database, searchWord});
+        std::vector<std::string> repeatPaths;
+        const Timed repeat = searchThroughManager(*loop, query, std::move(fromCache), defaults, repeatPaths);
+        const auto [plocateSeconds, plocatePaths] =
+            database.empty() ? std::pair(-1.0, std::vector<std::string>())
+                             : peer({"plocate", "-d", database, "-b", searchWord});
 
         // The engine alone, without the manager's filtering and hand-over.
         CollectingSearchDataSourceDelegate collector(false, [] { return false; });
@@ -275,38 +294,60 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape)
 
         std::printf("%s tree: %ld entries in %s\n", generated.name.c_str(), generated.entries,
                     generated.root.c_str());
-        std::printf("find -name: %.3f s   fdfind -u: %.3f s\n", findSeconds, fdSeconds);
         std::printf("first search through the search manager: %.3f s, %zu results (CPU: user %.3f s, system %.3f s)\n",
-                    first.seconds, first.found, first.userSeconds, first.systemSeconds);
-        std::printf("  ours / fdfind = %.3f   ours / find = %.3f\n", first.seconds / fdSeconds,
-                    first.seconds / findSeconds);
+                    first.seconds, firstPaths.size(), first.userSeconds, first.systemSeconds);
+        std::printf("  fdfind -u: %.3f s, %zu results (%s)   ours / fdfind = %.3f\n", fdSeconds, fdPaths.size(),
+                    bench::comparison(firstPaths, fdPaths).c_str(), ratio(first.seconds, fdSeconds));
+        std::printf("  find -name: %.3f s, %zu results (%s)   ours / find = %.3f\n", findSeconds,
+                    findPaths.size(), bench::comparison(firstPaths, findPaths).c_str(),
+                    ratio(first.seconds, findSeconds));
+        firstSeconds()[{shape, entries}] = {first.seconds, fdSeconds};
+        for (const auto& [key, seconds] : firstSeconds())
+            if (key.first == shape && key.second < entries)
+                std::printf("  growth from the %ld-entry tree: ours x%.2f, fdfind x%.2f, for x%.2f entries\n",
+                            key.second, ratio(first.seconds, seconds.first), ratio(fdSeconds, seconds.second),
+                            double(entries) / double(key.second));
         std::printf("repeated search from the live cache: %.3f s, %zu results; first / repeat = %.1f\n",
-                    repeat.seconds, repeat.found, first.seconds / repeat.seconds);
-        std::printf("  plocate: %.3f s   repeat / plocate = %.3f\n", plocateSeconds,
-                    repeat.seconds / plocateSeconds);
+                    repeat.seconds, repeatPaths.size(), ratio(first.seconds, repeat.seconds));
+        std::printf("  plocate -b: %.3f s, %zu results (%s)   repeat / plocate -b = %.3f%s\n", plocateSeconds,
+                    plocatePaths.size(), bench::comparison(repeatPaths, plocatePaths).c_str(),
+                    ratio(repeat.seconds, plocateSeconds),
+                    cachedEntries >= std::size_t(generated.entries) ? "" : " (the cache holds part of the tree)");
         std::printf("  the live-cache engine alone: %.3f s, %zu results\n", engineSeconds,
                     collector.results().size());
         std::printf("live cache: %zu of %ld entries kept, estimate %zu bytes (copy %zu), heap %zu bytes, "
                     "budget %zu bytes\n",
                     cachedEntries, generated.entries, estimate, copyEstimate, cacheHeap,
                     FSCILiveManager::maxBytesPerDisk);
+        std::fflush(stdout);
 
         state.counters["firstSeconds"] = first.seconds;
         state.counters["repeatSeconds"] = repeat.seconds;
-        state.counters["oursOverFd"] = first.seconds / fdSeconds;
-        state.counters["oursOverFind"] = first.seconds / findSeconds;
-        state.counters["repeatOverPlocate"] = repeat.seconds / plocateSeconds;
+        state.counters["oursOverFd"] = ratio(first.seconds, fdSeconds);
+        state.counters["oursOverFind"] = ratio(first.seconds, findSeconds);
+        state.counters["repeatOverPlocate"] = ratio(repeat.seconds, plocateSeconds);
         state.counters["cacheHeapBytes"] = double(cacheHeap);
         state.counters["cacheEstimateBytes"] = double(estimate);
     }
     std::filesystem::remove_all(settings);
     MainQueue::unbind();
 }
-BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, shallow, Shape::shallow)
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, shallow, Shape::shallow, 0)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, home, Shape::home)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, deep, Shape::deep)->Iterations(1)->Unit(benchmark::kSecond);
+// The smaller trees first, so that the larger report how the time grew.
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, home_250k, Shape::home, 250'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, home_1M, Shape::home, 1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, deep_250k, Shape::deep, 250'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FileSystemSearchVersusFdAndFind, deep_1M, Shape::deep, 1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace tarnivo

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <fcntl.h>
+#include <iterator>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -103,5 +104,23 @@ class CountingOwner : public SearchManagerDelegate {
     bool keepPaths = false;
     std::vector<std::string> paths; // with keepPaths
 };
+
+// "equal", or how many paths only one side has; a trailing "/" (some tools mark folders so) is no
+// difference.
+inline std::string comparison(std::vector<std::string> ours, std::vector<std::string> theirs)
+{
+    for (auto* paths : {&ours, &theirs}) {
+        for (std::string& path : *paths)
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
+        std::sort(paths->begin(), paths->end());
+    }
+    std::vector<std::string> onlyOurs, onlyTheirs;
+    std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyOurs));
+    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(onlyTheirs));
+    if (onlyOurs.empty() && onlyTheirs.empty())
+        return "equal";
+    return std::to_string(onlyOurs.size()) + " only ours, " + std::to_string(onlyTheirs.size()) + " only theirs";
+}
 
 } // namespace tarnivo::bench

@@ -31,7 +31,12 @@ constexpr auto kTables = makeTables();
 
 std::int64_t crc64(std::string_view text) noexcept
 {
-    std::uint64_t reg = 0;
+    return crc64(text, 0);
+}
+
+std::int64_t crc64(std::string_view text, std::int64_t checksumSoFar) noexcept
+{
+    auto reg = static_cast<std::uint64_t>(checksumSoFar);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t left = text.size();
     for (; left >= 8; left -= 8, bytes += 8) {

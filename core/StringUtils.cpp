@@ -112,6 +112,29 @@ bool isASCII(std::string_view text)
     return asciiPrefixLength(text) == text.size();
 }
 
+bool asciiLoweredInto(std::string_view text, char* out)
+{
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & highBits)
+            return false;
+        // With every byte below 0x80 no sum carries into the next byte: the high bit tells "at least
+        // 'A'" and "beyond 'Z'".
+        const std::uint64_t upper = (word + 0x3F3F3F3F3F3F3F3Fu) & ~(word + 0x2525252525252525u) & highBits;
+        word |= upper >> 2;
+        std::memcpy(out + at, &word, 8);
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80)
+            return false;
+        out[at] = asciiLowered(text[at]);
+    }
+    return true;
+}
+
 std::string dropPrefix(std::string_view text, std::string_view prefix)
 {
     if (prefix.empty())

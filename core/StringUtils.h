@@ -27,6 +27,9 @@ constexpr char asciiLowered(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+// Writes the text with A-Z lowered to `out` (text.size() bytes), eight bytes at a time; false when the
+// text is not ASCII (`out` then holds no meaning).
+bool asciiLoweredInto(std::string_view text, char* out);
 
 // The value of one hexadecimal digit, either case; -1 for any other character.
 constexpr int hexDigitValue(char c)

@@ -73,6 +73,11 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         haystack = name;
     } else {
         needle = &textLowered;
+        // Names are at most a few hundred bytes: an ASCII one is lowered on the stack.
+        char buffer[256];
+        if (wildcard == Wildcard::none && !ctx.exactName && !ctx.wholeWords && name.size() <= sizeof buffer &&
+            asciiLoweredInto(name, buffer))
+            return std::string_view(buffer, name.size()).find(textLowered) != std::string_view::npos;
         lowercased(name, lowered);
         haystack = lowered;
     }

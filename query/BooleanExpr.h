@@ -38,7 +38,7 @@ struct EvalContext {
     bool exactName = false;
     bool diacriticInsensitive = false;
     // Cuts a text into its whole words.
-    std::function<std::vector<std::string>(std::string_view)> splitWholeWords;
+    std::vector<std::string> (*splitWholeWords)(std::string_view) = nullptr;
     // The verdict of one command for the item being tested; empty when there is none.
     std::function<bool(int)> evaluateCommand;
 };

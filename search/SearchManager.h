@@ -93,7 +93,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     bool searchResultPassesFiltering(SearchResult& searchResult, SearchDataSourceDelegate* feedback,
                                      const std::vector<std::shared_ptr<Command>>* commands = nullptr);
     // One result and the folders widened from it, filtered, in that order.
-    std::vector<SearchResult> expandAndFilter(const SearchResult& result,
+    std::vector<SearchResult> expandAndFilter(SearchResult result,
                                               const std::vector<std::shared_ptr<Command>>& commands);
     // The folders of `path` (ending in "/") whose text holds one of the words, ignoring case.
     static std::vector<std::string> splitPath(const std::string& path,
@@ -150,10 +150,11 @@ class SearchManager final : public SearchDataSourceDelegate,
     void searchDataSourceFinishedSearch(const std::shared_ptr<SearchDataSource>& forDataSource);
     void cancelSpotlight();
     void queueDrain(bool fast);
-    void filterResults(const std::vector<SearchResult>& results,
+    // Both take the results out of `results`.
+    void filterResults(std::vector<SearchResult>& results,
                        const std::vector<std::shared_ptr<Command>>& commands);
     // What each result of the batch and its widened folders give, by the result's place in the batch.
-    std::vector<std::vector<SearchResult>> acceptedPerResult(const std::vector<SearchResult>& results,
+    std::vector<std::vector<SearchResult>> acceptedPerResult(std::vector<SearchResult>& results,
                                                              const std::vector<std::shared_ptr<Command>>& commands);
     bool candidatePasses(SearchResult& candidate, const std::vector<std::shared_ptr<Command>>& commands);
     void reportProgressIfDue();

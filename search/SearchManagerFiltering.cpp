@@ -13,6 +13,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -93,7 +94,7 @@ void SearchManager::queueDrain(bool fast)
     });
 }
 
-void SearchManager::filterResults(const std::vector<SearchResult>& results,
+void SearchManager::filterResults(std::vector<SearchResult>& results,
                                   const std::vector<std::shared_ptr<Command>>& commands)
 {
     std::vector<SearchResult> found;
@@ -123,7 +124,7 @@ void SearchManager::filterResults(const std::vector<SearchResult>& results,
 }
 
 std::vector<std::vector<SearchResult>>
-SearchManager::acceptedPerResult(const std::vector<SearchResult>& results,
+SearchManager::acceptedPerResult(std::vector<SearchResult>& results,
                                  const std::vector<std::shared_ptr<Command>>& commands)
 {
     std::vector<std::vector<SearchResult>> accepted(results.size());
@@ -138,7 +139,8 @@ SearchManager::acceptedPerResult(const std::vector<SearchResult>& results,
     forEachIndexTogether(matchQueue, helpers, results.size(), [&](std::size_t worker, std::size_t i) {
         if (shouldStop())
             return false;
-        accepted[i] = expandAndFilter(results[i], worker == 0 ? commands : matchCommandSets[worker - 1]);
+        accepted[i] =
+            expandAndFilter(std::move(results[i]), worker == 0 ? commands : matchCommandSets[worker - 1]);
         countDownQueue(1);
         return true;
     });
@@ -173,22 +175,31 @@ void SearchManager::waitWhileBacklogged()
 }
 
 std::vector<SearchResult>
-SearchManager::expandAndFilter(const SearchResult& result,
-                               const std::vector<std::shared_ptr<Command>>& commands)
+SearchManager::expandAndFilter(SearchResult result, const std::vector<std::shared_ptr<Command>>& commands)
 {
-    std::vector<SearchResult> candidates{result};
     // Widening: the folders on the result's path whose names hold a query word become results too.
     auto parent = deletingLastPathComponent(result.path);
     if (parent != "/")
         parent += '/';
-    for (const auto& folder : splitPath(parent, query_.searchWords())) {
+    std::vector<std::string> folders = splitPath(parent, query_.searchWords());
+    // Each folder is a beginning of the path: shortest first, each checksum continues the one before.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    std::vector<SearchResult> candidates;
+    std::int64_t checksum = 0;
+    std::size_t checksummed = 0;
+    for (auto& folder : folders) {
+        checksum = crc64(std::string_view(folder).substr(checksummed), checksum);
+        checksummed = folder.size();
         // A folder already shown would be dropped as a repeat: spare reading its dates again.
-        if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(crc64(folder)); }))
+        if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(checksum); }))
             continue;
         candidates.push_back(
             SearchResult::directory(result.searchResultSuppliedBy, folder, result.checkToSeeIfItExists));
     }
     std::vector<SearchResult> accepted;
+    if (candidatePasses(result, commands))
+        accepted.push_back(std::move(result));
     for (auto& candidate : candidates)
         if (candidatePasses(candidate, commands))
             accepted.push_back(std::move(candidate));
@@ -205,20 +216,21 @@ std::vector<std::string> SearchManager::splitPath(const std::string& path,
         if (slash != std::string::npos)
             folders.push_back(path.substr(0, slash));
     };
-    const bool asciiPath = isASCII(path);
+    // ASCII folds to ASCII alone, so an ASCII word is looked for in the lowered ASCII path as it stands.
+    thread_local std::string loweredPath;
+    loweredPath.resize(path.size());
+    const bool asciiPath = asciiLoweredInto(path, loweredPath.data());
+    std::string loweredWord;
     std::vector<UChar32> text, word;
     std::vector<std::size_t> offsets;
     for (const auto& w : usingWords) {
         if (w.empty())
             continue;
-        // ASCII folds to ASCII alone, so an ASCII word in an ASCII path is compared byte by byte.
         if (asciiPath && isASCII(w)) {
-            const char first = asciiLowered(w.front());
-            const auto same = [](char a, char b) { return asciiLowered(a) == asciiLowered(b); };
-            for (std::size_t at = 0; at + w.size() <= path.size(); ++at)
-                if (asciiLowered(path[at]) == first &&
-                    std::equal(w.begin() + 1, w.end(), path.begin() + static_cast<std::ptrdiff_t>(at) + 1, same))
-                    addFolderAfter(at);
+            loweredWord.resize(w.size());
+            asciiLoweredInto(w, loweredWord.data());
+            for (auto at = loweredPath.find(loweredWord); at != std::string::npos; at = loweredPath.find(loweredWord, at + 1))
+                addFolderAfter(at);
             continue;
         }
         if (text.empty())

@@ -61,6 +61,11 @@ int openFolder(const std::string& folder)
 
 } // namespace
 
+FolderDescriptor::~FolderDescriptor()
+{
+    ::close(fd_);
+}
+
 DirectoryEntry::Kind DirectoryEntry::kind() const
 {
     switch (type) {
@@ -175,6 +180,20 @@ bool DirectoryIterator::describeItem(const std::string& path, FSItemAndAttrs& it
     const bool found = DirectoryEntry(folderFD, name.c_str(), DT_UNKNOWN, "").describe(item, true);
     ::close(folderFD);
     return found;
+}
+
+std::shared_ptr<const FolderDescriptor> DirectoryIterator::openForLookups(const std::string& folderPath)
+{
+    const int fd = folderPath.size() < PATH_MAX ? ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                                : openFolder(folderPath);
+    if (fd < 0)
+        return nullptr;
+    return std::make_shared<const FolderDescriptor>(fd);
+}
+
+bool DirectoryIterator::describeItem(const FolderDescriptor& folder, const std::string& name, FSItemAndAttrs& item)
+{
+    return DirectoryEntry(folder.fd(), name.c_str(), DT_UNKNOWN, "").describe(item, true);
 }
 
 bool DirectoryEntry::describe(FSItemAndAttrs& item, bool keepSpecialFiles) const

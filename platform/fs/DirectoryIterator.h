@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,21 @@ class DirectoryEntry {
     const char* name_;
     unsigned char type;
     const std::string& prefix;
+};
+
+// An open folder whose entries are looked up relative to it, sparing the walk down to it for each.
+class FolderDescriptor {
+  public:
+    // Takes `fd`, which it closes.
+    explicit FolderDescriptor(int fd) : fd_(fd) {}
+    ~FolderDescriptor();
+    FolderDescriptor(const FolderDescriptor&) = delete;
+    FolderDescriptor& operator=(const FolderDescriptor&) = delete;
+
+    int fd() const { return fd_; }
+
+  private:
+    const int fd_;
 };
 
 // Lists the entries of one folder, one level deep, in bulk: getdents64 into a 64 KiB buffer and one
@@ -79,6 +93,10 @@ class DirectoryIterator {
     static std::optional<FSItemAndAttrs> attributesOfItem(const std::string& path);
     // The same without the name and path, which the caller has: false when nothing can be read there.
     static bool describeItem(const std::string& path, FSItemAndAttrs& item);
+    // For looking up several entries of one folder: the folder opened by its path (links followed, as
+    // on the way to an item), none when it cannot be; then one entry of it described as above.
+    static std::shared_ptr<const FolderDescriptor> openForLookups(const std::string& folderPath);
+    static bool describeItem(const FolderDescriptor& folder, const std::string& name, FSItemAndAttrs& item);
 
   private:
     DirectoryListing list(const std::string& path, bool keepSpecialFiles);

@@ -116,9 +116,26 @@ std::optional<bool> FSUtilities::packageExtensionCacheItem(const std::string& ex
     });
 }
 
-bool FSUtilities::isInvisibleOrInsidePackage(const std::string& path)
+namespace {
+
+// "/" and the names of `path` before `end`, joined by single slashes.
+std::string walkedTo(std::string_view path, std::size_t end)
 {
     std::string walked = "/";
+    for (const std::string_view piece : pathComponents(path.substr(0, end))) {
+        if (walked.size() > 1)
+            walked += '/';
+        walked += piece;
+    }
+    return walked;
+}
+
+} // namespace
+
+bool FSUtilities::isInvisibleOrInsidePackage(const std::string& path)
+{
+    // Asked for every result and every crawled folder: the path walked so far is built only when an
+    // extension is not yet known.
     size_t start = 0;
     while (start < path.size()) {
         size_t end = path.find('/', start);
@@ -131,7 +148,6 @@ bool FSUtilities::isInvisibleOrInsidePackage(const std::string& path)
         bool last = path.find_first_not_of('/', end) == std::string::npos;
         if (piece.front() == '.')
             return true;
-        walked += piece;
         if (piece.find('.') != std::string_view::npos) {
             std::string extension = pathExtension(piece);
             if (extension == "framework")
@@ -140,14 +156,13 @@ bool FSUtilities::isInvisibleOrInsidePackage(const std::string& path)
                 std::optional<bool> cached = packageExtensionCacheItem(extension);
                 if (!cached) {
                     // Asked outside the lock: two threads may both ask, the later answer stays.
-                    cached = isPackage(walked);
+                    cached = isPackage(walkedTo(path, end));
                     packageExtensionCache.access([&](auto& cache) { cache[extension] = *cached; });
                 }
                 if (*cached && !last)
                     return true;
             }
         }
-        walked += '/';
     }
     return false;
 }

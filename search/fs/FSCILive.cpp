@@ -1,5 +1,6 @@
 #include "search/fs/FSCILive.h"
 
+#include "core/OperationQueue.h"
 #include "platform/fs/PathText.h"
 
 #include <algorithm>
@@ -233,48 +234,81 @@ std::optional<std::string> FSCILive::_buildPath(std::uint32_t id) const
 }
 
 std::vector<FSCILive::Candidate>
-FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches)
+FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches, OperationQueue* helpers,
+                     std::size_t helperCount)
 {
     return lock.exclusive([&] {
         _lastAccessTime = clock->now();
-        std::vector<Candidate> found;
         // A folder's id is above its parent's, so in id order every parent's path is known before its
-        // children's: each path is its parent's and one name, kept only for folders with subfolders.
-        std::unordered_map<std::uint32_t, std::string> parentPaths;
+        // children's: each path is its parent's and one name.
+        std::vector<std::pair<const FolderNode*, std::string>> folders;
+        folders.reserve(nodesByID.size());
+        std::unordered_map<std::uint32_t, std::size_t> folderIndex;
+        folderIndex.reserve(nodesByID.size());
         for (const auto& [id, node] : nodesByID) {
             std::optional<std::string> folderPath;
-            const auto parentPath = node.parentID ? parentPaths.find(*node.parentID) : parentPaths.end();
+            const auto parent = node.parentID ? folderIndex.find(*node.parentID) : folderIndex.end();
             if (id == rootID)
                 folderPath = diskURL;
-            else if (parentPath != parentPaths.end())
-                folderPath = appendingPathComponent(parentPath->second, node.name);
+            else if (parent != folderIndex.end())
+                folderPath = appendingPathComponent(folders[parent->second].second, node.name);
             else
                 folderPath = _buildPath(id);
             if (!folderPath)
                 continue;
-            for (std::size_t i = 0; i < node.fileCount(); ++i) {
-                const std::string_view name = node.fileName(i);
-                if (nameMatches(name))
-                    found.push_back({appendingPathComponent(*folderPath, name), false, id});
-            }
-            for (const auto& [name, childID] : node.childDirs)
-                if (nameMatches(name))
-                    found.push_back({appendingPathComponent(*folderPath, name), true, childID});
-            if (!node.childDirs.empty())
-                parentPaths.emplace(id, std::move(*folderPath));
+            folderIndex.emplace(id, folders.size());
+            folders.emplace_back(&node, std::move(*folderPath));
         }
+        // The names are tested in runs of folders, each run's finds kept apart and joined in order.
+        constexpr std::size_t foldersPerRun = 256;
+        std::vector<std::vector<Candidate>> foundPerRun((folders.size() + foldersPerRun - 1) / foldersPerRun);
+        const auto testRun = [&](std::size_t, std::size_t run) {
+            std::vector<Candidate>& found = foundPerRun[run];
+            for (std::size_t f = run * foldersPerRun; f < std::min(folders.size(), (run + 1) * foldersPerRun); ++f) {
+                const auto& [node, folderPath] = folders[f];
+                for (std::size_t i = 0; i < node->fileCount(); ++i) {
+                    const std::string_view name = node->fileName(i);
+                    if (nameMatches(name))
+                        found.push_back({appendingPathComponent(folderPath, name), false, node->id});
+                }
+                for (const auto& [name, childID] : node->childDirs)
+                    if (nameMatches(name))
+                        found.push_back({appendingPathComponent(folderPath, name), true, childID});
+            }
+            return true;
+        };
+        if (helpers)
+            forEachIndexTogether(*helpers, std::min(helperCount, foundPerRun.size() / 4), foundPerRun.size(), testRun);
+        else
+            for (std::size_t run = 0; run < foundPerRun.size(); ++run)
+                testRun(0, run);
+        std::size_t total = 0;
+        for (const auto& found : foundPerRun)
+            total += found.size();
+        std::vector<Candidate> found;
+        found.reserve(total);
+        for (auto& run : foundPerRun)
+            found.insert(found.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
         return found;
     });
 }
 
-void FSCILive::recordHit(std::uint32_t folderID)
+void FSCILive::recordHits(const std::vector<std::uint32_t>& folderIDs)
 {
+    if (folderIDs.empty())
+        return;
+    const std::uint32_t now = nowSeconds(*clock);
     lock.exclusive([&] {
-        const auto node = nodesByID.find(folderID);
-        if (node == nodesByID.end())
-            return;
-        ++node->second.hitScore;
-        node->second.lastHitSeconds = nowSeconds(*clock);
+        // Hits in one folder come one after another: the folder is looked up once for them.
+        auto node = nodesByID.end();
+        for (const std::uint32_t folderID : folderIDs) {
+            if (node == nodesByID.end() || node->first != folderID)
+                node = nodesByID.find(folderID);
+            if (node == nodesByID.end())
+                continue;
+            ++node->second.hitScore;
+            node->second.lastHitSeconds = now;
+        }
     });
 }
 

@@ -16,6 +16,8 @@
 
 namespace tarnivo {
 
+class OperationQueue;
+
 // The in-memory folder tree and file names of one volume, filled by crawls and read by word searches.
 // Every member is safe to call from any thread; the tree is guarded by one lock.
 class FSCILive {
@@ -72,9 +74,13 @@ class FSCILive {
     // when nothing was recorded).
     std::vector<std::uint32_t> recordListing(const std::string& currentPath, std::optional<std::uint32_t> knownID,
                                              FolderContents&& contents);
-    // Every cached file, then every child folder, of every folder in id order whose name passes.
-    std::vector<Candidate> candidates(const std::function<bool(std::string_view name)>& nameMatches);
-    void recordHit(std::uint32_t folderID);
+    // Every cached file, then every child folder, of every folder in id order whose name passes. With
+    // `helpers`, up to `helperCount` of its operations test names too, so `nameMatches` may then be
+    // called on several threads at once.
+    std::vector<Candidate> candidates(const std::function<bool(std::string_view name)>& nameMatches,
+                                      OperationQueue* helpers = nullptr, std::size_t helperCount = 0);
+    // One hit for each id in the list (an id may come more than once).
+    void recordHits(const std::vector<std::uint32_t>& folderIDs);
     // Drops the least useful leaf folders until the estimate is within `maxBytes`.
     void evictToFit(std::size_t maxBytes);
     Clock::Date lastAccess() const;

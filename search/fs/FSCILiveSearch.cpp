@@ -13,21 +13,48 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 namespace tarnivo {
 
 namespace {
 
-// One lstat per candidate is nearly all of the engine's time, and the kernel spends it walking long
-// paths: a few threads take the stats of a block of candidates at once, and the results still go
-// out one by one in the candidates' order.
+// One lstat per candidate is most of the engine's time, and the kernel spends it walking long paths:
+// a few threads take the stats of a block of candidates at once, and the block's results go out
+// together in the candidates' order. The candidates of one folder come one after another; where a
+// folder has several, they are looked up relative to the folder, which is walked to once.
 constexpr std::size_t statBlock = 512;
 constexpr std::size_t statHelpers = 3;
+constexpr std::size_t folderLookupMinimum = 3;
 
 OperationQueue& statQueue()
 {
     static OperationQueue queue(static_cast<int>(statHelpers), "FSCILiveSearch stat");
     return queue;
+}
+
+std::optional<FSCILiveSearch::LStatAttrs> attrsOf(const FSItemAndAttrs& item)
+{
+    if (!item.fileSystem)
+        return std::nullopt;
+    FSCILiveSearch::LStatAttrs attrs;
+    attrs.isDirectory = item.isDirectory;
+    attrs.size = item.fileSize;
+    attrs.modificationTime = item.modifyTime.tv_sec;
+    attrs.accessTime = item.accessTime.tv_sec;
+    attrs.creationTime = item.createTime.tv_sec;
+    return attrs;
+}
+
+// A candidate's folder, "/" included, and its name.
+std::string_view folderOf(std::string_view path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string nameOf(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
 }
 
 } // namespace
@@ -52,15 +79,9 @@ bool FSCILiveSearch::path(const std::string& path, const std::vector<std::string
 std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::string& path)
 {
     FSItemAndAttrs item;
-    if (!DirectoryIterator::describeItem(path, item) || !item.fileSystem)
+    if (!DirectoryIterator::describeItem(path, item))
         return std::nullopt;
-    LStatAttrs attrs;
-    attrs.isDirectory = item.isDirectory;
-    attrs.size = item.fileSize;
-    attrs.modificationTime = item.modifyTime.tv_sec;
-    attrs.accessTime = item.accessTime.tv_sec;
-    attrs.creationTime = item.createTime.tv_sec;
-    return attrs;
+    return attrsOf(item);
 }
 
 void FSCILiveSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
@@ -85,39 +106,61 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
     // The name test looks at an item's name only, so it runs on the cached names, before a path is built
     // for each of them.
     std::vector<FSCILive::Candidate> candidates =
-        cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); });
+        cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); }, &statQueue(),
+                         statHelpers);
     std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
-    std::vector<std::optional<LStatAttrs>> attrsOfBlock;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::vector<std::optional<SearchResult>> resultsOfBlock;
+    std::vector<std::pair<std::size_t, std::size_t>> folderRuns; // [from, to) in the block, one folder each
+    for (std::size_t blockStart = 0; blockStart < candidates.size(); blockStart += statBlock) {
         if (!keepGoing(handler))
             return;
-        const std::size_t inBlock = i % statBlock;
-        if (inBlock == 0) {
-            const std::size_t count = std::min(statBlock, candidates.size() - i);
-            attrsOfBlock.assign(count, std::nullopt);
-            forEachIndexTogether(statQueue(), std::min(statHelpers, count / 64), count,
-                                 [&](std::size_t, std::size_t at) {
-                                     attrsOfBlock[at] = lstatAttrs(candidates[i + at].path);
-                                     return keepGoing(handler);
-                                 });
+        const std::size_t count = std::min(statBlock, candidates.size() - blockStart);
+        const auto candidate = [&](std::size_t at) -> FSCILive::Candidate& { return candidates[blockStart + at]; };
+        resultsOfBlock.assign(count, std::nullopt);
+        folderRuns.clear();
+        for (std::size_t at = 0; at < count; ++at) {
+            if (folderRuns.empty() || folderOf(candidate(at).path) != folderOf(candidate(folderRuns.back().first).path))
+                folderRuns.emplace_back(at, at);
+            folderRuns.back().second = at + 1;
         }
-        const FSCILive::Candidate& candidate = candidates[i];
-        const auto& attrs = attrsOfBlock[inBlock];
-        if (!attrs)
-            continue;
+        forEachIndexTogether(
+            statQueue(), std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
+            [&](std::size_t, std::size_t run) {
+                const auto [from, to] = folderRuns[run];
+                const auto folder = to - from < folderLookupMinimum
+                                        ? nullptr
+                                        : DirectoryIterator::openForLookups(std::string(folderOf(candidate(from).path)));
+                for (std::size_t at = from; at < to; ++at) {
+                    const std::string& path = candidate(at).path;
+                    FSItemAndAttrs item;
+                    if (!(folder ? DirectoryIterator::describeItem(*folder, nameOf(path), item)
+                                 : DirectoryIterator::describeItem(path, item)))
+                        continue;
+                    if (const auto attrs = attrsOf(item))
+                        resultsOfBlock[at] = SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
+                                                           .diskKey = cache.diskKey,
+                                                           .path = fsUtilities.profile().correctRootBasedPath(path),
+                                                           .isDirectory = attrs->isDirectory,
+                                                           .size = attrs->size,
+                                                           .modDate = attrs->modificationTime,
+                                                           .creationDate = attrs->creationTime,
+                                                           .lastAccessDate = attrs->accessTime});
+                }
+                return keepGoing(handler);
+            });
+        // The block's results go out together, in the candidates' order.
+        std::vector<SearchResult> results;
+        std::vector<std::uint32_t> hits;
+        for (std::size_t at = 0; at < count; ++at)
+            if (resultsOfBlock[at]) {
+                results.push_back(std::move(*resultsOfBlock[at]));
+                hits.push_back(candidate(at).folderID);
+            }
         handler.waitWhileBacklogged();
         if (!keepGoing(handler))
             return;
-        handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::FSCILiveSearch,
-                                                 .diskKey = cache.diskKey,
-                                                 .path = fsUtilities.profile().correctRootBasedPath(candidate.path),
-                                                 .isDirectory = attrs->isDirectory,
-                                                 .size = attrs->size,
-                                                 .modDate = attrs->modificationTime,
-                                                 .creationDate = attrs->creationTime,
-                                                 .lastAccessDate = attrs->accessTime}),
-                                   *this);
-        cache.recordHit(candidate.folderID);
+        handler.supplySearchResults(std::move(results), *this);
+        cache.recordHits(hits);
     }
 }
 

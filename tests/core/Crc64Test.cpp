@@ -21,6 +21,13 @@ TEST(Crc64, MatchesCatalogueValues)
         EXPECT_EQ(crc64(c.text), c.expected) << '"' << c.text << '"';
 }
 
+TEST(Crc64, ContinuesFromTheChecksumOfABeginning)
+{
+    const std::string_view path = "/home/user/Documents/alpha_beta_report 2024.txt";
+    for (const std::size_t cut : {0, 1, 7, 8, 9, 20, 46, 47})
+        EXPECT_EQ(crc64(path.substr(cut), crc64(path.substr(0, cut))), crc64(path)) << cut;
+}
+
 TEST(Crc64, ChecksumsUtf8BytesOfNonAscii)
 {
     // "é" is C3 A9 in UTF-8; the checksum reads those two bytes, not a code point.

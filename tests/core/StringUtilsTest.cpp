@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <unicode/locid.h>
 
@@ -218,6 +219,25 @@ TEST(StringUtils, TrimsWhitespaceAndNewlinesAtBothEndsOnly)
     for (auto [text, trimmed] : {Case{"  a b \n", "a b"}, Case{"\t\r\n ", ""}, Case{"\u3000x\u00a0", "x"},
                                  Case{"x", "x"}, Case{"", ""}, Case{" \xff ", "\xff"}})
         EXPECT_EQ(trimmingCharactersIn(text, CharacterSet::whitespacesAndNewlines), trimmed) << text;
+}
+
+TEST(StringUtils, AsciiLoweredIntoLowersOnlyAToZAndRefusesOtherText)
+{
+    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+        {"", ""},
+        {"ABC", "abc"},
+        // Eight bytes at a time and a tail; the bytes beside "A" and "Z" stay.
+        {"@AZ[`az{ Hello_WORLD.TXT", "@az[`az{ hello_world.txt"},
+        {"Caf\xC3\xA9", std::nullopt},
+        {"ABCDEFGHIJ\xC3\xA9", std::nullopt},
+    };
+    for (const auto& [text, lowered] : cases) {
+        std::string out(text.size(), '\0');
+        const bool ascii = asciiLoweredInto(text, out.data());
+        EXPECT_EQ(ascii, lowered.has_value()) << text;
+        if (ascii && lowered)
+            EXPECT_EQ(out, *lowered) << text;
+    }
 }
 
 } // namespace tarnivo

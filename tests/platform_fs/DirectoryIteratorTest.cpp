@@ -45,6 +45,23 @@ TEST(DirectoryIterator, PathsLongerThanPathMaxAreListedAndRead)
     EXPECT_FALSE(DirectoryIterator::attributesOfItem(folder + "/gone"));
 }
 
+// Several entries of one folder are looked up relative to it; a link on the way to it is followed, as
+// on a path.
+TEST(DirectoryIterator, EntriesAreReadRelativeToAnOpenFolder)
+{
+    TempTree tree;
+    tree.file("top/sub/file.txt", "hello");
+    tree.symlink("top/link", tree.path("top/sub"));
+    const auto folder = DirectoryIterator::openForLookups(tree.path("top/link"));
+    ASSERT_TRUE(folder);
+    FSItemAndAttrs item;
+    ASSERT_TRUE(DirectoryIterator::describeItem(*folder, "file.txt", item));
+    EXPECT_EQ(item.fileSize, 5u);
+    EXPECT_FALSE(item.isDirectory);
+    EXPECT_FALSE(DirectoryIterator::describeItem(*folder, "gone", item));
+    EXPECT_FALSE(DirectoryIterator::openForLookups(tree.path("top/gone")));
+}
+
 TEST(DirectoryIterator, ListsFilesFoldersAndLinksButNoFifosOrSockets)
 {
     TempTree tree;

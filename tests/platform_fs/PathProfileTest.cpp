@@ -40,10 +40,12 @@ TEST(PathText, ComponentsAndExtensions)
 // Folders named *.app or *.bundle count as packages; every question is counted.
 struct CountingPackages {
     int asked = 0;
+    std::string lastAsked;
     FSUtilities::PackageQuestion question()
     {
         return [this](const std::string& path) {
             ++asked;
+            lastAsked = path;
             std::string extension = pathExtension(path);
             return extension == "app" || extension == "bundle";
         };
@@ -84,6 +86,8 @@ TEST(PathProfile, PackagesHideTheirInsideOnly)
 {
     CountingPackages packages;
     FSUtilities fs(PathProfile::linuxProfile({}), packages.question());
+    EXPECT_TRUE(fs.isHidden("/opt2//Tool.app/Contents"));
+    EXPECT_EQ(packages.lastAsked, "/opt2/Tool.app"); // the folder itself, however the path was written
     EXPECT_FALSE(fs.isHidden("/opt2/Tool.app"));
     EXPECT_TRUE(fs.isHidden("/opt2/Tool.app/Contents"));
     EXPECT_TRUE(fs.isHidden("/x/Library/Frameworks/X.framework")); // even as the last piece

@@ -113,6 +113,16 @@ TEST(BooleanExpr, WordMatching)
         {"*port", "report.pdf", false, false, false, true},
         {"*port", "portal.pdf", false, false, false, false},
         {"*port", "re-port.pdf", false, false, false, true},
+        // Lowered names: ASCII ones byte by byte, others as the root locale lowers them.
+        {"report", "ANNUAL_REPORT.PDF", false, false, false, true},
+        {"report", "rrepor", false, false, false, false},
+        {"x[y", "X[Y@Z.txt", false, false, false, true}, // the bytes beside "A" and "Z" stay as they are
+        {"x{y", "X[Y@Z.txt", false, false, false, false},
+        {"y`z", "X[Y@Z.txt", false, false, false, false},
+        {"repport", "rrepport", false, false, false, true},
+        {"key", "\u212Aey.txt", false, false, false, true}, // the Kelvin sign lowers to "k"
+        {"caf\u00e9", "CAFE.txt", false, false, false, false},
+        {"\u00e9t\u00e9", "\u00c9T\u00c9.txt", false, false, false, true},
     };
     for (const Case& c : cases) {
         EvalContext ctx = plainContext();

@@ -1,6 +1,8 @@
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 
+#include "core/OperationQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +105,28 @@ TEST(FSCILive, CandidatesCarryTheirFolder)
     EXPECT_EQ(cache.folder("/v/alphaDir")->id, found[1].folderID);
 }
 
+// Names tested on helper threads come out as on one thread: same candidates, same order.
+TEST(FSCILive, CandidatesTestedTogetherKeepTheirOrder)
+{
+    FSCILive cache("/v", "k");
+    std::vector<std::string> top;
+    for (int i = 0; i < 3000; ++i)
+        top.push_back("f" + std::to_string(i));
+    cache.addDirectoryContents("/v", {"alpha-top"}, std::vector<std::string_view>(top.begin(), top.end()));
+    for (const std::string& folder : top)
+        cache.addDirectoryContents("/v/" + folder, {"alpha-" + folder, "beta"}, {});
+    const auto alpha = [](std::string_view name) { return name.starts_with("alpha"); };
+    const auto alone = cache.candidates(alpha);
+    ASSERT_EQ(alone.size(), 3001u);
+    OperationQueue helpers(3);
+    const auto together = cache.candidates(alpha, &helpers, 3);
+    ASSERT_EQ(together.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(together[i].path, alone[i].path);
+        EXPECT_EQ(together[i].folderID, alone[i].folderID) << alone[i].path;
+    }
+}
+
 TEST(FSCILive, EvictionTakesLeavesByScoreThenAgeThenTableOrder)
 {
     auto clock = std::make_shared<ManualClock>();
@@ -111,7 +135,7 @@ TEST(FSCILive, EvictionTakesLeavesByScoreThenAgeThenTableOrder)
     cache.addDirectoryContents("/v/p", {}, {"old", "hit"});
     clock->advance(10.0);
     cache.addDirectoryContents("/v", {}, {"p", "young1", "young2"});
-    cache.recordHit(cache.folder("/v/p/hit")->id);
+    cache.recordHits({cache.folder("/v/p/hit")->id});
 
     // One leaf over budget: the oldest never-hit leaf goes.
     cache.evictToFit(cache.totalBytes() - 1);
