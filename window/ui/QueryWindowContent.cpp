@@ -8,6 +8,7 @@
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
+#include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
 #include "window/ui/ProgressStatusView.h"
 #include "window/ui/QueryTextFieldViews.h"
@@ -60,6 +61,12 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     fieldVC = new QueryTextFieldsVC(std::move(field), controlsRow);
     fieldVC->setMinimumWidth(80);
     row->addWidget(fieldVC, 1);
+    auto criteria = std::make_shared<SearchArgumentsPopupController>(SearchArgumentsContext::searchWindow, defaults);
+    criteria->setQueryTextFields(fieldVC->field());
+    controller_->setSearchArgumentsPopup(criteria);
+    criteriaPopUp = new SearchArgumentsPopUp(std::move(criteria), controlsRow);
+    row->addSpacing(6);
+    row->addWidget(criteriaPopUp);
     // The history pop-up beside the query field.
     auto* historyButton = new QToolButton(controlsRow);
     historyButton->setObjectName("historyPopup");

@@ -17,6 +17,7 @@ class QStackedWidget;
 namespace tarnivo {
 
 class LocationPopUp;
+class SearchArgumentsPopUp;
 class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
@@ -38,6 +39,7 @@ class QueryWindowContent final : public QWidget,
     ProgressStatusView& statusView() const { return *status; }
     QueryTextFieldsVC& queryTextFieldsVC() const { return *fieldVC; }
     LocationPopUp& locationPopUp() const { return *popUp; }
+    SearchArgumentsPopUp& searchArgumentsPopUp() const { return *criteriaPopUp; }
     SidebarView& sidebarView() const { return *sidebar; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
@@ -84,6 +86,7 @@ class QueryWindowContent final : public QWidget,
     LocationPopUp* popUp = nullptr;
     QStackedWidget* resultsArea = nullptr;
     QWidget* noResultsView = nullptr;
+    SearchArgumentsPopUp* criteriaPopUp = nullptr;
     std::unique_ptr<ResultsOutlineViewVC> list;
     ProgressStatusView* status = nullptr;
     ChangeObservers::ID resultsViewObserver = 0;
