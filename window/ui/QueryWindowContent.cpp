@@ -8,6 +8,7 @@
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
+#include "window/ui/QueryEditorSheet.h"
 #include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
 #include "window/ui/ProgressStatusView.h"
@@ -67,6 +68,14 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     criteriaPopUp = new SearchArgumentsPopUp(std::move(criteria), controlsRow);
     row->addSpacing(6);
     row->addWidget(criteriaPopUp);
+    auto* editButton = new QToolButton(controlsRow);
+    editButton->setObjectName("queryEditButton");
+    editButton->setIcon(Images::loadSymbol("square.and.pencil", "document-edit"));
+    editButton->setAccessibleName("Edit");
+    editButton->setToolTip("Edit the query using the visual editor.");
+    editButton->setAutoRaise(true);
+    connect(editButton, &QToolButton::clicked, this, [this] { presentQueryEditor(); });
+    row->addWidget(editButton);
     // The history pop-up beside the query field.
     auto* historyButton = new QToolButton(controlsRow);
     historyButton->setObjectName("historyPopup");
@@ -254,6 +263,19 @@ void QueryWindowContent::closeWindow()
 void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)
 {
     controller_->progressViewModel()->extraction(name, percent);
+}
+
+QueryEditorSheet* QueryWindowContent::presentQueryEditor()
+{
+    auto* sheet = new QueryEditorSheet(fieldVC->field()->stringValue(), defaults, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // The window may close under the sheet.
+    sheet->onOk = [field = std::weak_ptr<QueryField>(fieldVC->field())](const std::string& text) {
+        if (const auto f = field.lock())
+            f->setStringValue(text, false);
+    };
+    sheet->open();
+    return sheet;
 }
 
 } // namespace tarnivo

@@ -18,6 +18,7 @@ namespace tarnivo {
 
 class LocationPopUp;
 class SearchArgumentsPopUp;
+class QueryEditorSheet;
 class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
@@ -40,6 +41,9 @@ class QueryWindowContent final : public QWidget,
     QueryTextFieldsVC& queryTextFieldsVC() const { return *fieldVC; }
     LocationPopUp& locationPopUp() const { return *popUp; }
     SearchArgumentsPopUp& searchArgumentsPopUp() const { return *criteriaPopUp; }
+    // Opens the visual query editor over the window on the query field's text; OK writes the edited
+    // text back without a search.
+    QueryEditorSheet* presentQueryEditor();
     SidebarView& sidebarView() const { return *sidebar; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
