@@ -8,6 +8,7 @@
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
+#include "window/ui/ExamplesCardView.h"
 #include "window/ui/QueryEditorSheet.h"
 #include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
@@ -102,7 +103,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     column->addWidget(controlsRow);
 
     resultsArea = new QStackedWidget(detail);
-    noResultsView = new QWidget(resultsArea);
+    noResultsView = new ExamplesCardView(defaults, resultsArea);
     resultsArea->addWidget(noResultsView);
     list = std::make_unique<ResultsOutlineViewVC>(resultsArea, defaults);
     resultsArea->addWidget(list->resultsOutlineView());
