@@ -12,6 +12,11 @@ class CaseSensitive final : public FlagCommand<CaseSensitive> {
 
     CaseSensitive() : FlagCommand({.isOnlyAFilter = true}) {}
 
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override
+    {
+        return std::make_shared<BoundCommandRow>(
+            std::vector<BoundCommandRow::Binding>{BoundCommandRow::label("Search will be case sensitive")});
+    }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
         return static_cast<AvailableHelpFileNames>(1); // "Case Sensitivity.rtf"

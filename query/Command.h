@@ -67,8 +67,8 @@ class Command {
     virtual bool isReplaceableWith(const Command& otherCmd) const = 0;
     // A new command with a new id and the same settings; consumed parts need not be carried over.
     virtual std::shared_ptr<Command> copy() const = 0;
-    // The editor row of the command; by default one line showing commandToString().
-    virtual std::shared_ptr<const CommandRowEditorView> commandRowEditorView() const
+    // The editor row of the command, bound to this object; by default one line showing commandToString().
+    virtual std::shared_ptr<CommandRowEditorView> commandRowEditorView()
     {
         return std::make_shared<DefaultCommandRowEditorView>(commandToString());
     }

@@ -23,10 +23,12 @@ class DateCommand final : public CommandBase {
                                        const QueryContainer& forQuery) override;
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override;
 
   private:
+    friend class DateCommandRow;
     DateCommandWhen when;
     DateCommandWhat what;
 };

@@ -10,6 +10,11 @@ class ExactNameCommand final : public FlagCommand<ExactNameCommand> {
     static constexpr std::string_view text = "exact";
     static constexpr std::string_view commandName = "exact";
 
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override
+    {
+        return std::make_shared<BoundCommandRow>(
+            std::vector<BoundCommandRow::Binding>{BoundCommandRow::label("The name in the query will be matched exactly with the results.")});
+    }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
         return static_cast<AvailableHelpFileNames>(6); // "Exact Names.rtf"

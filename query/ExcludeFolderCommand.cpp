@@ -59,4 +59,14 @@ std::shared_ptr<Command> ExcludeFolderFactory::create(const std::string&, const 
     return std::make_shared<ExcludeFolderCommand>(token->textOriginalCase);
 }
 
+std::shared_ptr<CommandRowEditorView> ExcludeFolderCommand::commandRowEditorView()
+{
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Exclude Folder"),
+        BoundCommandRow::textField(
+            "", "Folder or path component", 0, 240, [this] { return insidePath; },
+            [this](std::string text) { insidePath = std::move(text); }),
+    });
+}
+
 } // namespace tarnivo

@@ -77,4 +77,19 @@ std::optional<VariableParserResult> ExtensionCommandFactory::extensionVariable(S
     return VariableParserResult{words.front().textLowered.substr(1), 1};
 }
 
+std::shared_ptr<CommandRowEditorView> ExtensionCommand::commandRowEditorView()
+{
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Extension"),
+        BoundCommandRow::textField("", "", 200, 0, [this] { return wantedFileNameExtension; },
+                                   [this](std::string text) {
+                                       // Typing ".JPG" leaves "jpg".
+                                       if (text.starts_with('.'))
+                                           text.erase(0, 1);
+                                       wantedFileNameExtension = lowercased(text);
+                                   }),
+        BoundCommandRow::includeOrExclude(not_),
+    });
+}
+
 } // namespace tarnivo

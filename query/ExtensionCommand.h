@@ -29,6 +29,7 @@ class ExtensionCommand final : public CommandBase, public CommandWithRole {
     std::vector<std::string> commandExtraHighlightStrings() const override;
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override { return commandToString(); }
 };

@@ -37,6 +37,14 @@ class FileOrFolderCommand final : public CommandBase {
     }
     std::shared_ptr<Command> copy() const override { return std::make_shared<FileOrFolderCommand>(type); }
     std::optional<AvailableHelpFileNames> helpFileName() const override { return std::nullopt; }
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override
+    {
+        return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+            BoundCommandRow::choice(
+                "", {"is file", "is folder"}, 0, [this] { return std::int64_t(type); },
+                [this](std::int64_t index) { type = FileOrFolderType(index); }),
+        });
+    }
     std::string debugDescription() const override { return commandToString(); }
 };
 

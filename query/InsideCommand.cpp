@@ -108,4 +108,13 @@ std::shared_ptr<Command> InsideCommandFactory::create(const std::string&, const 
     return std::make_shared<InsideCommand>(token->textOriginalCase);
 }
 
+std::shared_ptr<CommandRowEditorView> InsideCommand::commandRowEditorView()
+{
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Inside"),
+        BoundCommandRow::textField(
+            "", "", 0, 220, [this] { return insidePath; }, [this](std::string text) { insidePath = std::move(text); }),
+    });
+}
+
 } // namespace tarnivo

@@ -1,9 +1,12 @@
 #include "query/LabelCommand.h"
 
+#include "platform/tags/FileLabels.h"
 #include "platform/tags/FileTags.h"
 #include "protocol/SearchResult.h"
 #include "query/TemplateVariables.h"
 #include "query/TextSupport.h"
+
+#include <algorithm>
 
 namespace tarnivo {
 
@@ -66,6 +69,42 @@ std::optional<std::string> LabelCommandFactory::autoCompletor(SentenceComponents
     for (const auto& tag : tags.tagsForDisplay())
         candidates.push_back(lowercased(tag));
     return possibleCompletion(candidates, inputWords.front().textLowered);
+}
+
+namespace {
+
+// The standard labels (without the entry for no label), then the known tags that are not one of them,
+// sorted by name ignoring case. Choosing one writes its name in lower case.
+std::vector<RowControl::InsertEntry> insertMenuTags()
+{
+    std::vector<RowControl::InsertEntry> entries;
+    const auto& names = fileLabelNames();
+    const auto count = std::min(names.size(), fileLabelColors().size());
+    std::vector<std::string> labels;
+    for (std::size_t i = 1; i < count; ++i)
+        labels.push_back(lowercased(names[i]));
+    for (std::size_t i = 1; i < count; ++i)
+        entries.push_back({names[i], lowercased(names[i])});
+    for (const auto& tag : LabelTagManager::shared().tagsForDisplay())
+        if (std::find(labels.begin(), labels.end(), lowercased(tag)) == labels.end())
+            entries.push_back({tag, lowercased(tag)});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return lowercased(a.title) < lowercased(b.title); });
+    return entries;
+}
+
+} // namespace
+
+std::shared_ptr<CommandRowEditorView> LabelCommand::commandRowEditorView()
+{
+    auto name = BoundCommandRow::textField(
+        "", "", 200, 0, [this] { return labelName; }, [this](std::string text) { labelName = std::move(text); });
+    name.control.insertMenu = insertMenuTags();
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Label is"),
+        std::move(name),
+        BoundCommandRow::includeOrExclude(notTag),
+    });
 }
 
 } // namespace tarnivo

@@ -49,6 +49,17 @@ template <typename Derived> class LengthCommand : public CommandBase {
         return static_cast<AvailableHelpFileNames>(14); // "Name & Path Length.rtf"
     }
     std::string debugDescription() const override { return {}; }
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override
+    {
+        return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+            BoundCommandRow::choice(
+                std::string(Derived::pickerTitle), {"maximum", "minimum"}, 0, [this] { return std::int64_t(choice); },
+                [this](std::int64_t index) { choice = Choice(index); }),
+            BoundCommandRow::label("of"),
+            BoundCommandRow::number("", 0, Derived::rowMaximum, 60, count),
+            BoundCommandRow::label("characters"),
+        });
+    }
 
   private:
     std::string prefix() const
@@ -90,6 +101,8 @@ class NameLengthCommand final : public LengthCommand<NameLengthCommand> {
     static constexpr std::string_view lengthWords = " name length ";
     static constexpr std::string_view maxCommandName = "nameMaxLength";
     static constexpr std::string_view minCommandName = "nameMinLength";
+    static constexpr std::string_view pickerTitle = "Name length is a";
+    static constexpr std::int64_t rowMaximum = 1000;
     static std::string measured(std::string_view path);
 };
 
@@ -100,6 +113,8 @@ class PathLengthCommand final : public LengthCommand<PathLengthCommand> {
     static constexpr std::string_view lengthWords = " path length ";
     static constexpr std::string_view maxCommandName = "pathMaxLength";
     static constexpr std::string_view minCommandName = "pathMinLength";
+    static constexpr std::string_view pickerTitle = "Path length is a";
+    static constexpr std::int64_t rowMaximum = 1024;
     static std::string measured(std::string_view path);
 };
 

@@ -32,4 +32,13 @@ std::shared_ptr<Command> LockedCommandFactory::create(const std::string& command
     return std::make_shared<LockedCommand>(commandName == "lockedExcluding");
 }
 
+std::shared_ptr<CommandRowEditorView> LockedCommand::commandRowEditorView()
+{
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::choice(
+            "", {"is locked", "is not locked"}, 0, [this] { return std::int64_t(inverted); },
+            [this](std::int64_t index) { inverted = index == 1; }),
+    });
+}
+
 } // namespace tarnivo

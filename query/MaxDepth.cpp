@@ -70,4 +70,12 @@ std::shared_ptr<Command> MaxDepthFactory::create(const std::string&, const Comma
     return std::make_shared<MaxDepth>(0);
 }
 
+std::shared_ptr<CommandRowEditorView> MaxDepth::commandRowEditorView()
+{
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Maximum folder depth is"),
+        BoundCommandRow::number("", 0, 256, 40, maxDepth),
+    });
+}
+
 } // namespace tarnivo

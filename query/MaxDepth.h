@@ -32,6 +32,7 @@ class MaxDepth final : public CommandBase {
     CommandApplyResult checkPath(std::string_view path, std::string_view volumeRoot) const;
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override { return {}; }
 };

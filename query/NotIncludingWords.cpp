@@ -67,4 +67,34 @@ std::optional<AvailableHelpFileNames> NotIncludingWords::helpFileName() const
     return static_cast<AvailableHelpFileNames>(11); // "NOT.rtf"
 }
 
+std::shared_ptr<CommandRowEditorView> NotIncludingWords::commandRowEditorView()
+{
+    auto words = BoundCommandRow::textField(
+        "", "Comma-separated words", 0, 280,
+        [this] {
+            std::string joined;
+            for (const auto& word : rawWords_)
+                joined += (joined.empty() ? "" : ", ") + word;
+            return joined;
+        },
+        [this](const std::string& text) {
+            std::vector<std::string> pieces;
+            std::size_t at = 0;
+            while (at <= text.size()) {
+                const auto comma = std::min(text.find(',', at), text.size());
+                const auto first = text.find_first_not_of(" \t\r\n", at);
+                if (first != std::string::npos && first < comma) {
+                    const auto last = text.find_last_not_of(" \t\r\n", comma - 1);
+                    pieces.push_back(text.substr(first, last - first + 1));
+                }
+                at = comma + 1;
+            }
+            setRawWords(std::move(pieces));
+        });
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Not including words"),
+        std::move(words),
+    });
+}
+
 } // namespace tarnivo

@@ -24,6 +24,7 @@ class NotIncludingWords final : public CommandBase {
     CommandApplyResult checkName(std::string_view itemName) const;
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override { return {}; }
 

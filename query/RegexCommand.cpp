@@ -73,4 +73,14 @@ std::shared_ptr<Command> RegexCommandFactory::create(const std::string& commandN
     return std::make_shared<RegexCommand>(token->textOriginalCase, inverted);
 }
 
+std::shared_ptr<CommandRowEditorView> RegexCommand::commandRowEditorView()
+{
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Regex matches"),
+        BoundCommandRow::textField(
+            "", "pattern", 0, 200, [this] { return pattern; }, [this](std::string text) { setRegex(std::move(text)); }),
+        BoundCommandRow::includeOrExclude(not_),
+    });
+}
+
 } // namespace tarnivo

@@ -15,6 +15,11 @@ class ShowInvisibleItems final : public FlagCommand<ShowInvisibleItems>, public 
     ShowInvisibleItems() : FlagCommand({.isOnlyAFilter = true}) {}
 
     CommandRole commandRole() const override { return CommandRole::showInvisibleItems; }
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override
+    {
+        return std::make_shared<BoundCommandRow>(
+            std::vector<BoundCommandRow::Binding>{BoundCommandRow::label("Search will include invisible items")});
+    }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
         return static_cast<AvailableHelpFileNames>(16); // "Show Invisible Items.rtf"

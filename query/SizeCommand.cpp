@@ -261,4 +261,29 @@ std::optional<VariableParserResult> SizeCommandFactory::fileSize(SentenceCompone
     return std::nullopt;
 }
 
+std::shared_ptr<CommandRowEditorView> SizeCommand::commandRowEditorView()
+{
+    auto amount = BoundCommandRow::textField(
+        "", "Value", 80, 0, [this] { return amountText(); },
+        [this](const std::string& text) {
+            // A text that is not a number, or a negative one, leaves the value; two fraction digits at most.
+            char* end = nullptr;
+            const double read = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(read) || read < 0)
+                return;
+            value = std::round(read * 100) / 100;
+        });
+    amount.control.kind = RowControl::Kind::decimal;
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::choice(
+            "Size is", {"smaller Than", "larger Than", "approximately", "exactly"}, 0,
+            [this] { return std::int64_t(command); }, [this](std::int64_t index) { command = SizeCommandType(index); }),
+        std::move(amount),
+        BoundCommandRow::choice(
+            "", {"bytes", "kilobytes", "megabytes", "gigabytes", "terabytes", "petabytes"}, 120,
+            [this] { return units <= SizeUnits::petabytes ? std::int64_t(units) : std::int64_t(-1); },
+            [this](std::int64_t index) { units = SizeUnits(index); }),
+    });
+}
+
 } // namespace tarnivo

@@ -53,6 +53,7 @@ class SizeCommand final : public CommandBase {
                                        const QueryContainer& forQuery) override;
     bool isReplaceableWith(const Command& otherCmd) const override;
     std::shared_ptr<Command> copy() const override;
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override;
     std::string debugDescription() const override { return commandToString(); }
 

@@ -1,5 +1,7 @@
 #include "query/UTICommand.h"
 
+#include <algorithm>
+
 #include "platform/fs/PathText.h"
 #include "protocol/SearchResult.h"
 #include "query/TemplateVariables.h"
@@ -65,6 +67,20 @@ std::optional<std::string> UTICommandFactory::autoCompletor(SentenceComponentsVi
     for (const auto& [word, identifier] : UTICommand::specialCaseToUTI)
         kindWords.emplace_back(word);
     return possibleCompletion(kindWords, input.front().textLowered);
+}
+
+std::shared_ptr<CommandRowEditorView> UTICommand::commandRowEditorView()
+{
+    auto kind = BoundCommandRow::textField(
+        "", "", 200, 0, [this] { return wantedUTI; }, [this](std::string text) { wantedUTI = std::move(text); });
+    for (const auto& [word, uti] : specialCaseToUTI)
+        kind.control.insertMenu.push_back({std::string(word), std::string(word)});
+    std::stable_sort(kind.control.insertMenu.begin(), kind.control.insertMenu.end(),
+                     [](const auto& a, const auto& b) { return a.title < b.title; });
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label("Kind is"),
+        std::move(kind),
+    });
 }
 
 } // namespace tarnivo

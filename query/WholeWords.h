@@ -10,6 +10,11 @@ class WholeWords final : public FlagCommand<WholeWords> {
     static constexpr std::string_view text = "whole words";
     static constexpr std::string_view commandName = "wholeWords";
 
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override
+    {
+        return std::make_shared<BoundCommandRow>(
+            std::vector<BoundCommandRow::Binding>{BoundCommandRow::label("The words in the query will be matched with whole words in the results.")});
+    }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
         return static_cast<AvailableHelpFileNames>(2); // "Whole Words.rtf"

@@ -8,6 +8,7 @@
 #include "sidebar/SavedSearches.h"
 #include "sidebar/SidebarViewModel.h"
 #include "window/LocationPopupController.h"
+#include "window/SearchArgumentsPopupController.h"
 #include "window/ProgressViewModel.h"
 #include "window/QueryField.h"
 #include "window/QueryWindowSearch.h"
@@ -67,6 +68,15 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // The query field and the location pop-up's model; this hub becomes their delegate.
     void setQueryTextFields(std::shared_ptr<QueryTextFieldsInterface> field);
     void setLocationPopup(std::shared_ptr<LocationPopupController> popup);
+    // The Add Criteria pop-up, whose sound-alike switch the window's searches use.
+    void setSearchArgumentsPopup(std::shared_ptr<SearchArgumentsPopupController> popup)
+    {
+        searchArgumentsPopup_ = std::move(popup);
+    }
+    const std::shared_ptr<SearchArgumentsPopupController>& searchArgumentsPopup() const
+    {
+        return searchArgumentsPopup_;
+    }
     const std::shared_ptr<QueryTextFieldsInterface>& queryTextFields() const { return queryTextFields_; }
     const std::shared_ptr<LocationPopupController>& locationPopup() const { return locationPopup_; }
 
@@ -135,6 +145,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // QueryWindowSearchViews
     std::string queryText() const override;
     std::optional<SearchLocation> locationFromPopupIndex() const override;
+    bool soundexOn() const override { return searchArgumentsPopup_ && searchArgumentsPopup_->soundexOn; }
     void searchStarted() override;
     void searchStopped() override;
     void clearResults() override;
@@ -166,6 +177,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::shared_ptr<ProgressViewModel> progressViewModel_;
     std::shared_ptr<QueryTextFieldsInterface> queryTextFields_;
     std::shared_ptr<LocationPopupController> locationPopup_;
+    std::shared_ptr<SearchArgumentsPopupController> searchArgumentsPopup_;
     std::unique_ptr<SavedSearches> savedSearches_;
     SavedSearchItem currentSearch_ = SavedSearchItem::makeNew();
     std::unique_ptr<SidebarViewModel> sidebarViewModel_;

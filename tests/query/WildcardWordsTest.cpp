@@ -45,7 +45,7 @@ TEST(WildcardWords, PlacesWordsAtNameAndWordBoundaries)
 
 TEST(WildcardWords, IsAFilterThatWritesNothing)
 {
-    const auto command = wildcardsOf("report* *memo plain");
+    auto command = wildcardsOf("report* *memo plain");
     EXPECT_EQ(command.prefixes, (std::vector<std::string>{"report"}));
     EXPECT_EQ(command.suffixes, (std::vector<std::string>{"memo"}));
     EXPECT_EQ(command.words.size(), 3u);

@@ -8,6 +8,9 @@
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
+#include "window/ui/ExamplesCardView.h"
+#include "window/ui/QueryEditorSheet.h"
+#include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
 #include "window/ui/ProgressStatusView.h"
 #include "window/ui/QueryTextFieldViews.h"
@@ -60,6 +63,20 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     fieldVC = new QueryTextFieldsVC(std::move(field), controlsRow);
     fieldVC->setMinimumWidth(80);
     row->addWidget(fieldVC, 1);
+    auto criteria = std::make_shared<SearchArgumentsPopupController>(SearchArgumentsContext::searchWindow, defaults);
+    criteria->setQueryTextFields(fieldVC->field());
+    controller_->setSearchArgumentsPopup(criteria);
+    criteriaPopUp = new SearchArgumentsPopUp(std::move(criteria), controlsRow);
+    row->addSpacing(6);
+    row->addWidget(criteriaPopUp);
+    auto* editButton = new QToolButton(controlsRow);
+    editButton->setObjectName("queryEditButton");
+    editButton->setIcon(Images::loadSymbol("square.and.pencil", "document-edit"));
+    editButton->setAccessibleName("Edit");
+    editButton->setToolTip("Edit the query using the visual editor.");
+    editButton->setAutoRaise(true);
+    connect(editButton, &QToolButton::clicked, this, [this] { presentQueryEditor(); });
+    row->addWidget(editButton);
     // The history pop-up beside the query field.
     auto* historyButton = new QToolButton(controlsRow);
     historyButton->setObjectName("historyPopup");
@@ -86,7 +103,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     column->addWidget(controlsRow);
 
     resultsArea = new QStackedWidget(detail);
-    noResultsView = new QWidget(resultsArea);
+    noResultsView = new ExamplesCardView(defaults, resultsArea);
     resultsArea->addWidget(noResultsView);
     list = std::make_unique<ResultsOutlineViewVC>(resultsArea, defaults);
     resultsArea->addWidget(list->resultsOutlineView());
@@ -247,6 +264,19 @@ void QueryWindowContent::closeWindow()
 void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)
 {
     controller_->progressViewModel()->extraction(name, percent);
+}
+
+QueryEditorSheet* QueryWindowContent::presentQueryEditor()
+{
+    auto* sheet = new QueryEditorSheet(fieldVC->field()->stringValue(), defaults, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // The window may close under the sheet.
+    sheet->onOk = [field = std::weak_ptr<QueryField>(fieldVC->field())](const std::string& text) {
+        if (const auto f = field.lock())
+            f->setStringValue(text, false);
+    };
+    sheet->open();
+    return sheet;
 }
 
 } // namespace tarnivo

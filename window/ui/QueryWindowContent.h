@@ -17,6 +17,8 @@ class QStackedWidget;
 namespace tarnivo {
 
 class LocationPopUp;
+class SearchArgumentsPopUp;
+class QueryEditorSheet;
 class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
@@ -38,6 +40,10 @@ class QueryWindowContent final : public QWidget,
     ProgressStatusView& statusView() const { return *status; }
     QueryTextFieldsVC& queryTextFieldsVC() const { return *fieldVC; }
     LocationPopUp& locationPopUp() const { return *popUp; }
+    SearchArgumentsPopUp& searchArgumentsPopUp() const { return *criteriaPopUp; }
+    // Opens the visual query editor over the window on the query field's text; OK writes the edited
+    // text back without a search.
+    QueryEditorSheet* presentQueryEditor();
     SidebarView& sidebarView() const { return *sidebar; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
@@ -84,6 +90,7 @@ class QueryWindowContent final : public QWidget,
     LocationPopUp* popUp = nullptr;
     QStackedWidget* resultsArea = nullptr;
     QWidget* noResultsView = nullptr;
+    SearchArgumentsPopUp* criteriaPopUp = nullptr;
     std::unique_ptr<ResultsOutlineViewVC> list;
     ProgressStatusView* status = nullptr;
     ChangeObservers::ID resultsViewObserver = 0;

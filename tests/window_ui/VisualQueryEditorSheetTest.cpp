@@ -1,0 +1,129 @@
+#include "tests/window_ui/WindowTestSupport.h"
+
+#include "content/client/ScrivletXPC.h"
+#include "content/search/ContentSearchEngines.h"
+#include "window/ui/QueryEditorSheet.h"
+#include "window/ui/QueryTextFieldViews.h"
+#include "window/ui/QueryTextFieldsVC.h"
+#include "window/ui/QueryWindowContent.h"
+#include "window/ui/SearchArgumentsPopUp.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace tarnivo {
+namespace {
+
+using test::WindowsTest;
+
+QPushButton* button(QWidget* in, const QString& title)
+{
+    for (auto* b : in->findChildren<QPushButton*>())
+        if (b->text() == title)
+            return b;
+    return nullptr;
+}
+
+// Lays the sheet out and takes its picture, kept in TARNIVO_TEST_SHOTS when that names a folder.
+QImage shot(QueryEditorSheet& sheet, const char* name)
+{
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    const QImage image = sheet.grab().toImage();
+    if (const char* folder = std::getenv("TARNIVO_TEST_SHOTS"))
+        image.save(QString("%1/%2.png").arg(folder, name));
+    return image;
+}
+
+bool holdsLabel(QWidget* in, const QString& text)
+{
+    for (auto* label : in->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible())
+            return true;
+    return false;
+}
+
+TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASearch)
+{
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    content.queryTextFieldsVC().field()->setStringValue("report -old : max depth 3 locked content \"figures\"", false);
+    auto* sheet = content.presentQueryEditor();
+    ASSERT_TRUE(sheet);
+    const auto image = shot(*sheet, "query-editor-rows");
+    EXPECT_GE(image.width(), 740);
+    EXPECT_GE(image.height(), 540);
+
+    EXPECT_EQ(sheet->nameField()->text(), "report");
+    EXPECT_EQ(sheet->excludeField()->text(), "old");
+    EXPECT_TRUE(holdsLabel(sheet, "Name contains:"));
+    EXPECT_TRUE(holdsLabel(sheet, "Name does not contain:"));
+    EXPECT_TRUE(holdsLabel(sheet, "Maximum folder depth is"));
+    ASSERT_EQ(sheet->commandRows().size(), 3u);
+    // Top to bottom: the pop-up, the name row, the rows in display order (content last, taller), the buttons.
+    const auto& rows = sheet->commandRows();
+    EXPECT_LT(sheet->criteriaPopUp().geometry().bottom(), sheet->nameField()->geometry().top());
+    EXPECT_LT(sheet->excludeField()->geometry().bottom(), rows[0]->geometry().top());
+    EXPECT_EQ(rows[0]->height(), 35);
+    EXPECT_EQ(rows[2]->height(), 160);
+    EXPECT_LT(rows[2]->geometry().bottom(), button(sheet, "OK")->geometry().top());
+    EXPECT_TRUE(button(sheet, "OK")->isDefault());
+    EXPECT_LT(button(sheet, "Cancel")->geometry().left(), button(sheet, "OK")->geometry().left());
+
+    // A row edit rewrites the working text; the window's field waits for OK.
+    auto* depth = rows[0]->findChild<QSpinBox*>();
+    ASSERT_TRUE(depth);
+    depth->setValue(9);
+    emit depth->editingFinished();
+    QApplication::processEvents();
+    EXPECT_NE(sheet->model()->query().baseString().find("max depth 9"), std::string::npos);
+    EXPECT_EQ(content.queryTextFieldsVC().searchInput()->text().toStdString(),
+              "report -old : max depth 3 locked content \"figures\"");
+    sheet->excludeField()->setText("tmp");
+    emit sheet->excludeField()->textEdited("tmp");
+    button(sheet, "OK")->click();
+    const auto written = content.queryTextFieldsVC().searchInput()->text().toStdString();
+    EXPECT_EQ(written.substr(0, 17), "report -tmp : max");
+    EXPECT_NE(written.find("max depth 9"), std::string::npos);
+    EXPECT_FALSE(content.controller()->search().isSearching());
+}
+
+TEST_F(WindowsTest, TheEmptyEditorSaysHowToAddCriteriaAndCancelKeepsTheField)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    content.queryTextFieldsVC().field()->setStringValue("report", false);
+    auto* sheet = content.presentQueryEditor();
+    shot(*sheet, "query-editor-empty");
+    ASSERT_TRUE(sheet->emptyRowsLabel());
+    EXPECT_EQ(sheet->emptyRowsLabel()->text(), "Choose \"Add Criteria\" to add extra options to your search.");
+    EXPECT_TRUE(sheet->commandRows().empty());
+
+    // The pop-up inside the editor adds a row; "Text Content" is a plain criterion here.
+    auto* menu = sheet->criteriaPopUp().criteriaMenu();
+    emit menu->aboutToShow();
+    QAction* locked = nullptr;
+    for (auto* action : menu->actions())
+        if (action->text() == "Locked")
+            locked = action;
+    ASSERT_TRUE(locked);
+    locked->trigger();
+    QApplication::processEvents();
+    shot(*sheet, "query-editor-one-row");
+    EXPECT_EQ(sheet->model()->query().baseString(), "report : locked");
+    EXPECT_EQ(sheet->commandRows().size(), 1u);
+    EXPECT_FALSE(sheet->emptyRowsLabel());
+
+    button(sheet, "Cancel")->click();
+    EXPECT_EQ(content.queryTextFieldsVC().searchInput()->text(), "report");
+}
+
+} // namespace
+} // namespace tarnivo

@@ -1,0 +1,117 @@
+#include "window/ui/SearchArgumentsPopUp.h"
+
+#include "content/search/ContentSearchCommand.h"
+#include "content/ui/ContentSearchVC.h"
+#include "query/CommandRoles.h"
+#include "query/QueryContainer.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace tarnivo {
+
+namespace {
+
+QIcon dot(const LabelColor& color)
+{
+    QPixmap image(12, 12);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(color.red, color.green, color.blue, color.alpha));
+    painter.drawEllipse(0, 0, 12, 12);
+    return QIcon(image);
+}
+
+} // namespace
+
+SearchArgumentsPopUp::SearchArgumentsPopUp(std::shared_ptr<SearchArgumentsPopupController> controller,
+                                           QWidget* parent)
+    : QToolButton(parent), controller_(std::move(controller)), menu_(new QMenu(this))
+{
+    setObjectName("addCriteriaPopup");
+    setText("Add Criteria");
+    setPopupMode(QToolButton::InstantPopup);
+    setMenu(menu_);
+    presentTextSearch = [](QWidget* parent, std::shared_ptr<ContentSearchCommand> command, auto handler) {
+        ContentSearchVC::present(parent, std::move(command), std::move(handler));
+    };
+    connect(menu_, &QMenu::aboutToShow, this, &SearchArgumentsPopUp::rebuild);
+}
+
+void SearchArgumentsPopUp::rebuild()
+{
+    menu_->clear();
+    addCriteria(menu_, controller_->criteria());
+}
+
+void SearchArgumentsPopUp::addCriteria(QMenu* menu, const std::vector<SearchCriterion>& list)
+{
+    for (const auto& criterion : list) {
+        const auto title = QString::fromStdString(criterion.title);
+        const auto& kind = criterion.kind.value;
+        if (const auto* example = std::get_if<CriterionKind::CommandExample>(&kind)) {
+            auto* action = menu->addAction(title);
+            action->setCheckable(true);
+            action->setChecked(controller_->isChecked(example->example));
+            connect(action, &QAction::triggered, this, [this, text = example->example] { controller_->choose(text); });
+        } else if (const auto* option = std::get_if<SearchOption>(&kind)) {
+            auto* action = menu->addAction(title);
+            action->setCheckable(true);
+            if (*option == SearchOption::soundex) {
+                action->setChecked(controller_->soundexOn);
+                connect(action, &QAction::triggered, this, [this] { controller_->soundexOn = !controller_->soundexOn; });
+            } else {
+                action->setChecked(controller_->showsInvisibleItems());
+                connect(action, &QAction::triggered, this, [this] { controller_->toggleShowInvisibleItems(); });
+            }
+        } else if (const auto* config = std::get_if<ConfigAction>(&kind)) {
+            auto* action = menu->addAction(title);
+            if (*config == ConfigAction::textContent)
+                connect(action, &QAction::triggered, this, &SearchArgumentsPopUp::textContentSearchAction);
+            else
+                action->setEnabled(false); // no help or categories window to open here
+        } else if (const auto* submenu = std::get_if<CriterionKind::Submenu>(&kind)) {
+            addCriteria(menu->addMenu(title), submenu->items);
+        } else if (std::holds_alternative<CriterionKind::Tags>(kind)) {
+            addTags(menu->addMenu(title));
+        } else {
+            menu->addSeparator();
+        }
+    }
+}
+
+void SearchArgumentsPopUp::addTags(QMenu* menu)
+{
+    auto add = [&](const SearchArgumentsPopupController::Tag& tag) {
+        auto* action = menu->addAction(QString::fromStdString(tag.name));
+        action->setCheckable(true);
+        action->setChecked(controller_->isChecked(SearchArgumentsPopupController::tagExample(tag.name)));
+        if (tag.color)
+            action->setIcon(dot(*tag.color));
+        connect(action, &QAction::triggered, this,
+                [this, example = SearchArgumentsPopupController::tagExample(tag.name)] { controller_->choose(example); });
+    };
+    for (const auto& tag : SearchArgumentsPopupController::tags())
+        add(tag);
+    menu->addSeparator();
+    add({"Other", std::nullopt});
+}
+
+void SearchArgumentsPopUp::textContentSearchAction()
+{
+    const QueryContainer query(controller_->queryText(), std::nullopt, false);
+    auto command = std::dynamic_pointer_cast<ContentSearchCommand>(query.commandWithRole(CommandRole::contentSearch));
+    if (!command)
+        command = std::make_shared<ContentSearchCommand>();
+    presentTextSearch(window(), command, [controller = controller_](std::shared_ptr<ContentSearchCommand> result) {
+        if (result->removeCommand)
+            controller->remove(*result);
+        else
+            controller->insert(result, false);
+    });
+}
+
+} // namespace tarnivo

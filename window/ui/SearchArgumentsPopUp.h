@@ -1,0 +1,44 @@
+#pragma once
+
+#include "window/SearchArgumentsPopupController.h"
+
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace tarnivo {
+
+class ContentSearchCommand;
+
+// The "Add Criteria" button beside a query field and its menu, rebuilt each time it opens so that the
+// check marks follow the query text. In a query window "Text Content..." opens the Text Search panel.
+class SearchArgumentsPopUp final : public QToolButton {
+    Q_OBJECT
+
+  public:
+    using PresentTextSearch = std::function<void(QWidget* parent, std::shared_ptr<ContentSearchCommand> command,
+                                                 std::function<void(std::shared_ptr<ContentSearchCommand>)>)>;
+
+    SearchArgumentsPopUp(std::shared_ptr<SearchArgumentsPopupController> controller, QWidget* parent = nullptr);
+
+    const std::shared_ptr<SearchArgumentsPopupController>& controller() const { return controller_; }
+    QMenu* criteriaMenu() const { return menu_; }
+    // Opens the Text Search panel over the query's first content command, or a new one; what the panel
+    // hands back is inserted, or removed when the user chose Remove.
+    void textContentSearchAction();
+    // How the panel is shown; the modal panel unless a test replaces it.
+    PresentTextSearch presentTextSearch;
+
+  private:
+    void rebuild();
+    void addCriteria(QMenu* menu, const std::vector<SearchCriterion>& list);
+    void addTags(QMenu* menu);
+
+    std::shared_ptr<SearchArgumentsPopupController> controller_;
+    QMenu* menu_;
+};
+
+} // namespace tarnivo
