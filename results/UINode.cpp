@@ -118,7 +118,25 @@ void UINode::setFoundItems(std::vector<FoundItem> items)
     });
 }
 
+UINode::QueryWords UINode::queryWordsOf(const EnvironmentWindow& window)
+{
+    QueryWords words;
+    if (auto query = queryOfWindow(window)) {
+        words.names = query->searchWordsHighlightStrings();
+        words.caseSensitive = query->isCaseSensitive();
+        if (const auto* content =
+                dynamic_cast<const ContentSearchingCommand*>(query->commandWithRole(CommandRole::contentSearch).get()))
+            words.content = content->wordsToSearchFor();
+    }
+    return words;
+}
+
 UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow)
+    : UINode(searchResult, environmentWindow, queryWordsOf(environmentWindow))
+{
+}
+
+UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow, const QueryWords& words)
     : UINode([&] {
           Parts p;
           p.fileURL = searchResult.path;
@@ -134,15 +152,8 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
               s.tagNames = *searchResult.tags;
               s.hasLoadedTagNames = true;
           }
-          // The rows of what was found inside mark the words the content command looked for.
-          std::vector<std::string> contentWords;
-          if (auto query = queryOfWindow(environmentWindow)) {
-              p.words = query->searchWordsHighlightStrings();
-              p.caseSensitive = query->isCaseSensitive();
-              if (const auto* content = dynamic_cast<const ContentSearchingCommand*>(
-                      query->commandWithRole(CommandRole::contentSearch).get()))
-                  contentWords = content->wordsToSearchFor();
-          }
+          p.words = words.names;
+          p.caseSensitive = words.caseSensitive;
           const bool hasFoundItems = searchResult.foundItems && !searchResult.foundItems->empty();
           s.kind = searchResult.isDirectory ? packageOrFolder(p.fileURL)
                    : hasFoundItems          ? Kind::fileWithFoundItems
@@ -160,7 +171,8 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
                   p.container = CurrentContainer::open(p.fileURL);
               for (const FoundItem& item : *searchResult.foundItems)
                   s.children.push_back(
-                      std::make_shared<UINode>(item, contentWords, p.fileURL, environmentWindow, nullptr, p.container));
+                      // The rows of what was found inside mark the words the content command looked for.
+                      std::make_shared<UINode>(item, words.content, p.fileURL, environmentWindow, nullptr, p.container));
           }
           p.suppliedSearchResult = searchResult;
           return p;

@@ -79,8 +79,19 @@ class UINode : public std::enable_shared_from_this<UINode> {
         std::optional<std::vector<FoundItem>> foundItems;
     };
 
+    // What the rows of one search take from its query: the words a name marks and those the rows
+    // found inside mark. Worked out once per batch, on the main thread.
+    struct QueryWords {
+        std::vector<std::string> names;
+        bool caseSensitive = false;
+        std::vector<std::string> content;
+    };
+    static QueryWords queryWordsOf(const EnvironmentWindow& window);
+
     // A row for a search result in a window, with a child row per found item.
     UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow);
+    // The same without a look at the window's query: any thread.
+    UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow, const QueryWords& words);
     // A row for a path, its attributes read from the disk; `replacing` gives replacedID.
     // `loadTrueIcon` asks for the item's own icon instead of its extension's.
     UINode(const std::string& fileURL, const Ptr& parent, const Ptr& replacing,

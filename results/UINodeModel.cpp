@@ -271,10 +271,30 @@ void UINodeModel::addMoreNodes(std::vector<UINode::Ptr> nodes)
 {
     const std::uint64_t forGeneration = generation;
     onContentQueue([forGeneration, nodes = std::move(nodes)](UINodeModel& self) mutable {
-        self.mergeNode(batchByURL(std::move(nodes)), forGeneration, [weak = self.weak_from_this()] {
-            if (auto model = weak.lock())
-                model->scheduleFolderSizing();
-        });
+        self.mergeBatch(std::move(nodes), forGeneration);
+    });
+}
+
+void UINodeModel::addMoreResults(std::vector<SearchResult> results, EnvironmentWindow window)
+{
+    const std::uint64_t forGeneration = generation;
+    // The query is read here: the window is not locked off the main thread, so it is never let go there.
+    auto words = UINode::queryWordsOf(window);
+    onContentQueue([forGeneration, results = std::move(results), window = std::move(window),
+                    words = std::move(words)](UINodeModel& self) {
+        std::vector<UINode::Ptr> nodes;
+        nodes.reserve(results.size());
+        for (const auto& result : results)
+            nodes.push_back(std::make_shared<UINode>(result, window, words));
+        self.mergeBatch(std::move(nodes), forGeneration);
+    });
+}
+
+void UINodeModel::mergeBatch(std::vector<UINode::Ptr> nodes, std::uint64_t forGeneration)
+{
+    mergeNode(batchByURL(std::move(nodes)), forGeneration, [weak = weak_from_this()] {
+        if (auto model = weak.lock())
+            model->scheduleFolderSizing();
     });
 }
 

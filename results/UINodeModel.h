@@ -72,6 +72,9 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
 
     // Merges a batch; a path already held keeps its row. Main thread.
     void addMoreNodes(std::vector<UINode::Ptr> nodes);
+    // Makes the rows of a batch of `window`'s search on the model's queue and merges them, after
+    // the batches handed over before. Main thread.
+    void addMoreResults(std::vector<SearchResult> results, EnvironmentWindow window);
     // Replaces every row (rows given again keep their place in the views); `onCompletion` runs on the
     // main queue after the views were told. Any thread.
     void showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
@@ -142,6 +145,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // Brings the kept order up to date with `added`; where they landed when the kept order took them
     // in, none when it was made afresh (a full sort).
     std::optional<std::vector<std::uint32_t>> mergeIntoOrder(const std::vector<UINode::Ptr>& added);
+    void mergeBatch(std::vector<UINode::Ptr> nodes, std::uint64_t generation);
     void mergeNode(NodeBatch batch, std::uint64_t generation, std::function<void()> onCompletion);
     // Hands `next` to the main queue as the change from the published list, with `landed` the positions
     // of the rows a merge added to it, when that is all that changed.
