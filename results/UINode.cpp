@@ -71,11 +71,9 @@ std::shared_ptr<const QueryContainer> queryOfWindow(const EnvironmentWindow& win
 struct UINode::Parts {
     std::optional<Uuid> replacedID;
     std::string fileURL;
-    std::string displayPath;
     std::int64_t modificationDate = 0;
     std::int64_t creationDate = 0;
     std::int64_t lastAccessDate = 0;
-    std::string displayInside;
     std::optional<SearchResult> suppliedSearchResult;
     std::vector<std::string> words;
     bool caseSensitive = false;
@@ -91,9 +89,9 @@ struct UINode::Parts {
 
 UINode::UINode(Parts parts)
     : replacedID(parts.replacedID), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
-      displayPath(std::move(parts.displayPath)), modificationDate(parts.modificationDate),
+      modificationDate(parts.modificationDate),
       creationDate(parts.creationDate), lastAccessDate(parts.lastAccessDate),
-      displayInside(std::move(parts.displayInside)), suppliedSearchResult(std::move(parts.suppliedSearchResult)),
+      suppliedSearchResult(std::move(parts.suppliedSearchResult)),
       displayWordsToHighlight(std::move(parts.words)), displayWordsToHighlightIsCaseSensitive(parts.caseSensitive),
       parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), container(std::move(parts.container)),
       displayIcon16x(std::move(parts.icon)),
@@ -144,8 +142,6 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
           p.modificationDate = searchResult.modDate;
           p.creationDate = searchResult.creationDate;
           p.lastAccessDate = searchResult.lastAccessDate;
-          p.displayPath = displayPathOf(p.fileURL);
-          p.displayInside = displayInsideOf(p.fileURL);
           Changable& s = p.state;
           s.totalSize = searchResult.size;
           if (searchResult.tags) {
@@ -204,10 +200,8 @@ UINode::UINode(const std::string& url, const Ptr& parentNode, const Ptr& replaci
           } else {
               p.icon = loadIcon16xPreferingExtension(url, s.kind);
           }
-          p.displayInside = displayInsideOf(url);
           p.opensAsArchive = s.kind == Kind::file && namesBrowsableArchive(url);
           s.displayKind = kindText(s.kind, url);
-          p.displayPath = displayPathOf(url);
           s.displayTotalSize = sizeText(s.totalSize);
           p.words = std::move(words);
           p.parent = parentNode;
@@ -301,6 +295,16 @@ bool UINode::strikeThroughDisplayNameIfMissing() const
 {
     return suppliedSearchResult.read(
         [](const std::optional<SearchResult>& r) { return r && r->strikeThroughDisplayNameIfMissing; });
+}
+
+std::string UINode::displayPath() const
+{
+    return foundItem ? std::string() : displayPathOf(fileURL);
+}
+
+std::string UINode::displayInside() const
+{
+    return foundItem ? std::string() : displayInsideOf(fileURL);
 }
 
 std::string UINode::displayName() const

@@ -113,11 +113,13 @@ class UINode : public std::enable_shared_from_this<UINode> {
     const std::optional<Uuid> replacedID;
     const std::string fileURL; // the item's path; for a found item, the path of the file holding it
     const Clock::Date nodeCreated;
-    const std::string displayPath;
     const std::int64_t modificationDate = 0;
     const std::int64_t creationDate = 0;
     const std::int64_t lastAccessDate = 0;
-    const std::string displayInside;
+    // The folder the item lies in, and that folder's name; none for a found item. Worked out when
+    // asked: they are copies of most of the path, and only the path columns show them.
+    std::string displayPath() const;
+    std::string displayInside() const;
     // The result the row came from; reload checks store the rank in it, and found items through
     // setFoundItems().
     mutable Locked<std::optional<SearchResult>> suppliedSearchResult;
