@@ -134,7 +134,7 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
 {
 }
 
-UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow, const QueryWords& words)
+UINode::UINode(SearchResult searchResult, EnvironmentWindow environmentWindow, const QueryWords& words)
     : UINode([&] {
           Parts p;
           p.fileURL = searchResult.path;
@@ -170,7 +170,7 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
                       // The rows of what was found inside mark the words the content command looked for.
                       std::make_shared<UINode>(item, words.content, p.fileURL, environmentWindow, nullptr, p.container));
           }
-          p.suppliedSearchResult = searchResult;
+          p.suppliedSearchResult = std::move(searchResult);
           return p;
       }())
 {

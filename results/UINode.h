@@ -90,8 +90,8 @@ class UINode : public std::enable_shared_from_this<UINode> {
 
     // A row for a search result in a window, with a child row per found item.
     UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow);
-    // The same without a look at the window's query: any thread.
-    UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow, const QueryWords& words);
+    // The same without a look at the window's query, keeping the result it is given: any thread.
+    UINode(SearchResult searchResult, EnvironmentWindow environmentWindow, const QueryWords& words);
     // A row for a path, its attributes read from the disk; `replacing` gives replacedID.
     // `loadTrueIcon` asks for the item's own icon instead of its extension's.
     UINode(const std::string& fileURL, const Ptr& parent, const Ptr& replacing,
