@@ -175,7 +175,7 @@ std::string ResultsExporter::rowLine(Format format, const UINode& node, const DA
     const auto state = node.state();
     return joined(format, {lastPathComponent(node.fileURL), node.fileURL,
                            std::to_string(state->totalSize), dateText(node.modificationDate, dates),
-                           dateText(node.creationDate, dates), state->displayKind, node.displayInside});
+                           dateText(node.creationDate, dates), state->displayKind, node.displayInside()});
 }
 
 std::optional<Error> ResultsExporter::exportResults(Format format, const std::vector<UINode::Ptr>& results,

@@ -71,11 +71,9 @@ std::shared_ptr<const QueryContainer> queryOfWindow(const EnvironmentWindow& win
 struct UINode::Parts {
     std::optional<Uuid> replacedID;
     std::string fileURL;
-    std::string displayPath;
     std::int64_t modificationDate = 0;
     std::int64_t creationDate = 0;
     std::int64_t lastAccessDate = 0;
-    std::string displayInside;
     std::optional<SearchResult> suppliedSearchResult;
     std::vector<std::string> words;
     bool caseSensitive = false;
@@ -91,9 +89,9 @@ struct UINode::Parts {
 
 UINode::UINode(Parts parts)
     : replacedID(parts.replacedID), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
-      displayPath(std::move(parts.displayPath)), modificationDate(parts.modificationDate),
+      modificationDate(parts.modificationDate),
       creationDate(parts.creationDate), lastAccessDate(parts.lastAccessDate),
-      displayInside(std::move(parts.displayInside)), suppliedSearchResult(std::move(parts.suppliedSearchResult)),
+      suppliedSearchResult(std::move(parts.suppliedSearchResult)),
       displayWordsToHighlight(std::move(parts.words)), displayWordsToHighlightIsCaseSensitive(parts.caseSensitive),
       parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), container(std::move(parts.container)),
       displayIcon16x(std::move(parts.icon)),
@@ -118,7 +116,25 @@ void UINode::setFoundItems(std::vector<FoundItem> items)
     });
 }
 
+UINode::QueryWords UINode::queryWordsOf(const EnvironmentWindow& window)
+{
+    QueryWords words;
+    if (auto query = queryOfWindow(window)) {
+        words.names = query->searchWordsHighlightStrings();
+        words.caseSensitive = query->isCaseSensitive();
+        if (const auto* content =
+                dynamic_cast<const ContentSearchingCommand*>(query->commandWithRole(CommandRole::contentSearch).get()))
+            words.content = content->wordsToSearchFor();
+    }
+    return words;
+}
+
 UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow)
+    : UINode(searchResult, environmentWindow, queryWordsOf(environmentWindow))
+{
+}
+
+UINode::UINode(SearchResult searchResult, EnvironmentWindow environmentWindow, const QueryWords& words)
     : UINode([&] {
           Parts p;
           p.fileURL = searchResult.path;
@@ -126,23 +142,14 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
           p.modificationDate = searchResult.modDate;
           p.creationDate = searchResult.creationDate;
           p.lastAccessDate = searchResult.lastAccessDate;
-          p.displayPath = displayPathOf(p.fileURL);
-          p.displayInside = displayInsideOf(p.fileURL);
           Changable& s = p.state;
           s.totalSize = searchResult.size;
           if (searchResult.tags) {
               s.tagNames = *searchResult.tags;
               s.hasLoadedTagNames = true;
           }
-          // The rows of what was found inside mark the words the content command looked for.
-          std::vector<std::string> contentWords;
-          if (auto query = queryOfWindow(environmentWindow)) {
-              p.words = query->searchWordsHighlightStrings();
-              p.caseSensitive = query->isCaseSensitive();
-              if (const auto* content = dynamic_cast<const ContentSearchingCommand*>(
-                      query->commandWithRole(CommandRole::contentSearch).get()))
-                  contentWords = content->wordsToSearchFor();
-          }
+          p.words = words.names;
+          p.caseSensitive = words.caseSensitive;
           const bool hasFoundItems = searchResult.foundItems && !searchResult.foundItems->empty();
           s.kind = searchResult.isDirectory ? packageOrFolder(p.fileURL)
                    : hasFoundItems          ? Kind::fileWithFoundItems
@@ -160,9 +167,10 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
                   p.container = CurrentContainer::open(p.fileURL);
               for (const FoundItem& item : *searchResult.foundItems)
                   s.children.push_back(
-                      std::make_shared<UINode>(item, contentWords, p.fileURL, environmentWindow, nullptr, p.container));
+                      // The rows of what was found inside mark the words the content command looked for.
+                      std::make_shared<UINode>(item, words.content, p.fileURL, environmentWindow, nullptr, p.container));
           }
-          p.suppliedSearchResult = searchResult;
+          p.suppliedSearchResult = std::move(searchResult);
           return p;
       }())
 {
@@ -192,10 +200,8 @@ UINode::UINode(const std::string& url, const Ptr& parentNode, const Ptr& replaci
           } else {
               p.icon = loadIcon16xPreferingExtension(url, s.kind);
           }
-          p.displayInside = displayInsideOf(url);
           p.opensAsArchive = s.kind == Kind::file && namesBrowsableArchive(url);
           s.displayKind = kindText(s.kind, url);
-          p.displayPath = displayPathOf(url);
           s.displayTotalSize = sizeText(s.totalSize);
           p.words = std::move(words);
           p.parent = parentNode;
@@ -289,6 +295,16 @@ bool UINode::strikeThroughDisplayNameIfMissing() const
 {
     return suppliedSearchResult.read(
         [](const std::optional<SearchResult>& r) { return r && r->strikeThroughDisplayNameIfMissing; });
+}
+
+std::string UINode::displayPath() const
+{
+    return foundItem ? std::string() : displayPathOf(fileURL);
+}
+
+std::string UINode::displayInside() const
+{
+    return foundItem ? std::string() : displayInsideOf(fileURL);
 }
 
 std::string UINode::displayName() const

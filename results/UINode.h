@@ -79,8 +79,19 @@ class UINode : public std::enable_shared_from_this<UINode> {
         std::optional<std::vector<FoundItem>> foundItems;
     };
 
+    // What the rows of one search take from its query: the words a name marks and those the rows
+    // found inside mark. Worked out once per batch, on the main thread.
+    struct QueryWords {
+        std::vector<std::string> names;
+        bool caseSensitive = false;
+        std::vector<std::string> content;
+    };
+    static QueryWords queryWordsOf(const EnvironmentWindow& window);
+
     // A row for a search result in a window, with a child row per found item.
     UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow);
+    // The same without a look at the window's query, keeping the result it is given: any thread.
+    UINode(SearchResult searchResult, EnvironmentWindow environmentWindow, const QueryWords& words);
     // A row for a path, its attributes read from the disk; `replacing` gives replacedID.
     // `loadTrueIcon` asks for the item's own icon instead of its extension's.
     UINode(const std::string& fileURL, const Ptr& parent, const Ptr& replacing,
@@ -102,11 +113,13 @@ class UINode : public std::enable_shared_from_this<UINode> {
     const std::optional<Uuid> replacedID;
     const std::string fileURL; // the item's path; for a found item, the path of the file holding it
     const Clock::Date nodeCreated;
-    const std::string displayPath;
     const std::int64_t modificationDate = 0;
     const std::int64_t creationDate = 0;
     const std::int64_t lastAccessDate = 0;
-    const std::string displayInside;
+    // The folder the item lies in, and that folder's name; none for a found item. Worked out when
+    // asked: they are copies of most of the path, and only the path columns show them.
+    std::string displayPath() const;
+    std::string displayInside() const;
     // The result the row came from; reload checks store the rank in it, and found items through
     // setFoundItems().
     mutable Locked<std::optional<SearchResult>> suppliedSearchResult;

@@ -244,14 +244,15 @@ void UINodeModel::resortResults()
 
 UINodeModel::NodeBatch UINodeModel::batchByURL(std::vector<UINode::Ptr> nodes)
 {
+    // `nodes` holds every row until the batch is made, so the views of rows a later one displaces stay valid.
     NodeBatch batch;
-    std::unordered_map<std::string, std::size_t> position;
-    for (auto& node : nodes) {
+    std::unordered_map<std::string_view, std::size_t> position;
+    for (const auto& node : nodes) {
         auto [at, added] = position.try_emplace(node->fileURL, batch.size());
         if (added)
-            batch.emplace_back(node->fileURL, std::move(node));
+            batch.emplace_back(node->fileURL, node);
         else
-            batch[at->second].second = std::move(node); // a later row of the same path wins
+            batch[at->second] = {node->fileURL, node}; // a later row of the same path wins
     }
     return batch;
 }
@@ -271,10 +272,31 @@ void UINodeModel::addMoreNodes(std::vector<UINode::Ptr> nodes)
 {
     const std::uint64_t forGeneration = generation;
     onContentQueue([forGeneration, nodes = std::move(nodes)](UINodeModel& self) mutable {
-        self.mergeNode(batchByURL(std::move(nodes)), forGeneration, [weak = self.weak_from_this()] {
-            if (auto model = weak.lock())
-                model->scheduleFolderSizing();
-        });
+        self.mergeBatch(std::move(nodes), forGeneration);
+    });
+}
+
+void UINodeModel::addMoreResults(std::vector<SearchResult> results, EnvironmentWindow window)
+{
+    const std::uint64_t forGeneration = generation;
+    // The query is read here: the window is not locked off the main thread, so it is never let go there.
+    auto words = UINode::queryWordsOf(window);
+    onContentQueue([forGeneration, results = std::move(results), window = std::move(window),
+                    words = std::move(words)](UINodeModel& self) mutable {
+        std::vector<UINode::Ptr> nodes;
+        nodes.reserve(results.size());
+        for (auto& result : results)
+            nodes.push_back(std::make_shared<UINode>(std::move(result), window, words));
+        results = {};
+        self.mergeBatch(std::move(nodes), forGeneration);
+    });
+}
+
+void UINodeModel::mergeBatch(std::vector<UINode::Ptr> nodes, std::uint64_t forGeneration)
+{
+    mergeNode(batchByURL(std::move(nodes)), forGeneration, [weak = weak_from_this()] {
+        if (auto model = weak.lock())
+            model->scheduleFolderSizing();
     });
 }
 
@@ -284,6 +306,7 @@ void UINodeModel::showResults(std::vector<UINode::Ptr> items, std::function<void
     onContentQueue([forGeneration, items = std::move(items), onCompletion = std::move(onCompletion)](
                        UINodeModel& self) mutable {
         self.content.clear();
+        self.substitutedPaths.clear();
         self.contentOrder.clear();
         self.keptOrder.reset();
         self.mergeNode(batchByURL(std::move(items)), forGeneration, std::move(onCompletion));
@@ -292,7 +315,7 @@ void UINodeModel::showResults(std::vector<UINode::Ptr> items, std::function<void
 
 void UINodeModel::mergeNode(NodeBatch batch, std::uint64_t forGeneration, std::function<void()> onCompletion)
 {
-    std::unordered_map<std::string, bool> newURLs;
+    std::unordered_set<std::string_view> newURLs;
     std::vector<UINode::Ptr> added;
     std::vector<UINode::Ptr> rankRequired;
     const bool sortedByRank = currentColumn() == Column::rank;
@@ -301,7 +324,7 @@ void UINodeModel::mergeNode(NodeBatch batch, std::uint64_t forGeneration, std::f
             continue; // the row already held stays, with its state
         contentOrder.push_back(node);
         added.push_back(node);
-        newURLs.emplace(url, true);
+        newURLs.insert(url);
         if (sortedByRank && node->tryCollectSummaryLines())
             rankRequired.push_back(node);
     }
@@ -315,7 +338,7 @@ void UINodeModel::mergeNode(NodeBatch batch, std::uint64_t forGeneration, std::f
 // without either) and hands the child orders and the change of the display list to the main queue in one
 // operation.
 void UINodeModel::publish(std::vector<UINode::Ptr> next, std::optional<std::vector<std::uint32_t>> landed,
-                          bool allChildren, const std::unordered_map<std::string, bool>* newURLs,
+                          bool allChildren, const std::unordered_set<std::string_view>* newURLs,
                           std::uint64_t forGeneration, std::function<void()> onCompletion)
 {
     std::vector<std::pair<UINode::Ptr, UINode::Changable>> changes;
@@ -400,13 +423,14 @@ void UINodeModel::substituteItems(const UINode::Ptr& old, const UINode::Ptr& rep
     const std::uint64_t forGeneration = generation;
     onContentQueue([forGeneration, old, replacement](UINodeModel& self) {
         self.keptOrder.reset();
-        auto [held, added] = self.content.try_emplace(old->fileURL, replacement);
-        if (!added) {
+        if (const auto held = self.content.find(old->fileURL); held != self.content.end()) {
             std::replace(self.contentOrder.begin(), self.contentOrder.end(), held->second, replacement);
-            held->second = replacement;
+            self.content.erase(held);
         } else {
             self.contentOrder.push_back(replacement);
         }
+        // The key outlives the row it was taken from.
+        self.content.emplace(self.substitutedPaths.emplace_back(old->fileURL), replacement);
         const auto& shown = *self.published;
         const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& n) { return n->id == old->id; });
         if (at == shown.end())
@@ -450,6 +474,7 @@ void UINodeModel::clear()
     setDisplay(std::move(change));
     onContentQueue([](UINodeModel& self) {
         self.content.clear();
+        self.substitutedPaths.clear();
         self.contentOrder.clear();
         self.keptOrder.reset();
         self.published = std::make_shared<const std::vector<UINode::Ptr>>();

@@ -18,7 +18,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <list>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnivo {
@@ -72,6 +75,9 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
 
     // Merges a batch; a path already held keeps its row. Main thread.
     void addMoreNodes(std::vector<UINode::Ptr> nodes);
+    // Makes the rows of a batch of `window`'s search on the model's queue and merges them, after
+    // the batches handed over before. Main thread.
+    void addMoreResults(std::vector<SearchResult> results, EnvironmentWindow window);
     // Replaces every row (rows given again keep their place in the views); `onCompletion` runs on the
     // main queue after the views were told. Any thread.
     void showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
@@ -137,16 +143,18 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     using DisplayList = std::shared_ptr<const std::vector<UINode::Ptr>>;
     void setDisplay(DisplayChange change);
     void tellDelegateToReloadNode(const UINode::Ptr& node);
-    using NodeBatch = std::vector<std::pair<std::string, UINode::Ptr>>;
+    // Each row under its path, the path a view of the row's own.
+    using NodeBatch = std::vector<std::pair<std::string_view, UINode::Ptr>>;
     static NodeBatch batchByURL(std::vector<UINode::Ptr> nodes);
     // Brings the kept order up to date with `added`; where they landed when the kept order took them
     // in, none when it was made afresh (a full sort).
     std::optional<std::vector<std::uint32_t>> mergeIntoOrder(const std::vector<UINode::Ptr>& added);
+    void mergeBatch(std::vector<UINode::Ptr> nodes, std::uint64_t generation);
     void mergeNode(NodeBatch batch, std::uint64_t generation, std::function<void()> onCompletion);
     // Hands `next` to the main queue as the change from the published list, with `landed` the positions
     // of the rows a merge added to it, when that is all that changed.
     void publish(std::vector<UINode::Ptr> next, std::optional<std::vector<std::uint32_t>> landed, bool allChildren,
-                 const std::unordered_map<std::string, bool>* newURLs, std::uint64_t generation,
+                 const std::unordered_set<std::string_view>* newURLs, std::uint64_t generation,
                  std::function<void()> onCompletion);
     void queueScan(std::function<bool(const UINode&)> needsCheck);
 
@@ -165,7 +173,10 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     const Environment environment;
 
     // Content queue only.
-    std::unordered_map<std::string, UINode::Ptr> content;
+    // Keyed on a view of the row's own path; a substituted row is held under the path of the row it
+    // replaced, whose text is then kept in substitutedPaths.
+    std::unordered_map<std::string_view, UINode::Ptr> content;
+    std::list<std::string> substitutedPaths;
     std::vector<UINode::Ptr> contentOrder; // the same rows, in the order they arrived
     // contentOrder in display order, kept between merges so a batch merges in; dropped whenever rows
     // go or are replaced, or when what they sort by changes.

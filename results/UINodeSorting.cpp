@@ -99,10 +99,10 @@ SortedNodes::Key SortedNodes::keyOf(const UINode& node) const
         key.kind = UINodeSortKeys::kind(node, state->displayKind);
         break;
     case Column::inside:
-        key.text = nfc(node.displayInside);
+        key.text = nfc(node.displayInside());
         break;
     case Column::path:
-        key.text = nfc(node.displayPath);
+        key.text = nfc(node.displayPath());
         break;
     case Column::tags: {
         std::vector<std::string> tags = state->tagNames;

@@ -232,12 +232,7 @@ void QueryWindowContentController::clearResults()
 
 void QueryWindowContentController::addResults(std::vector<SearchResult> results)
 {
-    std::vector<UINode::Ptr> nodes;
-    nodes.reserve(results.size());
-    const EnvironmentWindow window = weak_from_this();
-    for (const auto& result : results)
-        nodes.push_back(std::make_shared<UINode>(result, window));
-    nodeModel_->addMoreNodes(std::move(nodes));
+    nodeModel_->addMoreResults(std::move(results), weak_from_this());
 }
 
 void QueryWindowContentController::setTitle(const std::string& title)

@@ -339,9 +339,9 @@ QVariant ResultsItemModel::data(const QModelIndex& index, int role) const
     case Column::kind:
         return QString::fromStdString(node->displayKind());
     case Column::inside:
-        return QString::fromStdString(node->displayInside);
+        return QString::fromStdString(node->displayInside());
     case Column::path:
-        return QString::fromStdString(node->displayPath);
+        return QString::fromStdString(node->displayPath());
     default:
         return {};
     }

@@ -113,6 +113,20 @@ TEST_F(ModelFixture, OnePublicationPerBatchPerLiveViewInOrder)
     EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+TEST_F(ModelFixture, ResultsBecomeRowsInTheOrderTheyWereHandedOver)
+{
+    // Rows made from results on the model's queue meet rows handed over before and after them in turn.
+    auto first = row(result("/x/a"));
+    model->addMoreNodes({first});
+    model->addMoreResults({result("/x/a", false, 5), result("/x/b", false, 7), result("/x/b", false, 8)}, {});
+    model->addMoreNodes({row(result("/x/b", false, 9)), row(result("/x/c", false, 3))});
+    pumpDisplays(3);
+    EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(model->displayItems()[0], first);
+    EXPECT_EQ(model->displayItems()[1]->totalSize(), 8u);
+    EXPECT_EQ(model->displayItems()[2]->totalSize(), 3u);
+}
+
 TEST_F(ModelFixture, ChangesSayWhereRowsWent)
 {
     using Positions = std::vector<std::uint32_t>;

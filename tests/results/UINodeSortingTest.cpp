@@ -95,7 +95,7 @@ TEST(UINodeSorting, EqualKeysKeepTheirInputOrder)
     auto inputFolders = [](const std::vector<UINode::Ptr>& nodes) {
         std::string order;
         for (const auto& n : nodes)
-            order += n->displayPath;
+            order += n->displayPath();
         return order;
     };
     EXPECT_EQ(inputFolders(UINode::sortNodes(rows, Column::name, false, nullptr, *defaults)), "/3/1/2/0");
@@ -113,7 +113,7 @@ TEST(UINodeSorting, BatchesMergedInTurnGiveTheOrderOfOneSort)
     auto paths = [](const std::vector<UINode::Ptr>& nodes) {
         std::vector<std::string> out;
         for (const auto& n : nodes)
-            out.push_back(n->displayPath);
+            out.push_back(n->displayPath());
         return out;
     };
     for (Column column : {Column::name, Column::size, Column::modDate, Column::path, Column::image})

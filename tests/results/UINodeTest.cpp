@@ -54,8 +54,8 @@ TEST(UINodeRows, FromSearchResults)
         auto node = row(c.result);
         EXPECT_EQ(node->kind(), c.kind);
         EXPECT_EQ(node->displayName(), c.name);
-        EXPECT_EQ(node->displayPath, c.path);
-        EXPECT_EQ(node->displayInside, c.inside);
+        EXPECT_EQ(node->displayPath(), c.path);
+        EXPECT_EQ(node->displayInside(), c.inside);
         EXPECT_EQ(node->displayTotalSize(), c.size);
         EXPECT_EQ(node->displayKind(), c.kindText);
         ASSERT_EQ(node->children().size(), c.children);
@@ -63,7 +63,7 @@ TEST(UINodeRows, FromSearchResults)
             EXPECT_EQ(child->kind(), Kind::foundItem);
             EXPECT_TRUE(child->hasLoadedAdditionalDetails());
             EXPECT_EQ(child->fileURL, c.result.path);
-            EXPECT_EQ(child->displayPath, "");
+            EXPECT_EQ(child->displayPath(), "");
         }
     }
     auto archive = row(cases[3].result);
