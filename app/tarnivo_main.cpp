@@ -32,6 +32,8 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName("Tarnivo");
+        // Ties the windows to the installed desktop entry (its name and icon in the shell).
+        QGuiApplication::setDesktopFileName("com.vantrelle.Tarnivo");
         // Closing the last window keeps the application; quitting is its own request.
         QApplication::setQuitOnLastWindowClosed(false);
         MainQueue::bind(std::make_shared<QtMainQueue>());
