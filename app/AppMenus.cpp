@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/AppDelegate.h"
+#include "app/SettingsWindow.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "shell/ui/LogWindowController.h"
 #include "window/ui/QueryWindowController.h"
@@ -16,6 +17,9 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 {
     auto* file = new QMenu("File", &menuBar);
     file->addAction("New Window", QKeySequence::New, [] { QueryWindowController::newQueryWindow(); });
+    file->addSeparator();
+    file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
+        ->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
     file->addAction("Quit", QKeySequence::Quit, [&delegate] { delegate.terminate(); })
         ->setMenuRole(QAction::QuitRole);

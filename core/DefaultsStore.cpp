@@ -394,6 +394,15 @@ std::optional<DefaultsValue> DefaultsStore::storedObject(std::string_view key) c
     });
 }
 
+std::optional<DefaultsValue> DefaultsStore::registeredObject(std::string_view key) const
+{
+    return state.access([&](State& s) -> std::optional<DefaultsValue> {
+        if (auto it = s.registered.find(key); it != s.registered.end())
+            return *it;
+        return std::nullopt;
+    });
+}
+
 std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const
 {
     return state.access([&](State& s) -> std::optional<DefaultsValue> {

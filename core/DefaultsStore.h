@@ -46,6 +46,8 @@ class DefaultsStore {
     std::optional<DefaultsValue> object(std::string_view key) const;
     // Only what is stored in the file, ignoring registered defaults.
     std::optional<DefaultsValue> storedObject(std::string_view key) const;
+    // Only the registered default, ignoring what is stored.
+    std::optional<DefaultsValue> registeredObject(std::string_view key) const;
 
     // Typed reads. Numbers and booleans convert into each other (a double is cut toward zero and
     // saturated); every other mismatch reads as false, 0 or absent.

@@ -1,0 +1,404 @@
+#include "app/SettingsWindow.h"
+
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "content/search/ContentSearchType.h"
+#include "core/Preferences.h"
+#include "core/ui/Alert.h"
+#include "platform/tags/LabelTagManager.h"
+#include "search/IgnoreItems.h"
+#include "shell/ui/CompanionLoginItem.h"
+
+namespace tarnivo {
+
+namespace {
+
+SettingsWindow::Environment& currentEnvironment()
+{
+    static SettingsWindow::Environment environment;
+    return environment;
+}
+
+SettingsWindow* openWindow = nullptr;
+int lastSelectedSettingsRow = 0;
+
+QLabel* header(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* note(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+std::vector<std::string> choosePathsInDialog(QWidget* parent, bool folders)
+{
+    std::vector<std::string> paths;
+    if (folders) {
+        const QString folder = QFileDialog::getExistingDirectory(parent, "Ignore Folder");
+        if (!folder.isEmpty())
+            paths.push_back(folder.toStdString());
+    } else {
+        const QString file = QFileDialog::getOpenFileName(parent, "Ignore Extension");
+        if (!file.isEmpty())
+            paths.push_back(file.toStdString());
+    }
+    return paths;
+}
+
+} // namespace
+
+void SettingsWindow::setEnvironment(Environment environment)
+{
+    currentEnvironment() = std::move(environment);
+}
+
+SettingsWindow* SettingsWindow::show()
+{
+    if (!openWindow)
+        openWindow = new SettingsWindow(currentEnvironment());
+    openWindow->QWidget::show();
+    openWindow->raise();
+    openWindow->activateWindow();
+    return openWindow;
+}
+
+SettingsWindow* SettingsWindow::shared()
+{
+    return openWindow;
+}
+
+void SettingsWindow::closeShared()
+{
+    if (openWindow)
+        openWindow->close();
+}
+
+SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(environment)),
+                                                          model(*this->environment.defaults)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Settings");
+    if (!this->environment.contentTypes)
+        this->environment.contentTypes = &ContentSearchTypeSettings::shared();
+    if (!this->environment.tags)
+        this->environment.tags = &LabelTagManager::shared();
+    if (!this->environment.companionChanged)
+        this->environment.companionChanged = [store = this->environment.defaults] {
+            CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(*store);
+            CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged();
+        };
+    if (!this->environment.choosePaths)
+        this->environment.choosePaths = choosePathsInDialog;
+    model.companionChanged = this->environment.companionChanged;
+
+    list = new QListWidget;
+    list->setFixedWidth(170);
+    stack = new QStackedWidget;
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(list);
+    layout->addWidget(stack, 1);
+
+    Preferences::PostDidChangeNotification();
+    addPane("General", makeControlsPane(*Settings::pane("General")));
+    addPane("Content Search", makeContentSearchPane());
+    addPane("Sidebar", makeControlsPane(*Settings::pane("Sidebar")));
+    addPane("Columns", makeControlsPane(*Settings::pane("Columns")));
+    addPane("Ignore List", makeIgnoreListPane());
+    addPane("Utilities", makeUtilitiesPane());
+    refresh();
+
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0)
+            return;
+        lastSelectedSettingsRow = row;
+        stack->setCurrentIndex(row);
+        refresh(); // counts and lists shown as they are when the pane comes on screen
+    });
+    list->setCurrentRow(std::clamp(lastSelectedSettingsRow, 0, list->count() - 1));
+    stack->setCurrentIndex(list->currentRow());
+
+    // A value stored elsewhere (the results header's menu, another process) shows here at once.
+    observer = NotificationCenter::defaultCenter().addObserver(
+        Preferences::DidChangeNotification, [this](const Notification&) { refresh(); },
+        NotificationCenter::Delivery::mainQueue);
+    resize(780, 560);
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    if (openWindow == this)
+        openWindow = nullptr;
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event)
+{
+    if (openWindow == this)
+        openWindow = nullptr;
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    observer = 0;
+    Preferences::PostDidChangeNotification();
+    QWidget::closeEvent(event);
+}
+
+QStringList SettingsWindow::paneTitles() const
+{
+    QStringList titles;
+    for (int row = 0; row < list->count(); ++row)
+        titles << list->item(row)->text();
+    return titles;
+}
+
+void SettingsWindow::select(const QString& title)
+{
+    const int row = int(paneTitles().indexOf(title));
+    if (row >= 0)
+        list->setCurrentRow(row);
+}
+
+QString SettingsWindow::selectedTitle() const
+{
+    return list->currentItem() ? list->currentItem()->text() : QString();
+}
+
+QWidget* SettingsWindow::paneView(const QString& title) const
+{
+    const int row = int(paneTitles().indexOf(title));
+    return row >= 0 ? stack->widget(row) : nullptr;
+}
+
+void SettingsWindow::addPane(const QString& title, QWidget* view)
+{
+    view->setObjectName(title);
+    list->addItem(title);
+    stack->addWidget(view);
+}
+
+void SettingsWindow::refresh()
+{
+    for (const auto& refresher : refreshers)
+        refresher();
+}
+
+QWidget* SettingsWindow::makeControlsPane(const Settings::Pane& pane)
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    std::string section;
+    for (const Settings::Control& control : pane.controls) {
+        if (control.section != section && !control.section.empty())
+            layout->addWidget(header(QString::fromStdString(control.section)));
+        section = control.section;
+        const QString title = QString::fromStdString(control.title);
+        if (control.kind == Settings::Control::Kind::toggle) {
+            auto* box = new QCheckBox(title);
+            box->setObjectName(QString::fromStdString(control.key));
+            layout->addWidget(box);
+            connect(box, &QCheckBox::toggled, this, [this, &control](bool on) { controlChanged(control, on); });
+            refreshers.push_back([this, box, &control] {
+                const QSignalBlocker blocker(box);
+                box->setChecked(model.isOn(control));
+                box->setEnabled(model.isEnabled(control));
+            });
+            continue;
+        }
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(title);
+        auto* picker = new QComboBox;
+        picker->setObjectName(QString::fromStdString(control.key));
+        label->setBuddy(picker);
+        for (std::int64_t value : control.choices)
+            picker->addItem(QString::number(value), QVariant::fromValue<qlonglong>(value));
+        row->addWidget(label);
+        row->addWidget(picker);
+        row->addStretch();
+        layout->addLayout(row);
+        connect(picker, &QComboBox::activated, this, [this, picker, &control](int index) {
+            model.setNumber(control, picker->itemData(index).toLongLong());
+            refresh();
+        });
+        refreshers.push_back([this, picker, label, &control] {
+            const QSignalBlocker blocker(picker);
+            const int index = picker->findData(QVariant::fromValue<qlonglong>(model.number(control)));
+            picker->setCurrentIndex(index);
+            picker->setEnabled(model.isEnabled(control));
+            label->setEnabled(picker->isEnabled());
+        });
+    }
+    if (!pane.footnote.empty())
+        layout->addWidget(note(QString::fromStdString(pane.footnote)));
+    layout->addStretch();
+    return view;
+}
+
+void SettingsWindow::controlChanged(const Settings::Control& control, bool on)
+{
+    model.setOn(control, on);
+    refresh();
+    if (control.key != "showInMenuBar" || !on)
+        return;
+    // Asked after the toggle's own write and redraw are done.
+    QMetaObject::invokeMethod(
+        this,
+        [this, &control] {
+            auto box = Alert::alert("When enabled, the menu bar extra will continue to run in the background after "
+                                    "quitting Tarnivo.",
+                                    "OK", "Cancel");
+            if (Alert::runModal(*box) == Alert::Response::second) {
+                environment.defaults->set(control.key, false);
+                environment.companionChanged();
+                refresh();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget* SettingsWindow::makeContentSearchPane()
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->addWidget(header("Content Types"));
+    layout->addWidget(note("Along with text based document formats, the items below will be searched during "
+                           "Content searches."));
+    for (ContentSearchType type : {ContentSearchType::zipDirectory, ContentSearchType::zipContents,
+                                   ContentSearchType::tarDirectory, ContentSearchType::tarContents}) {
+        auto* box = new QCheckBox(QString::fromUtf8(ContentSearchTypes::title(type).data(), qsizetype(ContentSearchTypes::title(type).size())));
+        box->setObjectName(box->text());
+        layout->addWidget(box);
+        const std::string_view text = ContentSearchTypes::description(type);
+        if (!text.empty())
+            layout->addWidget(note(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        connect(box, &QCheckBox::toggled, this, [this, type](bool on) {
+            environment.contentTypes->setEnabled(on, type);
+        });
+        refreshers.push_back([this, box, type] {
+            const QSignalBlocker blocker(box);
+            box->setChecked(environment.contentTypes->isEnabled(type));
+        });
+    }
+    layout->addStretch();
+    return view;
+}
+
+QWidget* SettingsWindow::makeIgnoreListPane()
+{
+    auto* view = new QWidget;
+    view->setToolTip("Ignore List");
+    auto* layout = new QVBoxLayout(view);
+    layout->addWidget(note("Searches leave out these folders and items with these extensions."));
+    auto* table = new QListWidget;
+    table->setObjectName("ignoreTable");
+    layout->addWidget(table, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* addFolder = new QPushButton("Add Folder…");
+    auto* addExtension = new QPushButton("Add Extension…");
+    auto* remove = new QPushButton("Delete");
+    remove->setObjectName("deleteButton");
+    buttons->addWidget(addFolder);
+    buttons->addWidget(addExtension);
+    buttons->addStretch();
+    buttons->addWidget(remove);
+    layout->addLayout(buttons);
+
+    // Every rebuild reads the stored list again, so the table shows what is stored.
+    auto rebuild = [this, table, remove] {
+        const QSignalBlocker blocker(table);
+        table->clear();
+        for (const IgnoreItem& item : IgnoreItems(*environment.defaults).itemsForDisplay()) {
+            auto* row = new QListWidgetItem(QString::fromStdString(item.text), table);
+            if (item.type == IgnoreItemType::displayGroup) {
+                QFont font = row->font();
+                font.setBold(true);
+                row->setFont(font);
+                row->setFlags(Qt::ItemIsEnabled);
+            } else {
+                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            }
+        }
+        remove->setEnabled(false);
+    };
+    refreshers.push_back(rebuild);
+    connect(table, &QListWidget::itemSelectionChanged, this,
+            [table, remove] { remove->setEnabled(!table->selectedItems().isEmpty()); });
+    connect(table, &QListWidget::itemChanged, this, [this, table, rebuild](QListWidgetItem* item) {
+        const int row = table->row(item);
+        if (row < 0)
+            return;
+        IgnoreItems(*environment.defaults).changeDisplayItemValue(std::size_t(row), item->text().toStdString(), true);
+        QMetaObject::invokeMethod(this, rebuild, Qt::QueuedConnection);
+    });
+    auto add = [this, view, rebuild](bool folders) {
+        const std::vector<std::string> paths = environment.choosePaths(view, folders);
+        IgnoreItems items(*environment.defaults);
+        for (const std::string& path : paths) {
+            if (folders)
+                items.add(path);
+            else
+                items.addFileExtension(std::filesystem::path(path).extension().string());
+        }
+        rebuild();
+    };
+    connect(addFolder, &QPushButton::clicked, this, [add] { add(true); });
+    connect(addExtension, &QPushButton::clicked, this, [add] { add(false); });
+    connect(remove, &QPushButton::clicked, this, [this, table, rebuild] {
+        const int row = table->currentRow();
+        if (row < 0 || table->selectedItems().isEmpty())
+            return;
+        IgnoreItems(*environment.defaults).deleteDisplayItem(std::size_t(row));
+        rebuild();
+    });
+    return view;
+}
+
+QWidget* SettingsWindow::makeUtilitiesPane()
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    auto* row = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel("Tag Caching"));
+    auto* count = new QLabel;
+    count->setObjectName("tagCount");
+    texts->addWidget(count);
+    row->addLayout(texts);
+    row->addStretch();
+    auto* clear = new QPushButton("Clear");
+    row->addWidget(clear);
+    layout->addLayout(row);
+    layout->addStretch();
+    auto show = [this, count] {
+        count->setText(QString("Clear the cache of known tags. There are %1 tag(s) in the cache.")
+                           .arg(environment.tags->tagsForDisplay().size()));
+    };
+    refreshers.push_back(show);
+    connect(clear, &QPushButton::clicked, this, [this, show] {
+        environment.tags->clearCache();
+        environment.tags->save();
+        show();
+    });
+    return view;
+}
+
+} // namespace tarnivo

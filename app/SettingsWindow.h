@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/SettingsPanes.h"
+#include "core/NotificationCenter.h"
+
+class QListWidget;
+class QStackedWidget;
+
+namespace tarnivo {
+
+class ContentSearchTypeSettings;
+class LabelTagManager;
+
+// The Settings window: the list of panes on the left, the selected pane on the right. At most one is
+// open; the row last selected is kept for the rest of the run. Main thread.
+class SettingsWindow : public QWidget {
+  public:
+    struct Environment {
+        DefaultsStore* defaults = &DefaultsStore::standard();
+        ContentSearchTypeSettings* contentTypes = nullptr; // the shared one when null
+        LabelTagManager* tags = nullptr;                   // the shared one when null
+        // The companion's toggles: the login item is re-evaluated and the companion told.
+        std::function<void()> companionChanged;
+        // The paths the user picks for the ignore list: folders (true) or one file whose extension is
+        // added (false). A file dialog by default; empty when cancelled.
+        std::function<std::vector<std::string>(QWidget* parent, bool folders)> choosePaths;
+    };
+
+    // The environment of every window opened from now on.
+    static void setEnvironment(Environment environment);
+
+    // Opens the window or brings it forward.
+    static SettingsWindow* show();
+    // The open window, else null.
+    static SettingsWindow* shared();
+    static void closeShared();
+
+    // The pane titles, in list order.
+    QStringList paneTitles() const;
+    void select(const QString& title);
+    QString selectedTitle() const;
+    QWidget* paneView(const QString& title) const;
+
+    ~SettingsWindow() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    explicit SettingsWindow(Environment environment);
+    void addPane(const QString& title, QWidget* view);
+    QWidget* makeControlsPane(const Settings::Pane& pane);
+    QWidget* makeContentSearchPane();
+    QWidget* makeIgnoreListPane();
+    QWidget* makeUtilitiesPane();
+    void controlChanged(const Settings::Control& control, bool on);
+    void refresh();
+
+    Environment environment;
+    Settings::SettingsModel model;
+    QListWidget* list = nullptr;
+    QStackedWidget* stack = nullptr;
+    std::vector<std::function<void()>> refreshers;
+    NotificationCenter::ObserverID observer = 0;
+};
+
+} // namespace tarnivo

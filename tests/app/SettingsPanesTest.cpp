@@ -1,0 +1,126 @@
+#include "app/SettingsPanes.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/NotificationCenter.h"
+#include "core/Preferences.h"
+#include "tests/core/TempFolder.h"
+
+namespace tarnivo::Settings {
+namespace {
+
+const Control& control(const std::string& paneTitle, const std::string& key)
+{
+    for (const Control& c : pane(paneTitle)->controls)
+        if (c.key == key)
+            return c;
+    throw std::runtime_error("no control " + key);
+}
+
+class SettingsPanesTest : public ::testing::Test {
+  protected:
+    SettingsPanesTest()
+    {
+        Preferences::startup(std::string("1"), store);
+        observer = NotificationCenter::defaultCenter().addObserver(Preferences::DidChangeNotification,
+                                                                   [this](const Notification&) { ++posts; });
+        model.companionChanged = [this] { ++companionCalls; };
+    }
+    ~SettingsPanesTest() override { NotificationCenter::defaultCenter().removeObserver(observer); }
+
+    std::vector<std::string> titlesOn(const std::string& paneTitle)
+    {
+        std::vector<std::string> on;
+        for (const Control& c : pane(paneTitle)->controls)
+            if (c.kind == Control::Kind::toggle && model.isOn(c))
+                on.push_back(c.title);
+        return on;
+    }
+
+    test::TempFolder folder;
+    DefaultsStore store{folder.path / "defaults.json"};
+    SettingsModel model{store};
+    int posts = 0;
+    int companionCalls = 0;
+    NotificationCenter::ObserverID observer = 0;
+};
+
+TEST_F(SettingsPanesTest, FirstStartShowsTheRegisteredDefaults)
+{
+    EXPECT_EQ(titlesOn("Columns"), (std::vector<std::string>{"Date Modified", "Size", "Kind", "Inside"}));
+    EXPECT_EQ(titlesOn("Sidebar"), (std::vector<std::string>{"Show Sidebar", "Saved Searches", "Changed", "Downloads",
+                                                             "Favorites"}));
+    EXPECT_EQ(titlesOn("General"), (std::vector<std::string>{"Show icon in menu bar", "Keep History"}));
+    EXPECT_EQ(model.number(control("General", "listTextSize")), 12);
+    EXPECT_EQ(model.number(control("General", "historyMaxCount")), 20);
+    EXPECT_EQ(model.number(control("General", "recentItemsMaxCount")), 10);
+    EXPECT_EQ(posts, 0) << "reading announces nothing";
+}
+
+TEST_F(SettingsPanesTest, EachChangeIsStoredAndAnnouncedOnceTheWayItsControlSays)
+{
+    struct Case {
+        std::string pane, key;
+        int posts, companionCalls;
+    };
+    for (const Case& c : {Case{"Columns", "dateCreatedIsVisible", 1, 0}, Case{"Sidebar", "sidebarShouldShowHistory", 1, 0},
+                          Case{"General", "moveFoldersToTop", 1, 0}, Case{"General", "showInMenuBar", 0, 1},
+                          Case{"General", "bringToFrontHotKey", 0, 1}}) {
+        SCOPED_TRACE(c.key);
+        posts = companionCalls = 0;
+        const Control& toggle = control(c.pane, c.key);
+        const bool was = model.isOn(toggle);
+        model.setOn(toggle, !was);
+        EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(c.key), DefaultsValue(!was));
+        EXPECT_EQ(posts, c.posts);
+        EXPECT_EQ(companionCalls, c.companionCalls);
+    }
+    for (const Case& c : {Case{"General", "listTextSize", 1, 0}, Case{"General", "historyMaxCount", 0, 0},
+                          Case{"General", "recentItemsMaxCount", 0, 0}}) {
+        SCOPED_TRACE(c.key);
+        posts = 0;
+        model.setNumber(control(c.pane, c.key), 15);
+        EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(c.key), DefaultsValue(15));
+        EXPECT_EQ(posts, c.posts);
+    }
+}
+
+TEST_F(SettingsPanesTest, ValuesOfTheWrongTypeShowTheRegisteredDefaultAndStayUntilTheUserSetsOne)
+{
+    const std::filesystem::path file = store.fileURL();
+    std::ofstream(file) << R"({"listTextSize": "huge", "sizeIsVisible": "yes", "tagsIsVisible": 1,
+                              "historyEnabled": [true], "pathIsVisible": {"a": true}, "historyMaxCount": 2.5})";
+    DefaultsStore reread(file);
+    Preferences::startup(std::string("1"), reread);
+    SettingsModel fresh(reread);
+    EXPECT_EQ(fresh.number(control("General", "listTextSize")), 12);
+    EXPECT_EQ(fresh.number(control("General", "historyMaxCount")), 20);
+    EXPECT_TRUE(fresh.isOn(control("Columns", "sizeIsVisible")));
+    EXPECT_FALSE(fresh.isOn(control("Columns", "tagsIsVisible")));
+    EXPECT_TRUE(fresh.isOn(control("General", "historyEnabled")));
+    EXPECT_FALSE(fresh.isOn(control("Columns", "pathIsVisible")));
+    EXPECT_TRUE(fresh.isEnabled(control("General", "historyMaxCount")));
+    EXPECT_EQ(reread.storedObject("listTextSize"), DefaultsValue("huge")) << "reading overwrote the stored value";
+    EXPECT_EQ(reread.storedObject("sizeIsVisible"), DefaultsValue("yes"));
+
+    fresh.setNumber(control("General", "listTextSize"), 14);
+    EXPECT_EQ(DefaultsStore(file).storedObject("listTextSize"), DefaultsValue(14));
+    EXPECT_EQ(DefaultsStore(file).storedObject("sizeIsVisible"), DefaultsValue("yes"));
+}
+
+TEST_F(SettingsPanesTest, HistoryItemsFollowKeepHistoryAndKeepTheirValue)
+{
+    const Control& historyItems = control("General", "historyMaxCount");
+    model.setNumber(historyItems, 40);
+    model.setOn(control("General", "historyEnabled"), false);
+    EXPECT_FALSE(model.isEnabled(historyItems));
+    EXPECT_EQ(model.number(historyItems), 40);
+    EXPECT_TRUE(model.isEnabled(control("General", "recentItemsMaxCount")));
+    model.setOn(control("General", "historyEnabled"), true);
+    EXPECT_TRUE(model.isEnabled(historyItems));
+}
+
+} // namespace
+} // namespace tarnivo::Settings
