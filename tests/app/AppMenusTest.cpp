@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "app/AppDelegate.h"
+#include "app/SettingsWindow.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "shell/ui/LogWindowController.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -53,6 +54,12 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_NE(ActivityWindowModern::instance(), nullptr);
     item(bar, "Log")->trigger();
     EXPECT_NE(LogWindowController::existing(), nullptr);
+    EXPECT_EQ(item(bar, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
+    item(bar, "Settings…")->trigger();
+    ASSERT_NE(SettingsWindow::shared(), nullptr);
+    SettingsWindow::closeShared();
+    SettingsWindow::setEnvironment({});
     item(bar, "Quit")->trigger();
     EXPECT_TRUE(store.boolValue("hasLaunchedBefore"));
 

@@ -1,0 +1,195 @@
+#include "app/SettingsWindow.h"
+
+#include <set>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "content/search/ContentSearchType.h"
+#include "core/Preferences.h"
+#include "core/ui/QtMainQueue.h"
+#include "platform/tags/LabelTagManager.h"
+#include "tests/core/TempFolder.h"
+#include "tests/core_ui/AlertTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+class SettingsWindowTest : public test::WidgetsTest {
+  protected:
+    SettingsWindowTest()
+    {
+        MainQueue::bind(std::make_shared<QtMainQueue>());
+        Preferences::startup(std::string("1"), store);
+        SettingsWindow::setEnvironment({.defaults = &store, .contentTypes = &contentTypes, .tags = &tags,
+                                        .companionChanged = [this] { ++companionCalls; },
+                                        .choosePaths = [this](QWidget*, bool) { return chosen; }});
+    }
+    ~SettingsWindowTest() override
+    {
+        SettingsWindow::closeShared();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SettingsWindow::setEnvironment({});
+        MainQueue::unbind();
+    }
+
+    template <class T>
+    T* find(const QString& pane, const QString& name)
+    {
+        T* widget = SettingsWindow::shared()->paneView(pane)->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+
+    // The pane as the screen shows it: every control it places lies in the picture with something drawn
+    // in its place, and is enabled exactly when `enabled` says.
+    void expectPainted(const QString& pane, const std::function<bool(QWidget*)>& enabled)
+    {
+        SettingsWindow* window = SettingsWindow::shared();
+        window->select(pane);
+        QWidget* view = window->paneView(pane);
+        runUntil([&] { return view->isVisible(); });
+        const QImage picture = view->grab().toImage();
+        const auto controls = view->findChildren<QWidget*>();
+        ASSERT_FALSE(controls.isEmpty());
+        for (QWidget* control : controls) {
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+                !qobject_cast<QListWidget*>(control))
+                continue;
+            SCOPED_TRACE(control->objectName().toStdString() + " " + pane.toStdString());
+            const QRect place(control->mapTo(view, QPoint(0, 0)), control->size());
+            ASSERT_TRUE(control->isVisible());
+            ASSERT_TRUE(picture.rect().contains(place));
+            std::set<QRgb> colours;
+            for (int y = place.top(); y <= place.bottom(); y += 2)
+                for (int x = place.left(); x <= place.right(); x += 2)
+                    colours.insert(picture.pixel(x, y));
+            EXPECT_GT(colours.size(), 1u) << "nothing drawn";
+            EXPECT_EQ(control->isEnabled(), enabled(control));
+        }
+    }
+
+    test::TempFolder folder;
+    DefaultsStore store{folder.path / "defaults.json"};
+    ContentSearchTypeSettings contentTypes{store};
+    bool knownTags = store.set("tags", DefaultsValue::array({"Red", "Work"}));
+    LabelTagManager tags{store, [](const std::string&) { return Result<std::vector<std::string>>(std::vector<std::string>()); }};
+    int companionCalls = 0;
+    std::vector<std::string> chosen;
+};
+
+TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
+{
+    SettingsWindow* window = SettingsWindow::show();
+    EXPECT_EQ(window->paneTitles(),
+              (QStringList{"General", "Content Search", "Sidebar", "Columns", "Ignore List", "Utilities"}));
+    EXPECT_EQ(SettingsWindow::show(), window) << "at most one Settings window";
+    window->select("Columns");
+    SettingsWindow::closeShared();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(SettingsWindow::shared(), nullptr);
+    EXPECT_EQ(SettingsWindow::show()->selectedTitle(), "Columns");
+    SettingsWindow::shared()->select("General");
+}
+
+TEST_F(SettingsWindowTest, EachPaneIsPaintedWithItsControlsEnabledAsTheirStateSays)
+{
+    store.set("historyEnabled", false);
+    SettingsWindow::show();
+    expectPainted("General", [](QWidget* control) { return control->objectName() != "historyMaxCount"; });
+    EXPECT_FALSE(find<QCheckBox>("General", "historyEnabled")->isChecked());
+    EXPECT_EQ(find<QComboBox>("General", "listTextSize")->currentText(), "12");
+    expectPainted("Columns", [](QWidget*) { return true; });
+    EXPECT_TRUE(find<QCheckBox>("Columns", "dateModifiedIsVisible")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("Columns", "pathIsVisible")->isChecked());
+    expectPainted("Sidebar", [](QWidget*) { return true; });
+    EXPECT_FALSE(find<QCheckBox>("Sidebar", "sidebarShouldShowHistory")->isChecked());
+    expectPainted("Content Search", [](QWidget*) { return true; });
+    EXPECT_TRUE(find<QCheckBox>("Content Search", "Zip Directories")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("Content Search", "Tar Contents")->isChecked());
+    expectPainted("Ignore List", [](QWidget* control) { return control->objectName() != "deleteButton"; });
+    expectPainted("Utilities", [](QWidget*) { return true; });
+    EXPECT_EQ(find<QLabel>("Utilities", "tagCount")->text().toStdString(),
+              "Clear the cache of known tags. There are 2 tag(s) in the cache.");
+}
+
+TEST_F(SettingsWindowTest, AChangeMadeHereIsStoredAndOneMadeElsewhereShowsAtOnce)
+{
+    SettingsWindow::show();
+    auto* size = find<QComboBox>("General", "listTextSize");
+    size->activated(size->findText("15"));
+    EXPECT_EQ(DefaultsStore(store.fileURL()).integer("listTextSize"), 15);
+
+    find<QCheckBox>("Content Search", "Zip Contents")->click();
+    EXPECT_EQ(DefaultsStore(store.fileURL()).dictionary("contentSearchEnabledTypes"),
+              DefaultsValue({{"zipContents", true}}));
+
+    auto* tagsColumn = find<QCheckBox>("Columns", "tagsIsVisible");
+    store.set("tagsIsVisible", true); // the results header's menu
+    Preferences::PostDidChangeNotification();
+    runUntil([&] { return tagsColumn->isChecked(); });
+
+    find<QCheckBox>("General", "historyEnabled")->click();
+    EXPECT_FALSE(find<QComboBox>("General", "historyMaxCount")->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, TheMenuBarIconAsksFirstAndCancelTurnsItOffAgain)
+{
+    store.set("showInMenuBar", false);
+    SettingsWindow::show();
+    auto* icon = find<QCheckBox>("General", "showInMenuBar");
+    test::AlertAnswerer answerer("Cancel");
+    icon->click();
+    runUntil([&] { return !answerer.seen.empty() && !icon->isChecked(); });
+    EXPECT_FALSE(DefaultsStore(store.fileURL()).boolValue("showInMenuBar"));
+    EXPECT_EQ(companionCalls, 2) << "once when switched on, once when cancelled";
+}
+
+TEST_F(SettingsWindowTest, TheIgnoreListAddsAFolderOnceAndDeletesTheSelectedEntry)
+{
+    SettingsWindow::show();
+    SettingsWindow::shared()->select("Ignore List");
+    auto* table = find<QListWidget>("Ignore List", "ignoreTable");
+    auto rows = [&] {
+        QStringList texts;
+        for (int row = 0; row < table->count(); ++row)
+            texts << table->item(row)->text();
+        return texts;
+    };
+    EXPECT_EQ(rows(), (QStringList{"Extensions", "Files & Folders"}));
+    chosen = {"/data/Zeta", "/data/alpha"};
+    auto* addFolder = SettingsWindow::shared()->paneView("Ignore List")->findChildren<QPushButton*>().at(0);
+    addFolder->click();
+    addFolder->click();
+    chosen = {"/data/notes.TXT"};
+    SettingsWindow::shared()->paneView("Ignore List")->findChildren<QPushButton*>().at(1)->click();
+    EXPECT_EQ(rows(), (QStringList{"Extensions", ".TXT", "Files & Folders", "/data/Zeta", "/data/alpha"}));
+    EXPECT_FALSE(table->item(0)->flags() & Qt::ItemIsSelectable);
+
+    auto* remove = find<QPushButton>("Ignore List", "deleteButton");
+    EXPECT_FALSE(remove->isEnabled());
+    table->setCurrentRow(3);
+    ASSERT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(rows(), (QStringList{"Extensions", ".TXT", "Files & Folders", "/data/alpha"}));
+    EXPECT_EQ(DefaultsStore(store.fileURL()).array("ignoreFolders"), DefaultsValue::array({"/data/alpha"}));
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, ClearEmptiesTheKnownTags)
+{
+    SettingsWindow::show();
+    SettingsWindow::shared()->paneView("Utilities")->findChild<QPushButton*>()->click();
+    EXPECT_EQ(DefaultsStore(store.fileURL()).array("tags"), DefaultsValue::array());
+    EXPECT_EQ(find<QLabel>("Utilities", "tagCount")->text().toStdString(),
+              "Clear the cache of known tags. There are 0 tag(s) in the cache.");
+}
+
+} // namespace
+} // namespace tarnivo
