@@ -87,12 +87,14 @@ class AppDelegate final : public QObject {
     static constexpr double indexingWaitSeconds = 8.0;
     static constexpr double indexingPollSeconds = 0.1;
 
+    // The application's settings: the environment's store, else the standard one.
+    DefaultsStore& defaults() const;
+
   protected:
     // The application's quit event becomes the terminate request.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    DefaultsStore& defaults() const;
     void tryToShowAQueryWindow();
     void waitForIndexingToEnd(Clock::Uptime deadline);
 

@@ -5,7 +5,10 @@
 #include <QMenuBar>
 
 #include "app/AppDelegate.h"
+#include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
+#include "core/NotificationCenter.h"
+#include "core/Preferences.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "shell/ui/LogWindowController.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -43,7 +46,7 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     QStringList menus;
     for (QAction* menu : bar.actions())
         menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{"File", "View", "Window"}));
+    EXPECT_EQ(menus, (QStringList{"File", "View", "Window", "Help"}));
     EXPECT_EQ(item(bar, "New Window")->shortcut(), QKeySequence(QKeySequence::New));
     EXPECT_EQ(item(bar, "Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
 
@@ -60,12 +63,45 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     ASSERT_NE(SettingsWindow::shared(), nullptr);
     SettingsWindow::closeShared();
     SettingsWindow::setEnvironment({});
+    EXPECT_EQ(item(bar, "Tarnivo Help")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    item(bar, "Tarnivo Help")->trigger();
+    ASSERT_NE(HelpWindow::shared(), nullptr);
+    HelpWindow::shared()->close();
     item(bar, "Quit")->trigger();
     EXPECT_TRUE(store.boolValue("hasLaunchedBefore"));
 
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     QueryWindowController::environment().defaults = nullptr;
+}
+
+TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    QMenuBar bar;
+    installAppMenus(bar, delegate);
+    QMenu* sizes = item(bar, "Text Size")->menu();
+    ASSERT_NE(sizes, nullptr);
+    int posts = 0;
+    const auto observer = NotificationCenter::defaultCenter().addObserver(
+        Preferences::DidChangeNotification, [&](const Notification&) { ++posts; });
+    auto checked = [&] {
+        sizes->aboutToShow();
+        QStringList on;
+        for (QAction* size : sizes->actions())
+            if (size->isChecked())
+                on << size->text();
+        return on.join(",").toStdString();
+    };
+    for (QAction* size : sizes->actions())
+        if (size->text() == "14")
+            size->trigger();
+    EXPECT_EQ(DefaultsStore(store.fileURL()).integer("listTextSize"), 14);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(checked(), "14");
+    store.set("listTextSize", 25);
+    EXPECT_EQ(checked(), "");
+    NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
 } // namespace
