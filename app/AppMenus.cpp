@@ -53,6 +53,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     file->addSeparator();
     file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
         ->setMenuRole(QAction::PreferencesRole);
+    file->addAction("Favorite Folders…", [] { SettingsWindow::showFavorites(); });
     file->addSeparator();
     file->addAction("Quit", QKeySequence::Quit, [&delegate] { delegate.terminate(); })
         ->setMenuRole(QAction::QuitRole);

@@ -13,12 +13,15 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "content/search/ContentSearchType.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
 #include "platform/tags/LabelTagManager.h"
+#include "query/FavoriteFolders.h"
 #include "search/IgnoreItems.h"
 #include "shell/ui/CompanionLoginItem.h"
 
@@ -56,11 +59,11 @@ std::vector<std::string> choosePathsInDialog(QWidget* parent, bool folders)
 {
     std::vector<std::string> paths;
     if (folders) {
-        const QString folder = QFileDialog::getExistingDirectory(parent, "Ignore Folder");
+        const QString folder = QFileDialog::getExistingDirectory(parent, "Choose Folder");
         if (!folder.isEmpty())
             paths.push_back(folder.toStdString());
     } else {
-        const QString file = QFileDialog::getOpenFileName(parent, "Ignore Extension");
+        const QString file = QFileDialog::getOpenFileName(parent, "Choose an Item with the Extension");
         if (!file.isEmpty())
             paths.push_back(file.toStdString());
     }
@@ -82,6 +85,11 @@ SettingsWindow* SettingsWindow::show()
     openWindow->raise();
     openWindow->activateWindow();
     return openWindow;
+}
+
+void SettingsWindow::showFavorites()
+{
+    show()->select("Favorites");
 }
 
 SettingsWindow* SettingsWindow::shared()
@@ -125,6 +133,7 @@ SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(
     addPane("Content Search", makeContentSearchPane());
     addPane("Sidebar", makeControlsPane(*Settings::pane("Sidebar")));
     addPane("Columns", makeControlsPane(*Settings::pane("Columns")));
+    addPane("Favorites", makeFavoritesPane());
     addPane("Ignore List", makeIgnoreListPane());
     addPane("Utilities", makeUtilitiesPane());
     refresh();
@@ -133,6 +142,7 @@ SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(
         if (row < 0)
             return;
         lastSelectedSettingsRow = row;
+        leavingPane();
         stack->setCurrentIndex(row);
         refresh(); // counts and lists shown as they are when the pane comes on screen
     });
@@ -159,6 +169,7 @@ void SettingsWindow::closeEvent(QCloseEvent* event)
         openWindow = nullptr;
     NotificationCenter::defaultCenter().removeObserver(observer);
     observer = 0;
+    leavingPane();
     Preferences::PostDidChangeNotification();
     QWidget::closeEvent(event);
 }
@@ -194,6 +205,13 @@ void SettingsWindow::addPane(const QString& title, QWidget* view)
     view->setObjectName(title);
     list->addItem(title);
     stack->addWidget(view);
+}
+
+void SettingsWindow::leavingPane()
+{
+    // The sidebar's Downloads entries need a favourite that stands for the Downloads folder.
+    if (stack->currentWidget() && stack->currentWidget()->objectName() == "Favorites")
+        FavoriteFolders::ensureDownloadsExists(*environment.defaults);
 }
 
 void SettingsWindow::refresh()
@@ -299,6 +317,85 @@ QWidget* SettingsWindow::makeContentSearchPane()
         });
     }
     layout->addStretch();
+    return view;
+}
+
+QWidget* SettingsWindow::makeFavoritesPane()
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    auto* table = new QTableWidget(0, 2);
+    table->setObjectName("favoritesTable");
+    table->setHorizontalHeaderLabels({"Name", "Folder"});
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(table, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton("Add Folder…");
+    auto* remove = new QPushButton("Delete");
+    remove->setObjectName("deleteFavorite");
+    auto* downloads = new QPushButton("Set as Downloads Folder");
+    downloads->setObjectName("setAsDownloadsButton");
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    buttons->addWidget(downloads);
+    layout->addLayout(buttons);
+
+    auto selectionChanged = [this, table, remove, downloads] {
+        const int row = table->currentRow();
+        const bool selected = !table->selectedItems().isEmpty() && row >= 0;
+        remove->setEnabled(selected);
+        const FavoriteFolders favorites(static_cast<const DefaultsStore&>(*environment.defaults));
+        downloads->setEnabled(selected && table->item(row, 0)->text().toStdString() != favorites.downloadsName());
+    };
+    // Every rebuild shows the favourites as stored.
+    auto rebuild = [this, table, selectionChanged] {
+        const QSignalBlocker blocker(table);
+        table->clearContents();
+        const FavoriteFolders favorites(static_cast<const DefaultsStore&>(*environment.defaults));
+        const auto items = favorites.displayItems();
+        table->setRowCount(int(items.size()));
+        for (std::size_t row = 0; row < items.size(); ++row) {
+            table->setItem(int(row), 0, new QTableWidgetItem(QString::fromStdString(items[row].first)));
+            table->setItem(int(row), 1, new QTableWidgetItem(QString::fromStdString(items[row].second)));
+        }
+        table->clearSelection();
+        selectionChanged();
+    };
+    refreshers.push_back(rebuild);
+    connect(table, &QTableWidget::itemSelectionChanged, this, selectionChanged);
+    connect(table, &QTableWidget::itemChanged, this, [this, table, rebuild](QTableWidgetItem* item) {
+        FavoriteFolders favorites(*environment.defaults);
+        const auto items = favorites.displayItems();
+        const auto row = std::size_t(item->row());
+        if (row >= items.size())
+            return;
+        const std::string text = item->text().toStdString();
+        favorites.changeDisplayItem(row, item->column() == 0 ? text : items[row].first,
+                                    item->column() == 1 ? text : items[row].second, true);
+        QMetaObject::invokeMethod(this, rebuild, Qt::QueuedConnection);
+    });
+    connect(add, &QPushButton::clicked, this, [this, view, rebuild] {
+        for (const std::string& path : environment.choosePaths(view, true))
+            FavoriteFolders(*environment.defaults).add(path);
+        rebuild();
+    });
+    connect(remove, &QPushButton::clicked, this, [this, table, rebuild] {
+        if (table->selectedItems().isEmpty())
+            return;
+        FavoriteFolders(*environment.defaults).deleteDisplayItem(std::size_t(table->currentRow()));
+        rebuild();
+    });
+    connect(downloads, &QPushButton::clicked, this, [this, table, rebuild] {
+        if (table->selectedItems().isEmpty())
+            return;
+        environment.defaults->set(FavoriteFolders::downloadsNameKey,
+                                  table->item(table->currentRow(), 0)->text().toStdString());
+        rebuild();
+    });
     return view;
 }
 

@@ -28,8 +28,8 @@ class SettingsWindow : public QWidget {
         LabelTagManager* tags = nullptr;                   // the shared one when null
         // The companion's toggles: the login item is re-evaluated and the companion told.
         std::function<void()> companionChanged;
-        // The paths the user picks for the ignore list: folders (true) or one file whose extension is
-        // added (false). A file dialog by default; empty when cancelled.
+        // The paths the user picks for the favourites and the ignore list: folders (true) or one file
+        // whose extension is added (false). A file dialog by default; empty when cancelled.
         std::function<std::vector<std::string>(QWidget* parent, bool folders)> choosePaths;
     };
 
@@ -38,6 +38,8 @@ class SettingsWindow : public QWidget {
 
     // Opens the window or brings it forward.
     static SettingsWindow* show();
+    // Opens it on the favourite folders.
+    static void showFavorites();
     // The open window, else null.
     static SettingsWindow* shared();
     static void closeShared();
@@ -58,10 +60,12 @@ class SettingsWindow : public QWidget {
     void addPane(const QString& title, QWidget* view);
     QWidget* makeControlsPane(const Settings::Pane& pane);
     QWidget* makeContentSearchPane();
+    QWidget* makeFavoritesPane();
     QWidget* makeIgnoreListPane();
     QWidget* makeUtilitiesPane();
     void controlChanged(const Settings::Control& control, bool on);
     void refresh();
+    void leavingPane();
 
     Environment environment;
     Settings::SettingsModel model;

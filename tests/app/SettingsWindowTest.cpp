@@ -8,13 +8,16 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "content/search/ContentSearchType.h"
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
 #include "platform/tags/LabelTagManager.h"
+#include "query/FavoriteFolders.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -60,7 +63,12 @@ class SettingsWindowTest : public test::WidgetsTest {
         ASSERT_FALSE(controls.isEmpty());
         for (QWidget* control : controls) {
             if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
-                !qobject_cast<QListWidget*>(control))
+                !qobject_cast<QAbstractItemView*>(control))
+                continue;
+            bool insideAList = false; // a list's own scroll bars and corner button
+            for (QWidget* up = control->parentWidget(); up && up != view; up = up->parentWidget())
+                insideAList = insideAList || qobject_cast<QAbstractItemView*>(up);
+            if (insideAList)
                 continue;
             SCOPED_TRACE(control->objectName().toStdString() + " " + pane.toStdString());
             const QRect place(control->mapTo(view, QPoint(0, 0)), control->size());
@@ -88,7 +96,7 @@ TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
 {
     SettingsWindow* window = SettingsWindow::show();
     EXPECT_EQ(window->paneTitles(),
-              (QStringList{"General", "Content Search", "Sidebar", "Columns", "Ignore List", "Utilities"}));
+              (QStringList{"General", "Content Search", "Sidebar", "Columns", "Favorites", "Ignore List", "Utilities"}));
     EXPECT_EQ(SettingsWindow::show(), window) << "at most one Settings window";
     window->select("Columns");
     SettingsWindow::closeShared();
@@ -113,6 +121,9 @@ TEST_F(SettingsWindowTest, EachPaneIsPaintedWithItsControlsEnabledAsTheirStateSa
     expectPainted("Content Search", [](QWidget*) { return true; });
     EXPECT_TRUE(find<QCheckBox>("Content Search", "Zip Directories")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("Content Search", "Tar Contents")->isChecked());
+    expectPainted("Favorites", [](QWidget* control) {
+        return control->objectName() != "deleteFavorite" && control->objectName() != "setAsDownloadsButton";
+    });
     expectPainted("Ignore List", [](QWidget* control) { return control->objectName() != "deleteButton"; });
     expectPainted("Utilities", [](QWidget*) { return true; });
     EXPECT_EQ(find<QLabel>("Utilities", "tagCount")->text().toStdString(),
@@ -180,6 +191,43 @@ TEST_F(SettingsWindowTest, TheIgnoreListAddsAFolderOnceAndDeletesTheSelectedEntr
     EXPECT_EQ(rows(), (QStringList{"Extensions", ".TXT", "Files & Folders", "/data/alpha"}));
     EXPECT_EQ(DefaultsStore(store.fileURL()).array("ignoreFolders"), DefaultsValue::array({"/data/alpha"}));
     EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, FavoritesAddEachChosenFolderAndTheDownloadsButtonFollowsTheSelection)
+{
+    SettingsWindow::showFavorites();
+    EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "Favorites");
+    auto* table = find<QTableWidget>("Favorites", "favoritesTable");
+    chosen = {"/w/Projects/", "/w/other/Projects/", "/w/Downloads/"};
+    SettingsWindow::shared()->paneView("Favorites")->findChildren<QPushButton*>().at(0)->click();
+    ASSERT_EQ(table->rowCount(), 3);
+    std::set<QString> names;
+    for (int row = 0; row < 3; ++row)
+        names.insert(table->item(row, 0)->text());
+    EXPECT_EQ(names.size(), 3u);
+
+    auto* downloads = find<QPushButton>("Favorites", "setAsDownloadsButton");
+    auto* remove = find<QPushButton>("Favorites", "deleteFavorite");
+    const std::string downloadsName = *FavoriteFolders(store).downloadsName();
+    for (int row = 0; row < 3; ++row) {
+        table->selectRow(row);
+        EXPECT_TRUE(remove->isEnabled());
+        EXPECT_EQ(downloads->isEnabled(), table->item(row, 0)->text().toStdString() != downloadsName);
+    }
+    table->clearSelection();
+    EXPECT_FALSE(downloads->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    const int other = table->item(0, 0)->text().toStdString() == downloadsName ? 1 : 0;
+    table->selectRow(other);
+    const std::string first = table->item(other, 0)->text().toStdString();
+    downloads->click();
+    EXPECT_EQ(DefaultsStore(store.fileURL()).string("RememberedFoldersDownloadsFolderName"), first);
+    table->selectRow(0);
+    const std::string removed = table->item(0, 0)->text().toStdString();
+    remove->click();
+    EXPECT_EQ(FavoriteFolders(store).keyFolderPairs.count(removed), 0u);
+    EXPECT_EQ(table->rowCount(), 2);
 }
 
 TEST_F(SettingsWindowTest, ClearEmptiesTheKnownTags)
