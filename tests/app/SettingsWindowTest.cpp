@@ -11,7 +11,9 @@
 #include <QAbstractItemView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableWidget>
+#include <QTreeView>
 
 #include "content/search/ContentSearchType.h"
 #include "core/Preferences.h"
@@ -19,7 +21,9 @@
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
 #include "tests/core/TempFolder.h"
+#include "results/Column.h"
 #include "tests/core_ui/AlertTestSupport.h"
+#include "tests/window_ui/WindowTestSupport.h"
 
 namespace tarnivo {
 namespace {
@@ -237,6 +241,33 @@ TEST_F(SettingsWindowTest, ClearEmptiesTheKnownTags)
     EXPECT_EQ(DefaultsStore(store.fileURL()).array("tags"), DefaultsValue::array());
     EXPECT_EQ(find<QLabel>("Utilities", "tagCount")->text().toStdString(),
               "Clear the cache of known tags. There are 0 tag(s) in the cache.");
+}
+
+} // namespace
+} // namespace tarnivo
+
+namespace tarnivo {
+namespace {
+
+struct SettingsReachOpenWindowsTest : test::WindowsTest {};
+
+TEST_F(SettingsReachOpenWindowsTest, AColumnSwitchedOnInSettingsShowsInTheOpenQueryWindowAtOnce)
+{
+    QueryWindowController::newQueryWindow();
+    ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
+    QTreeView* results = nullptr;
+    for (auto* tree : QueryWindowController::allQueryWindows().front()->findChildren<QTreeView*>())
+        if (tree->header()->count() > int(Column::tags))
+            results = tree;
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(results->isColumnHidden(int(Column::tags)));
+
+    SettingsWindow::setEnvironment({.defaults = defaults.get(), .companionChanged = [] {}});
+    SettingsWindow::show()->select("Columns");
+    SettingsWindow::shared()->paneView("Columns")->findChild<QCheckBox*>("tagsIsVisible")->click();
+    EXPECT_FALSE(results->isColumnHidden(int(Column::tags)));
+    SettingsWindow::closeShared();
+    SettingsWindow::setEnvironment({});
 }
 
 } // namespace
