@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "content/search/ContentSearchType.h"
+#include "core/GCDAdditions.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
 #include "platform/tags/LabelTagManager.h"
@@ -116,6 +118,10 @@ SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(
         this->environment.companionChanged = [store = this->environment.defaults] {
             CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(*store);
             CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged();
+        };
+    if (!this->environment.shortcutChanged)
+        this->environment.shortcutChanged = [] {
+            GCDAdditions::perform(0.01, std::nullopt, [] { CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged(); });
         };
     if (!this->environment.choosePaths)
         this->environment.choosePaths = choosePathsInDialog;
@@ -235,6 +241,8 @@ QWidget* SettingsWindow::makeControlsPane(const Settings::Pane& pane)
             box->setObjectName(QString::fromStdString(control.key));
             layout->addWidget(box);
             connect(box, &QCheckBox::toggled, this, [this, &control](bool on) { controlChanged(control, on); });
+            if (control.key == "bringToFrontHotKey")
+                addShortcutRecorder(layout, box, control);
             refreshers.push_back([this, box, &control] {
                 const QSignalBlocker blocker(box);
                 box->setChecked(model.isOn(control));
@@ -269,6 +277,49 @@ QWidget* SettingsWindow::makeControlsPane(const Settings::Pane& pane)
         layout->addWidget(note(QString::fromStdString(pane.footnote)));
     layout->addStretch();
     return view;
+}
+
+void SettingsWindow::addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, const Settings::Control& hotKey)
+{
+    // The recorder stands at the end of the hot key's row and records only while the hot key is on.
+    layout->removeWidget(toggle);
+    auto* row = new QHBoxLayout;
+    row->addWidget(toggle);
+    row->addStretch();
+    auto* recorder = new QKeySequenceEdit;
+    recorder->setObjectName(Settings::hotKeyShortcutKey);
+    recorder->setClearButtonEnabled(true);
+    recorder->setFixedWidth(158);
+    row->addWidget(recorder);
+    layout->addLayout(row);
+    connect(recorder, &QKeySequenceEdit::editingFinished, this, [this, recorder] {
+        const QKeySequence sequence = recorder->keySequence();
+        std::optional<Settings::Shortcut> shortcut;
+        if (!sequence.isEmpty()) {
+            // One combination only: the first the user pressed.
+            const QKeyCombination combination = sequence[0];
+            recorder->setKeySequence(QKeySequence(combination));
+            shortcut = Settings::Shortcut{int(combination.key()), int(combination.keyboardModifiers())};
+        }
+        if (shortcut == Settings::hotKeyShortcut(*environment.defaults))
+            return;
+        Settings::setHotKeyShortcut(*environment.defaults, shortcut);
+        environment.shortcutChanged();
+    });
+    connect(recorder, &QKeySequenceEdit::keySequenceChanged, this, [recorder](const QKeySequence& sequence) {
+        if (sequence.isEmpty())
+            recorder->editingFinished(); // the clear button
+    });
+    refreshers.push_back([this, recorder, &hotKey] {
+        recorder->setEnabled(model.isOn(hotKey));
+        if (recorder->hasFocus())
+            return;
+        const QSignalBlocker blocker(recorder);
+        const auto stored = Settings::hotKeyShortcut(*environment.defaults);
+        recorder->setKeySequence(stored ? QKeySequence(QKeyCombination(Qt::KeyboardModifiers(int(stored->modifierFlags)),
+                                                                       Qt::Key(stored->keyCode)))
+                                        : QKeySequence());
+    });
 }
 
 void SettingsWindow::controlChanged(const Settings::Control& control, bool on)

@@ -10,6 +10,7 @@
 #include "app/SettingsPanes.h"
 #include "core/NotificationCenter.h"
 
+class QBoxLayout;
 class QListWidget;
 class QStackedWidget;
 
@@ -28,6 +29,8 @@ class SettingsWindow : public QWidget {
         LabelTagManager* tags = nullptr;                   // the shared one when null
         // The companion's toggles: the login item is re-evaluated and the companion told.
         std::function<void()> companionChanged;
+        // A new hot key, once stored: the companion is told to read it again.
+        std::function<void()> shortcutChanged;
         // The paths the user picks for the favourites and the ignore list: folders (true) or one file
         // whose extension is added (false). A file dialog by default; empty when cancelled.
         std::function<std::vector<std::string>(QWidget* parent, bool folders)> choosePaths;
@@ -63,6 +66,7 @@ class SettingsWindow : public QWidget {
     QWidget* makeFavoritesPane();
     QWidget* makeIgnoreListPane();
     QWidget* makeUtilitiesPane();
+    void addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, const Settings::Control& hotKey);
     void controlChanged(const Settings::Control& control, bool on);
     void refresh();
     void leavingPane();

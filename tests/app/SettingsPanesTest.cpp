@@ -122,5 +122,22 @@ TEST_F(SettingsPanesTest, HistoryItemsFollowKeepHistoryAndKeepTheirValue)
     EXPECT_TRUE(model.isEnabled(historyItems));
 }
 
+TEST_F(SettingsPanesTest, TheHotKeyIsStoredInTheCompanionsFormAndOtherFormsReadAsNone)
+{
+    EXPECT_EQ(hotKeyShortcut(store), std::nullopt);
+    setHotKeyShortcut(store, Shortcut{0x20, 0x0C000000});
+    EXPECT_EQ(DefaultsStore(store.fileURL()).dictionary(hotKeyShortcutKey),
+              DefaultsValue({{"KeyCode", 0x20}, {"ModifierFlags", 0x0C000000}}));
+    EXPECT_EQ(hotKeyShortcut(store), (Shortcut{0x20, 0x0C000000}));
+    for (const DefaultsValue& other : {DefaultsValue("Ctrl+Space"), DefaultsValue({{"KeyCode", -1}, {"ModifierFlags", 0}}),
+                                       DefaultsValue({{"KeyCode", "a"}, {"ModifierFlags", 0}}),
+                                       DefaultsValue({{"KeyCode", 32}})}) {
+        store.set(hotKeyShortcutKey, other);
+        EXPECT_EQ(hotKeyShortcut(store), std::nullopt) << other.dump();
+    }
+    setHotKeyShortcut(store, std::nullopt);
+    EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(hotKeyShortcutKey), std::nullopt);
+}
+
 } // namespace
 } // namespace tarnivo::Settings

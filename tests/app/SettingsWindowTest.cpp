@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QAbstractItemView>
 #include <QListWidget>
@@ -67,12 +68,13 @@ class SettingsWindowTest : public test::WidgetsTest {
         ASSERT_FALSE(controls.isEmpty());
         for (QWidget* control : controls) {
             if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
-                !qobject_cast<QAbstractItemView*>(control))
+                !qobject_cast<QAbstractItemView*>(control) && !qobject_cast<QKeySequenceEdit*>(control))
                 continue;
-            bool insideAList = false; // a list's own scroll bars and corner button
+            bool partOfAControl = false; // a list's scroll bars and corner button, the recorder's clear button
             for (QWidget* up = control->parentWidget(); up && up != view; up = up->parentWidget())
-                insideAList = insideAList || qobject_cast<QAbstractItemView*>(up);
-            if (insideAList)
+                partOfAControl = partOfAControl || qobject_cast<QAbstractItemView*>(up) ||
+                                 qobject_cast<QKeySequenceEdit*>(up);
+            if (partOfAControl)
                 continue;
             SCOPED_TRACE(control->objectName().toStdString() + " " + pane.toStdString());
             const QRect place(control->mapTo(view, QPoint(0, 0)), control->size());
@@ -114,7 +116,9 @@ TEST_F(SettingsWindowTest, EachPaneIsPaintedWithItsControlsEnabledAsTheirStateSa
 {
     store.set("historyEnabled", false);
     SettingsWindow::show();
-    expectPainted("General", [](QWidget* control) { return control->objectName() != "historyMaxCount"; });
+    expectPainted("General", [](QWidget* control) {
+        return control->objectName() != "historyMaxCount" && control->objectName() != "hotKeyShortcut";
+    });
     EXPECT_FALSE(find<QCheckBox>("General", "historyEnabled")->isChecked());
     EXPECT_EQ(find<QComboBox>("General", "listTextSize")->currentText(), "12");
     expectPainted("Columns", [](QWidget*) { return true; });
@@ -152,6 +156,31 @@ TEST_F(SettingsWindowTest, AChangeMadeHereIsStoredAndOneMadeElsewhereShowsAtOnce
 
     find<QCheckBox>("General", "historyEnabled")->click();
     EXPECT_FALSE(find<QComboBox>("General", "historyMaxCount")->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, TheRecorderRecordsOnlyWhileTheHotKeyIsOnAndKeepsWhatItStored)
+{
+    int shortcutChanges = 0;
+    SettingsWindow::setEnvironment({.defaults = &store, .contentTypes = &contentTypes, .tags = &tags,
+                                    .companionChanged = [] {}, .shortcutChanged = [&] { ++shortcutChanges; }});
+    store.set("bringToFrontHotKey", false);
+    SettingsWindow::show();
+    auto* recorder = find<QKeySequenceEdit>("General", "hotKeyShortcut");
+    EXPECT_FALSE(recorder->isEnabled());
+    find<QCheckBox>("General", "bringToFrontHotKey")->click();
+    ASSERT_TRUE(recorder->isEnabled());
+
+    recorder->setKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+    recorder->editingFinished();
+    EXPECT_EQ(Settings::hotKeyShortcut(DefaultsStore(store.fileURL())),
+              (Settings::Shortcut{Qt::Key_Space, int(Qt::ControlModifier | Qt::AltModifier)}));
+    EXPECT_EQ(shortcutChanges, 1);
+
+    find<QCheckBox>("General", "bringToFrontHotKey")->click();
+    EXPECT_FALSE(recorder->isEnabled());
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+    EXPECT_TRUE(Settings::hotKeyShortcut(store).has_value());
+    EXPECT_EQ(shortcutChanges, 1) << "the switch re-evaluates the login item, not the shortcut";
 }
 
 TEST_F(SettingsWindowTest, TheMenuBarIconAsksFirstAndCancelTurnsItOffAgain)
