@@ -81,6 +81,8 @@ TEST_F(WatcherFixture, FiftyWritesWithinTheLatencyGiveOneChange)
     for (int i = 0; i < 50; ++i)
         writeFile(tree.path / ("file" + std::to_string(i)));
     ASSERT_TRUE(eventually([&] { return watcher->eventsRead() >= 150; }));
+    // The watcher's thread posts the batch after it has read the events.
+    ASSERT_TRUE(eventually([&] { return main.loop->pendingCount() > 0; }));
     EXPECT_EQ(main.loop->pendingCount(), 1u);
 
     main.clock->advance(1.4);
