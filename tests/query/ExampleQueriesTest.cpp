@@ -4,6 +4,7 @@
 #include "query/LanguageParseCache.h"
 #include "query/PendingCommandFactory.h"
 #include "tests/query/QueryTestSupport.h"
+#include "query/ExampleQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +13,6 @@
 namespace tarnivo {
 
 namespace {
-
-// The example queries the query window offers.
-const std::vector<std::string> exampleQueries = {
-    ": today is audio",
-    "summer : is video",
-    ": content \"yearly total\"",
-    "reports : modified in 2016",
-    "chili : inside recipies",
-    ".m4v : bigger than 10mb",
-    ".jpg : tag red",
-    "cat : is image inside animals",
-    "invoice OR receipt : after 2023",
-    "cat OR dog : is image",
-    "holiday -work : is video",
-    "report : modified this month AND bigger than 5mb",
-    "screenshot OR : tag red",
-    ".key OR .pptx : modified this year",
-    "code -backup : .swift AND smaller than 1mb",
-    "budget : content \"Q4 forecast\" all words",
-    "manual : is pdf inside Documents",
-    "vacation : image is \"beach,palm tree\"",
-    "receipts : content \"total\" without \"draft\"",
-    "invoice (2023 OR 2024) : is pdf",
-    "photos : image includes \"dog,cat\" smaller than 2mb",
-};
 
 // Command words that stay unrecognised until the factory named (with its variable parsers) is built.
 // Remove a factory's rows when it lands.
@@ -149,7 +125,7 @@ TEST(ExampleQueries, CommandWordsAreRecognisedOnceTheirFactoriesExist)
         EXPECT_NE(it, factories->end())
             << row.factory << " is built: remove its rows from waitingForFactories";
     }
-    for (const auto& raw : exampleQueries) {
+    for (const auto& raw : exampleQueries()) {
         const std::string query = strip(raw);
         std::vector<std::string> expected;
         for (const auto& row : waitingForFactories)
@@ -174,7 +150,7 @@ TEST(ExampleQueries, TemplatesReadEveryExample)
     const VariableParsers parsers = standInParsers();
     const VariableCompletors completors;
     const LanguageTables tables{templates, factories, parsers, completors};
-    for (const auto& query : exampleQueries)
+    for (const auto& query : exampleQueries())
         EXPECT_EQ(unrecognisedWords(query, &tables), std::vector<std::string>{}) << query;
 
     // And each example makes the commands it shows, no more.
@@ -199,10 +175,10 @@ TEST(ExampleQueries, TemplatesReadEveryExample)
                                                             {"textContent"},
                                                             {"uti"},
                                                             {"ImageVision", "filesSmallerThan"}};
-    ASSERT_EQ(expected.size(), exampleQueries.size());
-    for (std::size_t i = 0; i < exampleQueries.size(); ++i) {
+    ASSERT_EQ(expected.size(), exampleQueries().size());
+    for (std::size_t i = 0; i < exampleQueries().size(); ++i) {
         SentenceComponents commandArea;
-        for (const auto& t : SentenceComponent::parseWords(exampleQueries[i], std::nullopt, true))
+        for (const auto& t : SentenceComponent::parseWords(exampleQueries()[i], std::nullopt, true))
             if (t.isAfterAColon)
                 commandArea.push_back(t);
         std::vector<std::string> names;
@@ -212,7 +188,7 @@ TEST(ExampleQueries, TemplatesReadEveryExample)
         std::sort(names.begin(), names.end());
         auto wanted = expected[i];
         std::sort(wanted.begin(), wanted.end());
-        EXPECT_EQ(names, wanted) << exampleQueries[i];
+        EXPECT_EQ(names, wanted) << exampleQueries()[i];
     }
 }
 
