@@ -31,6 +31,7 @@
 #include "query/FavoriteFolders.h"
 #include "results/ui/QtIconSource.h"
 #include "search/IgnoreItems.h"
+#include "sidebar/GroupStore.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
 #include "shell/ui/CompanionLoginItem.h"
@@ -259,6 +260,7 @@ void AppDelegate::applicationWillTerminate()
     LabelTagManager::shared().save();
     CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
     ArchiveTempFiles::removeAll();
+    GroupStore::shared().flush();
     defaults().set(Preferences::keyText(Preferences::Keys::hasLaunchedBefore), true);
 }
 

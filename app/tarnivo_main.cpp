@@ -18,6 +18,8 @@
 #include "core/ui/QtMainQueue.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
+#include "sidebar/ui/GroupsWindow.h"
+#include "window/ui/FolderChooser.h"
 #include "window/ui/QueryWindowController.h"
 
 using namespace tarnivo;
@@ -61,6 +63,10 @@ int main(int argc, char** argv)
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
+        location.showGroups = [caches = location.caches] {
+            GroupsWindow::show({.editor = {.caches = caches},
+                                .chooseFolders = [] { return FolderChooser(GroupsWindow::shown()).chooseFolders({}); }});
+        };
         location.isIndexingDisk = [](const std::string& disk) { return ContentIndexManager::shared().isIndexing(disk); };
         installActivityWindowHooks();
         delegate.launch();

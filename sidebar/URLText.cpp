@@ -58,4 +58,23 @@ std::string urlPath(std::string_view url)
     return path;
 }
 
+std::string fileURLText(std::string_view path, bool isDirectory)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 128 && std::isalnum(c)) || std::string_view("/-._~!$&'()*+,;=:@").find(char(c)) != std::string_view::npos) {
+            url += char(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    if (isDirectory && !url.ends_with('/'))
+        url += '/';
+    return url;
+}
+
 } // namespace tarnivo

@@ -133,6 +133,10 @@ void LocationPopupController::setup()
         if (auto self = weak.lock())
             self->rebuildSearchLocationPopup();
     });
+    groupsObserver = groups().changeObservers.add([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->rebuildSearchLocationPopup();
+    });
     changed();
 }
 
@@ -142,6 +146,9 @@ void LocationPopupController::dispose()
     if (volumesObserver)
         NotificationCenter::defaultCenter().removeObserver(*volumesObserver);
     volumesObserver.reset();
+    if (groupsObserver)
+        groups().changeObservers.remove(*groupsObserver);
+    groupsObserver.reset();
 }
 
 std::optional<SearchLocation> LocationPopupController::locationFromPopupIndex() const
@@ -218,7 +225,7 @@ void LocationPopupController::rebuildProper(const std::optional<SearchLocation>&
     // No storage-provider folder exists on this system: the section stays empty.
     menu_.appendSeparator();
     addCachedLocations();
-    // Groups come with the groups window.
+    addGroups();
     menu_.append(LocationMenuItem{
         .kind = Kind::editGroups, .title = "Edit Groups...", .enabled = bool(environment.showGroups)});
     menu_.appendSeparator();
@@ -435,6 +442,19 @@ std::string LocationPopupController::displayNameForURLS(const std::vector<std::s
         return localizedCompare(lastPathComponent(a), lastPathComponent(b)) < 0;
     });
     return lastPathComponent(*greatest) + ", etc. (" + count + ")";
+}
+
+GroupStore& LocationPopupController::groups() const
+{
+    return environment.groups ? *environment.groups : GroupStore::shared();
+}
+
+void LocationPopupController::addGroups()
+{
+    const auto caches = environment.caches ? environment.caches() : RegisteredCaches{};
+    for (GroupMenuEntry& entry : groups().menuEntries(caches))
+        menu_.append(LocationMenuItem{
+            .title = std::move(entry.title), .location = std::move(entry.location), .iconSymbol = "rectangle.3.group"});
 }
 
 void LocationPopupController::addCachedLocations()

@@ -7,6 +7,7 @@
 #include "query/CacheVC_IndexInterface.h"
 #include "query/SearchLocation.h"
 #include "query/VolumeModel.h"
+#include "sidebar/GroupStore.h"
 #include "window/LocationMenu.h"
 
 #include <cstddef>
@@ -63,6 +64,7 @@ class LocationPopupController final : public std::enable_shared_from_this<Locati
         std::function<bool(const std::string& diskPath)> isIndexingDisk;
         // Opens the groups window; null leaves "Edit Groups..." disabled.
         std::function<void()> showGroups;
+        GroupStore* groups = nullptr; // null: the shared store
     };
 
     static constexpr std::size_t searchLocationPopupDefaultNumberOfItemsLeading = 6;
@@ -131,6 +133,8 @@ class LocationPopupController final : public std::enable_shared_from_this<Locati
     bool restoreSearchLocationPopupSelection(std::string_view title);
     void saveContentsOfSearchLocationPopup();
     void addCachedLocations();
+    void addGroups();
+    GroupStore& groups() const;
     void addCustomLocations();
     void addRecentLocations();
     void addRecentLocation(const std::string& path);
@@ -142,6 +146,7 @@ class LocationPopupController final : public std::enable_shared_from_this<Locati
     std::optional<SearchLocation> lastSearchLocation;
     std::vector<std::string> customAddedLocations_;
     std::optional<NotificationCenter::ObserverID> volumesObserver;
+    std::optional<ChangeObservers::ID> groupsObserver;
     bool isSetUp = false;
     bool disposed = false;
     OperationQueue rebuildQueue;

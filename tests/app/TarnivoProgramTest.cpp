@@ -14,6 +14,7 @@
 #include "caches/index/SavedCacheList.h"
 #include "core/DefaultsStore.h"
 #include "query/FavoriteFolders.h"
+#include "sidebar/GroupStore.h"
 #include "sidebar/HistoryController.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -292,6 +293,47 @@ TEST_F(TarnivoProgramTest, TheHistoryAndTheSeededFavouritesOutliveARestart)
     EXPECT_EQ(endRunning(SIGTERM), 0);
     EXPECT_EQ(storedHistory(), std::vector<std::string>{"needle"});
     EXPECT_EQ(FavoriteFolders(DefaultsStore(file)).folderNames(), seeded);
+}
+
+TEST_F(TarnivoProgramTest, AGroupOfTwoFoldersIsOnePlaceAndSearchesTheSameAfterARestart)
+{
+    // Two folders outside the home, and a match in the home that the group must not find.
+    for (const char* folder : {"Hiking/maps", "Elsewhere"})
+        std::filesystem::create_directories(root.path / folder);
+    for (const char* file : {"Hiking/needle-route.gpx", "Hiking/maps/needle-map.png",
+                             "Elsewhere/needle-far.txt", "home/needle-home.txt"})
+        std::ofstream(root.path / file) << "text\n";
+    const auto file = root.path / "config" / "tarnivo" / "defaults.json";
+    std::filesystem::create_directories(file.parent_path());
+    auto storedGroups = [&] {
+        DefaultsStore defaults(file);
+        GroupStore groups(defaults);
+        std::vector<std::string> names;
+        for (const auto& group : groups.content)
+            names.push_back(group->name + ": " + std::to_string(group->urls.size()));
+        return names;
+    };
+    {
+        // What the Groups window stores for a group "Trip" of two folders.
+        DefaultsStore defaults(file);
+        GroupStore groups(defaults);
+        auto trip = groups.newGroup();
+        trip->name = "Trip";
+        trip->add({(root.path / "Hiking").string(), (root.path / "Elsewhere").string()});
+        groups.save();
+    }
+    const std::map<std::string, std::string> expected{
+        {"needle-route.gpx", "file"}, {"needle-map.png", "file"}, {"needle-far.txt", "file"}};
+    for (int launchCount = 1; launchCount <= 2; ++launchCount) {
+        std::filesystem::remove_all(root.path / "cache" / "tarnivo");
+        // A group's place carries no name of its own: it goes by its first folder's.
+        launch("SetLocation \"Hiking\"\nSearch \"needle\"\nWaitForSearchIdle 60\nSetViewStyle "
+               "list\nDumpVisibleRows\n");
+        ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+        EXPECT_EQ(dumpedRows(), expected) << "launch " << launchCount << "\n" << log();
+        EXPECT_EQ(endRunning(SIGTERM), 0);
+        EXPECT_EQ(storedGroups(), std::vector<std::string>{"Trip: 2"});
+    }
 }
 
 } // namespace

@@ -1,34 +1,14 @@
 #include "query/SearchLocation.h"
 
 #include "platform/fs/FSUtilities.h"
+#include "tests/query/FakeCache.h"
 
 #include <gtest/gtest.h>
 
 namespace tarnivo {
 namespace {
 
-class FakeCache : public CacheVC_IndexInterface {
-  public:
-    FakeCache(std::string name, std::optional<std::string> target, BuildState state = BuildState::none)
-        : name_(std::move(name)), target_(std::move(target)), state_(state)
-    {
-    }
-    Uuid id() const override { return id_; }
-    std::string displayName() const override { return name_; }
-    std::optional<std::string> targetPath() const override { return target_; }
-    bool pathIsInLocation(std::string_view path) const override
-    {
-        return !target_ || path.substr(0, target_->size()) == *target_;
-    }
-    BuildState buildState() const override { return state_; }
-    std::string displayCacheInfoForLocationMenu() const override { return "Cached 3 Jan"; }
-
-  private:
-    Uuid id_ = Uuid::random();
-    std::string name_;
-    std::optional<std::string> target_;
-    BuildState state_;
-};
+using test::FakeCache;
 
 VolumeModel linuxVolumes()
 {

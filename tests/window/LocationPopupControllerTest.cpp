@@ -4,6 +4,7 @@
 #include "platform/bookmarks/Security.h"
 #include "platform/volumes/DiskInfoManager.h"
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/query/FakeCache.h"
 #include "window/RecentLocations.h"
 
 #include <filesystem>
@@ -34,15 +35,6 @@ struct FakeChooser final : FolderChooserPanel {
     void showWholeVolumeAlert() override { ++alerts; }
 };
 
-struct FakeCache final : CacheVC_IndexInterface {
-    Uuid uuid = Uuid::random();
-    Uuid id() const override { return uuid; }
-    std::string displayName() const override { return "Photos cache"; }
-    std::optional<std::string> targetPath() const override { return "/media/u/Backup/Photos"; }
-    bool pathIsInLocation(std::string_view) const override { return true; }
-    BuildState buildState() const override { return BuildState::building; }
-    std::string displayCacheInfoForLocationMenu() const override { return "Cached today"; }
-};
 
 std::shared_ptr<VolumeModel> volumesWith(const std::string& home, bool withBackup)
 {
@@ -61,6 +53,7 @@ struct Fixture {
     test::ScopedRunLoop main;
     DefaultsStore store{xdg.dir("config") / "defaults.json"};
     Security security{store};
+    GroupStore groups{store};
     fs::path home = xdg.root.path / "home";
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
     std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
@@ -86,7 +79,8 @@ struct Fixture {
         auto p = LocationPopupController::create({.defaults = &store,
                                                   .security = &security,
                                                   .chooser = chooser,
-                                                  .caches = [this] { return caches; }});
+                                                  .caches = [this] { return caches; },
+                                                  .groups = &groups});
         p->delegate = window;
         p->menuObservers.add([this] { ++changes; });
         return p;
@@ -149,7 +143,8 @@ TEST(LocationPopupController, SectionsComeInTheirOrder)
     EXPECT_FALSE(f.popup->menu()[f.indexOf("Edit Groups...")].enabled); // no groups window yet
 
     // A cache, folders handed over together and a recent folder each take their place.
-    f.caches.push_back(std::make_shared<FakeCache>());
+    f.caches.push_back(std::make_shared<test::FakeCache>("Photos cache", "/media/u/Backup/Photos",
+                                                        CacheVC_IndexInterface::BuildState::building));
     f.popup->setCustomAddedLocations({f.folder("Alpha"), f.folder("Beta")});
     RecentLocations(f.store).add(f.folder("Recent"), true);
     f.popup->rebuildSearchLocationPopup();
@@ -160,6 +155,24 @@ TEST(LocationPopupController, SectionsComeInTheirOrder)
     EXPECT_EQ(f.popup->menu()[f.indexOf("Photos cache")].suffix, " (Updating)");
     // Stored without the presets, the last separator and "Choose...".
     EXPECT_EQ(f.store.array("contentsOfSearchLocationPopup")->size(), f.titles().size() - 8);
+}
+
+TEST(LocationPopupController, EachGroupIsAPlaceBeforeEditGroupsAndTheMenuFollowsTheStore)
+{
+    Fixture f;
+    f.open();
+    auto trip = f.groups.newGroup();
+    trip->name = "Trip";
+    trip->add({f.folder("Trip"), f.folder("Photos")});
+    const int before = f.changes;
+    f.groups.save();
+    ASSERT_TRUE(
+        f.main.loop->runUntil([&] { return f.changes > before && f.indexOf("Trip") < f.titles().size(); }));
+    const auto edit = f.indexOf("Edit Groups...");
+    EXPECT_EQ(f.indexOf("Trip"), edit - 1);
+    EXPECT_EQ(f.popup->menu()[edit - 1].iconSymbol, "rectangle.3.group");
+    EXPECT_EQ(f.popup->menu()[edit - 1].location->locationURLs(),
+              (std::vector<std::string>{f.folder("Trip"), f.folder("Photos")}));
 }
 
 TEST(LocationPopupController, APickSearchesATenthOfASecondLaterAndOnlyWhenTheItemChanged)
