@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
@@ -89,6 +91,8 @@ GroupsWindow::GroupsWindow(Environment environment)
 
     if (auto frame = editor_.defaults().data(frameAutosaveName))
         restoreGeometry(QByteArray(reinterpret_cast<const char*>(frame->data()), qsizetype(frame->size())));
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     // Saves come from inside the lists' own signals: rebuild them after those have returned.
     storeObserver = editor_.store().changeObservers.add([this] {
@@ -222,7 +226,8 @@ void GroupsWindow::rebuildAddMenu()
 {
     addMenu_->clear();
     addMenu_->addAction("Add Disk or Folder...", this, [this] {
-        if (!editor_.addEnabled())
+        // No panel for a selection that names no group.
+        if (!editor_.selectedGroup())
             return;
         editor_.addFolders(environment.chooseFolders ? environment.chooseFolders() : std::nullopt);
     });
