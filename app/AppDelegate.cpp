@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/AppServices.h"
+#include "app/SettingsWindow.h"
 #include "app/TarnivoApp.h"
 #include "caches/index/ContentIndexServices.h"
 #include "caches/search/ContentIndexSearch.h"
@@ -127,7 +128,7 @@ void AppDelegate::applicationDidFinishLaunching()
         entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;
         entryPoints.activate = [this] { activate(true); };
 
-        CacheLaunch::install(TarnivoApp::isShiftKeyDown);
+        CacheLaunch::install(TarnivoApp::isShiftKeyDown, [] { SettingsWindow::show()->select("Caching"); });
         ContentIndexManager::shared().startup();
         // After the launch has returned.
         MainQueue::post([] { ContentIndexManager::shared().showLegacyContentCacheAlertIfNeeded(); });

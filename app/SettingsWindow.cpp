@@ -18,10 +18,14 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "app/HelpWindow.h"
+#include "caches/manage/CachingPane.h"
+#include "caches/ui/CachingSettingsPane.h"
 #include "content/search/ContentSearchType.h"
 #include "core/GCDAdditions.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
+#include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
 #include "search/IgnoreItems.h"
@@ -136,6 +140,7 @@ SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(
 
     Preferences::PostDidChangeNotification();
     addPane("General", makeControlsPane(*Settings::pane("General")));
+    addPane("Caching", makeCachingPane());
     addPane("Content Search", makeContentSearchPane());
     addPane("Sidebar", makeControlsPane(*Settings::pane("Sidebar")));
     addPane("Columns", makeControlsPane(*Settings::pane("Columns")));
@@ -151,9 +156,11 @@ SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(
         leavingPane();
         stack->setCurrentIndex(row);
         refresh(); // counts and lists shown as they are when the pane comes on screen
+        paneAppeared();
     });
     list->setCurrentRow(std::clamp(lastSelectedSettingsRow, 0, list->count() - 1));
     stack->setCurrentIndex(list->currentRow());
+    paneAppeared();
 
     // A value stored elsewhere (the results header's menu, another process) shows here at once.
     observer = NotificationCenter::defaultCenter().addObserver(
@@ -224,6 +231,22 @@ void SettingsWindow::refresh()
 {
     for (const auto& refresher : refreshers)
         refresher();
+}
+
+void SettingsWindow::paneAppeared()
+{
+    if (auto* caching = dynamic_cast<CachingSettingsPane*>(stack->currentWidget()))
+        caching->appeared();
+}
+
+QWidget* SettingsWindow::makeCachingPane()
+{
+    auto* pane = new CachingSettingsPane(
+        {.reveal = [](const std::filesystem::path& file) { Workspace::activateFileViewerSelecting({file}); },
+         .showHelp = [] { HelpWindow::show(std::string(CachingPane::helpDocument) + ".md"); }},
+        *environment.defaults);
+    refreshers.push_back([pane] { pane->refresh(); });
+    return pane;
 }
 
 QWidget* SettingsWindow::makeControlsPane(const Settings::Pane& pane)

@@ -62,6 +62,8 @@ class SettingsWindow : public QWidget {
     explicit SettingsWindow(Environment environment);
     void addPane(const QString& title, QWidget* view);
     QWidget* makeControlsPane(const Settings::Pane& pane);
+    QWidget* makeCachingPane();
+    void paneAppeared();
     QWidget* makeContentSearchPane();
     QWidget* makeFavoritesPane();
     QWidget* makeIgnoreListPane();

@@ -6,12 +6,18 @@
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 
+#include "caches/DataConvertible.h"
 #include "caches/index/ContentIndex.h"
 #include "core/ActivityItem.h"
 #include "core/ByteCountFormatter.h"
 #include "core/StringUtils.h"
 
 namespace tarnivo {
+
+double CacheRowPresentation::secondsSince2001(Clock::Date date)
+{
+    return std::chrono::duration<double>(date.time_since_epoch()).count() - referenceDateOffset;
+}
 
 std::string CacheRowPresentation::relativeText(double secondsFromNow)
 {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/Clock.h"
+
 namespace tarnivo {
 
 class ActivityItem;
@@ -34,6 +36,7 @@ struct CacheRowPresentation {
     // `nowSince2001`: the present, in seconds since 2001-01-01 (the caches' dates).
     static CacheRowPresentation of(const ContentIndex& cache, const std::shared_ptr<ActivityItem>& activity,
                                    double nowSince2001);
+    static double secondsSince2001(Clock::Date date);
     // "5 minutes ago", "in 2 days", in the current locale's words.
     static std::string relativeText(double secondsFromNow);
 };

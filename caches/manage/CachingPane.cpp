@@ -71,11 +71,6 @@ const std::vector<std::int64_t>& cacheFrequencies()
     return values;
 }
 
-double listHeight(double paneHeight)
-{
-    return 130 + std::max(0.0, paneHeight - 690);
-}
-
 void diskCachingChanged(DefaultsStore& defaults)
 {
     const bool contentCaching = defaults.boolValue(fileContentCachingKey);

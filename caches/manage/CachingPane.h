@@ -29,8 +29,8 @@ std::string indexModeTitle(std::int64_t rawValue);
 // "Default update frequency" offers these, a cache's own "Update frequency" "Default" first.
 const std::vector<std::int64_t>& generalFrequencies();
 const std::vector<std::int64_t>& cacheFrequencies();
-// The cache list is 130 points high until the pane is taller than 690, then takes the extra height.
-double listHeight(double paneHeight);
+// The cache list is at least this high and takes the pane's spare height.
+inline constexpr int listMinimumHeight = 130;
 
 // After the "Disk Caching" switch stored its value: the default-frequency picker follows it.
 void diskCachingChanged(DefaultsStore& defaults);

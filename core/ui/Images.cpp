@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 29> table{{
+constexpr std::array<SymbolEntry, 31> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -52,6 +52,8 @@ constexpr std::array<SymbolEntry, 29> table{{
     {"trash", "user-trash", "trash"},
     {"plus", "list-add", "plus"},
     {"x.circle", "window-close", "x.circle"},
+    {"minus", "list-remove", "minus"},
+    {"arrow.clockwise", "view-refresh", "arrow.clockwise"},
 }};
 
 QString qs(std::string_view text)

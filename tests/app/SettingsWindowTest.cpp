@@ -102,7 +102,8 @@ TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
 {
     SettingsWindow* window = SettingsWindow::show();
     EXPECT_EQ(window->paneTitles(),
-              (QStringList{"General", "Content Search", "Sidebar", "Columns", "Favorites", "Ignore List", "Utilities"}));
+              (QStringList{"General", "Caching", "Content Search", "Sidebar", "Columns", "Favorites", "Ignore List",
+                           "Utilities"}));
     EXPECT_EQ(SettingsWindow::show(), window) << "at most one Settings window";
     window->select("Columns");
     SettingsWindow::closeShared();

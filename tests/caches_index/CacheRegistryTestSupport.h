@@ -1,7 +1,9 @@
 #pragma once
 
 #include "caches/SimpleLMDB.h"
+#include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexPrompts.h"
+#include "core/SerialQueue.h"
 #include "core/Clock.h"
 #include "core/Logger.h"
 #include "tests/caches/CacheTestSupport.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <fcntl.h>
@@ -56,6 +59,30 @@ class ScriptedPrompts final : public ContentIndexPrompts {
     std::vector<std::pair<std::optional<std::filesystem::path>, std::string>> folderPanels;
     std::vector<std::string> savePanels;
     int settingsOpened = 0;
+};
+
+// Holds the caches' build queue, so a cache asked to refresh stays waiting until the gate opens.
+class BuildGate {
+  public:
+    BuildGate()
+    {
+        ContentIndex::indexBuildQueue().addOperation([this] {
+            std::unique_lock hold(lock);
+            opened.wait(hold, [this] { return open; });
+        });
+    }
+    ~BuildGate() { release(); }
+    void release()
+    {
+        std::lock_guard hold(lock);
+        open = true;
+        opened.notify_all();
+    }
+
+  private:
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
 };
 
 // Every log line written while it lives (main queue pumped by the caller).

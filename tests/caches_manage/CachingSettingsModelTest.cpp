@@ -1,8 +1,6 @@
 #include "caches/manage/CachingSettingsModel.h"
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
 #include <unicode/locid.h>
 
@@ -21,30 +19,7 @@ namespace {
 
 using Answer = ContentIndexPrompts::AlertAnswer;
 using State = ContentIndex::ContentIndexLMDBState;
-
-// Holds the caches' build queue, so a cache asked to refresh stays waiting until the gate opens.
-class BuildGate {
-  public:
-    BuildGate()
-    {
-        ContentIndex::indexBuildQueue().addOperation([this] {
-            std::unique_lock hold(lock);
-            opened.wait(hold, [this] { return open; });
-        });
-    }
-    ~BuildGate() { release(); }
-    void release()
-    {
-        std::lock_guard hold(lock);
-        open = true;
-        opened.notify_all();
-    }
-
-  private:
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
-};
+using testing::BuildGate;
 
 struct CachingSettingsModelTest : testing::CacheRegistryFixture {
     CachingSettingsModelTest() { Preferences::startup(std::nullopt, defaults); }
@@ -335,9 +310,6 @@ TEST_F(CachingSettingsModelTest, GeneralSettings)
               "connected. They're updated when searched, or at a set time, while Tarnivo is open.");
     EXPECT_TRUE(CachingPane::descriptionText(true).ends_with(
         "aren't connected. They're updated at the time set below, while Tarnivo is open."));
-    EXPECT_EQ(CachingPane::listHeight(600), 130);
-    EXPECT_EQ(CachingPane::listHeight(690), 130);
-    EXPECT_EQ(CachingPane::listHeight(790), 230);
     EXPECT_EQ(CachingPane::frequencyTitle(100), "When Tarnivo Opens");
     EXPECT_EQ(CachingPane::frequencyTitle(450), "450");
     EXPECT_EQ(CachingPane::indexModeTitle(2), "Text Documents and OCR (Slower)");

@@ -1,0 +1,105 @@
+#include "caches/ui/CachingSettingsPane.h"
+
+#include <fstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "caches/manage/CachingPane.h"
+#include "core/DefaultsStore.h"
+#include "tests/caches_index/CacheRegistryTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+struct CachingSettingsPaneTest : testing::CacheRegistryFixture {
+    CachingSettingsPaneTest()
+    {
+        Preferences::startup(std::nullopt, defaults);
+        pane = std::make_unique<CachingSettingsPane>(
+            CachingSettingsModel::Environment{.manager = &registry, .activities = services.activities}, defaults);
+    }
+
+    // The details of an earlier selection go on a later turn.
+    template <typename T> T* child(const char* name) const
+    {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return pane->findChild<T*>(name);
+    }
+    QLabel* labelShowing(const QString& text) const
+    {
+        for (auto* label : pane->findChildren<QLabel*>())
+            if (label->text() == text && label->isVisibleTo(pane.get()))
+                return label;
+        return nullptr;
+    }
+    std::shared_ptr<ContentIndex> addCache(const std::string& name)
+    {
+        const auto target = makeFolder(name);
+        return registry.newIndex(target, folder.path / (name + ".tncachedb"), std::nullopt);
+    }
+
+    int argc = 1;
+    char name[8] = "tests";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    DefaultsStore defaults{folder.path / "defaults.json"};
+    ContentIndexManager registry{false, defaults};
+    std::unique_ptr<CachingSettingsPane> pane;
+};
+
+TEST_F(CachingSettingsPaneTest, TheSwitchesAndButtonsFollowTheSettingsAndTheSelection)
+{
+    pane->appeared();
+    EXPECT_NE(labelShowing("No caches yet. Drag a disk or folder here, or click +."), nullptr);
+    EXPECT_FALSE(child<QToolButton>("add")->isEnabled()); // caching is off
+    EXPECT_FALSE(child<QComboBox>(CachingPane::updateCachesEveryKey)->isEnabled());
+    EXPECT_EQ(child<QComboBox>(CachingPane::updateCachesEveryKey)->currentText(), "Weekly");
+
+    child<QCheckBox>(CachingPane::diskCatalogCachingKey)->click();
+    EXPECT_TRUE(defaults.boolValue(CachingPane::diskCatalogCachingKey));
+    EXPECT_TRUE(child<QToolButton>("add")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("remove")->isEnabled()); // nothing selected
+    EXPECT_TRUE(child<QComboBox>(CachingPane::updateCachesEveryKey)->isEnabled());
+
+    auto cache = addCache("Photos");
+    pane->appeared();
+    EXPECT_EQ(labelShowing("No caches yet. Drag a disk or folder here, or click +."), nullptr);
+    auto* list = pane->cacheList();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Photos");
+    EXPECT_FALSE(child<QComboBox>("updatesEvery")); // no details without a selection
+
+    list->setCurrentIndex(list->model()->index(0, 0));
+    EXPECT_EQ(pane->model().selectedID(), cache->id);
+    EXPECT_TRUE(child<QToolButton>("remove")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("refresh")->isEnabled());
+    auto* frequency = child<QComboBox>("updatesEvery");
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(frequency->currentText(), "Default");
+    EXPECT_TRUE(frequency->isEnabled());
+
+    // A cache waiting for its build: its own settings can't change meanwhile.
+    testing::BuildGate gate;
+    cache->refresh(true);
+    pane->model().reload();
+    EXPECT_FALSE(child<QComboBox>("updatesEvery")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>("indexMode")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("refresh")->isEnabled());
+    gate.release();
+    ASSERT_TRUE(run.loop->runUntil([&] { return !cache->isBusy(); }));
+
+    // Each appearance starts with nothing selected.
+    pane->appeared();
+    EXPECT_EQ(pane->model().selectedID(), std::nullopt);
+    EXPECT_FALSE(child<QComboBox>("updatesEvery"));
+}
+
+} // namespace
+} // namespace tarnivo
