@@ -16,7 +16,8 @@ struct NetworkInterface {
     std::uint32_t ifa_flags = 0;
     std::string ifa_addr;
     std::optional<std::string> ifa_netmask;
-    std::optional<std::string> ifa_dstaddr;
+    // (ifa_dstaddr is a macro of the system's header.)
+    std::optional<std::string> ifa_destaddr;
     std::string numericHostName;
 
     static NetworkInterface networkInterface(const InterfaceAddress& entry);
