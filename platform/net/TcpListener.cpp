@@ -6,6 +6,7 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "platform/net/NetIo.h"
@@ -90,9 +91,17 @@ void TcpListener::accept()
             Impl& d = *self->impl;
             if (d.cancelled || code == asio::error::operation_aborted)
                 return;
-            if (!code && d.connectionHandler)
-                d.connectionHandler(std::make_shared<TcpConnection>(std::move(socket)));
-            self->accept();
+            if (!code) {
+                if (d.connectionHandler)
+                    d.connectionHandler(std::make_shared<TcpConnection>(std::move(socket)));
+                return self->accept();
+            }
+            // Out of descriptors or memory, for example: accept again a moment later, not at once.
+            auto pause = std::make_shared<asio::steady_timer>(d.strand, std::chrono::milliseconds(100));
+            pause->async_wait([self, pause](const boost::system::error_code&) {
+                if (!self->impl->cancelled)
+                    self->accept();
+            });
         }));
 }
 
