@@ -100,7 +100,7 @@ TEST(QVHTTPMessage, RangeReadings)
         EXPECT_EQ(withHeaders({{"Range", value}}).httpRangeField(0), std::nullopt);
     }
     EXPECT_EQ(withHeaders({}).httpRangeField(1000), std::nullopt);
-    EXPECT_EQ(R(0, 499).length(), 500);
+    EXPECT_EQ((R{0, 499}.length()), 500);
 }
 
 TEST(QVHTTPMessage, BodyTextAndDebugText)
