@@ -106,7 +106,10 @@ void HTTPServer::start()
 void HTTPServer::start(std::optional<std::uint16_t> port)
 {
     const auto made = TcpListener::make(environment.listenAddress, port.value_or(0));
-    listener.access([&](std::shared_ptr<TcpListener>& current) { current = made; });
+    // A listener that is replaced stops: left running it would hold its port for the rest of the run.
+    const auto replaced = listener.access([&](std::shared_ptr<TcpListener>& current) { return std::exchange(current, made); });
+    if (replaced)
+        replaced->cancel();
     if (!made)
         return;
     const std::weak_ptr<HTTPServer> weak = weak_from_this();

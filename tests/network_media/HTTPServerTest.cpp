@@ -136,6 +136,12 @@ TEST_F(HTTPServerTest, StreamsFilesWholeOrByRange)
         EXPECT_EQ(reply->headers, expected);
         EXPECT_EQ(reply->body, content.substr(c.first, c.length));
     }
+    exchange(get("/file/a", "Range: bytes=500-\r\n"));
+    const auto event = server->statistics().lastEvent;
+    EXPECT_EQ(event.kind, HTTPServerStatusStatistics::EventStatusType::Kind::streaming);
+    EXPECT_EQ(event.file, delegate->files["/file/a"]);
+    EXPECT_EQ(event.positionAsPercentage, 50);
+
     const auto empty = test::parseReply(exchange(get("/file/empty")));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->status, 200);
@@ -170,15 +176,30 @@ TEST_F(HTTPServerTest, StreamsLargeFilesInPiecesAndNeverWhatIsNotARegularFile)
     }
 }
 
+// A port that another program listens on.
+struct HeldPort {
+    HeldPort() : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address = test::loopbackAddress(0);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::listen(fd, 1);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~HeldPort() { ::close(fd); }
+    int fd;
+    std::uint16_t port = 0;
+};
+
 TEST(HTTPServerListener, ReplacesABusySavedPortOnceAndSavesTheNewOne)
 {
     test::ServerFixture f;
-    // A port that another listener holds.
-    test::ServerFixture holder;
-    ASSERT_TRUE(holder.start());
-    f.defaults.set(HTTPServer::lastPortKey, static_cast<std::int64_t>(holder.port()));
+    const HeldPort holder;
+    ASSERT_NE(holder.port, 0);
+    f.defaults.set(HTTPServer::lastPortKey, static_cast<std::int64_t>(holder.port));
     ASSERT_TRUE(f.start());
-    EXPECT_NE(f.port(), holder.port());
+    EXPECT_NE(f.port(), holder.port);
     EXPECT_EQ(f.defaults.integer(HTTPServer::lastPortKey), f.port());
     EXPECT_EQ(f.server->urlNumericHost(), "http://192.168.1.20:" + std::to_string(f.port()));
     f.server->stop();
@@ -189,6 +210,27 @@ TEST(HTTPServerListener, ReplacesABusySavedPortOnceAndSavesTheNewOne)
             f.defaults.set(HTTPServer::lastPortKey, saved);
             return &f.defaults;
         }()), std::nullopt);
+}
+
+// Binds a TCP socket to the port on 127.0.0.1, as a new listener would.
+bool portIsFree(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = test::loopbackAddress(port);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+TEST(HTTPServerListener, AStartThatReplacesARunningListenerStopsIt)
+{
+    test::ServerFixture f;
+    ASSERT_TRUE(f.start());
+    const std::uint16_t first = f.port();
+    f.defaults.removeObject(HTTPServer::lastPortKey);
+    ASSERT_TRUE(f.start());
+    EXPECT_NE(f.port(), first);
+    EXPECT_TRUE(f.run.loop->runUntil([&] { return portIsFree(first); }));
 }
 
 TEST_F(HTTPServerTest, HoldsOffSleepWhileInUseAndReportsIdleAfterAMinute)

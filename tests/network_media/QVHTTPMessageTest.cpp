@@ -35,8 +35,9 @@ TEST(QVHTTPMessage, ParseVerdicts)
         const auto result = QVHTTPMessage::parse(c.bytes);
         EXPECT_EQ(result.kind, c.kind);
         EXPECT_EQ(result.message.has_value(), c.kind == Kind::valid);
-        if (result.message)
+        if (result.message) {
             EXPECT_EQ(result.message->url(), c.url);
+        }
     }
     const auto valid = QVHTTPMessage::parse(head + "\r\n");
     ASSERT_TRUE(valid.message);
