@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform_net/SocketAddresses.h"
+
 #include "network/media/NetworkingSupport.h"
 
 namespace tarnivo {
@@ -13,22 +15,8 @@ namespace {
 
 constexpr std::uint32_t upAndRunning = IFF_UP | IFF_RUNNING;
 
-std::string ipv4(const char* text, std::uint16_t port = 0)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, text, &address.sin_addr);
-    return std::string(reinterpret_cast<const char*>(&address), sizeof address);
-}
-
-std::string ipv6(const char* text)
-{
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    inet_pton(AF_INET6, text, &address.sin6_addr);
-    return std::string(reinterpret_cast<const char*>(&address), sizeof address);
-}
+using test::ipv4;
+using test::ipv6;
 
 std::string linkLayer()
 {
