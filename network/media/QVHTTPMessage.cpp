@@ -42,7 +42,8 @@ std::optional<std::int64_t> QVHTTPMessage::decimalInteger(std::string_view text)
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     // Read with the sign, so the most negative value fits.
-    const std::string signedText = (negative ? "-" : "") + std::string(digits);
+    std::string signedText(negative ? "-" : "");
+    signedText.append(digits);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
     if (error != std::errc() || end != signedText.data() + signedText.size())
