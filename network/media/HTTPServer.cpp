@@ -47,8 +47,8 @@ struct HTTPServer::IncomingConnection {
 
     const std::shared_ptr<TcpConnection> connection;
     std::string data;
-    // A whole request came (strand only).
-    bool answered = false;
+    // Strand only; set before the first read.
+    std::function<void()> cancelReadTimeout = [] {};
 };
 
 const std::string& HTTPServer::internalServerError()
@@ -172,13 +172,17 @@ void HTTPServer::incomingConnectionHandler(const std::shared_ptr<TcpConnection>&
 {
     const auto record = std::make_shared<IncomingConnection>(connection);
     activeConnections.access([&](auto& records) { records.push_back(record); });
-    // A client that never completes its request is answered as one whose request was refused.
-    connection->executeAfter(environment.readTimeout, [weak = weak_from_this(), record] {
-        const auto self = weak.lock();
-        if (self && !record->answered && self->owns(record->connection))
-            self->sendReplyAndClose(record->connection, internalServerError());
+    connection->execute([self = shared_from_this(), connection, record] {
+        // A client that never completes its request is answered as one whose request was refused.
+        record->cancelReadTimeout = connection->executeAfter(
+            self->environment.readTimeout, [weak = std::weak_ptr(self), weakRecord = std::weak_ptr(record)] {
+                const auto owner = weak.lock();
+                const auto waiting = weakRecord.lock();
+                if (owner && waiting && owner->owns(waiting->connection))
+                    owner->sendReplyAndClose(waiting->connection, internalServerError());
+            });
+        self->readMoreData(connection);
     });
-    connection->execute([self = shared_from_this(), connection] { self->readMoreData(connection); });
 }
 
 bool HTTPServer::owns(const std::shared_ptr<TcpConnection>& connection)
@@ -223,7 +227,7 @@ void HTTPServer::received(const std::shared_ptr<TcpConnection>& connection, std:
     KXProcessResult verdict = record->processIncomingData(bytes);
     switch (verdict.kind) {
     case KXProcessResult::Kind::complete:
-        record->answered = true;
+        record->cancelReadTimeout();
         return answer(*verdict.message, connection);
     case KXProcessResult::Kind::abort: return sendReplyAndClose(connection, internalServerError());
     case KXProcessResult::Kind::incomplete:
@@ -261,9 +265,16 @@ void HTTPServer::answer(const QVHTTPMessage& message, const std::shared_ptr<TcpC
 
 void HTTPServer::removeRecords(const std::shared_ptr<TcpConnection>& connection)
 {
+    std::vector<std::shared_ptr<IncomingConnection>> removed;
     activeConnections.access([&](auto& records) {
-        std::erase_if(records, [&](const auto& record) { return record->owns(connection); });
+        for (auto& record : records)
+            if (record->owns(connection))
+                removed.push_back(std::move(record));
+        std::erase(records, nullptr);
     });
+    // On the connection's strand, as every caller is.
+    for (const auto& record : removed)
+        record->cancelReadTimeout();
 }
 
 void HTTPServer::sendReplyAndClose(const std::shared_ptr<TcpConnection>& connection, std::optional<std::string> reply)

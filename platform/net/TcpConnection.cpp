@@ -100,12 +100,18 @@ void TcpConnection::execute(std::function<void()> work)
     asio::post(socket->strand, [self = shared_from_this(), work = std::move(work)] { work(); });
 }
 
-void TcpConnection::executeAfter(Clock::Duration delay, std::function<void()> work)
+std::function<void()> TcpConnection::executeAfter(Clock::Duration delay, std::function<void()> work)
 {
     auto timer = std::make_shared<asio::steady_timer>(socket->strand, delay);
-    timer->async_wait([self = shared_from_this(), timer, work = std::move(work)](const boost::system::error_code&) {
-        work();
+    // The pending wait keeps its timer; the canceller only looks it up.
+    timer->async_wait([self = shared_from_this(), timer, work = std::move(work)](const boost::system::error_code& code) {
+        if (code != asio::error::operation_aborted)
+            work();
     });
+    return [weak = std::weak_ptr(timer)] {
+        if (const auto pending = weak.lock())
+            pending->cancel();
+    };
 }
 
 } // namespace tarnivo

@@ -40,8 +40,9 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
     void cancel();
 
     void execute(std::function<void()> work);
-    // Runs work on the strand after `delay` of real time.
-    void executeAfter(Clock::Duration delay, std::function<void()> work);
+    // Runs work on the strand after `delay` of real time. The answer, called on the strand before
+    // then, drops the work unrun.
+    std::function<void()> executeAfter(Clock::Duration delay, std::function<void()> work);
 
   private:
     void fail(const Error& error);
