@@ -11,6 +11,7 @@
 #include "app/SettingsWindow.h"
 #include "app/TarnivoApp.h"
 #include "core/Preferences.h"
+#include "caches/ui/CacheViewerWindow.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "shell/ui/LogWindowController.h"
 #include "window/ui/QueryWindowController.h"
@@ -61,6 +62,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 
     auto* window = menuBar.addMenu("Window");
     window->addAction("Activity", [] { ActivityWindowModern::show(true); });
+    window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
 
     addTextSizeMenu(menuBar, delegate.defaults());

@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include <unicode/locid.h>
 
 #include "caches/index/ContentIndexServices.h"
 #include "caches/index/SavedCacheList.h"
@@ -13,6 +12,7 @@
 #include "core/DefaultsStore.h"
 #include "core/SerialQueue.h"
 #include "tests/caches_index/CacheRegistryTestSupport.h"
+#include "tests/core/ScopedLocale.h"
 
 namespace tarnivo {
 namespace {
@@ -250,17 +250,7 @@ TEST_F(CachingSettingsModelTest, DetailsActions)
 
 TEST_F(CachingSettingsModelTest, RowTexts)
 {
-    const icu::Locale savedLocale = icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en_US"), status);
-    struct Restore {
-        icu::Locale locale;
-        ~Restore()
-        {
-            UErrorCode status = U_ZERO_ERROR;
-            icu::Locale::setDefault(locale, status);
-        }
-    } restore{savedLocale};
+    test::ScopedLocale english("en_US");
     auto cache = addCache("Docs");
     const double now = 800000000;
     auto row = CacheRowPresentation::of(*cache, nullptr, now);

@@ -1,9 +1,9 @@
 #include "window/ProgressViewModel.h"
 
+#include "tests/core/ScopedLocale.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include <functional>
 #include <string>
@@ -11,22 +11,7 @@
 namespace tarnivo {
 namespace {
 
-class ScopedLocale {
-  public:
-    explicit ScopedLocale(const char* name) : saved(icu::Locale::getDefault())
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(name), status);
-    }
-    ~ScopedLocale()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved, status);
-    }
-
-  private:
-    icu::Locale saved;
-};
+using test::ScopedLocale;
 
 struct StatusCase {
     const char* situation;
