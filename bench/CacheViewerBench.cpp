@@ -12,7 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
+#include <thread>
 
 namespace {
 
@@ -38,7 +38,6 @@ std::filesystem::path cacheFile()
         // Names shaped like a home folder's: a few stems, numbered, with common extensions.
         static const char* stems[] = {"IMG_", "report-", "notes ", "Invoice ", "track", "DSC", "draft-", "scan"};
         static const char* extensions[] = {".jpg", ".pdf", ".txt", ".docx", ".mp3", ".png", ".md", ".zip"};
-        std::mt19937 random(7);
         int document = 0;
         for (int f = 0; f < folderCount; ++f) {
             ContentIndexFSItem folderItem;
@@ -50,7 +49,9 @@ std::filesystem::path cacheFile()
                 ContentIndexFSItem item;
                 item.fsid = storage.newFSItemID();
                 item.parentID = folderItem.fsid;
-                item.name = std::string(stems[random() % 8]) + std::to_string(random() % 400000) + extensions[random() % 8];
+                // Unique within a folder; a few names recur across folders.
+                item.name = std::string(stems[n % 8]) + std::to_string((f * filesPerFolder + n) * 7919 % 900000) +
+                            extensions[(n / 8) % 8];
                 item.size = 4096;
                 storage.writeFSItem(item);
                 if (document < documentCount && n % 50 == 0) {
@@ -77,7 +78,7 @@ std::filesystem::path cacheFile()
     return file;
 }
 
-// Pumps the main queue until `done`, timing each turn.
+// Pumps the main queue until `done`, timing each turn; answers the seconds it took.
 double runUntil(RunLoop& loop, const std::function<bool()>& done, double& longestMs)
 {
     const auto start = Steady::now();
@@ -105,23 +106,26 @@ void BM_CacheViewerOpensAndFilters(benchmark::State& state)
         };
         viewer->appeared();
         state.counters["namesFirstRowsS"] = runUntil(*loop, [&] { return idleWith(1); }, longestMs);
+        state.counters["namesLongestTurnMs"] = longestMs;
         state.counters["names"] = double(viewer->shownSection().entries().size());
-        double filterMs = 0;
-        for (const char* text : {"img_12", "report-3", "notes 99"}) {
-            viewer->commitSearchText(text);
-            filterMs = std::max(filterMs, 1000 * runUntil(*loop, [&] { return !viewer->isLoading(); }, longestMs));
-        }
-        state.counters["namesFilterMs"] = filterMs;
+        // A filter's work raises the loading mark and lowers it when its answer is in.
+        auto filterMs = [&](std::initializer_list<const char*> texts) {
+            double slowest = 0;
+            for (const char* text : texts) {
+                viewer->commitSearchText(text);
+                const auto start = Steady::now();
+                runUntil(*loop, [&] { return viewer->isLoading(); }, longestMs);
+                runUntil(*loop, [&] { return !viewer->isLoading(); }, longestMs);
+                slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+            }
+            return slowest;
+        };
+        state.counters["namesFilterMs"] = filterMs({"img_12", "report-3", "notes 99"});
         viewer->commitSearchText("");
         viewer->setDisplayKind(CacheViewerDisplayKind::words);
         state.counters["wordsFirstRowsS"] = runUntil(*loop, [&] { return idleWith(1); }, longestMs);
         state.counters["words"] = double(viewer->shownSection().entries().size());
-        filterMs = 0;
-        for (const char* text : {"w12", "w1999", "w5"}) {
-            viewer->commitSearchText(text);
-            filterMs = std::max(filterMs, 1000 * runUntil(*loop, [&] { return !viewer->isLoading(); }, longestMs));
-        }
-        state.counters["wordsFilterMs"] = filterMs;
+        state.counters["wordsFilterMs"] = filterMs({"w12", "w1999", "w5"});
         state.counters["longestMainTurnMs"] = longestMs;
     }
     MainQueue::unbind();

@@ -81,10 +81,13 @@ std::string FSPathItem::displayPath() const
 
 // What one load made: the sorted entries, their groups and the groups' entries lowered.
 struct CacheSectionModel::Loaded {
-    std::vector<std::string> all;
-    std::vector<EntryGroup> groups;
+    Entries all;
+    Groups groups;
     std::vector<std::vector<std::string>> loweredGroups;
 };
+
+const CacheSectionModel::Entries CacheSectionModel::noEntries = std::make_shared<const std::vector<std::string>>();
+const CacheSectionModel::Groups CacheSectionModel::noGroups = std::make_shared<const std::vector<EntryGroup>>();
 
 std::shared_ptr<WordsSectionModel> WordsSectionModel::create()
 {
@@ -174,16 +177,15 @@ std::vector<EntryGroup> CacheSectionModel::makeGroups(const std::vector<std::str
 void CacheSectionModel::load(const std::shared_ptr<ContentIndex>& cache)
 {
     if (!cache) {
-        entries_.clear();
+        entries_ = filtered_ = noEntries;
+        grouped_ = noGroups;
         selected_.reset();
-        filtered_.clear();
-        grouped_.clear();
         loaded.reset();
         loadedCacheID.reset();
         changed();
         return;
     }
-    if (loadedCacheID == cache->id && loaded && !loaded->all.empty()) {
+    if (loadedCacheID == cache->id && loaded && !loaded->all->empty()) {
         entries_ = loaded->all;
         applyFilter(lastQuery, lastMode);
         return;
@@ -191,26 +193,29 @@ void CacheSectionModel::load(const std::shared_ptr<ContentIndex>& cache)
     loading(true);
     viewerQueue().addOperation([weak = weak_from_this(), cache, kind = kind] {
         auto made = std::make_shared<Loaded>();
+        std::vector<std::string> all;
         // A cache that can't be read lists nothing; the cache logs why.
         try {
-            made->all = kind == Kind::words ? cache->allWords() : cache->allFSItemNames();
+            all = kind == Kind::words ? cache->allWords() : cache->allFSItemNames();
         } catch (const std::exception&) {
-            made->all.clear();
+            all.clear();
         }
         if (kind == Kind::words) {
-            sortLocalized(made->all);
+            sortLocalized(all);
         } else {
-            std::ranges::sort(made->all);
-            made->all.erase(std::unique(made->all.begin(), made->all.end()), made->all.end());
+            std::ranges::sort(all);
+            all.erase(std::unique(all.begin(), all.end()), all.end());
         }
-        made->groups = makeGroups(made->all);
-        made->loweredGroups.reserve(made->groups.size());
-        for (const auto& group : made->groups) {
+        auto groups = makeGroups(all);
+        made->loweredGroups.reserve(groups.size());
+        for (const auto& group : groups) {
             auto& lower = made->loweredGroups.emplace_back();
             lower.reserve(group.entries.size());
             for (const auto& entry : group.entries)
                 lower.push_back(lowered(entry));
         }
+        made->all = std::make_shared<const std::vector<std::string>>(std::move(all));
+        made->groups = std::make_shared<const std::vector<EntryGroup>>(std::move(groups));
         MainQueue::post([weak, made, id = cache->id] {
             auto self = weak.lock();
             if (!self)
@@ -219,7 +224,7 @@ void CacheSectionModel::load(const std::shared_ptr<ContentIndex>& cache)
             self->loaded = made;
             self->entries_ = made->all;
             self->applyFilter(self->lastQuery, self->lastMode);
-            if (self->selected_ && std::ranges::find(made->all, *self->selected_) == made->all.end())
+            if (self->selected_ && std::ranges::find(*made->all, *self->selected_) == made->all->end())
                 self->selected_.reset();
             self->changed();
             self->loading(false);
@@ -234,9 +239,9 @@ void CacheSectionModel::applyFilter(const std::string& text, CacheViewerSearchMo
     const std::string wanted = lowered(trimmingCharactersIn(text, CharacterSet::whitespacesAndNewlines));
     if (filterCancelled)
         *filterCancelled = true;
-    if (!loaded || loaded->all.empty()) {
-        filtered_.clear();
-        grouped_.clear();
+    if (!loaded || loaded->all->empty()) {
+        filtered_ = noEntries;
+        grouped_ = noGroups;
         changed();
         return;
     }
@@ -257,10 +262,10 @@ void CacheSectionModel::applyFilter(const std::string& text, CacheViewerSearchMo
         };
         std::vector<std::string> flat;
         std::vector<EntryGroup> kept;
-        for (std::size_t g = 0; g < snapshot->groups.size(); ++g) {
+        for (std::size_t g = 0; g < snapshot->groups->size(); ++g) {
             if (*cancelled)
                 return endCancelled();
-            const auto& group = snapshot->groups[g];
+            const auto& group = (*snapshot->groups)[g];
             const auto& lower = snapshot->loweredGroups[g];
             EntryGroup keptGroup{group.key, {}};
             for (std::size_t i = 0; i < group.entries.size(); ++i)
@@ -279,8 +284,8 @@ void CacheSectionModel::applyFilter(const std::string& text, CacheViewerSearchMo
                 return;
             // A newer filter may have been asked for meanwhile: its answer counts, not this one.
             if (!*cancelled) {
-                self->filtered_ = std::move(flat);
-                self->grouped_ = std::move(kept);
+                self->filtered_ = std::make_shared<const std::vector<std::string>>(std::move(flat));
+                self->grouped_ = std::make_shared<const std::vector<EntryGroup>>(std::move(kept));
                 self->changed();
             }
             self->loading(false);

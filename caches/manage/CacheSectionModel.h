@@ -46,13 +46,13 @@ class CacheSectionModel : public std::enable_shared_from_this<CacheSectionModel>
     CacheSectionModel(const CacheSectionModel&) = delete;
     CacheSectionModel& operator=(const CacheSectionModel&) = delete;
 
-    const std::vector<std::string>& entries() const { return entries_; }
+    const std::vector<std::string>& entries() const { return *entries_; }
     const std::optional<std::string>& selected() const { return selected_; }
     void setSelected(std::optional<std::string> entry);
     const std::vector<FSPathItem>& paths() const { return paths_; }
     void clearPaths();
-    const std::vector<std::string>& filtered() const { return filtered_; }
-    const std::vector<EntryGroup>& grouped() const { return grouped_; }
+    const std::vector<std::string>& filtered() const { return *filtered_; }
+    const std::vector<EntryGroup>& grouped() const { return *grouped_; }
     ChangeObservers changeObservers;
     std::function<void(bool)> setLoading;
 
@@ -73,11 +73,16 @@ class CacheSectionModel : public std::enable_shared_from_this<CacheSectionModel>
     void changed() { changeObservers.notify(); }
 
     const Kind kind;
-    std::vector<std::string> entries_;
+    // Lists of a million entries are shared, never copied, between the load, the filters and the views.
+    using Entries = std::shared_ptr<const std::vector<std::string>>;
+    using Groups = std::shared_ptr<const std::vector<EntryGroup>>;
+    static const Entries noEntries;
+    static const Groups noGroups;
+    Entries entries_ = noEntries;
     std::optional<std::string> selected_;
     std::vector<FSPathItem> paths_;
-    std::vector<std::string> filtered_;
-    std::vector<EntryGroup> grouped_;
+    Entries filtered_ = noEntries;
+    Groups grouped_ = noGroups;
     std::string lastQuery;
     CacheViewerSearchMode lastMode = CacheViewerSearchMode::startsWith;
     std::optional<Uuid> loadedCacheID;
