@@ -344,6 +344,7 @@ QWidget* CachingSettingsPane::makeButtonBar()
         made->setIcon(Images::loadSymbol(symbol));
         made->setText(text);
         made->setToolTip(tip);
+        made->setAccessibleName(text[0] ? text : tip);
         return made;
     };
     addButton = button("add", "plus", "", "Add a disk, folder or cache file");

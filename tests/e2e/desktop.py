@@ -1,0 +1,185 @@
+"""The real program on a desktop of its own, driven through its accessibility tree.
+
+A private X server (Xvfb), a private session bus with its own accessibility bus and private XDG
+folders: nothing of the machine's desktop is seen or touched. Widgets are found by role and name, the
+way a screen reader finds them, so tests read like what a user does. Waits end on what they wait for;
+their limit is a safety net of two minutes, never a deadline.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+LIMIT = 120.0
+
+
+def skip(why):
+    print("skipped:", why)
+    sys.exit(SKIP)
+
+
+class Desktop:
+    def __init__(self, program, source_dir):
+        for tool in ("Xvfb", "dbus-daemon", "dbus-send", "xdotool"):
+            if not shutil.which(tool):
+                skip(tool + " is not installed")
+        if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+            skip("the accessibility bus is not installed")
+        import importlib.util
+        if importlib.util.find_spec("pyatspi") is None:
+            skip("python3-pyatspi is not installed")
+        self.program = program
+        self.root = tempfile.mkdtemp(prefix="tarnivo-e2e-")
+        self.processes = []
+        for sub in ("config", "cache", "data", "home"):
+            os.makedirs(os.path.join(self.root, sub))
+        os.makedirs(os.path.join(self.root, "run"), mode=0o700)
+        read, write = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write)
+        display = os.read(read, 64).decode().strip()
+        os.close(read)
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": ":" + display,
+            "HOME": os.path.join(self.root, "home"),
+            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
+            "XDG_DATA_HOME": os.path.join(self.root, "data"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "run"),
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "NO_AT_BRIDGE": "0",
+        })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + os.path.join(source_dir, "tests/session-bus.conf"),
+                                "--print-address", "--nofork"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=self.env)
+        self.processes.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        self.processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                               env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], env=self.env, capture_output=True,
+            text=True).stdout.strip().endswith("true"), "the accessibility bus")
+        # pyatspi reads the session and the display from this process's own surroundings, when first imported.
+        os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+        self.app = None
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def launch(self):
+        import pyatspi
+        self.tarnivo = subprocess.Popen([self.program], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.path("tarnivo.err"), "w"))
+        self.processes.append(self.tarnivo)
+        self.app = self.wait_for(lambda: next((a for a in pyatspi.Registry.getDesktop(0)
+                                               if a is not None and a.name == "Tarnivo"), None), "the application")
+        self.window("Find")
+
+    def quit(self):
+        if self.tarnivo.poll() is None:
+            self.tarnivo.terminate()
+            self.tarnivo.wait(LIMIT)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    @staticmethod
+    def wait_for(answer, what):
+        end = time.monotonic() + LIMIT
+        while time.monotonic() < end:
+            try:
+                found = answer()
+            except Exception:  # the tree changes under a search: ask again
+                found = None
+            if found:
+                return found
+            time.sleep(0.1)
+        raise AssertionError("gave up waiting for " + what)
+
+    def find(self, role, name=None, within=None, showing=True):
+        """The first widget of the role (and name) in the application, or under `within`."""
+        import pyatspi
+
+        def matches(node):
+            if node is None or node.getRoleName() != role or (name is not None and node.name != name):
+                return False
+            return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
+        return pyatspi.findDescendant(within or self.app, matches, True)
+
+    def window(self, title):
+        """The application's open window of that title, once it is there."""
+        return self.wait_for(lambda: next((w for w in self.app if w is not None and w.name == title), None),
+                             "the window " + title)
+
+    def find_all(self, role, within):
+        import pyatspi
+        return pyatspi.findAllDescendants(within, lambda node: node is not None and node.getRoleName() == role)
+
+    def press(self, widget):
+        action = widget.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i) in ("Press", "press", "Toggle", "click", "SetFocus"):
+                action.doAction(i)
+                return
+        action.doAction(0)
+
+    def click(self, widget):
+        """A click of the mouse in the middle of the widget."""
+        import pyatspi
+        box = widget.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "1"], env=self.env, check=True)
+
+    def bring_forward(self, title):
+        """Raises the window of that title above the others, as clicking its frame would."""
+        subprocess.run(["xdotool", "search", "--name", "^" + title + "$", "windowraise"], env=self.env, check=True)
+
+    def select(self, item):
+        """Selects a row of a list, a tree or a table by clicking it."""
+        self.click(item)
+
+    def press_button(self, name, within=None):
+        """Presses the shown, enabled push button of that name, once there is one."""
+        import pyatspi
+
+        def pressed():
+            button = self.find("push button", name, within)
+            if not button or not button.getState().contains(pyatspi.STATE_ENABLED):
+                return False
+            self.press(button)
+            return True
+        self.wait_for(pressed, "the button " + name)
+
+    def set_text(self, widget, text):
+        editable = widget.queryEditableText()
+        editable.setTextContents(text)
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=self.env, check=True)
+
+    def focus(self, widget):
+        widget.queryComponent().grabFocus()
+
+    def menu(self, *titles):
+        """Chooses a menu item of the search window's menu bar."""
+        item = self.find("menu item", titles[0])
+        for title in titles[1:]:
+            self.press(item)
+            item = self.wait_for(lambda: self.find("menu item", title, within=item, showing=False), title)
+        self.press(item)
