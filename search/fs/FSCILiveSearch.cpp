@@ -4,7 +4,7 @@
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "query/SearchLocation.h"
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
@@ -84,9 +84,9 @@ std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::
     return attrsOf(item);
 }
 
-void FSCILiveSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void FSCILiveSearch::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
-    if (!query.isWordBasedSearch() || !query.whereLocation())
+    if (!query.parsed().isWordBasedSearch() || !query.whereLocation())
         return;
     const std::vector<std::string> locationPaths = query.whereLocation()->locationURLs();
     std::set<std::string> served;
@@ -101,12 +101,12 @@ void FSCILiveSearch::search(const QueryContainer& query, SearchDataSourceDelegat
 }
 
 void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& locationPaths,
-                           const QueryContainer& query, SearchDataSourceDelegate& handler)
+                           const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     // The name test looks at an item's name only, so it runs on the cached names, before a path is built
     // for each of them.
     std::vector<FSCILive::Candidate> candidates =
-        cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); }, &statQueue(),
+        cache.candidates([&](std::string_view name) { return query.nameMatcher().isPossibleMatch(name, false); }, &statQueue(),
                          statHelpers);
     std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
     std::vector<std::optional<SearchResult>> resultsOfBlock;

@@ -35,10 +35,10 @@ class FSCILiveSearch final : public SearchDataSource {
 
     std::string debugDescription() const override { return "FSCILiveSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::FSCILiveSearch; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
     void searchShouldStop() override { userCanceled = true; }
 
-    void serve(FSCILive& cache, const std::vector<std::string>& locationPaths, const QueryContainer& query,
+    void serve(FSCILive& cache, const std::vector<std::string>& locationPaths, const SearchQuery& query,
                SearchDataSourceDelegate& handler);
 
     static bool path(const std::string& path, const std::vector<std::string>& isWithinAnyOf);

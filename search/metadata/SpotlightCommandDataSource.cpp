@@ -2,7 +2,7 @@
 
 #include "protocol/SearchDataSourceDelegate.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 
 namespace tarnivo {
 
@@ -21,7 +21,7 @@ void SpotlightCommandDataSource::searchShouldStop()
         running->stop();
 }
 
-void SpotlightCommandDataSource::performQuery(const std::string& text, const QueryContainer& query,
+void SpotlightCommandDataSource::performQuery(const std::string& text, const SearchQuery& query,
                                               SearchDataSourceDelegate& delegate, SearchResultSupplier supplier,
                                               bool searchResultMatchUsingContent)
 {

@@ -138,7 +138,7 @@ inline std::shared_ptr<const QueryContainer> wordsQuery(const std::string& text,
     tarnivo::testing::TokenCommands commands;
     if (content)
         commands.emplace("content", std::move(content));
-    return std::make_shared<const QueryContainer>(text, std::nullopt, false,
+    return std::make_shared<const QueryContainer>(text,
                                                   tarnivo::testing::tokenCommandsContext(commands, defaults.get()));
 }
 

@@ -1,4 +1,5 @@
 #include "window/QueryField.h"
+#include "query/QueryStyling.h"
 
 #include "core/Preferences.h"
 #include "core/StringUtils.h"
@@ -49,7 +50,7 @@ struct FakeFieldView final : QueryFieldView {
     {
         std::vector<TextRange> ranges;
         for (const auto& run : style)
-            if (run.color == QueryContainer::errorColor())
+            if (run.color == QueryStyling::errorColor())
                 ranges.push_back(run.range);
         return ranges;
     }
@@ -254,7 +255,7 @@ TEST(QueryField, WhatKeepsATextFromBeingSearchedAsTyped)
     };
     Fixture f;
     for (const auto& c : cases) {
-        const QueryContainer query(c.text, std::nullopt, false, QueryParseContext{&f.defaults, {}});
+        const QueryContainer query(c.text, QueryParseContext{&f.defaults, {}});
         EXPECT_EQ(queryProblemRanges(query, TextUnit::utf16Units), c.problems) << c.text;
     }
 

@@ -248,7 +248,7 @@ TEST(QueryWindowContentController, SaveAndSaveAsFollowWhatTheWindowShows)
     f.controller->changeCurrentSavedSearch(other, true);
     f.main.clock->advance(QueryField::startSearchDelay + 0.01);
     f.main.loop->runUntilIdle();
-    EXPECT_EQ(f.managers.back()->query->baseString(), "pdf");
+    EXPECT_EQ(f.managers.back()->query->parsed().baseString(), "pdf");
     EXPECT_TRUE(f.defaults.boolValue("searchInsideSystemAndApps"));
     EXPECT_EQ(f.controller->currentSearch().displayName, "Docs");
     EXPECT_TRUE(save().first); // the search ran since it was opened
