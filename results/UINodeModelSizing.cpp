@@ -64,7 +64,7 @@ void UINodeModel::scheduleFolderSizing()
                 return;
             for (const auto& node : list)
                 node->markSizeCalculating();
-            main.folderSizeTask = FolderSizingTask::detached(
+            main.folderSizeTask = main.sizingQueues.start(
                 sizeSorted ? FolderSizingTask::Priority::userInitiated : FolderSizingTask::Priority::utility,
                 [weak = main.weak_from_this(), list, sizeSorted](FolderSizingTask& task) {
                     auto self = weak.lock();
@@ -124,8 +124,8 @@ void UINodeModel::updateSelectionSize(std::vector<UINode::Ptr> nodes)
             delegate->selectionSizeCalculated(0, 0);
         return;
     }
-    selectionSizeTask = FolderSizingTask::detached(FolderSizingTask::Priority::userInitiated,
-                                                   [weak = weak_from_this(), nodes](FolderSizingTask& task) {
+    selectionSizeTask = sizingQueues.start(FolderSizingTask::Priority::userInitiated,
+                                           [weak = weak_from_this(), nodes](FolderSizingTask& task) {
         auto self = weak.lock();
         if (!self)
             return;
