@@ -77,6 +77,8 @@ void searchStart(benchmark::State& state, bool parseAgain)
     loop->runUntilIdle();
     MainQueue::unbind();
 
+    if (!ms.empty())
+        state.counters["first_ms"] = ms.front(); // the program's first search
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
         state.counters["median_ms"] = ms[ms.size() / 2];
