@@ -21,6 +21,9 @@ namespace {
 
 using TokenSet = std::unordered_set<SentenceComponent>;
 
+constexpr const char* diacriticInsensitiveKey = "diacriticInsensitiveSearch";
+constexpr const char* showAppsFoundAnywhereKey = "showAppsFoundAnywhere";
+
 bool hasRole(const Command& command, CommandRole role)
 {
     const auto* r = dynamic_cast<const CommandWithRole*>(&command);
@@ -56,8 +59,14 @@ std::string joinedOriginalCase(const SentenceComponents& tokens)
 QueryContainer::QueryContainer(const QueryParseContext& context) : volumes_(context.volumes)
 {
     const DefaultsStore& defaults = context.defaults ? *context.defaults : DefaultsStore::standard();
-    wantsDiacriticInsensitiveSearch_ = defaults.boolValue("diacriticInsensitiveSearch");
-    showAppsFromAnywhere_ = defaults.boolValue("showAppsFoundAnywhere");
+    wantsDiacriticInsensitiveSearch_ = defaults.boolValue(diacriticInsensitiveKey);
+    showAppsFromAnywhere_ = defaults.boolValue(showAppsFoundAnywhereKey);
+}
+
+bool QueryContainer::preferencesHold(const DefaultsStore& defaults) const
+{
+    return defaults.boolValue(diacriticInsensitiveKey) == wantsDiacriticInsensitiveSearch_ &&
+           defaults.boolValue(showAppsFoundAnywhereKey) == showAppsFromAnywhere_;
 }
 
 QueryContainer::QueryContainer(std::string_view text, const QueryParseContext& context) : QueryContainer(context)

@@ -77,6 +77,8 @@ class QueryContainer {
     bool wantsDiacriticInsensitiveSearch() const { return wantsDiacriticInsensitiveSearch_; }
     // An application whose name is the whole query is found on any disk.
     bool showAppsFromAnywhere() const { return showAppsFromAnywhere_; }
+    // The preferences the parse read have the same values in `defaults` now.
+    bool preferencesHold(const DefaultsStore& defaults) const;
     const std::string& baseString() const { return baseString_; }
     const std::string& baseStringLowercase() const { return baseStringLowercase_; }
     // The command-area tokens the template matcher recognised, each once.

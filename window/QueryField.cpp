@@ -262,7 +262,9 @@ std::shared_ptr<const QueryContainer> QueryField::parsedStringValue() const
 {
     std::string text = stringValue();
     std::replace(text.begin(), text.end(), '\n', ' ');
-    if (currentQuery_ && currentQuery_->baseString() == text)
+    const DefaultsStore& defaults = environment.defaults ? *environment.defaults : DefaultsStore::standard();
+    // A setting the parse read may have changed since the last edit.
+    if (currentQuery_ && currentQuery_->baseString() == text && currentQuery_->preferencesHold(defaults))
         return currentQuery_;
     return std::make_shared<const QueryContainer>(text, QueryParseContext{environment.defaults, {}});
 }

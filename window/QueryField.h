@@ -144,7 +144,7 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     // QueryTextFieldsInterface
     void setDelegate(std::weak_ptr<QueryFieldDelegate> delegate) override { delegate_ = std::move(delegate); }
     std::string stringValue() const override;
-    // The parse the field made for its colouring, while the text is the one parsed.
+    // The parse the field made for its colouring, while its text and the settings it read hold.
     std::shared_ptr<const QueryContainer> parsedStringValue() const override;
     void setStringValue(const std::string& text, bool performSearch) override;
     void setSelection(TextRange range) override;

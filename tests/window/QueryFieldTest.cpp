@@ -291,6 +291,25 @@ TEST(QueryField, PastedLinesAreJoined)
     EXPECT_EQ(row.field->currentQuery()->baseString(), "kind:pdf");
 }
 
+TEST(QueryField, ASearchTakesTheFieldsParseWhileItsTextAndSettingsHold)
+{
+    Fixture f;
+    Row row(f.environment());
+    row.type("report");
+    EXPECT_EQ(row.field->parsedStringValue(), row.field->currentQuery());
+    // A setting the parse read changed since the last edit: the search reads it anew.
+    for (const std::string key : {"diacriticInsensitiveSearch", "showAppsFoundAnywhere"}) {
+        f.defaults.set(key, true);
+        const auto fresh = row.field->parsedStringValue();
+        EXPECT_NE(fresh, row.field->currentQuery()) << key;
+        EXPECT_EQ(fresh->baseString(), "report");
+        EXPECT_TRUE(key == "showAppsFoundAnywhere" ? fresh->showAppsFromAnywhere()
+                                                   : fresh->wantsDiacriticInsensitiveSearch());
+        f.defaults.set(key, false);
+    }
+    EXPECT_EQ(row.field->parsedStringValue(), row.field->currentQuery());
+}
+
 TEST(QueryField, KeyTable)
 {
     struct Case {
