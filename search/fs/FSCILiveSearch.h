@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OperationQueue.h"
 #include "protocol/SearchDataSource.h"
 
 #include <atomic>
@@ -50,6 +51,9 @@ class FSCILiveSearch final : public SearchDataSource {
     const std::shared_ptr<FSCILiveManager> liveCaches;
     FSUtilities& fsUtilities;
     std::atomic<bool> userCanceled{false};
+    // The helpers that stat candidates beside the search's own thread; threads only while it runs.
+    static constexpr std::size_t statHelpers = 3;
+    OperationQueue statQueue{static_cast<int>(statHelpers), "FSCILiveSearch stat"};
 };
 
 } // namespace tarnivo
