@@ -1,9 +1,9 @@
 #include "app/TNScriptRunner.h"
 
-#include <pthread.h>
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <pthread.h>
 #include <stdexcept>
 
 #include "caches/index/ContentIndex.h"

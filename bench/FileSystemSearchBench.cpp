@@ -6,15 +6,15 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "query/SearchQuery.h"
-#include "query/SearchLocation.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
+#include "search/SearchManager.h"
+#include "search/SearchManagerDelegate.h"
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 #include "search/fs/FSCILiveSearch.h"
 #include "search/fs/FileSystemSearch.h"
-#include "search/SearchManager.h"
-#include "search/SearchManagerDelegate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -244,8 +244,7 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape, lo
     DefaultsStore defaults(settings + "/defaults.json");
     QueryParseContext context;
     context.defaults = &defaults;
-    const SearchQuery query(searchWord, SearchLocation::fromURLs({generated.root}, "tree"), false,
-                               context);
+    const SearchQuery query(searchWord, SearchLocation::fromURLs({generated.root}, "tree"), false, context);
     const std::string database = plocateDatabase(generated);
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : -1; };
 

@@ -1,6 +1,6 @@
 #include "query/LanguageParse.h"
-#include "query/QueryStyling.h"
 #include "query/QueryContainer.h"
+#include "query/QueryStyling.h"
 #include "query/SearchAutoComplete.h"
 
 #include "core/StringUtils.h"

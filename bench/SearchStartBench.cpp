@@ -1,7 +1,7 @@
+#include "caches/search/ContentIndexSearch.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "caches/search/ContentIndexSearch.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
 #include "window/QueryWindowSearch.h"
@@ -67,7 +67,8 @@ void searchStart(benchmark::State& state, bool parseAgain)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         search->doSearch();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         loop->runUntil([&] { return !search->isSearching(); }, std::chrono::minutes(1));
         loop->runUntilIdle();
@@ -90,6 +91,11 @@ void BM_SearchStart(benchmark::State& state)
 {
     searchStart(state, state.range(0) != 0);
 }
-BENCHMARK(BM_SearchStart)->ArgName("parseAgain")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStart)
+    ->ArgName("parseAgain")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

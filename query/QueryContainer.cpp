@@ -2,14 +2,13 @@
 
 #include "core/DefaultsStore.h"
 #include "core/StringUtils.h"
-#include "query/TextSupport.h"
 #include "query/CaseSensitive.h"
 #include "query/CommandRoles.h"
 #include "query/ExactNameCommand.h"
 #include "query/NotIncludingWords.h"
+#include "query/TextSupport.h"
 #include "query/WholeWords.h"
 #include "query/WildcardWords.h"
-
 
 #include <algorithm>
 #include <unordered_map>
@@ -69,7 +68,8 @@ bool QueryContainer::preferencesHold(const DefaultsStore& defaults) const
            defaults.boolValue(showAppsFoundAnywhereKey) == showAppsFromAnywhere_;
 }
 
-QueryContainer::QueryContainer(std::string_view text, const QueryParseContext& context) : QueryContainer(context)
+QueryContainer::QueryContainer(std::string_view text, const QueryParseContext& context)
+    : QueryContainer(context)
 {
     baseString_ = std::string(text);
     std::replace(baseString_.begin(), baseString_.end(), '\n', ' ');

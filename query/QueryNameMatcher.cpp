@@ -53,14 +53,10 @@ bool isWholeWordSeparator(UChar32 c)
 } // namespace
 
 QueryNameMatcher::QueryNameMatcher(const QueryContainer& query, bool soundex)
-    : matchExpr_(query.matchExpr()),
-      caseSensitive_(query.matchIsCaseSensitive()),
-      wholeWords_(query.matchWholeWords()),
-      exactName_(query.matchExactName()),
-      diacriticInsensitive_(query.wantsDiacriticInsensitiveSearch()),
-      soundex_(soundex),
-      hasCommands_(!query.commandsFoundInQuery().empty()),
-      hasSearchWords_(!query.searchWords().empty()),
+    : matchExpr_(query.matchExpr()), caseSensitive_(query.matchIsCaseSensitive()),
+      wholeWords_(query.matchWholeWords()), exactName_(query.matchExactName()),
+      diacriticInsensitive_(query.wantsDiacriticInsensitiveSearch()), soundex_(soundex),
+      hasCommands_(!query.commandsFoundInQuery().empty()), hasSearchWords_(!query.searchWords().empty()),
       commandsMayAcceptAnyName_(query.isORCommandSearch() || query.booleanExprUsesCommandOr())
 {
     if (soundex_)
@@ -102,7 +98,8 @@ bool QueryNameMatcher::fsItemNameStringIncludesWordsFromQuery(std::string_view n
     for (const std::string& piece : pieces) {
         const std::string code = Soundex::value(piece);
         // A word too short for a code sounds like nothing.
-        if (!code.empty() && std::find(soundexValues_.begin(), soundexValues_.end(), code) != soundexValues_.end())
+        if (!code.empty() &&
+            std::find(soundexValues_.begin(), soundexValues_.end(), code) != soundexValues_.end())
             return true;
     }
     return false;

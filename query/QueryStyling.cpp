@@ -13,7 +13,8 @@
 
 namespace tarnivo {
 
-std::vector<TextRange> QueryStyling::wordRangesRecognisedByCommands(const QueryContainer& query, TextUnit unit)
+std::vector<TextRange> QueryStyling::wordRangesRecognisedByCommands(const QueryContainer& query,
+                                                                    TextUnit unit)
 {
     return partLocationsToRanges(query.recognisedCommandAreaWords(), query.baseString(), unit);
 }
@@ -28,12 +29,14 @@ std::vector<TextRange> QueryStyling::wordRangesStructuralParens(const QueryConta
     return partLocationsToRanges(query.structuralParenWords(), query.baseString(), unit);
 }
 
-std::vector<TextRange> QueryStyling::wordRangesNotRecognisedByCommands(const QueryContainer& query, TextUnit unit)
+std::vector<TextRange> QueryStyling::wordRangesNotRecognisedByCommands(const QueryContainer& query,
+                                                                       TextUnit unit)
 {
     return partLocationsToRanges(query.unusedCommandAreaWords(), query.baseString(), unit);
 }
 
-std::vector<TextRange> QueryStyling::wordRangesInvalidCommandAreaWords(const QueryContainer& query, TextUnit unit)
+std::vector<TextRange> QueryStyling::wordRangesInvalidCommandAreaWords(const QueryContainer& query,
+                                                                       TextUnit unit)
 {
     return partLocationsToRanges(query.invalidCommandAreaWords(), query.baseString(), unit);
 }

@@ -37,9 +37,7 @@ std::string cutAtFirstFullStop(std::string text)
 SearchQuery::SearchQuery(std::shared_ptr<const QueryContainer> parsed, std::optional<SearchLocation> location,
                          bool soundex)
     : parsed_(parsed ? std::move(parsed) : std::make_shared<const QueryContainer>()),
-      whereLocation_(insideFolder(*parsed_)),
-      soundex_(soundex),
-      nameMatcher_(*parsed_, soundex)
+      whereLocation_(insideFolder(*parsed_)), soundex_(soundex), nameMatcher_(*parsed_, soundex)
 {
     if (!whereLocation_)
         whereLocation_ = std::move(location);

@@ -17,7 +17,8 @@ namespace tarnivo {
 class SearchQuery {
   public:
     // An "inside" command that names an existing folder searches there instead of `location`.
-    SearchQuery(std::shared_ptr<const QueryContainer> parsed, std::optional<SearchLocation> location, bool soundex);
+    SearchQuery(std::shared_ptr<const QueryContainer> parsed, std::optional<SearchLocation> location,
+                bool soundex);
     // Parses `text` for this search alone.
     explicit SearchQuery(std::string_view text, std::optional<SearchLocation> location = std::nullopt,
                          bool soundex = false, const QueryParseContext& context = {});

@@ -27,7 +27,6 @@
 
 namespace tarnivo {
 
-
 // The rows of one results window: the complete node set keyed by path, kept on a serial queue, and
 // the sorted top-level list that the views show, published on the main queue. It also schedules the
 // on-screen checks of rows and sizes folders and selections. Made with create(), on the main thread.

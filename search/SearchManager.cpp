@@ -52,22 +52,20 @@ std::vector<std::shared_ptr<Command>> SearchManager::copies(const std::vector<st
     return out;
 }
 
-std::shared_ptr<SearchManager> SearchManager::create(SearchQuery query,
-                                                     bool searchInsideSystemAndApps,
+std::shared_ptr<SearchManager> SearchManager::create(SearchQuery query, bool searchInsideSystemAndApps,
                                                      std::weak_ptr<SearchManagerDelegate> delegate)
 {
     return create(std::move(query), searchInsideSystemAndApps, std::move(delegate), Environment{});
 }
 
-std::shared_ptr<SearchManager> SearchManager::create(SearchQuery query,
-                                                     bool searchInsideSystemAndApps,
+std::shared_ptr<SearchManager> SearchManager::create(SearchQuery query, bool searchInsideSystemAndApps,
                                                      std::weak_ptr<SearchManagerDelegate> delegate,
                                                      Environment environment)
 {
     if (!environment.engines)
         environment.engines = SearchEngineRegistry::makeEngines();
-    std::shared_ptr<SearchManager> manager(
-        new SearchManager(std::move(query), searchInsideSystemAndApps, std::move(delegate), std::move(environment)));
+    std::shared_ptr<SearchManager> manager(new SearchManager(std::move(query), searchInsideSystemAndApps,
+                                                             std::move(delegate), std::move(environment)));
     auto& shared = registry();
     shared.allInstancesLock.exclusive([&] { shared.allInstances[manager.get()] = manager; });
     return manager;
@@ -75,10 +73,11 @@ std::shared_ptr<SearchManager> SearchManager::create(SearchQuery query,
 
 SearchManager::SearchManager(SearchQuery query, bool searchInsideSystemAndApps,
                              std::weak_ptr<SearchManagerDelegate> delegate, Environment environment)
-    : delegate(std::move(delegate)), query_(std::move(query)), queryCommands(query_.parsed().copyCommandsFoundInQuery()),
-      fastQueueCommands(copies(queryCommands)), filterQueueCommands(copies(queryCommands)),
-      created(environment.clock->now()), clock(environment.clock), filterQueue("SearchManager filter"),
-      fastQueue("SearchManager fast"), matchesInParallel(holdsContentCommand(query_.parsed())),
+    : delegate(std::move(delegate)), query_(std::move(query)),
+      queryCommands(query_.parsed().copyCommandsFoundInQuery()), fastQueueCommands(copies(queryCommands)),
+      filterQueueCommands(copies(queryCommands)), created(environment.clock->now()), clock(environment.clock),
+      filterQueue("SearchManager filter"), fastQueue("SearchManager fast"),
+      matchesInParallel(holdsContentCommand(query_.parsed())),
       matchQueue(std::max(1, static_cast<int>(std::thread::hardware_concurrency())), "SearchManager match"),
       commandBasedDataSources(environment.engines->commandBasedDataSources),
       fileSystemSearchDataSources(environment.engines->fileSystemSearchDataSources),

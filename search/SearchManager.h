@@ -7,14 +7,14 @@
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
 #include "platform/fs/FSUtilities.h"
-#include "query/SearchQuery.h"
-#include "search/IgnoreItems.h"
 #include "protocol/SearchDataSource.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchEngineRegistry.h"
+#include "protocol/SearchResult.h"
+#include "query/SearchQuery.h"
+#include "search/IgnoreItems.h"
 #include "search/SearchManagerDelegate.h"
 #include "search/SearchManagerProgress.h"
-#include "protocol/SearchResult.h"
 
 #include <atomic>
 #include <chrono>

@@ -297,7 +297,9 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
         searchResult.searchResultSuppliedBy == SearchResultSupplier::spotlight ||
         query_.parsed().wantsDiacriticInsensitiveSearch();
     auto stopped = [&] { return feedback && feedback->shouldStop(); };
-    auto apply = [&](Command& command) { return command.commandImpApply(searchResult, feedback, query_.parsed()); };
+    auto apply = [&](Command& command) {
+        return command.commandImpApply(searchResult, feedback, query_.parsed());
+    };
 
     if (commandUnderOr) {
         for (std::size_t i = 0; i < list.size(); ++i) {

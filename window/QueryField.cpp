@@ -8,8 +8,8 @@
 #include "core/Preferences.h"
 #include "core/SerialQueue.h"
 #include "core/StringUtils.h"
-#include "query/TextSupport.h"
 #include "query/QueryStyling.h"
+#include "query/TextSupport.h"
 
 #include <unicode/uchar.h>
 
@@ -273,8 +273,7 @@ void QueryField::update(bool suggestAutoCompleteString)
 {
     const std::string text = stringValue();
     LogFunc("query field: " + text);
-    currentQuery_ = std::make_shared<const QueryContainer>(text,
-                                                           QueryParseContext{environment.defaults, {}});
+    currentQuery_ = std::make_shared<const QueryContainer>(text, QueryParseContext{environment.defaults, {}});
     ++generation;
     if (suggestAutoCompleteString)
         setAutoCompleteString();

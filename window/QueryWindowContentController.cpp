@@ -192,7 +192,8 @@ std::string QueryWindowContentController::queryText() const
 
 std::shared_ptr<const QueryContainer> QueryWindowContentController::parsedQuery() const
 {
-    return queryTextFields_ ? queryTextFields_->parsedStringValue() : std::make_shared<const QueryContainer>();
+    return queryTextFields_ ? queryTextFields_->parsedStringValue()
+                            : std::make_shared<const QueryContainer>();
 }
 
 std::optional<SearchLocation> QueryWindowContentController::locationFromPopupIndex() const

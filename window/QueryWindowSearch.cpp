@@ -117,8 +117,8 @@ void QueryWindowSearch::doSearch()
     if (query.isEmpty())
         return;
 
-    currentSearchManager = environment.makeManager(*search, defaults().boolValue("searchInsideSystemAndApps"),
-                                                   weak_from_this());
+    currentSearchManager =
+        environment.makeManager(*search, defaults().boolValue("searchInsideSystemAndApps"), weak_from_this());
     currentSearchManager->search();
 }
 
@@ -152,7 +152,8 @@ void QueryWindowSearch::scheduleFlushTick(Uuid forQuery)
     });
 }
 
-void QueryWindowSearch::searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery& forQuery)
+void QueryWindowSearch::searchManagerFoundItems(const std::vector<SearchResult>& items,
+                                                const SearchQuery& forQuery)
 {
     if (!isCurrent(forQuery))
         return;

@@ -2,9 +2,9 @@
 
 #include "core/DefaultsStore.h"
 #include "core/Locked.h"
+#include "protocol/SearchResultsBucket.h"
 #include "query/SearchQuery.h"
 #include "search/SearchManagerDelegate.h"
-#include "protocol/SearchResultsBucket.h"
 #include "window/ProgressViewModel.h"
 
 #include <cstdint>
@@ -137,7 +137,8 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     void dispose();
 
     void searchManagerIsBeginingSearches(const SearchQuery& query) override;
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery& forQuery) override;
+    void searchManagerFoundItems(const std::vector<SearchResult>& items,
+                                 const SearchQuery& forQuery) override;
     void searchManagerHasFinishedAllSearches(const SearchQuery& query) override;
     void searchManagerProgress(const SearchManagerProgress& progress) override;
     void searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress) override;

@@ -1,8 +1,8 @@
 #include "caches/DataConvertible.h"
 #include "caches/index/ContentIndex.h"
 #include "core/LogFunc.h"
-#include "query/QueryNameMatcher.h"
 #include "protocol/SearchResultsBucket.h"
+#include "query/QueryNameMatcher.h"
 
 #include <algorithm>
 #include <system_error>
@@ -33,7 +33,8 @@ ContentIndexFSItem ContentIndex::rootItem()
                               .creationDate = 0, .modificationDate = 0, .version = 1, .size = 0};
 }
 
-void ContentIndex::searchForFSItemNames(const QueryNameMatcher& names, const std::function<bool()>& shouldStop,
+void ContentIndex::searchForFSItemNames(const QueryNameMatcher& names,
+                                        const std::function<bool()>& shouldStop,
                                         const std::function<void(std::vector<SearchResult>)>& results)
 {
     LogFunc("name search of cache " + displayName);

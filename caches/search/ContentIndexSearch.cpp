@@ -11,9 +11,9 @@
 #include "protocol/CachedFolderListings.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchEngineRegistry.h"
+#include "protocol/SearchResultsBucket.h"
 #include "query/SearchQuery.h"
 #include "query/TextSupport.h"
-#include "protocol/SearchResultsBucket.h"
 
 #include <set>
 
@@ -86,7 +86,9 @@ void ContentIndexSearch::searchNames(const SearchQuery& query, SearchDataSourceD
             cache->scheduleRefreshIfNeeded();
             cache->searchForFSItemNames(
                 query.nameMatcher(), [&] { return !keepGoing(handler); },
-                [&](std::vector<SearchResult> batch) { handler.supplySearchResults(std::move(batch), *this); });
+                [&](std::vector<SearchResult> batch) {
+                    handler.supplySearchResults(std::move(batch), *this);
+                });
         } catch (const std::exception& error) {
             cache->close();
             LogFunc(std::string("error: ") + error.what());
@@ -123,7 +125,8 @@ void ContentIndexSearch::searchContentIfNeeded(const SearchQuery& query, SearchD
                 if (!keepGoing(handler))
                     return;
                 const auto path = cache->pathFor(item.fsid);
-                if (path.empty() || !query.nameMatcher().isPossibleMatch(path, false) || !reported.insert(path).second)
+                if (path.empty() || !query.nameMatcher().isPossibleMatch(path, false) ||
+                    !reported.insert(path).second)
                     continue;
                 auto result = cache->fsItemToSearchResult(item, path);
                 result.searchResultMatchUsingContent = true;

@@ -4,12 +4,12 @@
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
-#include "query/SearchQuery.h"
-#include "query/SearchLocation.h"
-#include "search/fs/FSCILive.h"
-#include "search/fs/FSCILiveManager.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
 
 #include <algorithm>
 #include <set>

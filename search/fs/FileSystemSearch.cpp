@@ -9,13 +9,13 @@
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/MountTable.h"
 #include "platform/fs/PathText.h"
-#include "query/MaxDepth.h"
-#include "query/SearchQuery.h"
-#include "query/SearchLocation.h"
-#include "search/fs/FSCILive.h"
-#include "search/fs/FSCILiveManager.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
+#include "query/MaxDepth.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
 
 #include <atomic>
 #include <cerrno>
@@ -74,8 +74,9 @@ std::string FileSystemSearch::activityTitle(const SearchQuery& query)
 
 bool FileSystemSearch::usesCatalogSearch(const SearchQuery& query, const std::string& url) const
 {
-    return !query.parsed().searchWords().empty() && !query.parsed().findCommand<MaxDepth>() && !query.parsed().includesORStatement() &&
-           !query.parsed().booleanExpr().hasCommandUnderOr() && fsUtilities.profile().isDiskURL(url);
+    return !query.parsed().searchWords().empty() && !query.parsed().findCommand<MaxDepth>() &&
+           !query.parsed().includesORStatement() && !query.parsed().booleanExpr().hasCommandUnderOr() &&
+           fsUtilities.profile().isDiskURL(url);
 }
 
 CatalogSearchCriteria FileSystemSearch::prepareSearchArguments(const SearchQuery& query)
@@ -298,8 +299,7 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
 }
 
 std::vector<FileSystemSearch::Folder>
-FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
-                                   const std::string& diskKey,
+FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, const std::string& diskKey,
                                    const std::optional<std::set<std::int64_t>>& allowedFsids,
                                    const MountPoints& mountPoints, const SearchQuery& query,
                                    SearchDataSourceDelegate& handler)
@@ -319,8 +319,8 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
     std::vector<Folder> subfolders;
     // Where each subfolder stands among the folders recorded in the cache.
     std::vector<std::size_t> cachedFolderIndex;
-    const int32_t error = threadIterator().forEachEntry(
-        directoryPath, [&](const DirectoryEntry& entry) {
+    const int32_t error =
+        threadIterator().forEachEntry(directoryPath, [&](const DirectoryEntry& entry) {
             const bool wanted = query.nameMatcher().isPossibleMatch(entry.name(), false);
             const auto kind = entry.kind();
             if (!wanted && (kind == DirectoryEntry::Kind::file || kind == DirectoryEntry::Kind::symbolicLink)) {

@@ -89,7 +89,8 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     void iterate(const std::string& path, const std::string& disk, const std::string& diskKey,
                  const std::optional<std::set<std::int64_t>>& allowedFsids, const SearchQuery& query,
                  SearchDataSourceDelegate& handler);
-    std::vector<Folder> iterateDirectory(const Folder& folder, FSCILive* liveCache, const std::string& diskKey,
+    std::vector<Folder> iterateDirectory(const Folder& folder, FSCILive* liveCache,
+                                         const std::string& diskKey,
                                          const std::optional<std::set<std::int64_t>>& allowedFsids,
                                          const MountPoints& mountPoints, const SearchQuery& query,
                                          SearchDataSourceDelegate& handler);

@@ -22,7 +22,8 @@ void SpotlightCommandDataSource::searchShouldStop()
 }
 
 void SpotlightCommandDataSource::performQuery(const std::string& text, const SearchQuery& query,
-                                              SearchDataSourceDelegate& delegate, SearchResultSupplier supplier,
+                                              SearchDataSourceDelegate& delegate,
+                                              SearchResultSupplier supplier,
                                               bool searchResultMatchUsingContent)
 {
     auto spotlightQuery = state.access([](State& s) -> std::shared_ptr<SpotlightQuery> {

@@ -23,8 +23,8 @@ void SpotlightContentSearch::search(const SearchQuery& query, SearchDataSourceDe
     // An explicitly chosen cache answers content searches where it is.
     if (query.whereLocation() && query.whereLocation()->includesExplicitCache())
         return;
-    const auto* command =
-        dynamic_cast<const ContentSearchingCommand*>(query.parsed().commandWithRole(CommandRole::contentSearch).get());
+    const auto* command = dynamic_cast<const ContentSearchingCommand*>(
+        query.parsed().commandWithRole(CommandRole::contentSearch).get());
     if (!command)
         return;
     performQuery(queryText(command->wordsToSearchFor()), query, handler,

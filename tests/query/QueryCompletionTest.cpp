@@ -73,8 +73,8 @@ TEST(TemplateCompletion, CompletorsOfTheTableTakePart)
     };
     const auto completions = LanguageParse::completionsFor(typed(": is ima"), tables.get());
     EXPECT_EQ(predictions(completions), (Strings{"is image", "image includes", "image is"}));
-    const auto suggestion = SearchAutoComplete::suggestCompletion(
-        QueryContainer(": is ima"), TextRange{8, 0}, {}, tables.get());
+    const auto suggestion =
+        SearchAutoComplete::suggestCompletion(QueryContainer(": is ima"), TextRange{8, 0}, {}, tables.get());
     ASSERT_TRUE(suggestion);
     EXPECT_EQ(*suggestion, (AutoCompleteResult{": is image", true}));
 }

@@ -75,7 +75,8 @@ TEST(QueryContainer, MinusWordsBecomeTheLastCommand)
     EXPECT_EQ(q.searchWords(), (Words{"holiday"}));
     EXPECT_EQ(q.searchWordsWithMinusString(), "work");
     EXPECT_EQ(q.booleanExpr().description(), "((holiday and (not work)) and cmd0)");
-    EXPECT_FALSE(QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("holiday work.mov", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("holiday work.mov", false));
     EXPECT_TRUE(QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("holiday 2024.mov", false));
     EXPECT_EQ(minus->checkName("holiday work.mov"), CommandApplyResult::exclude);
     EXPECT_TRUE(q.commandIsHandledByBooleanTree(*minus, 1));
@@ -96,7 +97,8 @@ TEST(QueryContainer, ExactNameFlag)
     const QueryContainer q = f.parse("annual report : exact");
     EXPECT_TRUE(q.matchExactName());
     EXPECT_TRUE(QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
-    EXPECT_FALSE(QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
     EXPECT_EQ(q.booleanExpr().description(), "(annual and report)");
     EXPECT_FALSE(q.matchIsCaseSensitive());
     EXPECT_TRUE(q.isWordBasedSearch());
@@ -109,14 +111,16 @@ TEST(QueryContainer, CaseSensitiveAndWholeWordsFlags)
     EXPECT_TRUE(cs.matchIsCaseSensitive());
     EXPECT_EQ(cs.searchWordsHighlightStrings(), (Words{"Report"}));
     EXPECT_TRUE(QueryNameMatcher(cs, false).fsItemNameStringIncludesWordsFromQuery("Report 2023.pdf", false));
-    EXPECT_FALSE(QueryNameMatcher(cs, false).fsItemNameStringIncludesWordsFromQuery("report 2023.pdf", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(cs, false).fsItemNameStringIncludesWordsFromQuery("report 2023.pdf", false));
 
     const QueryContainer ww = f.parse("report : whole words");
     for (const char* yes : {"annual report.pdf", "report-2023.txt"})
         EXPECT_TRUE(QueryNameMatcher(ww, false).fsItemNameStringIncludesWordsFromQuery(yes, false)) << yes;
     for (const char* no : {"reports.pdf", "myreport.doc"})
         EXPECT_FALSE(QueryNameMatcher(ww, false).fsItemNameStringIncludesWordsFromQuery(no, false)) << no;
-    EXPECT_TRUE(QueryNameMatcher(f.parse("report"), false).fsItemNameStringIncludesWordsFromQuery("myreport.doc", false));
+    EXPECT_TRUE(QueryNameMatcher(f.parse("report"), false)
+                    .fsItemNameStringIncludesWordsFromQuery("myreport.doc", false));
 }
 
 TEST(QueryContainer, WildcardWords)
@@ -341,7 +345,8 @@ TEST(QueryContainer, ConcurrentReaders)
         threads.emplace_back([&] {
             for (int round = 0; round < 200; ++round)
                 for (std::size_t i = 0; i < names.size(); ++i) {
-                    if (q.nameMatcher().fsItemNameStringIncludesWordsFromQuery(names[i], round % 2 == 0) != expected[i] ||
+                    if (q.nameMatcher().fsItemNameStringIncludesWordsFromQuery(names[i], round % 2 == 0) !=
+                            expected[i] ||
                         !q.pathIsInQueryLocation("/home/u/" + names[i]) ||
                         q.nameMatcher().isPossibleMatch(names[i], false) != expected[i])
                         ++mismatches;
@@ -371,8 +376,10 @@ TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
     EXPECT_TRUE(cs.matchIsCaseSensitive());
     const QueryContainer exact("annual report : exact", context);
     EXPECT_TRUE(exact.matchExactName());
-    EXPECT_TRUE(QueryNameMatcher(exact, false).fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
-    EXPECT_FALSE(QueryNameMatcher(exact, false).fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
+    EXPECT_TRUE(
+        QueryNameMatcher(exact, false).fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(exact, false).fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
     const QueryContainer whole("port : whole words", context);
     EXPECT_TRUE(whole.matchWholeWords());
     const QueryContainer depth("x : max depth 3", context);
@@ -435,9 +442,14 @@ TEST(QueryContainer, DataSourceLeaves)
     EXPECT_TRUE(alternative.booleanTreeNeedsOpenUniverse());
     EXPECT_FALSE(alternative.isWordBasedSearch());
     // The data-source leaf answers whether its engine found the item.
-    EXPECT_TRUE(QueryNameMatcher(alternative, false).booleanTreeMatches("report.txt", false, [](int) { return false; }));
-    EXPECT_TRUE(QueryNameMatcher(alternative, false).booleanTreeMatches("mail.eml", false, [](int) { return true; }));
-    EXPECT_FALSE(QueryNameMatcher(alternative, false).booleanTreeMatches("mail.eml", false, [](int) { return false; }));
+    EXPECT_TRUE(QueryNameMatcher(alternative, false).booleanTreeMatches("report.txt", false, [](int) {
+        return false;
+    }));
+    EXPECT_TRUE(
+        QueryNameMatcher(alternative, false).booleanTreeMatches("mail.eml", false, [](int) { return true; }));
+    EXPECT_FALSE(QueryNameMatcher(alternative, false).booleanTreeMatches("mail.eml", false, [](int) {
+        return false;
+    }));
 
     const auto copies = alternative.copyCommandsFoundInQuery();
     ASSERT_EQ(copies.size(), 1u);

@@ -1,8 +1,8 @@
 #include "query/QueryEditor.h"
-#include "query/QueryStyling.h"
 #include "query/CaseSensitive.h"
 #include "query/ExtensionCommand.h"
 #include "query/MaxDepth.h"
+#include "query/QueryStyling.h"
 #include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>

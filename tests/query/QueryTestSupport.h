@@ -10,11 +10,11 @@
 #include "query/LanguageParse.h"
 #include "query/MaxDepth.h"
 #include "query/QueryContainer.h"
-#include "query/SearchQuery.h"
 #include "query/QuerySearchArguments.h"
+#include "query/SearchQuery.h"
 #include "query/WholeWords.h"
-#include "tests/core/TempFolder.h"
 #include "tests/core/SafetyLimit.h"
+#include "tests/core/TempFolder.h"
 
 #include <algorithm>
 #include <atomic>

@@ -132,7 +132,8 @@ TEST_F(SearchArgumentsCatalogQueries, EveryExampleTogglesOnAndOff)
         EXPECT_TRUE(Catalog::isCommandActive(example, shown.text)) << shown.text;
         const auto off = Catalog::toggledQuery(shown.text, example);
         EXPECT_EQ(off.value_or(ToggledQuery{"", "x"}).autoSelect, "");
-        EXPECT_TRUE(QueryContainer(off.value_or(ToggledQuery{}).query).commandsFoundInQuery().empty()) << off.value_or(ToggledQuery{}).query;
+        EXPECT_TRUE(QueryContainer(off.value_or(ToggledQuery{}).query).commandsFoundInQuery().empty())
+            << off.value_or(ToggledQuery{}).query;
     }
 }
 

@@ -255,7 +255,8 @@ TEST(FolderSizingTask, SizesNobodyWaitsForRunAtBackgroundPriorityOnNamedThreads)
     const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
     FolderSizingQueues queues;
     // Utility first: the queue for sizes someone waits for never runs at background priority.
-    for (const auto priority : {FolderSizingTask::Priority::utility, FolderSizingTask::Priority::userInitiated}) {
+    for (const auto priority :
+         {FolderSizingTask::Priority::utility, FolderSizingTask::Priority::userInitiated}) {
         auto seen = std::make_shared<std::promise<std::pair<int, std::string>>>();
         auto answer = seen->get_future();
         queues.start(priority, [seen](FolderSizingTask&) {

@@ -88,7 +88,8 @@ class SearchManagerFixture : public ::testing::Test {
     SearchQuery query(const std::string& text, TokenCommands commands = {},
                       std::optional<SearchLocation> location = std::nullopt)
     {
-        return SearchQuery(text, std::move(location), false, tokenCommandsContext(std::move(commands), &defaults));
+        return SearchQuery(text, std::move(location), false,
+                           tokenCommandsContext(std::move(commands), &defaults));
     }
 
     SearchManager::Environment environment(SearchEngines engines)

@@ -5,10 +5,10 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "platform/fs/FSUtilities.h"
-#include "query/MaxDepth.h"
-#include "query/SearchQuery.h"
-#include "query/SearchLocation.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "query/MaxDepth.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 #include "tests/search/SearchManagerTestSupport.h"
@@ -57,8 +57,7 @@ class FileSystemSearchTest : public testing::FileEngineFixture {
 
     SearchQuery query(const std::string& text, const std::vector<std::string>& locations)
     {
-        return SearchQuery(text, SearchLocation::fromURLs(locations, "tree"), false,
-                              parseContext(defaults));
+        return SearchQuery(text, SearchLocation::fromURLs(locations, "tree"), false, parseContext(defaults));
     }
 
     std::shared_ptr<FileSystemSearch> engine()
@@ -353,8 +352,8 @@ TEST_F(FileSystemSearchTest, ShowInvisibleItemsLetsDotFilesThroughAWholeSearch)
         environment.clock = clock;
         environment.fsUtilities = std::make_shared<FSUtilities>(PathProfile::linuxProfile({"/"}));
         auto manager = SearchManager::create(
-            SearchQuery(text, SearchLocation::fromURLs({root.string()}, "tree"), false, templates), false, owner,
-            environment);
+            SearchQuery(text, SearchLocation::fromURLs({root.string()}, "tree"), false, templates), false,
+            owner, environment);
         manager->search();
         EXPECT_TRUE(loop->runUntil([&] { return owner->finishedCount >= 1; }));
         std::vector<std::string> paths;

@@ -1,7 +1,7 @@
 #include "search/metadata/SpotlightContentSearch.h"
 
-#include "content/search/ContentSearchCommand.h"
 #include "content/client/ScrivletXPC.h"
+#include "content/search/ContentSearchCommand.h"
 #include "content/search/ContentSearchEngines.h"
 #include "platform/metadata/NoMetadataIndex.h"
 #include "query/SearchQuery.h"

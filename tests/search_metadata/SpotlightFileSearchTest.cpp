@@ -20,7 +20,7 @@ using testing::ScriptedMetadataIndex;
 // The query text with the word "range" standing for a command that only adds these date and size ranges
 // to the search arguments.
 SearchQuery rangeQuery(const std::string& text, QuerySearchArguments adds,
-                          std::optional<SearchLocation> location = SearchLocation::fromURLs({"/"}, "disk"))
+                       std::optional<SearchLocation> location = SearchLocation::fromURLs({"/"}, "disk"))
 {
     auto command = std::make_shared<testing::ScriptedCommand>("range");
     command->searchArguments = [adds](QuerySearchArguments& to) {
@@ -31,8 +31,7 @@ SearchQuery rangeQuery(const std::string& text, QuerySearchArguments adds,
         if (adds.fileSize)
             to.fileSize = adds.fileSize;
     };
-    return SearchQuery(text, std::move(location), false,
-                          testing::tokenCommandsContext({{"range", command}}));
+    return SearchQuery(text, std::move(location), false, testing::tokenCommandsContext({{"range", command}}));
 }
 
 constexpr std::int64_t y2022 = 1640995200;    // 2022-01-01 00:00 UTC
@@ -78,8 +77,9 @@ TEST(SpotlightFileSearchPredicate, TextsAreExact)
         {": range", {}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SpotlightFileSearch::createMetadataQueryPredicateStrings(rangeQuery(c.text, c.adds).parsed()),
-                  c.expected)
+        EXPECT_EQ(
+            SpotlightFileSearch::createMetadataQueryPredicateStrings(rangeQuery(c.text, c.adds).parsed()),
+            c.expected)
             << c.text;
 }
 

@@ -177,7 +177,8 @@ TEST(QueryWindowContentController, RowsFindTheRunningQueryThroughTheirWindowUnti
     f.main.loop->runUntilIdle();
     ASSERT_EQ(f.managers.size(), 1u);
     EXPECT_EQ(f.managers[0]->query->whereLocation()->locationURLs(), std::vector<std::string>{folder.path.string()});
-    EXPECT_EQ(f.managers[0]->query->sharedParse(), f.field->currentQuery()); // the field's parse, not a second
+    EXPECT_EQ(f.managers[0]->query->sharedParse(),
+              f.field->currentQuery()); // the field's parse, not a second
     EXPECT_EQ(f.views.title, "Find \u201creport\u201d");
     const auto query = MyEnvironment::get(f.controller.get(), QueryWindowEnvironment::currentQueryKey());
     ASSERT_TRUE(query && *query);
