@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <pthread.h>
 #include <stdexcept>
 
 #include "caches/index/ContentIndex.h"
@@ -116,6 +117,7 @@ void TNScriptRunner::runIfRequested()
 void TNScriptRunner::start(std::vector<TNScriptCommand> steps)
 {
     thread = std::thread([this, steps = std::move(steps)] {
+        ::pthread_setname_np(::pthread_self(), "ScriptRunner");
         try {
             for (const auto& step : steps) {
                 if (std::lock_guard lock(mutex); stopRequested)

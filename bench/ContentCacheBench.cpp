@@ -12,7 +12,7 @@
 #include "core/RunLoop.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/LanguageParse.h"
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "tests/query/QueryTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -68,8 +68,8 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
         auto command = std::make_shared<ContentSearchCommand>(settings);
         command->wordsToSearchForString = bench::TextCorpus::rareWord;
         command->wholeWord = wholeWord;
-        return QueryContainer(": words", std::nullopt, false,
-                              testing::tokenCommandsContext({{"words", command}}, &defaults));
+        return SearchQuery(": words", std::nullopt, false,
+                           testing::tokenCommandsContext({{"words", command}}, &defaults));
     };
 
     for (auto _ : state) {

@@ -9,8 +9,8 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
 #include "search/SearchManager.h"
 #include "search/SearchManagerDelegate.h"
 #include "search/fs/FileSystemSearch.h"
@@ -39,7 +39,7 @@ struct ContentSearch {
     {
         QueryParseContext context;
         context.defaults = &defaults;
-        const QueryContainer query(text, SearchLocation::fromURLs({folder.string()}, "corpus"), false, context);
+        const SearchQuery query(text, SearchLocation::fromURLs({folder.string()}, "corpus"), false, context);
         SearchManager::Environment environment;
         environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>()}};
         environment.defaults = &defaults;

@@ -6,15 +6,15 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "query/QueryContainer.h"
-#include "query/SearchLocation.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
+#include "search/SearchManager.h"
+#include "search/SearchManagerDelegate.h"
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 #include "search/fs/FSCILiveSearch.h"
 #include "search/fs/FileSystemSearch.h"
-#include "search/SearchManager.h"
-#include "search/SearchManagerDelegate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -178,7 +178,7 @@ std::pair<double, double> processCPUSeconds()
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-Timed searchThroughManager(RunLoop& loop, const QueryContainer& query, SearchEngines engines,
+Timed searchThroughManager(RunLoop& loop, const SearchQuery& query, SearchEngines engines,
                            DefaultsStore& defaults, std::vector<std::string>& paths)
 {
     auto owner = std::make_shared<bench::CountingOwner>();
@@ -244,8 +244,7 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape, lo
     DefaultsStore defaults(settings + "/defaults.json");
     QueryParseContext context;
     context.defaults = &defaults;
-    const QueryContainer query(searchWord, SearchLocation::fromURLs({generated.root}, "tree"), false,
-                               context);
+    const SearchQuery query(searchWord, SearchLocation::fromURLs({generated.root}, "tree"), false, context);
     const std::string database = plocateDatabase(generated);
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : -1; };
 

@@ -86,15 +86,15 @@ inline std::optional<std::vector<std::string>> sortedLinesOfProgram(std::vector<
 
 class CountingOwner : public SearchManagerDelegate {
   public:
-    void searchManagerIsBeginingSearches(const QueryContainer&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
+    void searchManagerIsBeginingSearches(const SearchQuery&) override {}
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override
     {
         found += items.size();
         if (keepPaths)
             for (const auto& item : items)
                 paths.push_back(item.path);
     }
-    void searchManagerHasFinishedAllSearches(const QueryContainer&) override { finished = true; }
+    void searchManagerHasFinishedAllSearches(const SearchQuery&) override { finished = true; }
     void searchManagerProgress(const SearchManagerProgress&) override {}
     void searchingInsideFile(const std::string&, bool, float) override {}
     void searchInvalidQuery() override {}

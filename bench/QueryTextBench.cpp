@@ -1,5 +1,6 @@
 #include "query/LanguageParse.h"
 #include "query/QueryContainer.h"
+#include "query/QueryStyling.h"
 #include "query/SearchAutoComplete.h"
 
 #include "core/StringUtils.h"
@@ -48,8 +49,8 @@ TextRange endOf(const std::string& text)
 void parseStyleComplete(benchmark::State& state, const std::string& text)
 {
     for (auto _ : state) {
-        QueryContainer query(text, std::nullopt, false);
-        benchmark::DoNotOptimize(query.styleQueryString(true, TextUnit::utf16Units));
+        QueryContainer query(text);
+        benchmark::DoNotOptimize(QueryStyling::styleQueryString(query, true, TextUnit::utf16Units));
         benchmark::DoNotOptimize(SearchAutoComplete::suggestCompletion(query, endOf(text)));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -72,7 +73,7 @@ void BM_Suggestion(benchmark::State& state)
 {
     const std::string text =
         state.range(0) ? longQuery(static_cast<std::size_t>(state.range(0))) : typedQuery;
-    const QueryContainer query(text, std::nullopt, false);
+    const QueryContainer query(text);
     for (auto _ : state)
         benchmark::DoNotOptimize(SearchAutoComplete::suggestCompletion(query, endOf(text)));
 }

@@ -14,7 +14,7 @@ class MaterializedResultsSource : public SearchDataSource {
         return "MaterializedResultsSource(" + std::string(supplierName(supplier)) + ")";
     }
     SearchResultSupplier type() const override { return supplier; }
-    void search(const QueryContainer&, SearchDataSourceDelegate&) override {}
+    void search(const SearchQuery&, SearchDataSourceDelegate&) override {}
     void searchShouldStop() override {}
 
   private:

@@ -7,7 +7,7 @@
 
 namespace tarnivo {
 
-class QueryContainer;
+class SearchQuery;
 class SearchDataSourceDelegate;
 
 // One search engine. Shared by reference (std::shared_ptr); the search manager runs it on a thread of
@@ -20,13 +20,13 @@ class SearchDataSource {
     virtual SearchResultSupplier type() const = 0;
     // Folder paths this engine covers itself for the query; a word search with any such place runs no
     // file-system engine.
-    virtual std::vector<std::string> dataSourceLocations(const QueryContainer& forQuery) const
+    virtual std::vector<std::string> dataSourceLocations(const SearchQuery& forQuery) const
     {
         (void)forQuery;
         return {};
     }
     // Runs the whole search on the calling thread; returns when done or soon after handler.shouldStop().
-    virtual void search(const QueryContainer& query, SearchDataSourceDelegate& handler) = 0;
+    virtual void search(const SearchQuery& query, SearchDataSourceDelegate& handler) = 0;
     // May come from any thread, before, during or after search(), more than once.
     virtual void searchShouldStop() = 0;
 };

@@ -2,20 +2,15 @@
 
 #include "core/DefaultsStore.h"
 #include "core/StringUtils.h"
-#include "platform/fs/PathText.h"
 #include "query/CaseSensitive.h"
 #include "query/CommandRoles.h"
 #include "query/ExactNameCommand.h"
 #include "query/NotIncludingWords.h"
-#include "query/Soundex.h"
 #include "query/TextSupport.h"
 #include "query/WholeWords.h"
 #include "query/WildcardWords.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,6 +19,9 @@ namespace tarnivo {
 namespace {
 
 using TokenSet = std::unordered_set<SentenceComponent>;
+
+constexpr const char* diacriticInsensitiveKey = "diacriticInsensitiveSearch";
+constexpr const char* showAppsFoundAnywhereKey = "showAppsFoundAnywhere";
 
 bool hasRole(const Command& command, CommandRole role)
 {
@@ -44,50 +42,6 @@ template <typename T> bool anyIs(const std::vector<std::shared_ptr<Command>>& co
     });
 }
 
-// Cuts a text at the characters whose first scalar passes the test, dropping empty pieces.
-template <typename Pred> std::vector<std::string> splitAt(std::string_view text, Pred isSeparator)
-{
-    std::vector<std::string> pieces;
-    std::string current;
-    for (const std::string& c : graphemeClusters(text)) {
-        if (isSeparator(scalarAt(c, 0).first)) {
-            if (!current.empty())
-                pieces.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        pieces.push_back(std::move(current));
-    return pieces;
-}
-
-bool isWholeWordSeparator(UChar32 c)
-{
-    if (c < 0)
-        return false;
-    if (u_isUWhiteSpace(c) || u_ispunct(c))
-        return true;
-    switch (u_charType(c)) {
-    case U_MATH_SYMBOL:
-    case U_CURRENCY_SYMBOL:
-    case U_MODIFIER_SYMBOL:
-    case U_OTHER_SYMBOL:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::string cutAtFirstFullStop(std::string text)
-{
-    const auto dot = text.find('.');
-    if (dot != std::string::npos)
-        text.erase(dot);
-    return text;
-}
-
 std::string joinedOriginalCase(const SentenceComponents& tokens)
 {
     std::string out;
@@ -104,19 +58,22 @@ std::string joinedOriginalCase(const SentenceComponents& tokens)
 QueryContainer::QueryContainer(const QueryParseContext& context) : volumes_(context.volumes)
 {
     const DefaultsStore& defaults = context.defaults ? *context.defaults : DefaultsStore::standard();
-    wantsDiacriticInsensitiveSearch_ = defaults.boolValue("diacriticInsensitiveSearch");
-    showAppsFromAnywhere_ = defaults.boolValue("showAppsFoundAnywhere");
+    wantsDiacriticInsensitiveSearch_ = defaults.boolValue(diacriticInsensitiveKey);
+    showAppsFromAnywhere_ = defaults.boolValue(showAppsFoundAnywhereKey);
 }
 
-QueryContainer::QueryContainer(std::string_view text, std::optional<SearchLocation> whereLocation,
-                               bool soundex, const QueryParseContext& context)
+bool QueryContainer::preferencesHold(const DefaultsStore& defaults) const
+{
+    return defaults.boolValue(diacriticInsensitiveKey) == wantsDiacriticInsensitiveSearch_ &&
+           defaults.boolValue(showAppsFoundAnywhereKey) == showAppsFromAnywhere_;
+}
+
+QueryContainer::QueryContainer(std::string_view text, const QueryParseContext& context)
     : QueryContainer(context)
 {
     baseString_ = std::string(text);
     std::replace(baseString_.begin(), baseString_.end(), '\n', ' ');
     baseStringLowercase_ = lowercased(baseString_);
-    soundex_ = soundex;
-    whereLocation_ = std::move(whereLocation);
     parse(context);
 }
 
@@ -147,17 +104,6 @@ void QueryContainer::parse(const QueryParseContext& context)
         for (const auto& c : recognised.commands)
             if (c && orderGroup(*c) == group)
                 commandsFoundInQuery_.push_back(c);
-
-    // An "inside" command naming an existing folder decides the location.
-    for (const auto& c : commandsFoundInQuery_) {
-        const auto* scoped = dynamic_cast<const ScopedCommand*>(c.get());
-        const std::optional<std::string> path = scoped ? scoped->absoluteScopePath() : std::nullopt;
-        std::error_code error;
-        if (path && std::filesystem::is_directory(*path, error)) {
-            whereLocation_ = SearchLocation::fromURLs({*path}, lastPathComponent(*path));
-            break;
-        }
-    }
 
     matchIsCaseSensitive_ = anyIs<CaseSensitive>(commandsFoundInQuery_);
     matchWholeWords_ = anyIs<WholeWords>(commandsFoundInQuery_);
@@ -269,9 +215,6 @@ void QueryContainer::parse(const QueryParseContext& context)
 
     matchExpr_ = findCommand<ExactNameCommand>() ? booleanExpr_.collapsedForExact() : booleanExpr_;
     computeQuerySearchArguments();
-    if (soundex_)
-        for (const std::string& w : searchWords_)
-            searchWordStringsSoundexValues_.push_back(Soundex::value(w));
 }
 
 void QueryContainer::computeQuerySearchArguments()
@@ -340,74 +283,7 @@ std::string QueryContainer::debugDescription() const
     return out;
 }
 
-// MARK: Name matching
-
-std::vector<std::string> QueryContainer::wholeWordsFromFileName(std::string_view name)
-{
-    return splitAt(name, isWholeWordSeparator);
-}
-
-EvalContext QueryContainer::makeEvalContext(bool diacriticInsensitive,
-                                            std::function<bool(int)> evaluateCommand) const
-{
-    EvalContext ctx;
-    ctx.caseSensitive = matchIsCaseSensitive_;
-    ctx.wholeWords = matchWholeWords_;
-    ctx.exactName = matchExactName_;
-    ctx.diacriticInsensitive = diacriticInsensitive || wantsDiacriticInsensitiveSearch_;
-    ctx.splitWholeWords = &QueryContainer::wholeWordsFromFileName;
-    ctx.evaluateCommand = std::move(evaluateCommand);
-    return ctx;
-}
-
-bool QueryContainer::booleanTreeMatches(std::string_view name, bool diacriticInsensitive,
-                                        std::function<bool(int)> evaluateCommand) const
-{
-    return matchExpr_.matches(name, makeEvalContext(diacriticInsensitive, std::move(evaluateCommand)));
-}
-
-bool QueryContainer::fsItemNameStringIncludesWordsFromQuery(std::string_view name,
-                                                            bool diacriticInsensitive) const
-{
-    if (!soundex_)
-        return matchExpr_.matches(name, makeEvalContext(diacriticInsensitive, nullptr));
-    const std::vector<std::string> pieces =
-        splitAt(lastPathComponent(name), [](UChar32 c) { return c == ' ' || c == '.' || c == '/'; });
-    for (const std::string& piece : pieces) {
-        const std::string code = Soundex::value(piece);
-        // A word too short for a code sounds like nothing.
-        if (!code.empty() &&
-            std::find(searchWordStringsSoundexValues_.begin(), searchWordStringsSoundexValues_.end(), code) !=
-                searchWordStringsSoundexValues_.end())
-            return true;
-    }
-    return false;
-}
-
-bool QueryContainer::isPossibleMatch(std::string_view name, bool diacriticInsensitive) const
-{
-    if (!commandsFoundInQuery_.empty()) {
-        if (isORCommandSearch() || booleanExprUsesCommandOr())
-            return true;
-        return fsItemNameStringIncludesWordsFromQuery(name, diacriticInsensitive);
-    }
-    if (searchWords_.empty())
-        return false;
-    return fsItemNameStringIncludesWordsFromQuery(name, diacriticInsensitive);
-}
-
-bool QueryContainer::pathIsInQueryLocation(std::string_view path) const
-{
-    const std::string last = lastPathComponent(path);
-    const auto dot = last.rfind('.');
-    if (showAppsFromAnywhere_ && dot != std::string_view::npos && last.substr(dot + 1) == "app" &&
-        cutAtFirstFullStop(lowercased(last)) == cutAtFirstFullStop(baseStringLowercase_))
-        return true;
-    if (whereLocation_ && querySearchArguments_.checkPathForResults)
-        return volumes_ ? whereLocation_->pathIsInLocation(path, *volumes_)
-                        : whereLocation_->pathIsInLocation(path);
-    return true;
-}
+// MARK: The boolean expression
 
 bool QueryContainer::isWordBasedSearch() const
 {
@@ -446,74 +322,6 @@ bool QueryContainer::booleanExprUsesDataSourceOr() const
 {
     const std::set<int> leaves = dataSourceLeafIndices();
     return !leaves.empty() && booleanExpr_.hasDataSourceUnderOr(leaves);
-}
-
-// MARK: Styling and display order
-
-std::vector<TextRange> QueryContainer::wordRangesRecognisedByCommands(TextUnit unit) const
-{
-    return partLocationsToRanges(allRecoginsedParts_, baseString_, unit);
-}
-
-std::vector<TextRange> QueryContainer::wordRangesBooleanOperators(TextUnit unit) const
-{
-    return partLocationsToRanges(booleanOperatorWords_, baseString_, unit);
-}
-
-std::vector<TextRange> QueryContainer::wordRangesStructuralParens(TextUnit unit) const
-{
-    return partLocationsToRanges(structuralParenWords_, baseString_, unit);
-}
-
-std::vector<TextRange> QueryContainer::wordRangesNotRecognisedByCommands(TextUnit unit) const
-{
-    return partLocationsToRanges(unusedCommandAreaWords_, baseString_, unit);
-}
-
-std::vector<TextRange> QueryContainer::wordRangesInvalidCommandAreaWords(TextUnit unit) const
-{
-    return partLocationsToRanges(invalidCommandAreaWords_, baseString_, unit);
-}
-
-std::vector<QueryTextStyleRun> QueryContainer::styleQueryString(bool showErrors, TextUnit unit) const
-{
-    // One table of character offsets serves the whole text and every list of ranges.
-    const GraphemeOffsets offsets(baseString_);
-    std::vector<QueryTextStyleRun> runs;
-    runs.push_back({TextRange{0, offsets.length(unit)}, std::nullopt});
-    const auto add = [&](const SentenceComponents& tokens, QueryTextColor color) {
-        for (const TextRange& r : partLocationsToRanges(tokens, offsets, unit))
-            runs.push_back({r, color});
-    };
-    add(allRecoginsedParts_, usedColor());
-    add(booleanOperatorWords_, operatorColor());
-    add(structuralParenWords_, parenColor());
-    if (showErrors)
-        add(unusedCommandAreaWords_, errorColor());
-    return runs;
-}
-
-std::vector<std::shared_ptr<Command>> QueryContainer::commandsFoundInQueryForDisplay() const
-{
-    std::vector<std::pair<int, std::shared_ptr<Command>>> ranked;
-    for (const auto& c : commandsFoundInQuery_) {
-        if (typeid(*c) == typeid(NotIncludingWords) || typeid(*c) == typeid(WildcardWords))
-            continue;
-        int priority = 200;
-        if (dynamic_cast<const CaseSensitive*>(c.get()))
-            priority = 0;
-        else if (dynamic_cast<const ExactNameCommand*>(c.get()))
-            priority = 100;
-        else if (hasRole(*c, CommandRole::contentSearch))
-            priority = 300;
-        ranked.emplace_back(priority, c);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::shared_ptr<Command>> out;
-    for (auto& [p, c] : ranked)
-        out.push_back(std::move(c));
-    return out;
 }
 
 } // namespace tarnivo

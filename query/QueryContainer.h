@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Uuid.h"
 #include "query/BooleanExpr.h"
 #include "query/Command.h"
 #include "query/CommandRoles.h"
@@ -30,45 +29,21 @@ struct QueryParseContext {
     std::shared_ptr<const VolumeModel> volumes;
 };
 
-// A colour of the styled query text: calibrated RGB components in 0 ... 1, alpha 1.
-struct QueryTextColor {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    bool operator==(const QueryTextColor&) const = default;
-
-    static QueryTextColor fromComponents255(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
-};
-
-// One coloured span of the styled query text. An absent colour is the platform's
-// standard text colour.
-struct QueryTextStyleRun {
-    TextRange range;
-    std::optional<QueryTextColor> color;
-    bool operator==(const QueryTextStyleRun&) const = default;
-};
-
-// The parsed form of one query. Built in one pass on the caller's thread, then read from any thread
-// without locks: nothing in it changes after the constructor. Its commands are shared objects, which is
-// why each search works on copyCommandsFoundInQuery().
+// The parsed form of one query text. Built in one pass on the caller's thread, then read from any thread
+// without locks: nothing in it changes after the constructor. Where to search and matching by sound are
+// not part of it: a search binds them (SearchQuery). Its commands are shared objects, which is why each
+// search works on copyCommandsFoundInQuery().
 class QueryContainer {
   public:
     // The empty query.
     explicit QueryContainer(const QueryParseContext& context = {});
-    QueryContainer(std::string_view text, std::optional<SearchLocation> whereLocation, bool soundex,
-                   const QueryParseContext& context = {});
+    explicit QueryContainer(std::string_view text, const QueryParseContext& context = {});
 
-    // A new identifier for every parse. Two parses of the same text are equal (==) but never the same
-    // parse: a search drops results that carry another parse's id.
-    const Uuid& id() const { return id_; }
-    bool isSameParse(const QueryContainer& other) const { return id_ == other.id_; }
     // Equal when the texts are; nothing else is compared.
     bool operator==(const QueryContainer& other) const { return baseString_ == other.baseString_; }
 
-    const std::optional<SearchLocation>& whereLocation() const { return whereLocation_; }
     // The volumes the parse was given, else the shared model as it is now; commands judge by them.
     std::shared_ptr<const VolumeModel> volumes() const { return volumes_ ? volumes_ : VolumeModel::shared(); }
-    bool soundex() const { return soundex_; }
     const SentenceComponents& allWords() const { return allWords_; }
     const SentenceComponents& searchWordParts() const { return searchWordParts_; }
     bool includesORStatement() const { return includesORStatement_; }
@@ -100,8 +75,16 @@ class QueryContainer {
     bool matchWholeWords() const { return matchWholeWords_; }
     bool matchExactName() const { return matchExactName_; }
     bool wantsDiacriticInsensitiveSearch() const { return wantsDiacriticInsensitiveSearch_; }
+    // An application whose name is the whole query is found on any disk.
+    bool showAppsFromAnywhere() const { return showAppsFromAnywhere_; }
+    // The preferences the parse read have the same values in `defaults` now.
+    bool preferencesHold(const DefaultsStore& defaults) const;
     const std::string& baseString() const { return baseString_; }
     const std::string& baseStringLowercase() const { return baseStringLowercase_; }
+    // The command-area tokens the template matcher recognised, each once.
+    const SentenceComponents& recognisedCommandAreaWords() const { return allRecoginsedParts_; }
+    // The command-area tokens not recognised and not boolean operators.
+    const SentenceComponents& unusedCommandAreaWords() const { return unusedCommandAreaWords_; }
 
     // MARK: Derived values
 
@@ -130,17 +113,8 @@ class QueryContainer {
     std::string debugDescription() const;
     void stop() const {}
 
-    // MARK: Name matching and the evaluation of a found item
+    // MARK: The boolean expression
 
-    // The name test of every engine.
-    bool fsItemNameStringIncludesWordsFromQuery(std::string_view name, bool diacriticInsensitive) const;
-    // The content caches' quick pre-test.
-    bool isPossibleMatch(std::string_view name, bool diacriticInsensitive) const;
-    EvalContext makeEvalContext(bool diacriticInsensitive, std::function<bool(int)> evaluateCommand) const;
-    bool booleanTreeMatches(std::string_view name, bool diacriticInsensitive,
-                            std::function<bool(int)> evaluateCommand) const;
-    // Whether a found item's path lies in the query's location.
-    bool pathIsInQueryLocation(std::string_view path) const;
     bool isWordBasedSearch() const;
     // Name words joined to the command area by an "or" written just before the colon.
     bool isORCommandSearch() const;
@@ -155,37 +129,12 @@ class QueryContainer {
     {
         return booleanExpr_.needsOpenUniverse(dataSourceLeafIndices());
     }
-    // Cuts a name at whitespace, punctuation and symbols, dropping empty pieces.
-    static std::vector<std::string> wholeWordsFromFileName(std::string_view name);
-
-    // MARK: Styling and display order
-
-    static QueryTextColor usedColor() { return QueryTextColor::fromComponents255(65, 104, 170); }
-    static QueryTextColor parenColor() { return QueryTextColor::fromComponents255(150, 85, 200); }
-    static QueryTextColor operatorColor() { return parenColor(); }
-    static QueryTextColor errorColor() { return QueryTextColor::fromComponents255(252, 75, 71); }
-
-    std::vector<TextRange> wordRangesRecognisedByCommands(TextUnit unit = TextUnit::graphemes) const;
-    std::vector<TextRange> wordRangesBooleanOperators(TextUnit unit = TextUnit::graphemes) const;
-    std::vector<TextRange> wordRangesStructuralParens(TextUnit unit = TextUnit::graphemes) const;
-    std::vector<TextRange> wordRangesNotRecognisedByCommands(TextUnit unit = TextUnit::graphemes) const;
-    std::vector<TextRange> wordRangesInvalidCommandAreaWords(TextUnit unit = TextUnit::graphemes) const;
-    // The colour runs of the query text in the order they are applied (a later run wins where runs
-    // overlap); the first covers the whole text in the standard colour. The font is the caller's. Ranges
-    // count in `unit` of baseString (a text field that counts UTF-16 units asks for those).
-    std::vector<QueryTextStyleRun> styleQueryString(bool showErrors,
-                                                    TextUnit unit = TextUnit::graphemes) const;
-    // Without minus and wildcard words; case sensitivity first, exact name next, content last.
-    std::vector<std::shared_ptr<Command>> commandsFoundInQueryForDisplay() const;
 
   private:
     void parse(const QueryParseContext& context);
     void computeQuerySearchArguments();
 
-    Uuid id_ = Uuid::random();
-    std::optional<SearchLocation> whereLocation_;
     std::shared_ptr<const VolumeModel> volumes_; // null: the shared model
-    bool soundex_ = false;
     SentenceComponents allWords_;
     SentenceComponents searchWordParts_;
     bool includesORStatement_ = false;
@@ -212,7 +161,6 @@ class QueryContainer {
     bool commandAreaIsTooLong_ = false;
     std::string baseString_;
     std::string baseStringLowercase_;
-    std::vector<std::string> searchWordStringsSoundexValues_;
     SentenceComponents allRecoginsedParts_;
     SentenceComponents unusedCommandAreaWords_;
 };

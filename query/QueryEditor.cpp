@@ -12,7 +12,7 @@
 namespace tarnivo {
 
 QueryEditor::QueryEditor(std::string_view query, const QueryParseContext& context)
-    : context_(context), current_(query, std::nullopt, false, context)
+    : context_(context), current_(query, context)
 {
 }
 
@@ -23,7 +23,7 @@ QueryEditor::QueryEditor(QueryContainer initial, const QueryParseContext& contex
 
 void QueryEditor::parse(const std::string& text)
 {
-    current_ = QueryContainer(text, std::nullopt, false, context_);
+    current_ = QueryContainer(text, context_);
 }
 
 void QueryEditor::insert(const std::shared_ptr<Command>& command, bool useExample)
@@ -61,8 +61,7 @@ void QueryEditor::replaceNotWords(std::string_view text)
 
 QueryContainer QueryEditor::changedQuery(const QueryContainer& initial, const QueryParseContext& context)
 {
-    return QueryContainer(serialize(initial, initial.commandsFoundInQuery(), std::nullopt, nullptr),
-                          std::nullopt, false, context);
+    return QueryContainer(serialize(initial, initial.commandsFoundInQuery(), std::nullopt, nullptr), context);
 }
 
 std::string QueryEditor::searchWordsText(const QueryContainer& query)

@@ -19,7 +19,10 @@ constexpr std::array<std::pair<MatchKind, std::string_view>, 4> titles = {{
     {MatchKind::endsWith, "ends with"},
 }};
 
-QueryContainer parsed(std::string_view text) { return QueryContainer(text, std::nullopt, false); }
+QueryContainer parsed(std::string_view text)
+{
+    return QueryContainer(text);
+}
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 

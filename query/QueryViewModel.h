@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/QueryContainer.h"
+#include "query/QueryStyling.h"
 
 #include <cstddef>
 #include <memory>
@@ -46,7 +47,10 @@ class QueryViewModel {
     void chooseMatchKind(MatchKind kind);
 
     // The command rows in display order; none shows the empty-state text instead.
-    std::vector<std::shared_ptr<Command>> commandRows() const { return query_.commandsFoundInQueryForDisplay(); }
+    std::vector<std::shared_ptr<Command>> commandRows() const
+    {
+        return QueryStyling::commandsForDisplay(query_);
+    }
     static constexpr std::string_view emptyRowsText = "Choose \"Add Criteria\" to add extra options to your search.";
     static double rowHeight(const Command& command);
     // Removes the row's command and every command of its kind it can replace.

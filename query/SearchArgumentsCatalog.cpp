@@ -31,7 +31,10 @@ bool isContentCommand(const Command& command)
     return withRole && withRole->commandRole() == CommandRole::contentSearch;
 }
 
-QueryContainer parsed(const std::string& text) { return QueryContainer(text, std::nullopt, false); }
+QueryContainer parsed(const std::string& text)
+{
+    return QueryContainer(text);
+}
 
 } // namespace
 

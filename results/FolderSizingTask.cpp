@@ -6,20 +6,21 @@
 #include "platform/power/SleepInhibitor.h"
 
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace tarnivo {
 
-std::shared_ptr<FolderSizingTask> FolderSizingTask::detached(Priority priority,
+std::shared_ptr<FolderSizingTask> FolderSizingQueues::start(FolderSizingTask::Priority priority,
                                                             std::function<void(FolderSizingTask&)> body)
 {
     auto task = std::make_shared<FolderSizingTask>();
-    std::thread([task, priority, body = std::move(body)] {
-        if (priority == Priority::utility)
+    if (priority == FolderSizingTask::Priority::utility)
+        utility.addOperation([task, body = std::move(body)] {
             setBackgroundPriorityOfThisThread();
-        body(*task);
-    }).detach();
+            body(*task);
+        });
+    else
+        userInitiated.addOperation([task, body = std::move(body)] { body(*task); });
     return task;
 }
 

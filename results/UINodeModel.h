@@ -5,6 +5,7 @@
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
 #include "results/Column.h"
+#include "results/FolderSizingTask.h"
 #include "results/SortedNodes.h"
 #include "results/UINode.h"
 #include "results/UINodeModelDelegate.h"
@@ -25,8 +26,6 @@
 #include <vector>
 
 namespace tarnivo {
-
-class FolderSizingTask;
 
 // The rows of one results window: the complete node set keyed by path, kept on a serial queue, and
 // the sorted top-level list that the views show, published on the main queue. It also schedules the
@@ -193,6 +192,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     std::uint64_t checkTimerGeneration = 0;
     std::shared_ptr<FolderSizingTask> selectionSizeTask;
     std::shared_ptr<FolderSizingTask> folderSizeTask;
+    FolderSizingQueues sizingQueues;
     // clear() advances it; a publication made for an older value is dropped.
     std::atomic<std::uint64_t> generation{0};
 

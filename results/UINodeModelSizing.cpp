@@ -64,7 +64,7 @@ void UINodeModel::scheduleFolderSizing()
                 return;
             for (const auto& node : list)
                 node->markSizeCalculating();
-            main.folderSizeTask = FolderSizingTask::detached(
+            main.folderSizeTask = main.sizingQueues.start(
                 sizeSorted ? FolderSizingTask::Priority::userInitiated : FolderSizingTask::Priority::utility,
                 [weak = main.weak_from_this(), list, sizeSorted](FolderSizingTask& task) {
                     auto self = weak.lock();
@@ -124,41 +124,41 @@ void UINodeModel::updateSelectionSize(std::vector<UINode::Ptr> nodes)
             delegate->selectionSizeCalculated(0, 0);
         return;
     }
-    selectionSizeTask = FolderSizingTask::detached(FolderSizingTask::Priority::userInitiated,
-                                                   [weak = weak_from_this(), nodes](FolderSizingTask& task) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        std::uint64_t total = 0;
-        std::int64_t count = 0;
-        for (const auto& node : nodes) {
-            if (task.isCancelled())
-                break;
-            auto state = node->state();
-            if (state->kind == UINode::Kind::foundItem)
-                continue;
-            ++count;
-            if (state->kind != UINode::Kind::folder || state->hasCalculatedFolderSize) {
-                total = FolderSizingTask::saturatingAdd(total, state->totalSize);
-                continue;
+    selectionSizeTask = sizingQueues.start(
+        FolderSizingTask::Priority::userInitiated, [weak = weak_from_this(), nodes](FolderSizingTask& task) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::uint64_t total = 0;
+            std::int64_t count = 0;
+            for (const auto& node : nodes) {
+                if (task.isCancelled())
+                    break;
+                auto state = node->state();
+                if (state->kind == UINode::Kind::foundItem)
+                    continue;
+                ++count;
+                if (state->kind != UINode::Kind::folder || state->hasCalculatedFolderSize) {
+                    total = FolderSizingTask::saturatingAdd(total, state->totalSize);
+                    continue;
+                }
+                const std::uint64_t size = task.calculateFolderSize(node->fileURL);
+                if (task.isCancelled())
+                    break;
+                MainQueue::post([self, node, size] {
+                    node->setCalculatedFolderSize(size);
+                    self->tellDelegateToReloadNode(node);
+                });
+                total = FolderSizingTask::saturatingAdd(total, size);
             }
-            const std::uint64_t size = task.calculateFolderSize(node->fileURL);
-            if (task.isCancelled())
-                break;
-            MainQueue::post([self, node, size] {
-                node->setCalculatedFolderSize(size);
-                self->tellDelegateToReloadNode(node);
-            });
-            total = FolderSizingTask::saturatingAdd(total, size);
-        }
-        if (!task.isCancelled())
-            MainQueue::post([self, count, total] {
-                auto delegate = self->selectionDelegateNow();
-                if (delegate)
-                    delegate->selectionSizeCalculated(count, total);
-            });
-        releaseOnMain(std::move(self));
-    });
+            if (!task.isCancelled())
+                MainQueue::post([self, count, total] {
+                    auto delegate = self->selectionDelegateNow();
+                    if (delegate)
+                        delegate->selectionSizeCalculated(count, total);
+                });
+            releaseOnMain(std::move(self));
+        });
 }
 
 } // namespace tarnivo

@@ -52,33 +52,32 @@ std::vector<std::shared_ptr<Command>> SearchManager::copies(const std::vector<st
     return out;
 }
 
-std::shared_ptr<SearchManager> SearchManager::create(const QueryContainer& query,
-                                                     bool searchInsideSystemAndApps,
+std::shared_ptr<SearchManager> SearchManager::create(SearchQuery query, bool searchInsideSystemAndApps,
                                                      std::weak_ptr<SearchManagerDelegate> delegate)
 {
-    return create(query, searchInsideSystemAndApps, std::move(delegate), Environment{});
+    return create(std::move(query), searchInsideSystemAndApps, std::move(delegate), Environment{});
 }
 
-std::shared_ptr<SearchManager> SearchManager::create(const QueryContainer& query,
-                                                     bool searchInsideSystemAndApps,
+std::shared_ptr<SearchManager> SearchManager::create(SearchQuery query, bool searchInsideSystemAndApps,
                                                      std::weak_ptr<SearchManagerDelegate> delegate,
                                                      Environment environment)
 {
     if (!environment.engines)
         environment.engines = SearchEngineRegistry::makeEngines();
-    std::shared_ptr<SearchManager> manager(
-        new SearchManager(query, searchInsideSystemAndApps, std::move(delegate), std::move(environment)));
+    std::shared_ptr<SearchManager> manager(new SearchManager(std::move(query), searchInsideSystemAndApps,
+                                                             std::move(delegate), std::move(environment)));
     auto& shared = registry();
     shared.allInstancesLock.exclusive([&] { shared.allInstances[manager.get()] = manager; });
     return manager;
 }
 
-SearchManager::SearchManager(const QueryContainer& query, bool searchInsideSystemAndApps,
+SearchManager::SearchManager(SearchQuery query, bool searchInsideSystemAndApps,
                              std::weak_ptr<SearchManagerDelegate> delegate, Environment environment)
-    : delegate(std::move(delegate)), query_(query), queryCommands(query.copyCommandsFoundInQuery()),
-      fastQueueCommands(copies(queryCommands)), filterQueueCommands(copies(queryCommands)),
-      created(environment.clock->now()), clock(environment.clock), filterQueue("SearchManager filter"),
-      fastQueue("SearchManager fast"), matchesInParallel(holdsContentCommand(query)),
+    : delegate(std::move(delegate)), query_(std::move(query)),
+      queryCommands(query_.parsed().copyCommandsFoundInQuery()), fastQueueCommands(copies(queryCommands)),
+      filterQueueCommands(copies(queryCommands)), created(environment.clock->now()), clock(environment.clock),
+      filterQueue("SearchManager filter"), fastQueue("SearchManager fast"),
+      matchesInParallel(holdsContentCommand(query_.parsed())),
       matchQueue(std::max(1, static_cast<int>(std::thread::hardware_concurrency())), "SearchManager match"),
       commandBasedDataSources(environment.engines->commandBasedDataSources),
       fileSystemSearchDataSources(environment.engines->fileSystemSearchDataSources),
@@ -86,11 +85,11 @@ SearchManager::SearchManager(const QueryContainer& query, bool searchInsideSyste
                       ? environment.fsUtilities
                       : std::shared_ptr<FSUtilities>(std::shared_ptr<FSUtilities>(), &FSUtilities::shared())),
       ignoreList(environment.defaults ? *environment.defaults : DefaultsStore::standard()),
-      progressUpdateTimer(0.25, true, clock), dataSourceLeaves(query.dataSourceLeafIndices()),
-      commandUnderOr(query.booleanExpr().hasCommandUnderOr()),
-      commandLeaves(query.booleanExpr().commandLeafIndices()),
-      wantsSummaryLines(commandUnderOr && holdsContentCommand(query)),
-      showHiddenItems_(searchInsideSystemAndApps || query.wantsInvisibleItems()),
+      progressUpdateTimer(0.25, true, clock), dataSourceLeaves(query_.parsed().dataSourceLeafIndices()),
+      commandUnderOr(query_.parsed().booleanExpr().hasCommandUnderOr()),
+      commandLeaves(query_.parsed().booleanExpr().commandLeafIndices()),
+      wantsSummaryLines(commandUnderOr && holdsContentCommand(query_.parsed())),
+      showHiddenItems_(searchInsideSystemAndApps || query_.parsed().wantsInvisibleItems()),
       launcher(1, "SearchManager launcher")
 {
 }
@@ -168,12 +167,12 @@ void SearchManager::runSearchBody(OperationQueue& runQueue)
     // A search stopped before it began is never in progress.
     if (!shouldStop())
         searchInProgress_ = true;
-    if (query_.commandAreaIsTooLong()) {
+    if (query_.parsed().commandAreaIsTooLong()) {
         searchInvalidQuery();
         return;
     }
 
-    if (!dataSourceLeaves.empty() && query_.booleanExpr().hasCommandLeafUnderOr(dataSourceLeaves)) {
+    if (!dataSourceLeaves.empty() && query_.parsed().booleanExpr().hasCommandLeafUnderOr(dataSourceLeaves)) {
         runDataSourceOrSearch(runQueue);
         return;
     }
@@ -191,7 +190,7 @@ void SearchManager::runSearchBody(OperationQueue& runQueue)
     bool anyPlaces = false;
     for (const auto& engine : allDataSources.value())
         anyPlaces = anyPlaces || !engine->dataSourceLocations(query_).empty();
-    if (query_.isWordBasedSearch() && !anyPlaces)
+    if (query_.parsed().isWordBasedSearch() && !anyPlaces)
         addFileEngines(runQueue);
 }
 
@@ -244,7 +243,7 @@ void SearchManager::runDataSourceOrSearch(OperationQueue& runQueue)
     for (auto& [supplier, results] : bySupplier)
         if (!results.empty())
             supplySearchResults(std::move(results), MaterializedResultsSource(supplier));
-    if (query_.booleanExpr().needsOpenUniverse(dataSourceLeaves))
+    if (query_.parsed().booleanExpr().needsOpenUniverse(dataSourceLeaves))
         addFileEngines(runQueue);
 }
 
@@ -253,14 +252,14 @@ void SearchManager::searchDataSourceFinishedSearch(const std::shared_ptr<SearchD
     LogFunc(std::string(supplierName(forDataSource->type())));
     finishedDataSources.access([&](auto& finished) { finished.push_back(forDataSource); });
     MainQueue::post(
-        [start = created, rawQuery = query_.baseString(), supplier = forDataSource->type(),
+        [start = created, rawQuery = query_.parsed().baseString(), supplier = forDataSource->type(),
          seconds = std::chrono::duration_cast<std::chrono::seconds>(clock->now() - created).count()] {
             QueryStatisticsController::shared().add(start, rawQuery, static_cast<int>(supplier), seconds);
         });
     if (shouldStop())
         return;
     forDataSource->searchShouldStop();
-    if (!query_.isWordBasedSearch())
+    if (!query_.parsed().isWordBasedSearch())
         return;
     bool othersRunning = finishedDataSources.access([&](auto& finished) {
         return allDataSources.access([&](auto& all) {

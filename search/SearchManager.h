@@ -7,14 +7,14 @@
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
 #include "platform/fs/FSUtilities.h"
-#include "query/QueryContainer.h"
-#include "search/IgnoreItems.h"
 #include "protocol/SearchDataSource.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchEngineRegistry.h"
+#include "protocol/SearchResult.h"
+#include "query/SearchQuery.h"
+#include "search/IgnoreItems.h"
 #include "search/SearchManagerDelegate.h"
 #include "search/SearchManagerProgress.h"
-#include "protocol/SearchResult.h"
 
 #include <atomic>
 #include <chrono>
@@ -48,9 +48,9 @@ class SearchManager final : public SearchDataSourceDelegate,
         std::shared_ptr<FSUtilities> fsUtilities; // null: the running system's (FSUtilities::shared())
     };
 
-    static std::shared_ptr<SearchManager> create(const QueryContainer& query, bool searchInsideSystemAndApps,
+    static std::shared_ptr<SearchManager> create(SearchQuery query, bool searchInsideSystemAndApps,
                                                  std::weak_ptr<SearchManagerDelegate> delegate);
-    static std::shared_ptr<SearchManager> create(const QueryContainer& query, bool searchInsideSystemAndApps,
+    static std::shared_ptr<SearchManager> create(SearchQuery query, bool searchInsideSystemAndApps,
                                                  std::weak_ptr<SearchManagerDelegate> delegate,
                                                  Environment environment);
     ~SearchManager() override;
@@ -74,7 +74,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     // True when any live manager is searching.
     static bool anySearchesInProgress();
 
-    const QueryContainer& query() const { return query_; }
+    const SearchQuery& query() const { return query_; }
 
     // SearchDataSourceDelegate: called by the engines from their own threads.
     bool shouldStop() const override { return shouldStop_.load(); }
@@ -139,7 +139,7 @@ class SearchManager final : public SearchDataSourceDelegate,
         bool drainQueued = false;
     };
 
-    SearchManager(const QueryContainer& query, bool searchInsideSystemAndApps,
+    SearchManager(SearchQuery query, bool searchInsideSystemAndApps,
                   std::weak_ptr<SearchManagerDelegate> delegate, Environment environment);
 
     static std::vector<std::shared_ptr<Command>> copies(const std::vector<std::shared_ptr<Command>>& commands);
@@ -163,7 +163,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     void toOwner(std::function<void(SearchManagerDelegate&)> fn);
 
     std::weak_ptr<SearchManagerDelegate> delegate;
-    const QueryContainer query_;
+    const SearchQuery query_;
     std::vector<std::shared_ptr<Command>> queryCommands;
     std::vector<std::shared_ptr<Command>> fastQueueCommands;
     std::vector<std::shared_ptr<Command>> filterQueueCommands;

@@ -7,7 +7,7 @@
 
 namespace tarnivo {
 
-class QueryContainer;
+class SearchQuery;
 class SearchResult;
 
 // The owner of one search. The manager holds it weakly; every call but the first arrives on the main queue.
@@ -16,12 +16,12 @@ class SearchManagerDelegate {
     virtual ~SearchManagerDelegate() = default;
 
     // Once, synchronously on the thread that starts the search, before any engine runs.
-    virtual void searchManagerIsBeginingSearches(const QueryContainer& query) = 0;
+    virtual void searchManagerIsBeginingSearches(const SearchQuery& query) = 0;
     // A non-empty list: one found result and the folders widened from it that passed, in that order.
     virtual void searchManagerFoundItems(const std::vector<SearchResult>& items,
-                                         const QueryContainer& forQuery) = 0;
+                                         const SearchQuery& forQuery) = 0;
     // When all engines and all filtering are done, and in addition at once after userCancel().
-    virtual void searchManagerHasFinishedAllSearches(const QueryContainer& query) = 0;
+    virtual void searchManagerHasFinishedAllSearches(const SearchQuery& query) = 0;
     // At most one per 0.25 s per search.
     virtual void searchManagerProgress(const SearchManagerProgress& progress) = 0;
     virtual void searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress) = 0;

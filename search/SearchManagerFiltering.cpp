@@ -181,7 +181,7 @@ SearchManager::expandAndFilter(SearchResult result, const std::vector<std::share
     auto parent = deletingLastPathComponent(result.path);
     if (parent != "/")
         parent += '/';
-    std::vector<std::string> folders = splitPath(parent, query_.searchWords());
+    std::vector<std::string> folders = splitPath(parent, query_.parsed().searchWords());
     // Each folder is a beginning of the path: shortest first, each checksum continues the one before.
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
@@ -291,13 +291,15 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
     if (ignoreList.includesFolder(searchResult.path))
         return false;
 
-    const auto& expr = query_.booleanExpr();
+    const auto& expr = query_.parsed().booleanExpr();
     const auto name = lastPathComponent(searchResult.path);
     const bool diacriticInsensitive =
         searchResult.searchResultSuppliedBy == SearchResultSupplier::spotlight ||
-        query_.wantsDiacriticInsensitiveSearch();
+        query_.parsed().wantsDiacriticInsensitiveSearch();
     auto stopped = [&] { return feedback && feedback->shouldStop(); };
-    auto apply = [&](Command& command) { return command.commandImpApply(searchResult, feedback, query_); };
+    auto apply = [&](Command& command) {
+        return command.commandImpApply(searchResult, feedback, query_.parsed());
+    };
 
     if (commandUnderOr) {
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -307,7 +309,7 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
                 return false;
         }
         const auto checksum = searchResult.hashPath();
-        auto ctx = query_.makeEvalContext(diacriticInsensitive, [&](int index) {
+        auto ctx = query_.nameMatcher().makeEvalContext(diacriticInsensitive, [&](int index) {
             if (dataSourceLeaves.contains(index))
                 return materializedDataSourceSets.read([&](const auto& sets) {
                     auto it = sets.find(index);
@@ -317,7 +319,7 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
                 return true;
             return apply(*list[static_cast<std::size_t>(index)]) != CommandApplyResult::exclude;
         });
-        return query_.matchExpr().matches(name, ctx);
+        return query_.parsed().matchExpr().matches(name, ctx);
     }
 
     bool excluded = false;
@@ -334,11 +336,11 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
         if (list.empty())
             return false;
     } else {
-        nameMatches = query_.fsItemNameStringIncludesWordsFromQuery(name, diacriticInsensitive);
+        nameMatches = query_.nameMatcher().fsItemNameStringIncludesWordsFromQuery(name, diacriticInsensitive);
         if (list.empty())
             return nameMatches;
     }
-    if (query_.isORCommandSearch())
+    if (query_.parsed().isORCommandSearch())
         return nameMatches || !excluded;
     if (expr.isEmpty())
         return !excluded;

@@ -54,7 +54,7 @@ void HistoryController::removeOld()
 
 void HistoryController::addQuery(std::string_view text)
 {
-    if (!QueryContainer(text, std::nullopt, false).invalidCommandAreaWords().empty())
+    if (!QueryContainer(text).invalidCommandAreaWords().empty())
         return;
     std::string trimmed = trimmingCharactersIn(text, CharacterSet::whitespacesAndNewlines);
     if (trimmed.empty())

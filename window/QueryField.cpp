@@ -8,6 +8,7 @@
 #include "core/Preferences.h"
 #include "core/SerialQueue.h"
 #include "core/StringUtils.h"
+#include "query/QueryStyling.h"
 #include "query/TextSupport.h"
 
 #include <unicode/uchar.h>
@@ -73,7 +74,7 @@ bool isEnglishBasedInputSource(const std::optional<std::string>& inputLocale)
 std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit unit)
 {
     SentenceComponents problems = query.invalidCommandAreaWords();
-    const auto recognised = query.wordRangesRecognisedByCommands(TextUnit::graphemes);
+    const auto recognised = QueryStyling::wordRangesRecognisedByCommands(query, TextUnit::graphemes);
     const auto isCommandWord = [&](const SentenceComponent& t) {
         return std::any_of(recognised.begin(), recognised.end(), [&](const TextRange& r) {
             return r.location <= t.position.lowerBound && t.position.upperBound <= r.location + r.length;
@@ -257,12 +258,22 @@ void QueryField::controlTextDidChange(bool alwaysStartSearch)
     update(true);
 }
 
+std::shared_ptr<const QueryContainer> QueryField::parsedStringValue() const
+{
+    std::string text = stringValue();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    const DefaultsStore& defaults = environment.defaults ? *environment.defaults : DefaultsStore::standard();
+    // A setting the parse read may have changed since the last edit.
+    if (currentQuery_ && currentQuery_->baseString() == text && currentQuery_->preferencesHold(defaults))
+        return currentQuery_;
+    return std::make_shared<const QueryContainer>(text, QueryParseContext{environment.defaults, {}});
+}
+
 void QueryField::update(bool suggestAutoCompleteString)
 {
     const std::string text = stringValue();
     LogFunc("query field: " + text);
-    currentQuery_ = std::make_shared<const QueryContainer>(text, std::nullopt, false,
-                                                           QueryParseContext{environment.defaults, {}});
+    currentQuery_ = std::make_shared<const QueryContainer>(text, QueryParseContext{environment.defaults, {}});
     ++generation;
     if (suggestAutoCompleteString)
         setAutoCompleteString();
@@ -378,7 +389,7 @@ void QueryField::hiliteCommands()
         view->setTextStyle({});
         return;
     }
-    view->setTextStyle(currentQuery_->styleQueryString(false, TextUnit::utf16Units));
+    view->setTextStyle(QueryStyling::styleQueryString(*currentQuery_, false, TextUnit::utf16Units));
     auto marked = problemStyle();
     if (!marked)
         return;
@@ -395,9 +406,9 @@ std::optional<std::vector<QueryTextStyleRun>> QueryField::problemStyle() const
     const auto problems = queryProblemRanges(*currentQuery_, TextUnit::utf16Units);
     if (problems.empty())
         return std::nullopt;
-    auto runs = currentQuery_->styleQueryString(false, TextUnit::utf16Units);
+    auto runs = QueryStyling::styleQueryString(*currentQuery_, false, TextUnit::utf16Units);
     for (const auto& range : problems)
-        runs.push_back({range, QueryContainer::errorColor()});
+        runs.push_back({range, QueryStyling::errorColor()});
     return runs;
 }
 

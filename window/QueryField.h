@@ -3,6 +3,7 @@
 #include "core/DefaultsStore.h"
 #include "core/Operation.h"
 #include "query/QueryContainer.h"
+#include "query/QueryStyling.h"
 #include "query/SearchAutoComplete.h"
 #include "window/QueryFieldUndoManager.h"
 
@@ -36,6 +37,11 @@ class QueryTextFieldsInterface {
     virtual ~QueryTextFieldsInterface() = default;
     virtual void setDelegate(std::weak_ptr<QueryFieldDelegate> delegate) = 0;
     virtual std::string stringValue() const = 0;
+    // The parse of stringValue().
+    virtual std::shared_ptr<const QueryContainer> parsedStringValue() const
+    {
+        return std::make_shared<const QueryContainer>(stringValue());
+    }
     // Replaces the text as one undo step of its own; with performSearch the search starts after the
     // typing pause whatever the setting.
     virtual void setStringValue(const std::string& text, bool performSearch) = 0;
@@ -138,6 +144,8 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     // QueryTextFieldsInterface
     void setDelegate(std::weak_ptr<QueryFieldDelegate> delegate) override { delegate_ = std::move(delegate); }
     std::string stringValue() const override;
+    // The parse the field made for its colouring, while its text and the settings it read hold.
+    std::shared_ptr<const QueryContainer> parsedStringValue() const override;
     void setStringValue(const std::string& text, bool performSearch) override;
     void setSelection(TextRange range) override;
     void makeFirstResponder() override;

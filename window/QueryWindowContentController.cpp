@@ -190,6 +190,12 @@ std::string QueryWindowContentController::queryText() const
     return queryTextFields_ ? queryTextFields_->stringValue() : std::string();
 }
 
+std::shared_ptr<const QueryContainer> QueryWindowContentController::parsedQuery() const
+{
+    return queryTextFields_ ? queryTextFields_->parsedStringValue()
+                            : std::make_shared<const QueryContainer>();
+}
+
 std::optional<SearchLocation> QueryWindowContentController::locationFromPopupIndex() const
 {
     return locationPopup_ ? locationPopup_->locationFromPopupIndex() : std::nullopt;

@@ -144,6 +144,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
 
     // QueryWindowSearchViews
     std::string queryText() const override;
+    std::shared_ptr<const QueryContainer> parsedQuery() const override;
     std::optional<SearchLocation> locationFromPopupIndex() const override;
     bool soundexOn() const override { return searchArgumentsPopup_ && searchArgumentsPopup_->soundexOn; }
     void searchStarted() override;

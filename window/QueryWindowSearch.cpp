@@ -34,7 +34,7 @@ class RealSearchManager final : public QueryWindowSearchManager {
 
 QueryWindowSearchManagerMaker searchManagerMaker()
 {
-    return [](const QueryContainer& query, bool searchInsideSystemAndApps,
+    return [](const SearchQuery& query, bool searchInsideSystemAndApps,
               std::weak_ptr<SearchManagerDelegate> delegate) -> std::shared_ptr<QueryWindowSearchManager> {
         return std::make_shared<RealSearchManager>(
             SearchManager::create(query, searchInsideSystemAndApps, std::move(delegate)));
@@ -57,9 +57,9 @@ DefaultsStore& QueryWindowSearch::defaults() const
     return environment.defaults ? *environment.defaults : DefaultsStore::standard();
 }
 
-bool QueryWindowSearch::isCurrent(const QueryContainer& query) const
+bool QueryWindowSearch::isCurrent(const SearchQuery& query) const
 {
-    const auto current = currentQuery();
+    const auto current = currentSearch_.value();
     return current && current->id() == query.id();
 }
 
@@ -68,7 +68,7 @@ std::optional<Uuid> QueryWindowSearch::currentSearchManagerIdentity() const
     // Every manager is made for the query then current.
     if (!currentSearchManager)
         return std::nullopt;
-    return currentQuery()->id();
+    return currentSearch_.value()->id();
 }
 
 void QueryWindowSearch::doSearch()
@@ -91,10 +91,11 @@ void QueryWindowSearch::doSearch()
         currentSearchManager->stop();
     currentSearchManager.reset();
 
-    const std::string text = v->queryText();
-    const auto query = std::make_shared<const QueryContainer>(text, location, v->soundexOn());
-    currentQuery_.access([&](auto& current) { current = query; });
-    if (query->isLiveDirectoryPrompt())
+    // The field's parse serves the search; only the location and the sound-alike mode are bound here.
+    const auto search = std::make_shared<const SearchQuery>(v->parsedQuery(), location, v->soundexOn());
+    currentSearch_.access([&](auto& current) { current = search; });
+    const QueryContainer& query = search->parsed();
+    if (query.isLiveDirectoryPrompt())
         return;
 
     // Nothing the stopped search gathered or timed reaches the new one.
@@ -107,21 +108,21 @@ void QueryWindowSearch::doSearch()
     if (Preferences::resultsViewStyle(defaults()) == Preferences::ResultsViewStyle::automatically || !showsExamples_)
         showLargeIcons();
     // The title names the text the window shows, searched or not.
-    v->setTitle(query->baseStringLowercase().empty() ? std::string() : findTitle(*query));
-    if (!queryProblemRanges(*query, TextUnit::graphemes).empty()) {
+    v->setTitle(query.baseStringLowercase().empty() ? std::string() : findTitle(query));
+    if (!queryProblemRanges(query, TextUnit::graphemes).empty()) {
         v->showQueryProblems();
         progressViewModel_->invalidQuery();
         return;
     }
-    if (query->isEmpty())
+    if (query.isEmpty())
         return;
 
-    currentSearchManager = environment.makeManager(*query, defaults().boolValue("searchInsideSystemAndApps"),
-                                                   weak_from_this());
+    currentSearchManager =
+        environment.makeManager(*search, defaults().boolValue("searchInsideSystemAndApps"), weak_from_this());
     currentSearchManager->search();
 }
 
-void QueryWindowSearch::searchManagerIsBeginingSearches(const QueryContainer& query)
+void QueryWindowSearch::searchManagerIsBeginingSearches(const SearchQuery& query)
 {
     LogFunc("");
     auto v = views.lock();
@@ -129,8 +130,8 @@ void QueryWindowSearch::searchManagerIsBeginingSearches(const QueryContainer& qu
         return;
     v->searchStarted();
     progressViewModel_->searchesWillBeginNotification();
-    if (!query.baseStringLowercase().empty())
-        v->setTitle(findTitle(query));
+    if (!query.parsed().baseStringLowercase().empty())
+        v->setTitle(findTitle(query.parsed()));
     flushTimerQuery = query.id();
     scheduleFlushTick(query.id());
 }
@@ -151,7 +152,8 @@ void QueryWindowSearch::scheduleFlushTick(Uuid forQuery)
     });
 }
 
-void QueryWindowSearch::searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer& forQuery)
+void QueryWindowSearch::searchManagerFoundItems(const std::vector<SearchResult>& items,
+                                                const SearchQuery& forQuery)
 {
     if (!isCurrent(forQuery))
         return;
@@ -177,7 +179,7 @@ void QueryWindowSearch::flushResults()
     progressViewModel_->searchManagerProgress(progress);
 }
 
-void QueryWindowSearch::searchManagerHasFinishedAllSearches(const QueryContainer& query)
+void QueryWindowSearch::searchManagerHasFinishedAllSearches(const SearchQuery& query)
 {
     LogFunc("");
     // A stopped search reports its end after the next one began: that report leaves the new one alone.
@@ -244,7 +246,7 @@ void QueryWindowSearch::locationChanged()
         currentSearchManager->stop();
     currentSearchManager.reset();
     // Reports of the stopped search find no current query.
-    currentQuery_.access([](auto& current) { current.reset(); });
+    currentSearch_.access([](auto& current) { current.reset(); });
     finalResults.items.clear();
     stopFlushTimer();
     if (auto v = views.lock()) {

@@ -2,9 +2,9 @@
 
 #include "core/DefaultsStore.h"
 #include "core/Locked.h"
-#include "query/QueryContainer.h"
-#include "search/SearchManagerDelegate.h"
 #include "protocol/SearchResultsBucket.h"
+#include "query/SearchQuery.h"
+#include "search/SearchManagerDelegate.h"
 #include "window/ProgressViewModel.h"
 
 #include <cstdint>
@@ -34,7 +34,7 @@ class QueryWindowSearchManager {
 };
 
 using QueryWindowSearchManagerMaker = std::function<std::shared_ptr<QueryWindowSearchManager>(
-    const QueryContainer& query, bool searchInsideSystemAndApps, std::weak_ptr<SearchManagerDelegate> delegate)>;
+    const SearchQuery& query, bool searchInsideSystemAndApps, std::weak_ptr<SearchManagerDelegate> delegate)>;
 
 // Makes real search managers.
 QueryWindowSearchManagerMaker searchManagerMaker();
@@ -45,6 +45,11 @@ class QueryWindowSearchViews {
   public:
     virtual ~QueryWindowSearchViews() = default;
     virtual std::string queryText() const = 0;
+    // The parse of queryText(); the query field's own when it has one of that text.
+    virtual std::shared_ptr<const QueryContainer> parsedQuery() const
+    {
+        return std::make_shared<const QueryContainer>(queryText());
+    }
     // None while the pop-up has no selected item or its item carries no location.
     virtual std::optional<SearchLocation> locationFromPopupIndex() const = 0;
     virtual bool soundexOn() const { return false; }
@@ -85,9 +90,13 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
 
     std::shared_ptr<ProgressViewModel> progressViewModel() const { return progressViewModel_; }
     // Any thread: the results' sorting reads it on the model's queue.
-    std::shared_ptr<const QueryContainer> currentQuery() const { return currentQuery_.value(); }
+    std::shared_ptr<const QueryContainer> currentQuery() const
+    {
+        const auto search = currentSearch_.value();
+        return search ? search->sharedParse() : nullptr;
+    }
     bool isFlushTimerRunning() const { return flushTimerQuery.has_value(); }
-    // The current manager, told apart by its query's id; none before the first search.
+    // The current manager, told apart by its search query's id; none before the first search.
     std::optional<Uuid> currentSearchManagerIdentity() const;
     // What the current search's content reading is filed under; none before the first search.
     const SearchDataSourceDelegate* currentResultsDelegate() const
@@ -127,9 +136,10 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     // The window is gone: a pending disk-wait retry does nothing, the running search stops.
     void dispose();
 
-    void searchManagerIsBeginingSearches(const QueryContainer& query) override;
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer& forQuery) override;
-    void searchManagerHasFinishedAllSearches(const QueryContainer& query) override;
+    void searchManagerIsBeginingSearches(const SearchQuery& query) override;
+    void searchManagerFoundItems(const std::vector<SearchResult>& items,
+                                 const SearchQuery& forQuery) override;
+    void searchManagerHasFinishedAllSearches(const SearchQuery& query) override;
     void searchManagerProgress(const SearchManagerProgress& progress) override;
     void searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress) override;
     void searchInvalidQuery() override;
@@ -140,7 +150,7 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
   private:
     QueryWindowSearch(std::weak_ptr<QueryWindowSearchViews> views, Environment environment);
     DefaultsStore& defaults() const;
-    bool isCurrent(const QueryContainer& query) const;
+    bool isCurrent(const SearchQuery& query) const;
     void scheduleFlushTick(Uuid forQuery);
     void stopFlushTimer() { flushTimerQuery.reset(); }
     void flushResults();
@@ -149,7 +159,8 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     std::weak_ptr<QueryWindowSearchViews> views;
     Environment environment;
     std::shared_ptr<ProgressViewModel> progressViewModel_ = std::make_shared<ProgressViewModel>();
-    Locked<std::shared_ptr<const QueryContainer>> currentQuery_;
+    // The last search asked for, kept while its text is shown (a live directory prompt has no manager).
+    Locked<std::shared_ptr<const SearchQuery>> currentSearch_;
     std::shared_ptr<QueryWindowSearchManager> currentSearchManager;
     SearchResultsBucket finalResults;
     // The query whose flush timer runs: ticks of an older search's timer end themselves.

@@ -18,7 +18,10 @@ namespace {
 
 constexpr std::string_view showInvisibleKey = "searchInsideSystemAndApps";
 
-QueryContainer parsed(const std::string& text) { return QueryContainer(text, std::nullopt, false); }
+QueryContainer parsed(const std::string& text)
+{
+    return QueryContainer(text);
+}
 
 } // namespace
 

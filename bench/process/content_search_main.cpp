@@ -6,8 +6,8 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "query/QueryContainer.h"
 #include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
 #include "search/SearchManager.h"
 #include "search/fs/FileSystemSearch.h"
 
@@ -27,8 +27,8 @@ int main(int argc, char** argv)
     ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     QueryParseContext context;
     context.defaults = &defaults;
-    const QueryContainer query(std::string(": content \"") + argv[1] + "\"",
-                               SearchLocation::fromURLs({argv[2]}, "corpus"), false, context);
+    const SearchQuery query(std::string(": content \"") + argv[1] + "\"",
+                            SearchLocation::fromURLs({argv[2]}, "corpus"), false, context);
     SearchManager::Environment environment;
     environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>()}};
     environment.defaults = &defaults;

@@ -28,7 +28,7 @@ namespace tarnivo {
 class ActivityItem;
 class CacheVC_IndexInterface;
 class ContentIndexPrompts;
-class QueryContainer;
+class QueryNameMatcher;
 class SearchLocation;
 class SerialQueue;
 class SimpleLMDB;
@@ -114,7 +114,7 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     std::string pathFor(std::uint32_t id);
     // Queries of the stored items. The name search, loadFolderContents and findItem need the
     // cache open; the listings open it themselves. A stop ends the name search with ECANCELED.
-    void searchForFSItemNames(const QueryContainer& forQuery, const std::function<bool()>& shouldStop,
+    void searchForFSItemNames(const QueryNameMatcher& names, const std::function<bool()>& shouldStop,
                               const std::function<void(std::vector<SearchResult>)>& results);
     SearchResult fsItemToSearchResult(const ContentIndexFSItem& item, const std::string& path) const;
     std::vector<std::string> allWords();

@@ -1,8 +1,8 @@
 #include "caches/DataConvertible.h"
 #include "caches/index/ContentIndex.h"
 #include "core/LogFunc.h"
-#include "query/QueryContainer.h"
 #include "protocol/SearchResultsBucket.h"
+#include "query/QueryNameMatcher.h"
 
 #include <algorithm>
 #include <system_error>
@@ -33,7 +33,8 @@ ContentIndexFSItem ContentIndex::rootItem()
                               .creationDate = 0, .modificationDate = 0, .version = 1, .size = 0};
 }
 
-void ContentIndex::searchForFSItemNames(const QueryContainer& forQuery, const std::function<bool()>& shouldStop,
+void ContentIndex::searchForFSItemNames(const QueryNameMatcher& names,
+                                        const std::function<bool()>& shouldStop,
                                         const std::function<void(std::vector<SearchResult>)>& results)
 {
     LogFunc("name search of cache " + displayName);
@@ -42,7 +43,7 @@ void ContentIndex::searchForFSItemNames(const QueryContainer& forQuery, const st
         storage_->iterateFSItems([&](const ContentIndexFSItem& item) {
             if (shouldStop())
                 throw std::system_error(ECANCELED, std::generic_category(), "name search of " + displayName);
-            if (forQuery.isPossibleMatch(item.name, false))
+            if (names.isPossibleMatch(item.name, false))
                 bucket.add(fsItemToSearchResult(item, pathFor(item.fsid)));
             if (bucket.isTimeToEmpty())
                 results(bucket.empty());

@@ -11,9 +11,9 @@
 #include "protocol/CachedFolderListings.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchEngineRegistry.h"
-#include "query/QueryContainer.h"
-#include "query/TextSupport.h"
 #include "protocol/SearchResultsBucket.h"
+#include "query/SearchQuery.h"
+#include "query/TextSupport.h"
 
 #include <set>
 
@@ -51,16 +51,16 @@ bool ContentIndexSearch::keepGoing(const SearchDataSourceDelegate& handler) cons
     return !userCanceled.value() && !handler.shouldStop();
 }
 
-void ContentIndexSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void ContentIndexSearch::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     if (!Preferences::boolValue(Preferences::Keys::diskCatalogCaching, *ContentIndexServices::shared().defaults))
         return;
-    if (!query.searchWords().empty())
+    if (!query.parsed().searchWords().empty())
         searchNames(query, handler);
     searchContentIfNeeded(query, handler);
 }
 
-void ContentIndexSearch::searchNames(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void ContentIndexSearch::searchNames(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     const auto list = caches(query.whereLocation());
     LogFunc("cachesForLocations: " + printed(list));
@@ -85,8 +85,10 @@ void ContentIndexSearch::searchNames(const QueryContainer& query, SearchDataSour
         try {
             cache->scheduleRefreshIfNeeded();
             cache->searchForFSItemNames(
-                query, [&] { return !keepGoing(handler); },
-                [&](std::vector<SearchResult> batch) { handler.supplySearchResults(std::move(batch), *this); });
+                query.nameMatcher(), [&] { return !keepGoing(handler); },
+                [&](std::vector<SearchResult> batch) {
+                    handler.supplySearchResults(std::move(batch), *this);
+                });
         } catch (const std::exception& error) {
             cache->close();
             LogFunc(std::string("error: ") + error.what());
@@ -96,9 +98,9 @@ void ContentIndexSearch::searchNames(const QueryContainer& query, SearchDataSour
     }
 }
 
-void ContentIndexSearch::searchContentIfNeeded(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void ContentIndexSearch::searchContentIfNeeded(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
-    const auto command = query.findCommand<ContentSearchCommand>();
+    const auto command = query.parsed().findCommand<ContentSearchCommand>();
     if (!command)
         return;
     auto& services = ContentIndexServices::shared();
@@ -123,7 +125,8 @@ void ContentIndexSearch::searchContentIfNeeded(const QueryContainer& query, Sear
                 if (!keepGoing(handler))
                     return;
                 const auto path = cache->pathFor(item.fsid);
-                if (path.empty() || !query.isPossibleMatch(path, false) || !reported.insert(path).second)
+                if (path.empty() || !query.nameMatcher().isPossibleMatch(path, false) ||
+                    !reported.insert(path).second)
                     continue;
                 auto result = cache->fsItemToSearchResult(item, path);
                 result.searchResultMatchUsingContent = true;

@@ -27,13 +27,13 @@ class ContentIndexSearch : public SearchDataSource {
 
     std::string debugDescription() const override { return "CompactContentIndexSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::CompactContentIndex; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
     void searchShouldStop() override;
 
   private:
     bool keepGoing(const SearchDataSourceDelegate& handler) const;
-    void searchNames(const QueryContainer& query, SearchDataSourceDelegate& handler);
-    void searchContentIfNeeded(const QueryContainer& query, SearchDataSourceDelegate& handler);
+    void searchNames(const SearchQuery& query, SearchDataSourceDelegate& handler);
+    void searchContentIfNeeded(const SearchQuery& query, SearchDataSourceDelegate& handler);
 
     CachesForLocation caches;
     Locked<bool> userCanceled{false};

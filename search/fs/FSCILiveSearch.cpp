@@ -4,12 +4,12 @@
 #include "platform/fs/DirectoryIterator.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/PathText.h"
-#include "query/QueryContainer.h"
-#include "query/SearchLocation.h"
-#include "search/fs/FSCILive.h"
-#include "search/fs/FSCILiveManager.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
 
 #include <algorithm>
 #include <set>
@@ -24,14 +24,7 @@ namespace {
 // together in the candidates' order. The candidates of one folder come one after another; where a
 // folder has several, they are looked up relative to the folder, which is walked to once.
 constexpr std::size_t statBlock = 512;
-constexpr std::size_t statHelpers = 3;
 constexpr std::size_t folderLookupMinimum = 3;
-
-OperationQueue& statQueue()
-{
-    static OperationQueue queue(static_cast<int>(statHelpers), "FSCILiveSearch stat");
-    return queue;
-}
 
 std::optional<FSCILiveSearch::LStatAttrs> attrsOf(const FSItemAndAttrs& item)
 {
@@ -84,9 +77,9 @@ std::optional<FSCILiveSearch::LStatAttrs> FSCILiveSearch::lstatAttrs(const std::
     return attrsOf(item);
 }
 
-void FSCILiveSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void FSCILiveSearch::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
-    if (!query.isWordBasedSearch() || !query.whereLocation())
+    if (!query.parsed().isWordBasedSearch() || !query.whereLocation())
         return;
     const std::vector<std::string> locationPaths = query.whereLocation()->locationURLs();
     std::set<std::string> served;
@@ -101,13 +94,13 @@ void FSCILiveSearch::search(const QueryContainer& query, SearchDataSourceDelegat
 }
 
 void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& locationPaths,
-                           const QueryContainer& query, SearchDataSourceDelegate& handler)
+                           const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     // The name test looks at an item's name only, so it runs on the cached names, before a path is built
     // for each of them.
-    std::vector<FSCILive::Candidate> candidates =
-        cache.candidates([&](std::string_view name) { return query.isPossibleMatch(name, false); }, &statQueue(),
-                         statHelpers);
+    std::vector<FSCILive::Candidate> candidates = cache.candidates(
+        [&](std::string_view name) { return query.nameMatcher().isPossibleMatch(name, false); }, &statQueue,
+        statHelpers);
     std::erase_if(candidates, [&](const FSCILive::Candidate& c) { return !path(c.path, locationPaths); });
     std::vector<std::optional<SearchResult>> resultsOfBlock;
     std::vector<std::pair<std::size_t, std::size_t>> folderRuns; // [from, to) in the block, one folder each
@@ -124,7 +117,7 @@ void FSCILiveSearch::serve(FSCILive& cache, const std::vector<std::string>& loca
             folderRuns.back().second = at + 1;
         }
         forEachIndexTogether(
-            statQueue(), std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
+            statQueue, std::min(statHelpers, folderRuns.size() / 64), folderRuns.size(),
             [&](std::size_t, std::size_t run) {
                 const auto [from, to] = folderRuns[run];
                 const auto folder = to - from < folderLookupMinimum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OperationQueue.h"
 #include "protocol/SearchDataSource.h"
 
 #include <atomic>
@@ -35,10 +36,10 @@ class FSCILiveSearch final : public SearchDataSource {
 
     std::string debugDescription() const override { return "FSCILiveSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::FSCILiveSearch; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
     void searchShouldStop() override { userCanceled = true; }
 
-    void serve(FSCILive& cache, const std::vector<std::string>& locationPaths, const QueryContainer& query,
+    void serve(FSCILive& cache, const std::vector<std::string>& locationPaths, const SearchQuery& query,
                SearchDataSourceDelegate& handler);
 
     static bool path(const std::string& path, const std::vector<std::string>& isWithinAnyOf);
@@ -50,6 +51,9 @@ class FSCILiveSearch final : public SearchDataSource {
     const std::shared_ptr<FSCILiveManager> liveCaches;
     FSUtilities& fsUtilities;
     std::atomic<bool> userCanceled{false};
+    // The helpers that stat candidates beside the search's own thread; threads only while it runs.
+    static constexpr std::size_t statHelpers = 3;
+    OperationQueue statQueue{static_cast<int>(statHelpers), "FSCILiveSearch stat"};
 };
 
 } // namespace tarnivo

@@ -9,13 +9,13 @@
 #include "platform/fs/FSUtilities.h"
 #include "platform/fs/MountTable.h"
 #include "platform/fs/PathText.h"
-#include "query/MaxDepth.h"
-#include "query/QueryContainer.h"
-#include "query/SearchLocation.h"
-#include "search/fs/FSCILive.h"
-#include "search/fs/FSCILiveManager.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
+#include "query/MaxDepth.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
+#include "search/fs/FSCILive.h"
+#include "search/fs/FSCILiveManager.h"
 
 #include <atomic>
 #include <cerrno>
@@ -59,10 +59,10 @@ std::int64_t FileSystemSearch::fsidKey(const FSID& fsid)
                                      static_cast<std::uint64_t>(fsid.val[1]));
 }
 
-std::string FileSystemSearch::activityTitle(const QueryContainer& query)
+std::string FileSystemSearch::activityTitle(const SearchQuery& query)
 {
     std::string words;
-    for (const std::string& word : query.searchWordsOriginalCase()) {
+    for (const std::string& word : query.parsed().searchWordsOriginalCase()) {
         if (!words.empty())
             words += ' ';
         words += word;
@@ -72,21 +72,22 @@ std::string FileSystemSearch::activityTitle(const QueryContainer& query)
     return "Searching File System for \u201c" + words + "\u201d";
 }
 
-bool FileSystemSearch::usesCatalogSearch(const QueryContainer& query, const std::string& url) const
+bool FileSystemSearch::usesCatalogSearch(const SearchQuery& query, const std::string& url) const
 {
-    return !query.searchWords().empty() && !query.findCommand<MaxDepth>() && !query.includesORStatement() &&
-           !query.booleanExpr().hasCommandUnderOr() && fsUtilities.profile().isDiskURL(url);
+    return !query.parsed().searchWords().empty() && !query.parsed().findCommand<MaxDepth>() &&
+           !query.parsed().includesORStatement() && !query.parsed().booleanExpr().hasCommandUnderOr() &&
+           fsUtilities.profile().isDiskURL(url);
 }
 
-CatalogSearchCriteria FileSystemSearch::prepareSearchArguments(const QueryContainer& query)
+CatalogSearchCriteria FileSystemSearch::prepareSearchArguments(const SearchQuery& query)
 {
-    const QuerySearchArguments& arguments = query.querySearchArguments();
+    const QuerySearchArguments& arguments = query.parsed().querySearchArguments();
     CatalogSearchCriteria criteria;
     // The catalog's ranges include their upper bound; the query's do not.
     const auto seconds = [](const DateRange& range) {
         return CatalogSearchCriteria::SecondsRange{range.lowerBound, range.upperBound - 1};
     };
-    if (arguments.word && !query.soundex() && !query.includesORStatement())
+    if (arguments.word && !query.soundex() && !query.parsed().includesORStatement())
         criteria.partialName = *arguments.word;
     else if (arguments.modificationDate)
         criteria.modificationDate = seconds(*arguments.modificationDate);
@@ -132,7 +133,7 @@ void FileSystemSearch::cancel(ActivityItem&)
     userCanceled = true;
 }
 
-void FileSystemSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void FileSystemSearch::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     // Cancelling the item in the Activity window cancels the whole search.
     progressItem = ActivityItem::create(std::nullopt, activityTitle(query), "Searched", "",
@@ -170,7 +171,7 @@ void FileSystemSearch::search(const QueryContainer& query, SearchDataSourceDeleg
 }
 
 int FileSystemSearch::searchfs(const std::string& diskPath, const std::string& diskKey,
-                               const QueryContainer& query, SearchDataSourceDelegate& handler)
+                               const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     CatalogSearch catalog(diskPath, prepareSearchArguments(query));
     runningCatalogSearch.access([&](CatalogSearch*& running) { running = &catalog; });
@@ -190,7 +191,7 @@ int FileSystemSearch::searchfs(const std::string& diskPath, const std::string& d
         const int error = catalog.search(start, matches);
         if (error == 0 || error == EAGAIN) {
             for (const CatalogMatch& match : matches) {
-                if (handler.shouldStop() || !query.isPossibleMatch(match.path, false))
+                if (handler.shouldStop() || !query.nameMatcher().isPossibleMatch(match.path, false))
                     continue;
                 handler.waitWhileBacklogged();
                 if (handler.shouldStop())
@@ -233,10 +234,10 @@ std::shared_ptr<FSCILive> FileSystemSearch::liveCacheForUpdating(const std::stri
 
 void FileSystemSearch::iterate(const std::string& path, const std::string& disk, const std::string& diskKey,
                                const std::optional<std::set<std::int64_t>>& allowedFsids,
-                               const QueryContainer& query, SearchDataSourceDelegate& handler)
+                               const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     const std::shared_ptr<FSCILive> liveCache = liveCacheForUpdating(disk);
-    const auto depthCommand = query.findCommand<MaxDepth>();
+    const auto depthCommand = query.parsed().findCommand<MaxDepth>();
     const std::int64_t depthLimit = depthCommand ? depthCommand->maxDepth : 0;
     const std::string volumeRoot = fsUtilities.profile().diskPathFromFullPath(path);
 
@@ -298,10 +299,9 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
 }
 
 std::vector<FileSystemSearch::Folder>
-FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
-                                   const std::string& diskKey,
+FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, const std::string& diskKey,
                                    const std::optional<std::set<std::int64_t>>& allowedFsids,
-                                   const MountPoints& mountPoints, const QueryContainer& query,
+                                   const MountPoints& mountPoints, const SearchQuery& query,
                                    SearchDataSourceDelegate& handler)
 {
     const std::string& directoryPath = folder.path;
@@ -319,9 +319,9 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache,
     std::vector<Folder> subfolders;
     // Where each subfolder stands among the folders recorded in the cache.
     std::vector<std::size_t> cachedFolderIndex;
-    const int32_t error = threadIterator().forEachEntry(
-        directoryPath, [&](const DirectoryEntry& entry) {
-            const bool wanted = query.isPossibleMatch(entry.name(), false);
+    const int32_t error =
+        threadIterator().forEachEntry(directoryPath, [&](const DirectoryEntry& entry) {
+            const bool wanted = query.nameMatcher().isPossibleMatch(entry.name(), false);
             const auto kind = entry.kind();
             if (!wanted && (kind == DirectoryEntry::Kind::file || kind == DirectoryEntry::Kind::symbolicLink)) {
                 if (liveCache)

@@ -50,7 +50,7 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
 
     std::string debugDescription() const override { return "FileSystemSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::fileSystem; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
     void searchShouldStop() override;
     void cancel(ActivityItem& item) override;
 
@@ -59,19 +59,19 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
 
     static std::int64_t fsidKey(const FSID& fsid);
     // Whether a location URL is searched with the catalog search (else it is crawled).
-    bool usesCatalogSearch(const QueryContainer& query, const std::string& url) const;
+    bool usesCatalogSearch(const SearchQuery& query, const std::string& url) const;
     // The catalog criteria for a query: its name word, else a modification-date, creation-date or
     // file-size range (files only), else none.
-    static CatalogSearchCriteria prepareSearchArguments(const QueryContainer& query);
+    static CatalogSearchCriteria prepareSearchArguments(const SearchQuery& query);
     static bool shouldSkip(const std::string& path, const std::vector<std::string>& skipPaths,
                            const std::vector<std::string>& skipIncludes);
     // "Searching File System for “<words>”".
-    static std::string activityTitle(const QueryContainer& query);
+    static std::string activityTitle(const SearchQuery& query);
 
     // Searches one whole volume; 0 when searched to its end, EAGAIN when the delegate stopped it
     // between two catalog calls, ECANCELED when the engine was stopped before it began, else the
     // error that ended it (ENOTSUP and EPERM ask for a crawl instead).
-    int searchfs(const std::string& diskPath, const std::string& diskKey, const QueryContainer& query,
+    int searchfs(const std::string& diskPath, const std::string& diskKey, const SearchQuery& query,
                  SearchDataSourceDelegate& handler);
 
   private:
@@ -87,11 +87,12 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     void makeSkipPaths(const std::string& base);
     std::shared_ptr<FSCILive> liveCacheForUpdating(const std::string& disk);
     void iterate(const std::string& path, const std::string& disk, const std::string& diskKey,
-                 const std::optional<std::set<std::int64_t>>& allowedFsids, const QueryContainer& query,
+                 const std::optional<std::set<std::int64_t>>& allowedFsids, const SearchQuery& query,
                  SearchDataSourceDelegate& handler);
-    std::vector<Folder> iterateDirectory(const Folder& folder, FSCILive* liveCache, const std::string& diskKey,
+    std::vector<Folder> iterateDirectory(const Folder& folder, FSCILive* liveCache,
+                                         const std::string& diskKey,
                                          const std::optional<std::set<std::int64_t>>& allowedFsids,
-                                         const MountPoints& mountPoints, const QueryContainer& query,
+                                         const MountPoints& mountPoints, const SearchQuery& query,
                                          SearchDataSourceDelegate& handler);
     // `isRegularFile`: the listing said so (the catalog does not say).
     void foundItem(const std::string& path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize, std::int64_t modDate,

@@ -3,7 +3,7 @@
 #include "search/metadata/SpotlightAuthorSearch.h"
 #include "search/metadata/SpotlightPredicateText.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 
 namespace tarnivo {
 
@@ -23,7 +23,7 @@ std::string SpotlightAuthorSearchDataSource::queryText(std::string_view content)
                                                SpotlightPredicateText::spaceSeparatedWords(content));
 }
 
-void SpotlightAuthorSearchDataSource::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void SpotlightAuthorSearchDataSource::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     searchForCommand<SpotlightAuthorSearch>(query, handler, queryText);
 }

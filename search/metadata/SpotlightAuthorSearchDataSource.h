@@ -17,7 +17,7 @@ class SpotlightAuthorSearchDataSource final : public SpotlightCommandDataSource 
     }
 
     std::string debugDescription() const override { return "Author"; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
 
     // The people attributes, in order.
     static const std::vector<std::string_view>& attributes();

@@ -2,7 +2,7 @@
 
 #include "protocol/SearchDataSourceDelegate.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 
 namespace tarnivo {
 
@@ -21,8 +21,9 @@ void SpotlightCommandDataSource::searchShouldStop()
         running->stop();
 }
 
-void SpotlightCommandDataSource::performQuery(const std::string& text, const QueryContainer& query,
-                                              SearchDataSourceDelegate& delegate, SearchResultSupplier supplier,
+void SpotlightCommandDataSource::performQuery(const std::string& text, const SearchQuery& query,
+                                              SearchDataSourceDelegate& delegate,
+                                              SearchResultSupplier supplier,
                                               bool searchResultMatchUsingContent)
 {
     auto spotlightQuery = state.access([](State& s) -> std::shared_ptr<SpotlightQuery> {

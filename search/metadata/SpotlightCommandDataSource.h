@@ -2,7 +2,7 @@
 
 #include "core/Locked.h"
 #include "protocol/SearchDataSource.h"
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "search/metadata/SpotlightQuery.h"
 
 #include <memory>
@@ -24,15 +24,15 @@ class SpotlightCommandDataSource : public SearchDataSource {
 
     // Runs `text` over the query's location until the metadata query stops. A text that is not a
     // predicate (empty content included) is reported to the delegate as an invalid query.
-    void performQuery(const std::string& text, const QueryContainer& query, SearchDataSourceDelegate& delegate,
+    void performQuery(const std::string& text, const SearchQuery& query, SearchDataSourceDelegate& delegate,
                       SearchResultSupplier supplier = SearchResultSupplier::spotlight,
                       bool searchResultMatchUsingContent = false);
     // The engine's whole search: the query text `toText` makes of the content of the query's
     // `CommandType`, performed; nothing when the query holds no such command.
     template <class CommandType, class ToText>
-    void searchForCommand(const QueryContainer& query, SearchDataSourceDelegate& delegate, ToText toText)
+    void searchForCommand(const SearchQuery& query, SearchDataSourceDelegate& delegate, ToText toText)
     {
-        if (const auto command = query.findCommand<CommandType>())
+        if (const auto command = query.parsed().findCommand<CommandType>())
             performQuery(toText(command->content()), query, delegate);
     }
 

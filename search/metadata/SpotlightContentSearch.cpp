@@ -3,7 +3,7 @@
 #include "search/metadata/SpotlightPredicateText.h"
 
 #include "query/CommandRoles.h"
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 
 namespace tarnivo {
 
@@ -18,13 +18,13 @@ std::string SpotlightContentSearch::queryText(const std::vector<std::string>& wo
     return text;
 }
 
-void SpotlightContentSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void SpotlightContentSearch::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     // An explicitly chosen cache answers content searches where it is.
     if (query.whereLocation() && query.whereLocation()->includesExplicitCache())
         return;
-    const auto* command =
-        dynamic_cast<const ContentSearchingCommand*>(query.commandWithRole(CommandRole::contentSearch).get());
+    const auto* command = dynamic_cast<const ContentSearchingCommand*>(
+        query.parsed().commandWithRole(CommandRole::contentSearch).get());
     if (!command)
         return;
     performQuery(queryText(command->wordsToSearchFor()), query, handler,

@@ -18,7 +18,7 @@ class SpotlightContentSearch final : public SpotlightCommandDataSource {
 
     SearchResultSupplier type() const override { return SearchResultSupplier::spotlightContent; }
     std::string debugDescription() const override { return "SpotlightContentSearchDataSource"; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
 
     // The index query for the words as typed; empty without words.
     static std::string queryText(const std::vector<std::string>& words);

@@ -3,7 +3,7 @@
 #include "protocol/SearchDataSourceDelegate.h"
 #include "search/metadata/SpotlightPredicateText.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 
 namespace tarnivo {
 
@@ -61,12 +61,12 @@ SpotlightFileSearch::createMetadataQueryPredicateStrings(const QueryContainer& f
     return text;
 }
 
-void SpotlightFileSearch::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void SpotlightFileSearch::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     const auto& location = query.whereLocation();
     if (!location || !location->arePhysicalLocations())
         return;
-    const auto text = createMetadataQueryPredicateStrings(query);
+    const auto text = createMetadataQueryPredicateStrings(query.parsed());
     if (!text)
         return;
     const auto indexQuery = slQuery.access([&](std::shared_ptr<SpotlightQuery>& made) {
@@ -78,7 +78,7 @@ void SpotlightFileSearch::search(const QueryContainer& query, SearchDataSourceDe
         return;
     indexQuery->perform(*text, location->disksForLocations(), SearchResultSupplier::spotlight, false,
                         &handler, [this, &query, &handler](std::optional<SearchResult> result) {
-                            if (result && query.isPossibleMatch(result->path, true))
+                            if (result && query.nameMatcher().isPossibleMatch(result->path, true))
                                 handler.supplySearchResult(std::move(*result), *this);
                         });
 }

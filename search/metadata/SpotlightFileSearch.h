@@ -22,7 +22,7 @@ class SpotlightFileSearch final : public SearchDataSource {
 
     std::string debugDescription() const override { return "SpotlightQuerySet"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::spotlight; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
     void searchShouldStop() override;
 
     // The index query text for the query's search arguments, or none.

@@ -3,7 +3,7 @@
 #include "search/metadata/SpotlightMetadataSearch.h"
 #include "search/metadata/SpotlightPredicateText.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 
 namespace tarnivo {
 
@@ -65,7 +65,7 @@ std::string SpotlightMetadataSearchDataSource::queryText(std::string_view conten
                                                SpotlightPredicateText::spaceSeparatedWords(content));
 }
 
-void SpotlightMetadataSearchDataSource::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void SpotlightMetadataSearchDataSource::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     searchForCommand<SpotlightMetadataSearch>(query, handler, queryText);
 }

@@ -17,7 +17,7 @@ class SpotlightMetadataSearchDataSource final : public SpotlightCommandDataSourc
     }
 
     std::string debugDescription() const override { return "SpotlightMetadataSearchDataSource"; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
 
     // The attributes searched, in order.
     static const std::vector<std::string_view>& attributes();

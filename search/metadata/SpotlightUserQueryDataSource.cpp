@@ -3,7 +3,7 @@
 #include "core/StringUtils.h"
 #include "search/metadata/SpotlightUserQueryCommand.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "query/TextSupport.h"
 
 #include <unicode/uchar.h>
@@ -184,7 +184,7 @@ std::string SpotlightUserQueryDataSource::spotlightQueryString(std::string_view 
     return out;
 }
 
-void SpotlightUserQueryDataSource::search(const QueryContainer& query, SearchDataSourceDelegate& handler)
+void SpotlightUserQueryDataSource::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     searchForCommand<SpotlightUserQueryCommand>(query, handler, spotlightQueryString);
 }

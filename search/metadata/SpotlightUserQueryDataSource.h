@@ -17,7 +17,7 @@ class SpotlightUserQueryDataSource final : public SpotlightCommandDataSource {
     }
 
     std::string debugDescription() const override { return "SpotlightUserQueryDataSource"; }
-    void search(const QueryContainer& query, SearchDataSourceDelegate& handler) override;
+    void search(const SearchQuery& query, SearchDataSourceDelegate& handler) override;
 
     // Short attribute name to full name, 114 entries.
     static const std::map<std::string, std::string>& mapper();

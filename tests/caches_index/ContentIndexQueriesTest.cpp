@@ -1,6 +1,7 @@
 #include "caches/index/ContentIndex.h"
 #include "core/Clock.h"
 #include "query/QueryContainer.h"
+#include "query/QueryNameMatcher.h"
 #include "tests/caches/CacheTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ TEST(ContentIndexQueriesTest, NameSearchDeliversMatchesAndAlwaysAFinalBatch)
         std::sort(paths.begin(), paths.end());
         batches.push_back(paths);
     };
-    tree.index.searchForFSItemNames(QueryContainer("report", std::nullopt, false), [] { return false; }, collect);
+    tree.index.searchForFSItemNames(
+        QueryNameMatcher(QueryContainer("report"), false), [] { return false; }, collect);
     std::vector<std::string> all;
     for (const auto& b : batches)
         all.insert(all.end(), b.begin(), b.end());
@@ -54,8 +56,8 @@ TEST(ContentIndexQueriesTest, NameSearchDeliversMatchesAndAlwaysAFinalBatch)
     EXPECT_EQ(batches.size(), 2u);
 
     batches.clear();
-    EXPECT_THROW(tree.index.searchForFSItemNames(QueryContainer("report", std::nullopt, false),
-                                                 [] { return true; }, collect),
+    EXPECT_THROW(tree.index.searchForFSItemNames(
+                     QueryNameMatcher(QueryContainer("report"), false), [] { return true; }, collect),
                  std::system_error);
     EXPECT_TRUE(batches.empty());
     tree.index.close();
@@ -65,7 +67,8 @@ TEST(ContentIndexQueriesTest, NameSearchDeliversMatchesAndAlwaysAFinalBatch)
     ContentIndex empty(temp.path / "e.tncachedb");
     empty.open();
     batches.clear();
-    empty.searchForFSItemNames(QueryContainer("x", std::nullopt, false), [] { return false; }, collect);
+    empty.searchForFSItemNames(
+        QueryNameMatcher(QueryContainer("x"), false), [] { return false; }, collect);
     EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{}}));
     empty.close();
 }

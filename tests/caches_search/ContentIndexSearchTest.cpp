@@ -7,7 +7,7 @@
 #include "protocol/SearchEngineRegistry.h"
 #include "query/CacheVC_IndexInterface.h"
 #include "query/LanguageParse.h"
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "search/SearchManager.h"
 #include "search/SearchManagerDelegate.h"
 
@@ -53,14 +53,14 @@ struct EngineFixture {
     }
 
     // "<name words> : words" where "words" is a content command for `content` (absent: no command).
-    QueryContainer query(const std::string& nameWords, std::optional<std::string> content = std::nullopt,
-                         bool wholeWord = false)
+    SearchQuery query(const std::string& nameWords, std::optional<std::string> content = std::nullopt,
+                      bool wholeWord = false)
     {
         auto command = std::make_shared<ContentSearchCommand>(settings);
         command->wordsToSearchForString = content.value_or("");
         command->wholeWord = wholeWord;
-        return QueryContainer(content ? nameWords + " : words" : nameWords, std::nullopt, false,
-                              testing::tokenCommandsContext({{"words", command}}, &commandDefaults));
+        return SearchQuery(content ? nameWords + " : words" : nameWords, std::nullopt, false,
+                           testing::tokenCommandsContext({{"words", command}}, &commandDefaults));
     }
 
     std::shared_ptr<ContentIndexSearch> engine()
@@ -69,7 +69,7 @@ struct EngineFixture {
     }
 
     // The found paths below the temporary folder, with "*" after content matches.
-    std::vector<std::string> found(const QueryContainer& q, ContentIndexSearch* use = nullptr)
+    std::vector<std::string> found(const SearchQuery& q, ContentIndexSearch* use = nullptr)
     {
         auto own = engine();
         CollectingSearchDataSourceDelegate delegate(false, [] { return false; });
@@ -241,13 +241,13 @@ TEST(ContentIndexSearchTest, ASearchDuringABuildOfTheSameCacheFindsOnlyWhatIsThe
 struct Owner : SearchManagerDelegate {
     std::vector<std::string> paths;
     bool finished = false;
-    void searchManagerIsBeginingSearches(const QueryContainer&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
+    void searchManagerIsBeginingSearches(const SearchQuery&) override {}
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override
     {
         for (const auto& item : items)
             paths.push_back(std::filesystem::path(item.path).filename().string());
     }
-    void searchManagerHasFinishedAllSearches(const QueryContainer&) override { finished = true; }
+    void searchManagerHasFinishedAllSearches(const SearchQuery&) override { finished = true; }
     void searchManagerProgress(const SearchManagerProgress&) override {}
     void searchingInsideFile(const std::string&, bool, float) override {}
     void searchInvalidQuery() override {}

@@ -34,7 +34,7 @@ struct Fixture {
     std::filesystem::path dir = xdg.dir("files");
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings{store};
-    QueryContainer query{": ", std::nullopt, false};
+    QueryContainer query{": "};
 
     Fixture() { std::filesystem::create_directories(dir); }
 

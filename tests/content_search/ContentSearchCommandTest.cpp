@@ -15,7 +15,7 @@ namespace {
 std::shared_ptr<ContentSearchCommand> parsed(const std::string& text)
 {
     ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
-    const QueryContainer query(text, std::nullopt, false);
+    const QueryContainer query(text);
     return query.findCommand<ContentSearchCommand>();
 }
 
@@ -115,7 +115,7 @@ TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
         command.caseSensitive = fields.caseSensitive;
         const std::string text = ": " + command.commandToString();
         ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
-        const QueryContainer query(text, std::nullopt, false);
+        const QueryContainer query(text);
         ASSERT_EQ(query.commandsFoundInQuery().size(), 1u) << text;
         const auto back = query.findCommand<ContentSearchCommand>();
         ASSERT_TRUE(back) << text;
@@ -133,7 +133,7 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
     EXPECT_EQ(searchWordParts("\"a,b\""), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(searchWordParts("a, ,b"), (std::vector<std::string>{"a", "", "b"}));
 
-    const QueryContainer plain(": ", std::nullopt, false);
+    const QueryContainer plain(": ");
     ContentSearchCommand command;
     command.wordsToSearchForString = "Total, Sum";
     EXPECT_EQ(command.searchWords(plain), (std::vector<std::string>{"total", "sum"}));

@@ -2,6 +2,7 @@
 // field does on every keystroke. Settings come from a store in memory, never the user's file.
 #include "core/DefaultsStore.h"
 #include "query/QueryContainer.h"
+#include "query/QueryStyling.h"
 
 #include <cstdint>
 #include <string_view>
@@ -13,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     static tarnivo::DefaultsStore defaults{std::filesystem::path()};
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    const tarnivo::QueryContainer query(text, std::nullopt, false, {.defaults = &defaults});
-    query.styleQueryString(true);
-    query.styleQueryString(false, tarnivo::TextUnit::utf16Units);
+    const tarnivo::QueryContainer query(text, {.defaults = &defaults});
+    tarnivo::QueryStyling::styleQueryString(query, true);
+    tarnivo::QueryStyling::styleQueryString(query, false, tarnivo::TextUnit::utf16Units);
     return 0;
 }

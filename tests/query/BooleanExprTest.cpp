@@ -1,5 +1,5 @@
 #include "query/BooleanExpr.h"
-#include "query/QueryContainer.h"
+#include "query/QueryNameMatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ BooleanExpr wordsOnly(std::string_view text)
 EvalContext plainContext()
 {
     EvalContext ctx;
-    ctx.splitWholeWords = &QueryContainer::wholeWordsFromFileName;
+    ctx.splitWholeWords = &QueryNameMatcher::wholeWordsFromFileName;
     return ctx;
 }
 

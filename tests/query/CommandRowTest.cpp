@@ -12,7 +12,10 @@
 namespace tarnivo {
 namespace {
 
-QueryContainer parsed(const std::string& text) { return QueryContainer(text, std::nullopt, false); }
+QueryContainer parsed(const std::string& text)
+{
+    return QueryContainer(text);
+}
 
 struct Edit {
     std::size_t control;

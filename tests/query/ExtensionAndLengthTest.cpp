@@ -70,12 +70,12 @@ TEST(ExtensionCommand, ParsedQueryOrdersItFirstAndSearchesItsWord)
     testing::QueryFixture fixture;
     QueryParseContext context = fixture.context();
     context.makeCommands = nullptr;
-    const QueryContainer query("code : smaller than 1mb AND .swift", std::nullopt, false, context);
+    const QueryContainer query("code : smaller than 1mb AND .swift", context);
     ASSERT_EQ(query.commandsFoundInQuery().size(), 2u);
     EXPECT_EQ(query.commandsFoundInQuery().front()->commandToString(), ".swift");
     EXPECT_EQ(query.searchWords(), (std::vector<std::string>{"code", "swift"}));
 
-    const QueryContainer excluding("code : not .swift", std::nullopt, false, context);
+    const QueryContainer excluding("code : not .swift", context);
     EXPECT_EQ(excluding.searchWords(), std::vector<std::string>{"code"});
 }
 

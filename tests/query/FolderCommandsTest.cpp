@@ -2,6 +2,7 @@
 #include "query/ExcludeFolderCommand.h"
 #include "query/FavoriteFolders.h"
 #include "query/InsideCommand.h"
+#include "query/SearchQuery.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/query/QueryTestSupport.h"
 
@@ -64,14 +65,14 @@ TEST(InsideCommand, SymlinksTildeAndLocation)
     // The first path naming a folder becomes the location; a missing one still filters.
     DefaultsStore defaults{""};
     const QueryParseContext context{&defaults, {}};
-    QueryContainer query("notes : inside " + real, std::nullopt, false, context);
+    const SearchQuery query("notes : inside " + real, std::nullopt, false, context);
     ASSERT_TRUE(query.whereLocation());
-    ASSERT_EQ(query.commandsFoundInQuery().size(), 1u);
+    ASSERT_EQ(query.parsed().commandsFoundInQuery().size(), 1u);
     EXPECT_EQ(query.whereLocation()->locationURLs(), std::vector<std::string>{real});
     EXPECT_EQ(query.whereLocation()->locationName(), "real");
-    QueryContainer missing("notes : inside " + tree.path("missing"), std::nullopt, false, context);
+    const SearchQuery missing("notes : inside " + tree.path("missing"), std::nullopt, false, context);
     EXPECT_FALSE(missing.whereLocation());
-    EXPECT_EQ(missing.commandsFoundInQuery().size(), 1u);
+    EXPECT_EQ(missing.parsed().commandsFoundInQuery().size(), 1u);
 
     EXPECT_TRUE(InsideCommand("Docs").isReplaceableWith(InsideCommand("Docs")));
     EXPECT_FALSE(InsideCommand("Docs").isReplaceableWith(InsideCommand("docs")));

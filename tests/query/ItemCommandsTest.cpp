@@ -131,13 +131,13 @@ TEST(ShowInvisibleItems, OnlyAFilterWithItsRole)
 {
     DefaultsStore defaults{""};
     const QueryParseContext context{&defaults, {}};
-    QueryContainer alone(": show invisible items", std::nullopt, false, context);
+    QueryContainer alone(": show invisible items", context);
     ASSERT_EQ(alone.commandsFoundInQuery().size(), 1u);
     EXPECT_TRUE(alone.wantsInvisibleItems());
     EXPECT_FALSE(alone.isWordBasedSearch());
-    QueryContainer withWord("notes : show invisible items", std::nullopt, false, context);
+    QueryContainer withWord("notes : show invisible items", context);
     EXPECT_TRUE(withWord.wantsInvisibleItems());
-    EXPECT_FALSE(QueryContainer("notes", std::nullopt, false, context).wantsInvisibleItems());
+    EXPECT_FALSE(QueryContainer("notes", context).wantsInvisibleItems());
 
     ShowInvisibleItems command;
     EXPECT_EQ(verdict(command, "/p/.hidden"), accept);

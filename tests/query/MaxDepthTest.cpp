@@ -43,7 +43,7 @@ TEST(MaxDepth, VerdictUsesTheVolumeModelOfItsQuery)
     testing::QueryFixture fixture;
     QueryParseContext context = fixture.context();
     context.volumes = volumes({{.url = "/"}, {.url = "/mnt/disk"}});
-    const QueryContainer query("a : max depth 1", std::nullopt, false, context);
+    const QueryContainer query("a : max depth 1", context);
     const auto made = query.findCommand<MaxDepth>();
     ASSERT_TRUE(made);
     SearchResult item;

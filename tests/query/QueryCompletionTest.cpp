@@ -73,8 +73,8 @@ TEST(TemplateCompletion, CompletorsOfTheTableTakePart)
     };
     const auto completions = LanguageParse::completionsFor(typed(": is ima"), tables.get());
     EXPECT_EQ(predictions(completions), (Strings{"is image", "image includes", "image is"}));
-    const auto suggestion = SearchAutoComplete::suggestCompletion(
-        QueryContainer(": is ima", std::nullopt, false), TextRange{8, 0}, {}, tables.get());
+    const auto suggestion =
+        SearchAutoComplete::suggestCompletion(QueryContainer(": is ima"), TextRange{8, 0}, {}, tables.get());
     ASSERT_TRUE(suggestion);
     EXPECT_EQ(*suggestion, (AutoCompleteResult{": is image", true}));
 }
@@ -211,7 +211,7 @@ TEST(QueryCompletion, FieldSuggestions)
         {accented, std::nullopt, AutoCompleteResult{"Calculator", false}},
     };
     for (const auto& c : cases) {
-        const QueryContainer query(c.text, std::nullopt, false, context);
+        const QueryContainer query(c.text, context);
         const int cursor = c.cursor.value_or(utf16Length(c.text));
         EXPECT_EQ(SearchAutoComplete::suggestCompletion(query, TextRange{cursor, 0}, sources, tables.get()),
                   c.expected)

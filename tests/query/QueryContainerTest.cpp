@@ -1,4 +1,5 @@
 #include "query/QueryContainer.h"
+#include "query/QueryStyling.h"
 
 #include "query/NotIncludingWords.h"
 #include "query/WildcardWords.h"
@@ -46,19 +47,19 @@ TEST(QueryContainer, OrCommandSearch)
     EXPECT_EQ(q.orStringGroups(), (std::vector<Words>{{"screenshot"}}));
     EXPECT_EQ(q.booleanExpr().description(), "(screenshot or cmd0)");
     EXPECT_TRUE(q.booleanExprUsesCommandOr());
-    EXPECT_TRUE(q.isPossibleMatch("anything.png", false));
+    EXPECT_TRUE(QueryNameMatcher(q, false).isPossibleMatch("anything.png", false));
     EXPECT_TRUE(q.commandIsHandledByBooleanTree(*q.commandsFoundInQuery()[0], 0));
 
     const QueryContainer words = f.parse("cat OR dog : is image");
     EXPECT_FALSE(words.isORCommandSearch());
     EXPECT_FALSE(words.booleanExprUsesCommandOr());
-    EXPECT_FALSE(words.isPossibleMatch("bird.png", false));
-    EXPECT_TRUE(words.isPossibleMatch("dog.png", false));
+    EXPECT_FALSE(QueryNameMatcher(words, false).isPossibleMatch("bird.png", false));
+    EXPECT_TRUE(QueryNameMatcher(words, false).isPossibleMatch("dog.png", false));
     // A trailing "or" with no command operand after it is dropped from the expression.
     const QueryContainer flagOnly = f.parse("screenshot OR : case sensitive");
     EXPECT_EQ(flagOnly.booleanExpr().description(), "screenshot");
     EXPECT_TRUE(flagOnly.isORCommandSearch());
-    EXPECT_TRUE(flagOnly.isPossibleMatch("anything.png", false));
+    EXPECT_TRUE(QueryNameMatcher(flagOnly, false).isPossibleMatch("anything.png", false));
     // A word nothing recognised ends searchWordParts, so no OR-command search.
     EXPECT_FALSE(f.parse("screenshot OR : junk").isORCommandSearch());
 }
@@ -74,8 +75,9 @@ TEST(QueryContainer, MinusWordsBecomeTheLastCommand)
     EXPECT_EQ(q.searchWords(), (Words{"holiday"}));
     EXPECT_EQ(q.searchWordsWithMinusString(), "work");
     EXPECT_EQ(q.booleanExpr().description(), "((holiday and (not work)) and cmd0)");
-    EXPECT_FALSE(q.fsItemNameStringIncludesWordsFromQuery("holiday work.mov", false));
-    EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("holiday 2024.mov", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("holiday work.mov", false));
+    EXPECT_TRUE(QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("holiday 2024.mov", false));
     EXPECT_EQ(minus->checkName("holiday work.mov"), CommandApplyResult::exclude);
     EXPECT_TRUE(q.commandIsHandledByBooleanTree(*minus, 1));
 
@@ -94,8 +96,9 @@ TEST(QueryContainer, ExactNameFlag)
     QueryFixture f;
     const QueryContainer q = f.parse("annual report : exact");
     EXPECT_TRUE(q.matchExactName());
-    EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
-    EXPECT_FALSE(q.fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
+    EXPECT_TRUE(QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
     EXPECT_EQ(q.booleanExpr().description(), "(annual and report)");
     EXPECT_FALSE(q.matchIsCaseSensitive());
     EXPECT_TRUE(q.isWordBasedSearch());
@@ -107,15 +110,17 @@ TEST(QueryContainer, CaseSensitiveAndWholeWordsFlags)
     const QueryContainer cs = f.parse("Report : case sensitive case sensitive");
     EXPECT_TRUE(cs.matchIsCaseSensitive());
     EXPECT_EQ(cs.searchWordsHighlightStrings(), (Words{"Report"}));
-    EXPECT_TRUE(cs.fsItemNameStringIncludesWordsFromQuery("Report 2023.pdf", false));
-    EXPECT_FALSE(cs.fsItemNameStringIncludesWordsFromQuery("report 2023.pdf", false));
+    EXPECT_TRUE(QueryNameMatcher(cs, false).fsItemNameStringIncludesWordsFromQuery("Report 2023.pdf", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(cs, false).fsItemNameStringIncludesWordsFromQuery("report 2023.pdf", false));
 
     const QueryContainer ww = f.parse("report : whole words");
     for (const char* yes : {"annual report.pdf", "report-2023.txt"})
-        EXPECT_TRUE(ww.fsItemNameStringIncludesWordsFromQuery(yes, false)) << yes;
+        EXPECT_TRUE(QueryNameMatcher(ww, false).fsItemNameStringIncludesWordsFromQuery(yes, false)) << yes;
     for (const char* no : {"reports.pdf", "myreport.doc"})
-        EXPECT_FALSE(ww.fsItemNameStringIncludesWordsFromQuery(no, false)) << no;
-    EXPECT_TRUE(f.parse("report").fsItemNameStringIncludesWordsFromQuery("myreport.doc", false));
+        EXPECT_FALSE(QueryNameMatcher(ww, false).fsItemNameStringIncludesWordsFromQuery(no, false)) << no;
+    EXPECT_TRUE(QueryNameMatcher(f.parse("report"), false)
+                    .fsItemNameStringIncludesWordsFromQuery("myreport.doc", false));
 }
 
 TEST(QueryContainer, WildcardWords)
@@ -127,34 +132,34 @@ TEST(QueryContainer, WildcardWords)
     ASSERT_TRUE(wildcard);
     EXPECT_EQ(q.searchWords(), (Words{"report"}));
     for (const char* yes : {"report 2024.pdf", "reports.txt"}) {
-        EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery(yes, false)) << yes;
+        EXPECT_TRUE(QueryNameMatcher(q, false).fsItemNameStringIncludesWordsFromQuery(yes, false)) << yes;
         EXPECT_EQ(wildcard->checkWildCardsFor(yes), CommandApplyResult::accept) << yes;
     }
     EXPECT_EQ(wildcard->checkWildCardsFor("annual report.pdf"), CommandApplyResult::exclude);
     EXPECT_TRUE(q.commandIsHandledByBooleanTree(*wildcard, 0));
-    EXPECT_TRUE(q.commandsFoundInQueryForDisplay().empty());
+    EXPECT_TRUE(QueryStyling::commandsForDisplay(q).empty());
 }
 
 TEST(QueryContainer, SoundAlike)
 {
     QueryFixture f;
-    const QueryContainer q = f.parse("smith -jones", std::nullopt, true);
+    const QueryNameMatcher q(f.parse("smith -jones"), true);
     EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("Smyth.txt", false));
     EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("/docs/old/Smyth.txt", false));
     EXPECT_FALSE(q.fsItemNameStringIncludesWordsFromQuery("Brown.txt", false));
     // Minus words do not exclude in this mode.
     EXPECT_TRUE(q.fsItemNameStringIncludesWordsFromQuery("smith jones.txt", false));
     // A one-letter piece has no code and matches nothing, not even a one-letter word.
-    EXPECT_FALSE(f.parse("a", std::nullopt, true).fsItemNameStringIncludesWordsFromQuery("b.c", false));
-    EXPECT_FALSE(f.parse("", std::nullopt, true).fsItemNameStringIncludesWordsFromQuery("smith", false));
+    EXPECT_FALSE(QueryNameMatcher(f.parse("a"), true).fsItemNameStringIncludesWordsFromQuery("b.c", false));
+    EXPECT_FALSE(QueryNameMatcher(f.parse(""), true).fsItemNameStringIncludesWordsFromQuery("smith", false));
 }
 
 TEST(QueryContainer, PossibleMatchWithoutCommandsOrWords)
 {
     QueryFixture f;
     const QueryContainer empty = f.parse("");
-    EXPECT_FALSE(empty.isPossibleMatch("a.txt", false));
-    EXPECT_TRUE(empty.fsItemNameStringIncludesWordsFromQuery("a.txt", false));
+    EXPECT_FALSE(QueryNameMatcher(empty, false).isPossibleMatch("a.txt", false));
+    EXPECT_TRUE(QueryNameMatcher(empty, false).fsItemNameStringIncludesWordsFromQuery("a.txt", false));
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(empty.hasWordFilter());
     EXPECT_TRUE(f.parse(": junk words").isEmpty());
@@ -167,7 +172,7 @@ TEST(QueryContainer, SearchArguments)
     QueryFixture f;
     QueryParseContext real = f.context();
     real.makeCommands = nullptr;
-    const auto parse = [&](std::string_view text) { return QueryContainer(text, std::nullopt, false, real); };
+    const auto parse = [&](std::string_view text) { return QueryContainer(text, real); };
     const QueryContainer q = parse("report : modified this month AND bigger than 5mb");
     const auto day = [](const std::string& local) {
         return static_cast<std::int64_t>(testing::DateEnvironment::local(local));
@@ -227,7 +232,7 @@ TEST(QueryContainer, CommandOrderAndDisplayOrder)
         order.push_back(c->commandToString());
     EXPECT_EQ(order, (Words{"ext", "is x", "exact", "case sensitive", "content", "-b"}));
     std::vector<std::string> display;
-    for (const auto& c : q.commandsFoundInQueryForDisplay())
+    for (const auto& c : QueryStyling::commandsForDisplay(q))
         display.push_back(c->commandToString());
     EXPECT_EQ(display, (Words{"case sensitive", "exact", "ext", "is x", "content"}));
 }
@@ -245,13 +250,13 @@ TEST(QueryContainer, InsideFolderBecomesTheLocation)
                                           return c;
                                       }});
     const SearchLocation passed = SearchLocation::fromURLs({"/srv"}, std::nullopt);
-    const QueryContainer q = f.parse("chili : nowhere inside", passed);
+    const SearchQuery q = f.search("chili : nowhere inside", passed);
     ASSERT_TRUE(q.whereLocation());
     EXPECT_EQ(q.whereLocation()->locationURLs(), (Words{folder}));
     EXPECT_EQ(q.whereLocation()->locationName(), "Recipes");
     EXPECT_TRUE(q.pathIsInQueryLocation(folder + "/soup.txt"));
     EXPECT_FALSE(q.pathIsInQueryLocation("/srv/soup.txt"));
-    EXPECT_EQ(f.parse("chili : nowhere", passed).whereLocation(), passed);
+    EXPECT_EQ(f.search("chili : nowhere", passed).whereLocation(), passed);
 }
 
 TEST(QueryContainer, TextFormsAndDerivedValues)
@@ -265,48 +270,52 @@ TEST(QueryContainer, TextFormsAndDerivedValues)
     EXPECT_FALSE(f.parse("a /home").isLiveDirectoryPrompt());
 
     const QueryContainer a = f.parse("same text");
-    const QueryContainer b = f.parse("same text", SearchLocation::fromURLs({"/x"}, std::nullopt), true);
+    const QueryContainer b = f.parse("same text");
     EXPECT_TRUE(a == b);
-    EXPECT_FALSE(a.isSameParse(b));
-    EXPECT_TRUE(a.isSameParse(a));
-    EXPECT_NE(a.id(), b.id());
+    EXPECT_FALSE(a == f.parse("other text"));
+    // Searches share one parse, yet each is told apart from the others.
+    const auto parse = std::make_shared<const QueryContainer>(a);
+    const SearchQuery first(parse, std::nullopt, false);
+    const SearchQuery second(parse, SearchLocation::fromURLs({"/x"}, std::nullopt), true);
+    EXPECT_EQ(&first.parsed(), &second.parsed());
+    EXPECT_NE(first.id(), second.id());
 }
 
 TEST(QueryContainer, StylingRuns)
 {
     QueryFixture f;
     const QueryContainer q = f.parse("a (b) : is pdf junk");
-    const auto plain = q.styleQueryString(false);
+    const auto plain = QueryStyling::styleQueryString(q, false);
     ASSERT_FALSE(plain.empty());
     EXPECT_EQ(plain.front().range, (TextRange{0, 19}));
     EXPECT_FALSE(plain.front().color);
     for (const auto& run : plain)
-        EXPECT_NE(run.color, QueryContainer::errorColor());
-    const auto errors = q.styleQueryString(true);
-    EXPECT_EQ(errors.back().color, QueryContainer::errorColor());
+        EXPECT_NE(run.color, QueryStyling::errorColor());
+    const auto errors = QueryStyling::styleQueryString(q, true);
+    EXPECT_EQ(errors.back().color, QueryStyling::errorColor());
     EXPECT_EQ(errors.back().range, (TextRange{15, 4}));
-    EXPECT_EQ(q.wordRangesRecognisedByCommands(), (std::vector<TextRange>{{8, 2}, {11, 3}}));
-    EXPECT_EQ(q.wordRangesStructuralParens(), (std::vector<TextRange>{{2, 1}, {4, 1}}));
-    EXPECT_EQ(QueryContainer::usedColor(), QueryTextColor::fromComponents255(65, 104, 170));
+    EXPECT_EQ(QueryStyling::wordRangesRecognisedByCommands(q), (std::vector<TextRange>{{8, 2}, {11, 3}}));
+    EXPECT_EQ(QueryStyling::wordRangesStructuralParens(q), (std::vector<TextRange>{{2, 1}, {4, 1}}));
+    EXPECT_EQ(QueryStyling::usedColor(), QueryTextColor::fromComponents255(65, 104, 170));
 
     // A field counting UTF-16 units gets the ranges in those: "é" is one, "𝄞" two.
     const QueryContainer wide = f.parse("𝄞 é : is pdf zz");
-    const auto units = wide.styleQueryString(true, TextUnit::utf16Units);
+    const auto units = QueryStyling::styleQueryString(wide, true, TextUnit::utf16Units);
     EXPECT_EQ(units.front().range, (TextRange{0, 16}));
     EXPECT_EQ(units.back().range, (TextRange{14, 2}));
-    EXPECT_EQ(wide.styleQueryString(true).back().range, (TextRange{13, 2}));
+    EXPECT_EQ(QueryStyling::styleQueryString(wide, true).back().range, (TextRange{13, 2}));
 }
 
 TEST(QueryContainer, LocationTest)
 {
     QueryFixture f;
-    const QueryContainer q = f.parse("notes", SearchLocation::fromURLs({"/home/u"}, std::nullopt));
+    const SearchQuery q = f.search("notes", SearchLocation::fromURLs({"/home/u"}, std::nullopt));
     EXPECT_TRUE(q.pathIsInQueryLocation("/home/u/notes.txt"));
     EXPECT_FALSE(q.pathIsInQueryLocation("/home/uv/notes.txt"));
-    EXPECT_TRUE(f.parse("notes").pathIsInQueryLocation("/anywhere/notes.txt"));
+    EXPECT_TRUE(f.search("notes").pathIsInQueryLocation("/anywhere/notes.txt"));
 
     f.defaults.set("showAppsFoundAnywhere", true);
-    const QueryContainer app = f.parse("Calculator", SearchLocation::fromURLs({"/home/u"}, std::nullopt));
+    const SearchQuery app = f.search("Calculator", SearchLocation::fromURLs({"/home/u"}, std::nullopt));
     EXPECT_TRUE(app.pathIsInQueryLocation("/opt/apps/Calculator.app"));
     EXPECT_FALSE(app.pathIsInQueryLocation("/opt/apps/Other.app"));
 }
@@ -323,24 +332,25 @@ TEST(QueryContainer, WordBasedSearch)
 TEST(QueryContainer, ConcurrentReaders)
 {
     QueryFixture f;
-    const QueryContainer q = f.parse("holiday (2023 OR 2024) -work* : whole words is video",
-                                     SearchLocation::fromURLs({"/home/u"}, std::nullopt));
+    const SearchQuery q = f.search("holiday (2023 OR 2024) -work* : whole words is video",
+                                   SearchLocation::fromURLs({"/home/u"}, std::nullopt));
     const std::vector<std::string> names = {"holiday 2023.mov", "holiday work.mov", "Holiday 2024 trip.mp4",
                                             "other.txt", "holiday-2023-worker.mov"};
     std::vector<bool> expected;
     for (const auto& n : names)
-        expected.push_back(q.fsItemNameStringIncludesWordsFromQuery(n, false));
+        expected.push_back(q.nameMatcher().fsItemNameStringIncludesWordsFromQuery(n, false));
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             for (int round = 0; round < 200; ++round)
                 for (std::size_t i = 0; i < names.size(); ++i) {
-                    if (q.fsItemNameStringIncludesWordsFromQuery(names[i], round % 2 == 0) != expected[i] ||
+                    if (q.nameMatcher().fsItemNameStringIncludesWordsFromQuery(names[i], round % 2 == 0) !=
+                            expected[i] ||
                         !q.pathIsInQueryLocation("/home/u/" + names[i]) ||
-                        q.isPossibleMatch(names[i], false) != expected[i])
+                        q.nameMatcher().isPossibleMatch(names[i], false) != expected[i])
                         ++mismatches;
-                    (void)q.booleanTreeMatches(names[i], false, [](int) { return true; });
+                    (void)q.nameMatcher().booleanTreeMatches(names[i], false, [](int) { return true; });
                 }
         });
     for (auto& t : threads)
@@ -361,28 +371,30 @@ TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
     DefaultsStore defaults(folder.path / "defaults.json");
     QueryParseContext context;
     context.defaults = &defaults;
-    const QueryContainer cs("Report : case sensitive", std::nullopt, false, context);
+    const QueryContainer cs("Report : case sensitive", context);
     EXPECT_TRUE(cs.findCommand<CaseSensitive>());
     EXPECT_TRUE(cs.matchIsCaseSensitive());
-    const QueryContainer exact("annual report : exact", std::nullopt, false, context);
+    const QueryContainer exact("annual report : exact", context);
     EXPECT_TRUE(exact.matchExactName());
-    EXPECT_TRUE(exact.fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
-    EXPECT_FALSE(exact.fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
-    const QueryContainer whole("port : whole words", std::nullopt, false, context);
+    EXPECT_TRUE(
+        QueryNameMatcher(exact, false).fsItemNameStringIncludesWordsFromQuery("Annual Report", false));
+    EXPECT_FALSE(
+        QueryNameMatcher(exact, false).fsItemNameStringIncludesWordsFromQuery("annual report.pdf", false));
+    const QueryContainer whole("port : whole words", context);
     EXPECT_TRUE(whole.matchWholeWords());
-    const QueryContainer depth("x : max depth 3", std::nullopt, false, context);
+    const QueryContainer depth("x : max depth 3", context);
     auto maxDepth = depth.findCommand<MaxDepth>();
     ASSERT_TRUE(maxDepth);
     EXPECT_EQ(maxDepth->maxDepth, 3);
     EXPECT_FALSE(maxDepth->commandConsumedParts().empty());
-    EXPECT_TRUE(QueryContainer(": show all files", std::nullopt, false, context).isWordBasedSearch());
+    EXPECT_TRUE(QueryContainer(": show all files", context).isWordBasedSearch());
 
     // A slot that begins inside a word takes the rest of that word where it stands: the name word "3"
     // before the colon stays a name word and is not coloured as the command's.
-    const QueryContainer joined("3 : maxdepth3", std::nullopt, false, context);
+    const QueryContainer joined("3 : maxdepth3", context);
     ASSERT_TRUE(joined.findCommand<MaxDepth>());
     EXPECT_EQ(joined.searchWords(), (std::vector<std::string>{"3"}));
-    for (const TextRange& r : joined.wordRangesRecognisedByCommands())
+    for (const TextRange& r : QueryStyling::wordRangesRecognisedByCommands(joined))
         EXPECT_GE(r.location, 4);
 }
 
@@ -397,7 +409,7 @@ TEST(QueryContainer, ACommandAreaBeyondTheWordLimitIsInvalid)
         for (std::size_t i = 2; i < words; ++i)
             text += " a";
         text += " case sensitive";
-        const QueryContainer q(text, std::nullopt, false, context);
+        const QueryContainer q(text, context);
         const bool tooLong = words > BooleanParser::maxTokens;
         EXPECT_EQ(q.commandAreaIsTooLong(), tooLong) << words;
         EXPECT_EQ(q.matchIsCaseSensitive(), !tooLong) << words;
@@ -430,9 +442,14 @@ TEST(QueryContainer, DataSourceLeaves)
     EXPECT_TRUE(alternative.booleanTreeNeedsOpenUniverse());
     EXPECT_FALSE(alternative.isWordBasedSearch());
     // The data-source leaf answers whether its engine found the item.
-    EXPECT_TRUE(alternative.booleanTreeMatches("report.txt", false, [](int) { return false; }));
-    EXPECT_TRUE(alternative.booleanTreeMatches("mail.eml", false, [](int) { return true; }));
-    EXPECT_FALSE(alternative.booleanTreeMatches("mail.eml", false, [](int) { return false; }));
+    EXPECT_TRUE(QueryNameMatcher(alternative, false).booleanTreeMatches("report.txt", false, [](int) {
+        return false;
+    }));
+    EXPECT_TRUE(
+        QueryNameMatcher(alternative, false).booleanTreeMatches("mail.eml", false, [](int) { return true; }));
+    EXPECT_FALSE(QueryNameMatcher(alternative, false).booleanTreeMatches("mail.eml", false, [](int) {
+        return false;
+    }));
 
     const auto copies = alternative.copyCommandsFoundInQuery();
     ASSERT_EQ(copies.size(), 1u);
@@ -447,7 +464,7 @@ TEST(QueryContainer, CommandAreaWords)
     EXPECT_EQ(q.searchWords(), (Words{"invoice", "receipt"}));
     EXPECT_EQ(q.orStringGroups(), (std::vector<Words>{{"invoice"}, {"receipt"}}));
     EXPECT_EQ(texts(q.invalidCommandAreaWords()), (Words{"junk", "x"}));
-    EXPECT_EQ(q.wordRangesNotRecognisedByCommands().size(), 4u); // junk ( x )
+    EXPECT_EQ(QueryStyling::wordRangesNotRecognisedByCommands(q).size(), 4u); // junk ( x )
     EXPECT_EQ(texts(q.wordsBeforeColon()), (Words{"invoice", "OR", "receipt"}));
     EXPECT_EQ(texts(q.booleanOperatorWords()), (Words{"OR", "AND"}));
 }

@@ -2,6 +2,7 @@
 #include "query/CaseSensitive.h"
 #include "query/ExtensionCommand.h"
 #include "query/MaxDepth.h"
+#include "query/QueryStyling.h"
 #include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct EditorFixture {
 std::vector<std::string> commandTexts(const QueryContainer& q)
 {
     std::vector<std::string> texts;
-    for (const auto& c : q.commandsFoundInQueryForDisplay())
+    for (const auto& c : QueryStyling::commandsForDisplay(q))
         texts.push_back(c->commandToString());
     return texts;
 }
@@ -126,7 +127,7 @@ TEST(QueryEditor, EditsWriteTextThatParsesToTheCommandsShown)
 TEST(QueryEditor, SearchWordsTextLeavesOutMinusWordsAndCommands)
 {
     EditorFixture f;
-    const QueryContainer q("report -old (a OR b) \"-kept\" : exact", std::nullopt, false, f.context());
+    const QueryContainer q("report -old (a OR b) \"-kept\" : exact", f.context());
     EXPECT_EQ(QueryEditor::searchWordsText(q), "report (a OR b) \"-kept\"");
 }
 

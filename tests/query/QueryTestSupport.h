@@ -11,9 +11,10 @@
 #include "query/MaxDepth.h"
 #include "query/QueryContainer.h"
 #include "query/QuerySearchArguments.h"
+#include "query/SearchQuery.h"
 #include "query/WholeWords.h"
-#include "tests/core/TempFolder.h"
 #include "tests/core/SafetyLimit.h"
+#include "tests/core/TempFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -69,8 +70,8 @@ class ScriptedEngine : public SearchDataSource {
 
     std::string debugDescription() const override { return "ScriptedEngine"; }
     SearchResultSupplier type() const override { return supplier; }
-    std::vector<std::string> dataSourceLocations(const QueryContainer&) const override { return places; }
-    void search(const QueryContainer&, SearchDataSourceDelegate& handler) override
+    std::vector<std::string> dataSourceLocations(const SearchQuery&) const override { return places; }
+    void search(const SearchQuery&, SearchDataSourceDelegate& handler) override
     {
         ++runs;
         started.raise();
@@ -314,10 +315,12 @@ class QueryFixture {
         c.makeCommands = recogniser;
         return c;
     }
-    QueryContainer parse(std::string_view text, std::optional<SearchLocation> location = std::nullopt,
-                         bool soundex = false) const
+    QueryContainer parse(std::string_view text) const { return QueryContainer(text, context()); }
+    // The text parsed and bound for one search.
+    SearchQuery search(std::string_view text, std::optional<SearchLocation> location = std::nullopt,
+                       bool soundex = false) const
     {
-        return QueryContainer(text, std::move(location), soundex, context());
+        return SearchQuery(text, std::move(location), soundex, context());
     }
 
     test::TempFolder folder;

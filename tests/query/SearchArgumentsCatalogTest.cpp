@@ -132,7 +132,8 @@ TEST_F(SearchArgumentsCatalogQueries, EveryExampleTogglesOnAndOff)
         EXPECT_TRUE(Catalog::isCommandActive(example, shown.text)) << shown.text;
         const auto off = Catalog::toggledQuery(shown.text, example);
         EXPECT_EQ(off.value_or(ToggledQuery{"", "x"}).autoSelect, "");
-        EXPECT_TRUE(QueryContainer(off.value_or(ToggledQuery{}).query, std::nullopt, false).commandsFoundInQuery().empty()) << off.value_or(ToggledQuery{}).query;
+        EXPECT_TRUE(QueryContainer(off.value_or(ToggledQuery{}).query).commandsFoundInQuery().empty())
+            << off.value_or(ToggledQuery{}).query;
     }
 }
 
@@ -150,7 +151,7 @@ TEST_F(SearchArgumentsCatalogQueries, SizeCommandsCountOnlyWhenTheyCompareTheSam
     EXPECT_FALSE(Catalog::isCommandActive(larger, "report : smaller than 3kb"));
     const auto added = Catalog::toggledQuery("report : smaller than 3kb", larger);
     ASSERT_TRUE(added);
-    const QueryContainer query(added->query, std::nullopt, false);
+    const QueryContainer query(added->query);
     EXPECT_EQ(query.commandsFoundInQuery().size(), 2u) << added->query;
 }
 

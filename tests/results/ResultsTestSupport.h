@@ -138,8 +138,8 @@ inline std::shared_ptr<const QueryContainer> wordsQuery(const std::string& text,
     tarnivo::testing::TokenCommands commands;
     if (content)
         commands.emplace("content", std::move(content));
-    return std::make_shared<const QueryContainer>(text, std::nullopt, false,
-                                                  tarnivo::testing::tokenCommandsContext(commands, defaults.get()));
+    return std::make_shared<const QueryContainer>(
+        text, tarnivo::testing::tokenCommandsContext(commands, defaults.get()));
 }
 
 // A window whose query the rows find through MyEnvironment while it lives.

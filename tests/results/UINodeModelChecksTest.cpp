@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <future>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -249,17 +250,25 @@ TEST_F(SchedulerFixture, SelectionSizesCountRegularFilesOnOneFileSystem)
         GTEST_SKIP() << "no tmpfs mount here: the other file system was not exercised";
 }
 
-TEST(FolderSizingTask, SizesNobodyWaitsForRunAtBackgroundPriority)
+TEST(FolderSizingTask, SizesNobodyWaitsForRunAtBackgroundPriorityOnNamedThreads)
 {
     const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-    for (const auto priority : {FolderSizingTask::Priority::userInitiated, FolderSizingTask::Priority::utility}) {
-        auto seen = std::make_shared<std::promise<int>>();
+    FolderSizingQueues queues;
+    // Utility first: the queue for sizes someone waits for never runs at background priority.
+    for (const auto priority :
+         {FolderSizingTask::Priority::utility, FolderSizingTask::Priority::userInitiated}) {
+        auto seen = std::make_shared<std::promise<std::pair<int, std::string>>>();
         auto answer = seen->get_future();
-        FolderSizingTask::detached(priority, [seen](FolderSizingTask&) {
-            seen->set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
+        queues.start(priority, [seen](FolderSizingTask&) {
+            char name[16] = {};
+            ::pthread_getname_np(::pthread_self(), name, sizeof name);
+            seen->set_value({::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), name});
         });
         ASSERT_EQ(answer.wait_for(test::safetyLimit), std::future_status::ready);
-        EXPECT_EQ(answer.get(), priority == FolderSizingTask::Priority::utility ? std::max(own, 10) : own);
+        const auto [nice, name] = answer.get();
+        const bool utility = priority == FolderSizingTask::Priority::utility;
+        EXPECT_EQ(nice, utility ? std::max(own, 10) : own);
+        EXPECT_EQ(name, utility ? "FolderSizingBg" : "FolderSizing");
     }
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), own);
 }

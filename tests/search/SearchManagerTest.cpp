@@ -436,8 +436,8 @@ TEST_F(SearchManagerTest, AnOrOfEngineCommandsRunsOnlyTheirEngines)
     auto second =
         engine(SearchResultSupplier::sidebar, {{fileResult("/side/two"), fileResult("/mail/both")}});
     auto q = query(": srca or srcb", sourceCommands(first, second));
-    ASSERT_TRUE(q.booleanExpr().hasCommandLeafUnderOr(q.dataSourceLeafIndices()))
-        << q.booleanExpr().description();
+    ASSERT_TRUE(q.parsed().booleanExpr().hasCommandLeafUnderOr(q.parsed().dataSourceLeafIndices()))
+        << q.parsed().booleanExpr().description();
     auto m = makeManager(q, {{apps}, {files}});
     m->search();
     ASSERT_TRUE(runUntilFinished());

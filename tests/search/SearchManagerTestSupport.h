@@ -45,19 +45,19 @@ class RecordingOwner : public SearchManagerDelegate {
     int finishedCount = 0;
     int beganCount = 0;
 
-    void searchManagerIsBeginingSearches(const QueryContainer&) override
+    void searchManagerIsBeginingSearches(const SearchQuery&) override
     {
         ++beganCount;
         events.push_back("begin");
     }
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override
     {
         EXPECT_FALSE(items.empty());
         for (const auto& item : items)
             foundPaths.push_back(item.path);
         events.push_back("found");
     }
-    void searchManagerHasFinishedAllSearches(const QueryContainer&) override
+    void searchManagerHasFinishedAllSearches(const SearchQuery&) override
     {
         ++finishedCount;
         events.push_back("finished");
@@ -85,11 +85,11 @@ class SearchManagerFixture : public ::testing::Test {
     }
 
     // The text with each token named in `commands` standing for a copy of its command.
-    QueryContainer query(const std::string& text, TokenCommands commands = {},
-                         std::optional<SearchLocation> location = std::nullopt)
+    SearchQuery query(const std::string& text, TokenCommands commands = {},
+                      std::optional<SearchLocation> location = std::nullopt)
     {
-        return QueryContainer(text, std::move(location), false,
-                              tokenCommandsContext(std::move(commands), &defaults));
+        return SearchQuery(text, std::move(location), false,
+                           tokenCommandsContext(std::move(commands), &defaults));
     }
 
     SearchManager::Environment environment(SearchEngines engines)
@@ -102,7 +102,7 @@ class SearchManagerFixture : public ::testing::Test {
         return env;
     }
 
-    std::shared_ptr<SearchManager> makeManager(const QueryContainer& q, SearchEngines engines,
+    std::shared_ptr<SearchManager> makeManager(const SearchQuery& q, SearchEngines engines,
                                                bool searchInsideSystemAndApps = false)
     {
         return SearchManager::create(q, searchInsideSystemAndApps, owner, environment(std::move(engines)));

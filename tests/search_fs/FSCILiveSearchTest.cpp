@@ -5,9 +5,9 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "platform/fs/FSUtilities.h"
-#include "query/QueryContainer.h"
-#include "query/SearchLocation.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemSearch.h"
@@ -33,11 +33,11 @@ class FSCILiveSearchTest : public testing::FileEngineFixture {
         tree.symlink("tree/alpha-link", tree.path("tree/docs"));
     }
 
-    QueryContainer query(const std::string& text, const std::vector<std::string>& locations)
+    SearchQuery query(const std::string& text, const std::vector<std::string>& locations)
     {
         QueryParseContext context;
         context.defaults = &defaults;
-        return QueryContainer(text, SearchLocation::fromURLs(locations, "tree"), false, context);
+        return SearchQuery(text, SearchLocation::fromURLs(locations, "tree"), false, context);
     }
 
     // Fills the cache of the tree's volume the way a search does.

@@ -5,10 +5,10 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "platform/fs/FSUtilities.h"
-#include "query/MaxDepth.h"
-#include "query/QueryContainer.h"
-#include "query/SearchLocation.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "query/MaxDepth.h"
+#include "query/SearchLocation.h"
+#include "query/SearchQuery.h"
 #include "search/fs/FSCILive.h"
 #include "search/fs/FSCILiveManager.h"
 #include "tests/search/SearchManagerTestSupport.h"
@@ -55,10 +55,9 @@ class FileSystemSearchTest : public testing::FileEngineFixture {
         tree.fifo("tree/sub/alpha-fifo");
     }
 
-    QueryContainer query(const std::string& text, const std::vector<std::string>& locations)
+    SearchQuery query(const std::string& text, const std::vector<std::string>& locations)
     {
-        return QueryContainer(text, SearchLocation::fromURLs(locations, "tree"), false,
-                              parseContext(defaults));
+        return SearchQuery(text, SearchLocation::fromURLs(locations, "tree"), false, parseContext(defaults));
     }
 
     std::shared_ptr<FileSystemSearch> engine()
@@ -71,7 +70,7 @@ class FileSystemSearchTest : public testing::FileEngineFixture {
     }
 
     // The paths found below the tree, relative to it, each with "/" when a folder, sorted.
-    std::vector<std::string> run(const QueryContainer& q, bool showHidden = false)
+    std::vector<std::string> run(const SearchQuery& q, bool showHidden = false)
     {
         CollectingSearchDataSourceDelegate handler(showHidden, [] { return false; });
         engine()->search(q, handler);
@@ -142,8 +141,8 @@ TEST_F(FileSystemSearchTest, MaxDepthStopsAtTheFirstLevel)
 {
     const std::string volumeRoot = FSUtilities::diskPathFromFullPath(root.string());
     const std::int64_t firstLevel = MaxDepth::calcPathDepth(root.string(), false, volumeRoot) + 1;
-    const QueryContainer q = query("alpha : max depth " + std::to_string(firstLevel), {root.string()});
-    ASSERT_TRUE(q.findCommand<MaxDepth>());
+    const SearchQuery q = query("alpha : max depth " + std::to_string(firstLevel), {root.string()});
+    ASSERT_TRUE(q.parsed().findCommand<MaxDepth>());
     EXPECT_EQ(run(q), (std::vector<std::string>{"Alpha Dir/", "Alpha Dir/inner-alpha.md", "alpha.txt",
                                                 "sub/.alpha-dot", "sub/alpha-link"}));
 }
@@ -155,7 +154,7 @@ TEST_F(FileSystemSearchTest, AStopBetweenCatalogCallsEndsTheVolumeWithTryAgain)
         tree.file("tree/many/alpha-" + std::to_string(i), "");
     int polls = 0;
     CollectingSearchDataSourceDelegate handler(false, [&] { return ++polls > 10; });
-    const QueryContainer q = query("alpha", {root.string()});
+    const SearchQuery q = query("alpha", {root.string()});
     EXPECT_EQ(engine()->searchfs(root.string(), FSUtilities::keyForDisk(root.string()), q, handler), EAGAIN);
 }
 
@@ -194,7 +193,7 @@ TEST_F(FileSystemSearchTest, AWholeVolumeIsSearchedByCatalogUnlessTheQueryLimits
     for (const char* file : {"alpha-top", "d/e/alpha-deep", "d/beta"})
         tree.file(std::string("volume/") + file, "x");
     const bool isVolume = FSUtilities::isDiskURL(volume.string());
-    const auto foundIn = [&](const QueryContainer& q) {
+    const auto foundIn = [&](const SearchQuery& q) {
         CollectingSearchDataSourceDelegate handler(false, [] { return false; });
         engine()->search(q, handler);
         std::vector<std::string> paths;
@@ -232,7 +231,7 @@ TEST_F(FileSystemSearchTest, OneActivityItemForTheWholeSearch)
         testing::Signal& seen;
     } handler(seen);
 
-    const QueryContainer q = query("Alpha", {root.string(), (root / "sub").string()});
+    const SearchQuery q = query("Alpha", {root.string(), (root / "sub").string()});
     auto searcher = engine();
     std::thread worker([&] { searcher->search(q, handler); });
     const bool appeared = loop->runUntil([&] { return activities->items().size() == 1; });
@@ -307,7 +306,7 @@ TEST(FileSystemSearchRules, CatalogSearchOnlyForPlainNameQueriesOverWholeVolumes
     test::TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
     const auto q = [&](const std::string& text) {
-        return QueryContainer(text, std::nullopt, false, parseContext(defaults));
+        return SearchQuery(text, std::nullopt, false, parseContext(defaults));
     };
     struct Case {
         std::string text;
@@ -353,8 +352,8 @@ TEST_F(FileSystemSearchTest, ShowInvisibleItemsLetsDotFilesThroughAWholeSearch)
         environment.clock = clock;
         environment.fsUtilities = std::make_shared<FSUtilities>(PathProfile::linuxProfile({"/"}));
         auto manager = SearchManager::create(
-            QueryContainer(text, SearchLocation::fromURLs({root.string()}, "tree"), false, templates), false, owner,
-            environment);
+            SearchQuery(text, SearchLocation::fromURLs({root.string()}, "tree"), false, templates), false,
+            owner, environment);
         manager->search();
         EXPECT_TRUE(loop->runUntil([&] { return owner->finishedCount >= 1; }));
         std::vector<std::string> paths;

@@ -3,7 +3,7 @@
 #include "search/metadata/SpotlightAuthorSearchDataSource.h"
 #include "search/metadata/SpotlightEngines.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "tests/search/SearchManagerTestSupport.h"
 #include "tests/search_metadata/SpotlightTestSupport.h"
 
@@ -39,7 +39,7 @@ TEST(SpotlightAuthorSearch, TheQueryTextIsExact)
 TEST(SpotlightAuthorSearch, FactoryCommandAndVerdict)
 {
     SpotlightEngines::registerAll();
-    const QueryContainer q(": author \"Smith\"", std::nullopt, false);
+    const QueryContainer q(": author \"Smith\"");
     auto command = q.findCommand<SpotlightAuthorSearch>();
     ASSERT_TRUE(command);
     EXPECT_EQ(command->commandToString(), "author \"smith\"");
@@ -62,7 +62,7 @@ TEST(SpotlightAuthorSearch, FactoryCommandAndVerdict)
 
 class SpotlightAuthorSearchEngine : public testing::SearchManagerFixture {
   protected:
-    QueryContainer authorQuery(const std::string& content, std::optional<SearchLocation> location)
+    SearchQuery authorQuery(const std::string& content, std::optional<SearchLocation> location)
     {
         return query(": author", {{"author", std::make_shared<SpotlightAuthorSearch>(content)}},
                      std::move(location));

@@ -1,10 +1,10 @@
 #include "search/metadata/SpotlightContentSearch.h"
 
-#include "content/search/ContentSearchCommand.h"
 #include "content/client/ScrivletXPC.h"
+#include "content/search/ContentSearchCommand.h"
 #include "content/search/ContentSearchEngines.h"
 #include "platform/metadata/NoMetadataIndex.h"
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "tests/search/SearchManagerTestSupport.h"
 #include "tests/search_metadata/SpotlightTestSupport.h"
 
@@ -32,11 +32,11 @@ TEST(SpotlightContentSearch, TheQueryTextHoldsEveryWordAsAValue)
 
 class SpotlightContentSearchEngine : public testing::SearchManagerFixture {
   protected:
-    QueryContainer parsed(const std::string& text)
+    SearchQuery parsed(const std::string& text)
     {
         QueryParseContext context;
         context.defaults = &defaults;
-        return QueryContainer(text, std::nullopt, false, context);
+        return SearchQuery(text, std::nullopt, false, context);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "search/metadata/SpotlightFileSearch.h"
 
 #include "platform/metadata/NoMetadataIndex.h"
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "tests/search/SearchManagerTestSupport.h"
 #include "tests/search_metadata/SpotlightTestSupport.h"
 
@@ -19,8 +19,8 @@ using testing::ScriptedMetadataIndex;
 
 // The query text with the word "range" standing for a command that only adds these date and size ranges
 // to the search arguments.
-QueryContainer rangeQuery(const std::string& text, QuerySearchArguments adds,
-                          std::optional<SearchLocation> location = SearchLocation::fromURLs({"/"}, "disk"))
+SearchQuery rangeQuery(const std::string& text, QuerySearchArguments adds,
+                       std::optional<SearchLocation> location = SearchLocation::fromURLs({"/"}, "disk"))
 {
     auto command = std::make_shared<testing::ScriptedCommand>("range");
     command->searchArguments = [adds](QuerySearchArguments& to) {
@@ -31,8 +31,7 @@ QueryContainer rangeQuery(const std::string& text, QuerySearchArguments adds,
         if (adds.fileSize)
             to.fileSize = adds.fileSize;
     };
-    return QueryContainer(text, std::move(location), false,
-                          testing::tokenCommandsContext({{"range", command}}));
+    return SearchQuery(text, std::move(location), false, testing::tokenCommandsContext({{"range", command}}));
 }
 
 constexpr std::int64_t y2022 = 1640995200;    // 2022-01-01 00:00 UTC
@@ -78,8 +77,9 @@ TEST(SpotlightFileSearchPredicate, TextsAreExact)
         {": range", {}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SpotlightFileSearch::createMetadataQueryPredicateStrings(rangeQuery(c.text, c.adds)),
-                  c.expected)
+        EXPECT_EQ(
+            SpotlightFileSearch::createMetadataQueryPredicateStrings(rangeQuery(c.text, c.adds).parsed()),
+            c.expected)
             << c.text;
 }
 
@@ -91,7 +91,7 @@ class SpotlightFileSearchTest : public testing::SearchManagerFixture {
         return SpotlightQuery::create({index, clock, &defaults});
     }
 
-    std::vector<std::string> run(const QueryContainer& q, MetadataQuery::Results answer)
+    std::vector<std::string> run(const SearchQuery& q, MetadataQuery::Results answer)
     {
         auto sq = metadataQuery();
         SpotlightFileSearch engine(sq);
@@ -118,7 +118,7 @@ class SpotlightFileSearchTest : public testing::SearchManagerFixture {
 
 TEST_F(SpotlightFileSearchTest, NoLocationOrNoTextAsksNothing)
 {
-    const std::vector<QueryContainer> queries = {
+    const std::vector<SearchQuery> queries = {
         rangeQuery("report", {}, std::nullopt),
         rangeQuery("report", {}, SearchLocation({}, "nowhere")),
         rangeQuery(": range", {}),
@@ -126,7 +126,7 @@ TEST_F(SpotlightFileSearchTest, NoLocationOrNoTextAsksNothing)
     for (const auto& q : queries) {
         SpotlightFileSearch engine(metadataQuery());
         engine.search(q, delegate); // returns at once, on this thread
-        EXPECT_EQ(index->last()->starts, 0) << q.rawString();
+        EXPECT_EQ(index->last()->starts, 0) << q.parsed().rawString();
     }
     EXPECT_TRUE(delegate.supplied.calls().empty());
 }
@@ -160,7 +160,7 @@ TEST_F(SpotlightFileSearchTest, WithACommandUnderAnOrEveryIndexResultPasses)
     tag->name = "tagged";
     tag->booleanCombination = true;
     const auto q = query("cafe OR : tagged", {{"tagged", tag}}, SearchLocation::fromURLs({"/"}, "disk"));
-    ASSERT_TRUE(q.booleanExprUsesCommandOr());
+    ASSERT_TRUE(q.parsed().booleanExprUsesCommandOr());
     EXPECT_EQ(run(q, {indexItem("/d/chair.txt")}), std::vector<std::string>{"/d/chair.txt"});
 }
 
@@ -202,7 +202,7 @@ namespace {
 
 class SpotlightFileSearchOverTracker : public testing::SearchManagerFixture {
   protected:
-    std::set<std::string> run(const QueryContainer& q, std::size_t expected)
+    std::set<std::string> run(const SearchQuery& q, std::size_t expected)
     {
         auto sq = SpotlightQuery::create({store.index, clock, &defaults});
         SpotlightFileSearch engine(sq);
@@ -222,7 +222,7 @@ TEST_F(SpotlightFileSearchOverTracker, TheIndexMatchesBroadlyAndTheNameTestDecid
     context.defaults = &defaults;
     const auto location = SearchLocation::fromURLs({"/w"}, "w");
     // The index condition and the plain name test both admit every name that contains "cafe".
-    EXPECT_EQ(run(QueryContainer("cafe", location, false, context), 2),
+    EXPECT_EQ(run(SearchQuery("cafe", location, false, context), 2),
               (std::set<std::string>{"/w/Caf\xC3\xA9.txt", "/w/cafes.txt"}));
 }
 
@@ -233,8 +233,8 @@ TEST_F(SpotlightFileSearchOverTracker, WholeWordsFindsCafeAndNotCafes)
     store.add("/w/chair.txt");
     QueryParseContext context;
     context.defaults = &defaults;
-    const QueryContainer q("cafe : whole words", SearchLocation::fromURLs({"/w"}, "w"), false, context);
-    ASSERT_TRUE(q.matchWholeWords());
+    const SearchQuery q("cafe : whole words", SearchLocation::fromURLs({"/w"}, "w"), false, context);
+    ASSERT_TRUE(q.parsed().matchWholeWords());
     EXPECT_EQ(run(q, 1), std::set<std::string>{"/w/Caf\xC3\xA9.txt"});
 }
 

@@ -3,7 +3,7 @@
 #include "search/metadata/SpotlightEngines.h"
 #include "search/metadata/SpotlightMetadataSearchDataSource.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "tests/search/SearchManagerTestSupport.h"
 #include "tests/search_metadata/SpotlightTestSupport.h"
 
@@ -124,7 +124,7 @@ TEST(SpotlightMetadataSearch, FactoryCommandAndCopy)
 TEST(SpotlightMetadataSearch, RegisteredFactoryReadsQueryText)
 {
     SpotlightEngines::registerAll();
-    const QueryContainer q("report : metadata \"John Smith\"", std::nullopt, false);
+    const QueryContainer q("report : metadata \"John Smith\"");
     auto command = q.findCommand<SpotlightMetadataSearch>();
     ASSERT_TRUE(command);
     EXPECT_EQ(command->content(), "john smith");
@@ -134,7 +134,7 @@ TEST(SpotlightMetadataSearch, RegisteredFactoryReadsQueryText)
 
 class SpotlightMetadataSearchEngine : public testing::SearchManagerFixture {
   protected:
-    QueryContainer metadataQuery(const std::string& content, std::optional<SearchLocation> location)
+    SearchQuery metadataQuery(const std::string& content, std::optional<SearchLocation> location)
     {
         return query(": metadata", {{"metadata", std::make_shared<SpotlightMetadataSearch>(content)}},
                      std::move(location));
@@ -158,7 +158,7 @@ TEST_F(SpotlightMetadataSearchEngine, ContentWithoutWordsIsAnInvalidQuery)
     // A query without the command: nothing at all.
     SpotlightMetadataSearchDataSource engine(SpotlightQuery::create({index, clock, &defaults}));
     RecordingDelegate heard;
-    engine.search(QueryContainer("report", std::nullopt, false), heard);
+    engine.search(SearchQuery("report"), heard);
     EXPECT_TRUE(heard.supplied.calls().empty());
     EXPECT_EQ(heard.invalidQueries, 0);
 }

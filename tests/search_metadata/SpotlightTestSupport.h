@@ -7,6 +7,7 @@
 #include "platform/metadata/MetadataQuery.h"
 #include "protocol/NullSearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
+#include "query/SearchQuery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -179,9 +180,9 @@ class PrivateTrackerStore {
 
 // Runs an engine over the store on a thread of its own until `expected` paths have arrived and the pass
 // that brought them has ended, then lets the watchdog end the query. Answers the paths, once each.
-inline std::set<std::string> runEngine(SearchDataSource& engine, SpotlightQuery& query,
-                                       const QueryContainer& q, RecordingDelegate& delegate, RunLoop& loop,
-                                       ManualClock& clock, std::size_t expected)
+inline std::set<std::string> runEngine(SearchDataSource& engine, SpotlightQuery& query, const SearchQuery& q,
+                                       RecordingDelegate& delegate, RunLoop& loop, ManualClock& clock,
+                                       std::size_t expected)
 {
     std::thread worker([&] { engine.search(q, delegate); });
     auto paths = [&] {

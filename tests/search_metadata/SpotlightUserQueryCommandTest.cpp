@@ -3,7 +3,7 @@
 #include "search/metadata/SpotlightEngines.h"
 #include "search/metadata/SpotlightUserQueryDataSource.h"
 
-#include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "query/TextSupport.h"
 #include "tests/search/SearchManagerTestSupport.h"
 #include "tests/search_metadata/SpotlightTestSupport.h"
@@ -55,7 +55,7 @@ TEST(SpotlightUserQueryDataSource, ShortNamesBecomeFullNames)
 TEST(SpotlightUserQueryCommand, FactoryKeepsTheTextAsTyped)
 {
     SpotlightEngines::registerAll();
-    const QueryContainer q(": spotlight \"Authors == 'Ann'\"", std::nullopt, false);
+    const QueryContainer q(": spotlight \"Authors == 'Ann'\"");
     auto command = q.findCommand<SpotlightUserQueryCommand>();
     ASSERT_TRUE(command);
     EXPECT_EQ(command->content(), "Authors == 'Ann'");
@@ -74,7 +74,7 @@ TEST(SpotlightUserQueryCommand, FactoryKeepsTheTextAsTyped)
 
 class SpotlightUserQueryEngine : public testing::SearchManagerFixture {
   protected:
-    QueryContainer userQuery(const std::string& content)
+    SearchQuery userQuery(const std::string& content)
     {
         return query(": spotlight", {{"spotlight", std::make_shared<SpotlightUserQueryCommand>(content)}});
     }

@@ -11,7 +11,7 @@ namespace tarnivo::test {
 // A search manager whose engines the test plays: it reports what the test hands it, at once.
 struct FakeManager final : QueryWindowSearchManager {
     std::weak_ptr<SearchManagerDelegate> delegate;
-    std::shared_ptr<const QueryContainer> query;
+    std::shared_ptr<const SearchQuery> query;
     SearchManagerProgress progress;
     bool stopped = false;
     int userCancels = 0;
@@ -56,10 +56,10 @@ struct FakeManager final : QueryWindowSearchManager {
 // Makes fake managers and keeps each in `managers`, oldest first.
 inline QueryWindowSearchManagerMaker fakeManagerMaker(std::vector<std::shared_ptr<FakeManager>>& managers)
 {
-    return [&managers](const QueryContainer& query, bool, std::weak_ptr<SearchManagerDelegate> delegate) {
+    return [&managers](const SearchQuery& query, bool, std::weak_ptr<SearchManagerDelegate> delegate) {
         auto m = std::make_shared<FakeManager>();
         m->delegate = std::move(delegate);
-        m->query = std::make_shared<QueryContainer>(query);
+        m->query = std::make_shared<const SearchQuery>(query);
         managers.push_back(m);
         return m;
     };

@@ -1,4 +1,5 @@
 #include "window/QueryField.h"
+#include "query/QueryStyling.h"
 
 #include "core/Preferences.h"
 #include "core/StringUtils.h"
@@ -49,7 +50,7 @@ struct FakeFieldView final : QueryFieldView {
     {
         std::vector<TextRange> ranges;
         for (const auto& run : style)
-            if (run.color == QueryContainer::errorColor())
+            if (run.color == QueryStyling::errorColor())
                 ranges.push_back(run.range);
         return ranges;
     }
@@ -254,7 +255,7 @@ TEST(QueryField, WhatKeepsATextFromBeingSearchedAsTyped)
     };
     Fixture f;
     for (const auto& c : cases) {
-        const QueryContainer query(c.text, std::nullopt, false, QueryParseContext{&f.defaults, {}});
+        const QueryContainer query(c.text, QueryParseContext{&f.defaults, {}});
         EXPECT_EQ(queryProblemRanges(query, TextUnit::utf16Units), c.problems) << c.text;
     }
 
@@ -288,6 +289,25 @@ TEST(QueryField, PastedLinesAreJoined)
     row.type("kind:\npdf");
     EXPECT_EQ(row.view.value, "kind:pdf");
     EXPECT_EQ(row.field->currentQuery()->baseString(), "kind:pdf");
+}
+
+TEST(QueryField, ASearchTakesTheFieldsParseWhileItsTextAndSettingsHold)
+{
+    Fixture f;
+    Row row(f.environment());
+    row.type("report");
+    EXPECT_EQ(row.field->parsedStringValue(), row.field->currentQuery());
+    // A setting the parse read changed since the last edit: the search reads it anew.
+    for (const std::string key : {"diacriticInsensitiveSearch", "showAppsFoundAnywhere"}) {
+        f.defaults.set(key, true);
+        const auto fresh = row.field->parsedStringValue();
+        EXPECT_NE(fresh, row.field->currentQuery()) << key;
+        EXPECT_EQ(fresh->baseString(), "report");
+        EXPECT_TRUE(key == "showAppsFoundAnywhere" ? fresh->showAppsFromAnywhere()
+                                                   : fresh->wantsDiacriticInsensitiveSearch());
+        f.defaults.set(key, false);
+    }
+    EXPECT_EQ(row.field->parsedStringValue(), row.field->currentQuery());
 }
 
 TEST(QueryField, KeyTable)

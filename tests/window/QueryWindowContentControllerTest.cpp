@@ -177,6 +177,8 @@ TEST(QueryWindowContentController, RowsFindTheRunningQueryThroughTheirWindowUnti
     f.main.loop->runUntilIdle();
     ASSERT_EQ(f.managers.size(), 1u);
     EXPECT_EQ(f.managers[0]->query->whereLocation()->locationURLs(), std::vector<std::string>{folder.path.string()});
+    EXPECT_EQ(f.managers[0]->query->sharedParse(),
+              f.field->currentQuery()); // the field's parse, not a second
     EXPECT_EQ(f.views.title, "Find \u201creport\u201d");
     const auto query = MyEnvironment::get(f.controller.get(), QueryWindowEnvironment::currentQueryKey());
     ASSERT_TRUE(query && *query);
@@ -248,7 +250,7 @@ TEST(QueryWindowContentController, SaveAndSaveAsFollowWhatTheWindowShows)
     f.controller->changeCurrentSavedSearch(other, true);
     f.main.clock->advance(QueryField::startSearchDelay + 0.01);
     f.main.loop->runUntilIdle();
-    EXPECT_EQ(f.managers.back()->query->baseString(), "pdf");
+    EXPECT_EQ(f.managers.back()->query->parsed().baseString(), "pdf");
     EXPECT_TRUE(f.defaults.boolValue("searchInsideSystemAndApps"));
     EXPECT_EQ(f.controller->currentSearch().displayName, "Docs");
     EXPECT_TRUE(save().first); // the search ran since it was opened

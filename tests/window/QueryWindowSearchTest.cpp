@@ -19,6 +19,14 @@ struct FakeViews final : QueryWindowSearchViews {
     std::int64_t iconsFit = 24;
 
     std::string queryText() const override { return text; }
+    // As the field does: one parse for each text.
+    std::shared_ptr<const QueryContainer> parsedQuery() const override
+    {
+        if (!parse || parse->baseString() != text)
+            parse = std::make_shared<const QueryContainer>(text);
+        return parse;
+    }
+    mutable std::shared_ptr<const QueryContainer> parse;
     std::optional<SearchLocation> locationFromPopupIndex() const override { return location; }
     void searchStarted() override { ++started; }
     void searchStopped() override { ++stopped; }
@@ -107,25 +115,29 @@ TEST(QueryWindowSearch, FirstBatchAtOnceLaterOnesByBucketAgeAndTheEndFlushes)
 
 TEST(QueryWindowSearch, AnOlderSearchReachesNothingOfTheNewOne)
 {
-    Fixture f;
-    f.type("first");
-    f.managers[0]->found({"/tmp/a"});
-    f.managers[0]->found({"/tmp/waiting"}); // still in the bucket when the next search starts
-    f.type("second");
-    ASSERT_EQ(f.managers.size(), 2u);
-    EXPECT_TRUE(f.managers[0]->stopped);
+    // Searching the same text again binds the same parse to a new search.
+    for (const std::string again : {"second", "first"}) {
+        Fixture f;
+        f.type("first");
+        f.managers[0]->found({"/tmp/a"});
+        f.managers[0]->found({"/tmp/waiting"}); // still in the bucket when the next search starts
+        f.type(again);
+        ASSERT_EQ(f.managers.size(), 2u);
+        EXPECT_TRUE(f.managers[0]->stopped);
+        EXPECT_EQ(&f.managers[0]->query->parsed() == &f.managers[1]->query->parsed(), again == "first");
 
-    f.managers[0]->found({"/tmp/late"});
-    f.managers[0]->finish(); // the stopped search's late end
-    EXPECT_TRUE(f.search->isFlushTimerRunning());
-    EXPECT_EQ(f.views->stopped, 0);
+        f.managers[0]->found({"/tmp/late"});
+        f.managers[0]->finish(); // the stopped search's late end
+        EXPECT_TRUE(f.search->isFlushTimerRunning()) << again;
+        EXPECT_EQ(f.views->stopped, 0) << again;
 
-    f.wait(1);
-    f.managers[1]->found({"/tmp/new"});
-    f.wait(1);
-    std::vector<std::vector<std::string>> expected{{"/tmp/new"}};
-    EXPECT_EQ(f.views->batches, expected);
-    EXPECT_EQ(f.status(), "1 item found. Search Continues...");
+        f.wait(1);
+        f.managers[1]->found({"/tmp/new"});
+        f.wait(1);
+        std::vector<std::vector<std::string>> expected{{"/tmp/new"}};
+        EXPECT_EQ(f.views->batches, expected) << again;
+        EXPECT_EQ(f.status(), "1 item found. Search Continues...");
+    }
 }
 
 TEST(QueryWindowSearch, StoppingDropsWaitingResults)

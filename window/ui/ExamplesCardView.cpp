@@ -1,6 +1,7 @@
 #include "window/ui/ExamplesCardView.h"
 
 #include "query/QueryContainer.h"
+#include "query/QueryStyling.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -20,10 +21,10 @@ const QColor ink = QColor::fromRgbF(0.16, 0.14, 0.06);
 // The query text as rich text coloured the way the query field colours it.
 QString styled(const std::string& text)
 {
-    const QueryContainer query(text, std::nullopt, false);
+    const QueryContainer query(text);
     const QString shown = QString::fromStdString(text);
     std::vector<std::optional<QColor>> colours(shown.size());
-    for (const auto& run : query.styleQueryString(true, TextUnit::utf16Units)) {
+    for (const auto& run : QueryStyling::styleQueryString(query, true, TextUnit::utf16Units)) {
         std::optional<QColor> colour;
         if (run.color)
             colour = QColor::fromRgbF(run.color->red, run.color->green, run.color->blue);

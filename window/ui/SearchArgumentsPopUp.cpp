@@ -102,7 +102,7 @@ void SearchArgumentsPopUp::addTags(QMenu* menu)
 
 void SearchArgumentsPopUp::textContentSearchAction()
 {
-    const QueryContainer query(controller_->queryText(), std::nullopt, false);
+    const QueryContainer query(controller_->queryText());
     auto command = std::dynamic_pointer_cast<ContentSearchCommand>(query.commandWithRole(CommandRole::contentSearch));
     if (!command)
         command = std::make_shared<ContentSearchCommand>();
