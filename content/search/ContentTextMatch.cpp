@@ -1,5 +1,7 @@
 #include "content/search/ContentTextMatch.h"
 
+#include "core/StringUtils.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -206,40 +208,55 @@ std::optional<WordRanges> match(std::string_view text, const Options& options,
     return found;
 }
 
+void appendSnippet(std::string& to, std::string_view text, TextByteRange range, bool textIsASCII)
+{
+    const auto move = [&](std::int64_t count) {
+        if (!textIsASCII)
+            return moveByCharacters(text, range.end, count);
+        const auto at = static_cast<std::int64_t>(std::min(range.end, text.size())) + count;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, static_cast<std::int64_t>(text.size())));
+    };
+    const std::size_t from = move(-75);
+    const std::string_view window = text.substr(from, move(100) - from);
+    // The window's words after the first (which the window's start may cut), one space apart,
+    // copied in one pass without a branch per byte: a common word makes one snippet per match.
+    std::size_t at = 0;
+    while (at < window.size() && isBlankByte(window[at]))
+        ++at;
+    while (at < window.size() && !isBlankByte(window[at]))
+        ++at;
+    to += "\u2026";
+    const std::size_t start = to.size();
+    to.resize(start + window.size() - at);
+    char* const out = to.data() + start;
+    std::size_t written = 0;
+    bool afterBlank = true; // drops the blanks before the first word kept
+    for (; at < window.size(); ++at) {
+        const char c = window[at];
+        const bool blank = isBlankByte(c);
+        out[written] = blank ? ' ' : c;
+        written += !(blank && afterBlank);
+        afterBlank = blank;
+    }
+    if (written > 0 && out[written - 1] == ' ')
+        --written;
+    to.resize(start + written);
+    to += "\u2026";
+}
+
 std::vector<std::pair<TextByteRange, std::string>> summary(std::string_view text,
                                                            const std::vector<TextByteRange>& ranges)
 {
     std::vector<std::pair<TextByteRange, std::string>> snippets;
     if (text.empty())
         return snippets;
-    for (const auto& range : ranges) {
-        if (snippets.size() > 1000)
-            continue;
-        const std::size_t from = moveByCharacters(text, range.end, -75);
-        const std::size_t to = moveByCharacters(text, range.end, 100);
-        const std::string_view window = text.substr(from, to - from);
-        // The window's words after the first (which the window's start may cut), one space apart.
-        std::string snippet = "\u2026";
-        snippet.reserve(window.size() + 2 * snippet.size());
-        std::size_t at = 0;
-        const auto skip = [&](bool blank) {
-            while (at < window.size() && isBlankByte(window[at]) == blank)
-                ++at;
-        };
-        skip(true);
-        skip(false);
-        for (bool first = true;; first = false) {
-            skip(true);
-            const std::size_t start = at;
-            skip(false);
-            if (at == start)
-                break;
-            if (!first)
-                snippet += ' ';
-            snippet.append(window.substr(start, at - start));
-        }
-        snippet += "\u2026";
-        snippets.emplace_back(range, std::move(snippet));
+    const bool ascii = isASCII(text);
+    snippets.reserve(std::min(ranges.size(), maxSnippets));
+    for (std::size_t i = 0; i < ranges.size() && i < maxSnippets; ++i) {
+        std::string snippet;
+        snippet.reserve(snippetCapacity);
+        appendSnippet(snippet, text, ranges[i], ascii);
+        snippets.emplace_back(ranges[i], std::move(snippet));
     }
     return snippets;
 }
@@ -249,6 +266,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> characterRanges(std::string_v
 {
     std::vector<std::pair<std::int64_t, std::int64_t>> result;
     result.reserve(ranges.size());
+    if (isASCII(text)) {
+        for (const auto& range : ranges)
+            result.emplace_back(range.begin, range.end - range.begin);
+        return result;
+    }
     const auto countBetween = [&](std::size_t a, std::size_t b) {
         std::int64_t n = 0;
         for (std::size_t i = a; i < b && i < text.size(); ++i)
