@@ -7,6 +7,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace tarnivo::ContentTextMatch {
 
@@ -18,20 +20,15 @@ class FoldedText {
   public:
     FoldedText(std::string_view text, bool caseSensitive) : size(text.size())
     {
-        // Most texts are ASCII: copy and lower in one pass without a branch per byte, noting on the
-        // way whether any byte was not ASCII.
+        // Most texts are ASCII: copied and lowered eight bytes at a time, the ASCII test on the way.
         folded.resize(text.size());
-        const std::uint8_t lowering = caseSensitive ? 0 : 'a' - 'A';
-        const auto* __restrict from = reinterpret_cast<const std::uint8_t*>(text.data());
-        auto* __restrict to = reinterpret_cast<std::uint8_t*>(folded.data());
-        std::uint8_t seen = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const std::uint8_t c = from[i];
-            seen |= c;
-            to[i] = static_cast<std::uint8_t>(c + (static_cast<std::uint8_t>(c - 'A') < 26 ? lowering : 0));
-        }
-        if ((seen & 0x80) == 0)
+        if (caseSensitive) {
+            std::memcpy(folded.data(), text.data(), text.size());
+            if (isASCII(text))
+                return;
+        } else if (asciiLoweredInto(text, folded.data())) {
             return;
+        }
         folded.clear();
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -229,13 +226,20 @@ void appendSnippet(std::string& to, std::string_view text, TextByteRange range, 
     const std::size_t start = to.size();
     to.resize(start + window.size() - at);
     char* const out = to.data() + start;
+    static constexpr auto blanks = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (const char c : {' ', '\t', '\n', '\r'})
+            table[static_cast<unsigned char>(c)] = 1;
+        return table;
+    }();
     std::size_t written = 0;
-    bool afterBlank = true; // drops the blanks before the first word kept
+    std::uint8_t afterBlank = 1; // drops the blanks before the first word kept
     for (; at < window.size(); ++at) {
-        const char c = window[at];
-        const bool blank = isBlankByte(c);
-        out[written] = blank ? ' ' : c;
-        written += !(blank && afterBlank);
+        const auto c = static_cast<std::uint8_t>(window[at]);
+        const std::uint8_t blank = blanks[c];
+        // A blank becomes a space, and a blank after a blank is overwritten by what follows.
+        out[written] = static_cast<char>(c ^ ((c ^ ' ') & -blank));
+        written += 1 - (blank & afterBlank);
         afterBlank = blank;
     }
     if (written > 0 && out[written - 1] == ' ')
