@@ -117,6 +117,16 @@ TEST(ContentTextMatch, ASCIISnippetsAreTheSnippetsOfAnyText)
             EXPECT_EQ(ascii.find_first_of("\t\r\n"), std::string::npos) << ascii;
         }
     }
+    const std::pair<std::string, std::string> collapsed[] = {
+        {"a  b\t\tc \n d", "\u2026b c d\u2026"},
+        {"  lead word  ", "\u2026word\u2026"},
+        {"one", "\u2026\u2026"},
+    };
+    for (const auto& [text, snippet] : collapsed) {
+        std::string made;
+        ContentTextMatch::appendSnippet(made, text, {0, 1}, true);
+        EXPECT_EQ(made, snippet) << text;
+    }
     std::string appended = "Line 2:  ";
     ContentTextMatch::appendSnippet(appended, "first second\tthird\n\nfourth fifth", {20, 26}, true);
     EXPECT_EQ(appended, "Line 2:  \u2026second third fourth fifth\u2026");
