@@ -215,16 +215,31 @@ void appendSnippet(std::string& to, std::string_view text, TextByteRange range, 
     };
     const std::size_t from = move(-75);
     const std::string_view window = text.substr(from, move(100) - from);
-    // The window's words after the first (which the window's start may cut), one space apart,
-    // copied in one pass without a branch per byte: a common word makes one snippet per match.
+    // The window's words after the first (which the window's start may cut), one space apart: a
+    // common word makes one snippet per match.
     std::size_t at = 0;
     while (at < window.size() && isBlankByte(window[at]))
         ++at;
     while (at < window.size() && !isBlankByte(window[at]))
         ++at;
+    const std::string_view rest = window.substr(at);
     to += "\u2026";
+    // Words one space apart, the usual text, are copied as they stand, without the space before
+    // the first and after the last.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rest.data());
+    unsigned char collapse = !rest.empty() && rest.front() != ' ';
+    for (std::size_t i = 1; i < rest.size(); ++i) // on bytes, so that the compiler vectorizes it
+        collapse |= (bytes[i] == '\t') | (bytes[i] == '\n') | (bytes[i] == '\r') | ((bytes[i] == ' ') & (bytes[i - 1] == ' '));
+    if (!collapse) {
+        std::string_view words = rest.empty() ? rest : rest.substr(1);
+        if (!words.empty() && words.back() == ' ')
+            words.remove_suffix(1);
+        to.append(words);
+        to += "\u2026";
+        return;
+    }
     const std::size_t start = to.size();
-    to.resize(start + window.size() - at);
+    to.resize(start + rest.size());
     char* const out = to.data() + start;
     static constexpr auto blanks = [] {
         std::array<std::uint8_t, 256> table{};
@@ -234,8 +249,8 @@ void appendSnippet(std::string& to, std::string_view text, TextByteRange range, 
     }();
     std::size_t written = 0;
     std::uint8_t afterBlank = 1; // drops the blanks before the first word kept
-    for (; at < window.size(); ++at) {
-        const auto c = static_cast<std::uint8_t>(window[at]);
+    for (const char byte : rest) {
+        const auto c = static_cast<std::uint8_t>(byte);
         const std::uint8_t blank = blanks[c];
         // A blank becomes a space, and a blank after a blank is overwritten by what follows.
         out[written] = static_cast<char>(c ^ ((c ^ ' ') & -blank));

@@ -121,6 +121,9 @@ TEST(ContentTextMatch, ASCIISnippetsAreTheSnippetsOfAnyText)
         {"a  b\t\tc \n d", "\u2026b c d\u2026"},
         {"  lead word  ", "\u2026word\u2026"},
         {"one", "\u2026\u2026"},
+        {"alpha beta gamma ", "\u2026beta gamma\u2026"},
+        {"alpha beta", "\u2026beta\u2026"},
+        {"alpha ", "\u2026\u2026"},
     };
     for (const auto& [text, snippet] : collapsed) {
         std::string made;
