@@ -425,7 +425,10 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
         return std::nullopt;
     }
     const ScrivletResult& extracted = *answer.result;
-    const std::string text = extracted.allText(options.useOCR).value_or("");
+    // A single page is its own joined text: every file a content search reads passes here.
+    const auto pages = extracted.pages(options.useOCR);
+    const std::string joined = pages.size() == 1 ? std::string() : extracted.allText(options.useOCR).value_or("");
+    const std::string_view text = pages.size() == 1 ? std::string_view(pages.front()->text) : joined;
     auto& cancellation = ContentSearchCancellation::shared();
     const auto skipped = [&] { return cancellation.isSkipRequested(path); };
     const auto ranges = ContentTextMatch::match(text, options.text, skipped);
