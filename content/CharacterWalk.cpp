@@ -5,6 +5,8 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
+
 namespace tarnivo {
 
 struct CharacterWalk::State {
@@ -55,6 +57,17 @@ std::size_t CharacterWalk::next(std::size_t at)
 std::size_t CharacterWalk::advance(std::size_t from, std::int64_t count, std::int64_t* lineBreaks)
 {
     std::size_t at = std::min(from, text.size());
+    if (!state && count > 0) {
+        // Every content match is placed by a walk: ASCII text without CR has a character per byte.
+        const std::size_t end = static_cast<std::size_t>(count) < text.size() - at ? at + static_cast<std::size_t>(count)
+                                                                                   : text.size();
+        const std::string_view passed = text.substr(at, end - at);
+        if (passed.find('\r') == std::string_view::npos) {
+            if (lineBreaks)
+                *lineBreaks += std::count(passed.begin(), passed.end(), '\n');
+            return end;
+        }
+    }
     while (count > 0 && at < text.size()) {
         const std::size_t end = next(at);
         if (lineBreaks) {
@@ -70,8 +83,11 @@ std::size_t CharacterWalk::advance(std::size_t from, std::int64_t count, std::in
 
 std::int64_t CharacterWalk::distance(std::size_t from, std::size_t to)
 {
+    from = std::min(from, text.size());
+    if (!state && from < to && text.substr(from, to - from).find('\r') == std::string_view::npos)
+        return static_cast<std::int64_t>(std::min(to, text.size()) - from);
     std::int64_t n = 0;
-    for (std::size_t at = std::min(from, text.size()); at < to && at < text.size(); ++n)
+    for (std::size_t at = from; at < to && at < text.size(); ++n)
         at = next(at);
     return n;
 }

@@ -105,7 +105,10 @@ std::string ScrivletResult::joinedText(bool useOCR) const
 
 std::string ScrivletResult::locator(std::int64_t atCharacterOffset, bool useOCR, LocatorCursor* cursor) const
 {
-    auto all = pages(useOCR);
+    std::vector<const Page*> listed;
+    std::vector<const Page*>& all = cursor ? cursor->pageList : listed;
+    if (all.empty())
+        all = pages(useOCR);
     if (all.empty())
         return {};
     std::vector<std::int64_t> measured;

@@ -38,6 +38,7 @@ struct ScrivletResult {
 
       private:
         friend struct ScrivletResult;
+        std::vector<const Page*> pageList;     // the pages, listed once
         std::vector<std::int64_t> pageLengths; // characters per page, measured once
         // Made once per text, not once per lookup.
         std::unique_ptr<CharacterWalk> joinedWalk;

@@ -55,14 +55,18 @@ ContentFileActivity::~ContentFileActivity()
 std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourceDelegate* feedback)
 {
     // The status line hears of the file under the same lock, so its latest report and the item's
-    // latest file are the same one.
+    // latest file are the same one. Every thread of a search passes here for every file: the copies
+    // are made before the lock.
     std::uint64_t showing = 0;
+    const std::string name = feedback ? lastPathComponent(path) : std::string();
+    std::optional<std::string> waiting = path;
     const bool queued = shown->files.access([&](Files& files) {
         showing = ++files.showings;
         shown->current = showing;
         if (feedback)
-            feedback->searchingInsideFile(lastPathComponent(path), true, 0);
-        return std::exchange(files.waiting, path).has_value();
+            feedback->searchingInsideFile(name, true, 0);
+        files.waiting.swap(waiting);
+        return waiting.has_value();
     });
     if (!queued)
         MainQueue::post([item = item, shown = shown, search = search] {
@@ -94,12 +98,13 @@ void ContentFileActivity::end(std::uint64_t showing, const std::string& path, Se
 {
     if (shown->current.load() != showing)
         return;
+    const std::string name = feedback ? lastPathComponent(path) : std::string();
     shown->files.access([&](Files&) {
         if (shown->current.load() != showing)
             return;
         shown->current = 0;
         if (feedback)
-            feedback->searchingInsideFile(lastPathComponent(path), false, 100);
+            feedback->searchingInsideFile(name, false, 100);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "content/search/ContentSearchers.h"
 #include "content/search/TarArchive.h"
 #include "core/LogFunc.h"
+#include "core/StringUtils.h"
 #include "platform/fs/PathText.h"
 #include "platform/types/TypeRegistry.h"
 #include "protocol/SearchDataSourceDelegate.h"
@@ -374,12 +375,25 @@ std::vector<FoundItem> summaryItems(std::string_view text, const std::vector<Tex
                                     const std::function<std::string(std::size_t byteOffset)>& locator)
 {
     std::vector<FoundItem> items;
-    for (const auto& [range, snippet] : ContentTextMatch::summary(text, ranges)) {
-        std::string location = locator(range.begin);
+    if (text.empty())
+        return items;
+    const bool ascii = isASCII(text);
+    const std::size_t count = std::min(ranges.size(), ContentTextMatch::maxSnippets);
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string location = locator(ranges[i].begin);
         if (entryLabel)
             location = location.empty() ? *entryLabel : *entryLabel + " \u2014 " + location;
-        items.push_back(FoundItem{FoundItem::Category::summary, location.empty() ? snippet : location + ":  " + snippet,
-                                  "", location, 0, 0, std::nullopt});
+        // Every match of a common word makes one, so the title is written in place.
+        std::string title;
+        title.reserve(location.size() + 3 + ContentTextMatch::snippetCapacity);
+        if (!location.empty()) {
+            title += location;
+            title += ":  ";
+        }
+        ContentTextMatch::appendSnippet(title, text, ranges[i], ascii);
+        items.push_back(FoundItem{FoundItem::Category::summary, std::move(title), "", std::move(location), 0, 0,
+                                  std::nullopt});
     }
     return items;
 }
@@ -411,7 +425,10 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
         return std::nullopt;
     }
     const ScrivletResult& extracted = *answer.result;
-    const std::string text = extracted.allText(options.useOCR).value_or("");
+    // A single page is its own joined text: every file a content search reads passes here.
+    const auto pages = extracted.pages(options.useOCR);
+    const std::string joined = pages.size() == 1 ? std::string() : extracted.allText(options.useOCR).value_or("");
+    const std::string_view text = pages.size() == 1 ? std::string_view(pages.front()->text) : joined;
     auto& cancellation = ContentSearchCancellation::shared();
     const auto skipped = [&] { return cancellation.isSkipRequested(path); };
     const auto ranges = ContentTextMatch::match(text, options.text, skipped);

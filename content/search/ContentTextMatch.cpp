@@ -1,10 +1,14 @@
 #include "content/search/ContentTextMatch.h"
 
+#include "core/StringUtils.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace tarnivo::ContentTextMatch {
 
@@ -16,20 +20,15 @@ class FoldedText {
   public:
     FoldedText(std::string_view text, bool caseSensitive) : size(text.size())
     {
-        // Most texts are ASCII: copy and lower in one pass without a branch per byte, noting on the
-        // way whether any byte was not ASCII.
+        // Most texts are ASCII: copied and lowered eight bytes at a time, the ASCII test on the way.
         folded.resize(text.size());
-        const std::uint8_t lowering = caseSensitive ? 0 : 'a' - 'A';
-        const auto* __restrict from = reinterpret_cast<const std::uint8_t*>(text.data());
-        auto* __restrict to = reinterpret_cast<std::uint8_t*>(folded.data());
-        std::uint8_t seen = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const std::uint8_t c = from[i];
-            seen |= c;
-            to[i] = static_cast<std::uint8_t>(c + (static_cast<std::uint8_t>(c - 'A') < 26 ? lowering : 0));
-        }
-        if ((seen & 0x80) == 0)
+        if (caseSensitive) {
+            std::memcpy(folded.data(), text.data(), text.size());
+            if (isASCII(text))
+                return;
+        } else if (asciiLoweredInto(text, folded.data())) {
             return;
+        }
         folded.clear();
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -206,40 +205,77 @@ std::optional<WordRanges> match(std::string_view text, const Options& options,
     return found;
 }
 
+void appendSnippet(std::string& to, std::string_view text, TextByteRange range, bool textIsASCII)
+{
+    const auto move = [&](std::int64_t count) {
+        if (!textIsASCII)
+            return moveByCharacters(text, range.end, count);
+        const auto at = static_cast<std::int64_t>(std::min(range.end, text.size())) + count;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, static_cast<std::int64_t>(text.size())));
+    };
+    const std::size_t from = move(-75);
+    const std::string_view window = text.substr(from, move(100) - from);
+    // The window's words after the first (which the window's start may cut), one space apart: a
+    // common word makes one snippet per match.
+    std::size_t at = 0;
+    while (at < window.size() && isBlankByte(window[at]))
+        ++at;
+    while (at < window.size() && !isBlankByte(window[at]))
+        ++at;
+    const std::string_view rest = window.substr(at);
+    to += "\u2026";
+    // Words one space apart, the usual text, are copied as they stand, without the space before
+    // the first and after the last.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rest.data());
+    unsigned char collapse = !rest.empty() && rest.front() != ' ';
+    for (std::size_t i = 1; i < rest.size(); ++i) // on bytes, so that the compiler vectorizes it
+        collapse |= (bytes[i] == '\t') | (bytes[i] == '\n') | (bytes[i] == '\r') | ((bytes[i] == ' ') & (bytes[i - 1] == ' '));
+    if (!collapse) {
+        std::string_view words = rest.empty() ? rest : rest.substr(1);
+        if (!words.empty() && words.back() == ' ')
+            words.remove_suffix(1);
+        to.append(words);
+        to += "\u2026";
+        return;
+    }
+    const std::size_t start = to.size();
+    to.resize(start + rest.size());
+    char* const out = to.data() + start;
+    static constexpr auto blanks = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (const char c : {' ', '\t', '\n', '\r'})
+            table[static_cast<unsigned char>(c)] = 1;
+        return table;
+    }();
+    std::size_t written = 0;
+    std::uint8_t afterBlank = 1; // drops the blanks before the first word kept
+    for (const char byte : rest) {
+        const auto c = static_cast<std::uint8_t>(byte);
+        const std::uint8_t blank = blanks[c];
+        // A blank becomes a space, and a blank after a blank is overwritten by what follows.
+        out[written] = static_cast<char>(c ^ ((c ^ ' ') & -blank));
+        written += 1 - (blank & afterBlank);
+        afterBlank = blank;
+    }
+    if (written > 0 && out[written - 1] == ' ')
+        --written;
+    to.resize(start + written);
+    to += "\u2026";
+}
+
 std::vector<std::pair<TextByteRange, std::string>> summary(std::string_view text,
                                                            const std::vector<TextByteRange>& ranges)
 {
     std::vector<std::pair<TextByteRange, std::string>> snippets;
     if (text.empty())
         return snippets;
-    for (const auto& range : ranges) {
-        if (snippets.size() > 1000)
-            continue;
-        const std::size_t from = moveByCharacters(text, range.end, -75);
-        const std::size_t to = moveByCharacters(text, range.end, 100);
-        const std::string_view window = text.substr(from, to - from);
-        // The window's words after the first (which the window's start may cut), one space apart.
-        std::string snippet = "\u2026";
-        snippet.reserve(window.size() + 2 * snippet.size());
-        std::size_t at = 0;
-        const auto skip = [&](bool blank) {
-            while (at < window.size() && isBlankByte(window[at]) == blank)
-                ++at;
-        };
-        skip(true);
-        skip(false);
-        for (bool first = true;; first = false) {
-            skip(true);
-            const std::size_t start = at;
-            skip(false);
-            if (at == start)
-                break;
-            if (!first)
-                snippet += ' ';
-            snippet.append(window.substr(start, at - start));
-        }
-        snippet += "\u2026";
-        snippets.emplace_back(range, std::move(snippet));
+    const bool ascii = isASCII(text);
+    snippets.reserve(std::min(ranges.size(), maxSnippets));
+    for (std::size_t i = 0; i < ranges.size() && i < maxSnippets; ++i) {
+        std::string snippet;
+        snippet.reserve(snippetCapacity);
+        appendSnippet(snippet, text, ranges[i], ascii);
+        snippets.emplace_back(ranges[i], std::move(snippet));
     }
     return snippets;
 }
@@ -249,6 +285,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> characterRanges(std::string_v
 {
     std::vector<std::pair<std::int64_t, std::int64_t>> result;
     result.reserve(ranges.size());
+    if (isASCII(text)) {
+        for (const auto& range : ranges)
+            result.emplace_back(range.begin, range.end - range.begin);
+        return result;
+    }
     const auto countBetween = [&](std::size_t a, std::size_t b) {
         std::int64_t n = 0;
         for (std::size_t i = a; i < b && i < text.size(); ++i)

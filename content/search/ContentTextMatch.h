@@ -48,6 +48,12 @@ bool isWholeWord(TextByteRange range, std::string_view text);
 // 100 after it, blanks collapsed, the word cut by the window's start dropped, between ellipses.
 std::vector<std::pair<TextByteRange, std::string>> summary(std::string_view text,
                                                            const std::vector<TextByteRange>& ranges);
+inline constexpr std::size_t maxSnippets = 1001;
+// The bytes a snippet of ASCII text takes at most: the window and two ellipses.
+inline constexpr std::size_t snippetCapacity = 175 + 6;
+// The snippet of one range of a non-empty text, appended to `to`; `textIsASCII` says whether
+// characters may be counted as bytes.
+void appendSnippet(std::string& to, std::string_view text, TextByteRange range, bool textIsASCII);
 
 // The ranges as (location, length) in characters; the ranges must be in text order.
 std::vector<std::pair<std::int64_t, std::int64_t>> characterRanges(std::string_view text,

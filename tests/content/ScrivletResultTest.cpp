@@ -86,6 +86,20 @@ TEST(CharacterWalk, ASCIIWalksAsICUDoes)
         }
         EXPECT_EQ(plainBreaks, icuBreaks) << ascii;
         EXPECT_EQ(plain.distance(0, ascii.size()), withICU.distance(0, ascii.size())) << ascii;
+        // Walks of many characters at once, from every boundary, and distances between boundaries.
+        for (std::size_t from = 0; from <= ascii.size(); from = from < ascii.size() ? plain.advance(from, 1) : from + 1) {
+            // The ICU text goes on with its last character; the walks compare up to the ASCII text's end.
+            for (std::int64_t count = 0;; ++count) {
+                std::int64_t plainCount = 0, icuCount = 0;
+                const std::size_t icuTo = withICU.advance(from, count, &icuCount);
+                if (icuTo > ascii.size())
+                    break;
+                const std::size_t to = plain.advance(from, count, &plainCount);
+                EXPECT_EQ(to, icuTo) << ascii << " from " << from << " by " << count;
+                EXPECT_EQ(plainCount, icuCount) << ascii << " from " << from << " by " << count;
+                EXPECT_EQ(plain.distance(from, to), withICU.distance(from, to)) << ascii << " from " << from;
+            }
+        }
     }
 }
 

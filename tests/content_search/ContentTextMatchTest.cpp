@@ -97,4 +97,42 @@ TEST(ContentTextMatch, Snippets)
     EXPECT_EQ(ContentTextMatch::summary("a b", many).size(), 1001u);
 }
 
+TEST(ContentTextMatch, ASCIISnippetsAreTheSnippetsOfAnyText)
+{
+    // ASCII text counts its characters as bytes; every other text walks them.
+    const std::string words = "alpha beta\tgamma  delta\r\nepsilon   zeta eta theta iota kappa lambda mu nu xi omicron "
+                              "pi rho sigma tau upsilon phi chi psi omega ";
+    std::string longText;
+    for (int i = 0; i < 4; ++i)
+        longText += words;
+    const std::string texts[] = {words, longText, " \t lead", "trail \t ", "x", "  ", "one two"};
+    for (const std::string& text : texts) {
+        for (std::size_t begin = 0; begin < text.size(); begin += 7) {
+            const TextByteRange range{begin, std::min(text.size(), begin + 3)};
+            std::string ascii, walked;
+            ContentTextMatch::appendSnippet(ascii, text, range, true);
+            ContentTextMatch::appendSnippet(walked, text, range, false);
+            EXPECT_EQ(ascii, walked) << text << " at " << begin;
+            EXPECT_EQ(ascii.find("  "), std::string::npos) << ascii;
+            EXPECT_EQ(ascii.find_first_of("\t\r\n"), std::string::npos) << ascii;
+        }
+    }
+    const std::pair<std::string, std::string> collapsed[] = {
+        {"a  b\t\tc \n d", "\u2026b c d\u2026"},
+        {"  lead word  ", "\u2026word\u2026"},
+        {"one", "\u2026\u2026"},
+        {"alpha beta gamma ", "\u2026beta gamma\u2026"},
+        {"alpha beta", "\u2026beta\u2026"},
+        {"alpha ", "\u2026\u2026"},
+    };
+    for (const auto& [text, snippet] : collapsed) {
+        std::string made;
+        ContentTextMatch::appendSnippet(made, text, {0, 1}, true);
+        EXPECT_EQ(made, snippet) << text;
+    }
+    std::string appended = "Line 2:  ";
+    ContentTextMatch::appendSnippet(appended, "first second\tthird\n\nfourth fifth", {20, 26}, true);
+    EXPECT_EQ(appended, "Line 2:  \u2026second third fourth fifth\u2026");
+}
+
 } // namespace tarnivo
