@@ -385,6 +385,8 @@ void ResultsCollectionVC::visibleItemsCheck()
     const auto report = collectionModel.visibleItemsCheck(
         collectionModel.layout.itemsIn(view->visibleBounds()), model->displayItems(),
         window()->windowHandle()->devicePixelRatio(), isVisible(), defaults);
+    model->thumbnailPointSize = report.thumbnailPointSize;
+    model->thumbnailScale = report.thumbnailScale;
     model->nodesBecameVisible(report.nodes, report.upcoming, report.hint);
 }
 
