@@ -267,8 +267,9 @@ void QueryWindowContentController::recheckVisibleItemsAfterSearch()
 
 std::vector<UINode::Ptr> QueryWindowContentController::relevantItems() const
 {
-    // Until the icon grid exists the list shows for both styles, so the list's rows are the ones.
-    return views_ ? views_->listRelevantItems() : std::vector<UINode::Ptr>{};
+    if (!views_)
+        return {};
+    return search_->showsResultsCollection() ? views_->gridSelectedItems() : views_->listRelevantItems();
 }
 
 void QueryWindowContentController::refreshSelection()
@@ -325,7 +326,11 @@ void QueryWindowContentController::closeSearchWindowAfterOpeningIfPreferred()
 
 void QueryWindowContentController::tabKeyPressedFromSearchFieldWithNoCompletion()
 {
-    if (views_)
+    if (!views_)
+        return;
+    if (search_->showsResultsCollection())
+        views_->focusResultsGrid();
+    else
         views_->focusResultsList();
 }
 
