@@ -95,6 +95,14 @@ class ScriptWindow final : public TNScriptWindow {
             return nullptr;
         return window->windowContent().resultsOutlineViewVC().itemModel().sharedNode(all[std::size_t(row)]);
     }
+    void exportResults(const std::string& path, std::function<void(std::optional<std::string>)> done) override
+    {
+        if (!window)
+            return done("the window has closed");
+        window->exportSearchResultsAction(path, [done = std::move(done)](const std::optional<Error>& error) {
+            done(error ? std::optional<std::string>(error->message) : std::nullopt);
+        });
+    }
 
   private:
     QueryWindowContentController& hub() const { return *window->windowContentController(); }
