@@ -21,6 +21,10 @@ ResultsExportPanel::ResultsExportPanel(ResultsExporter& exporter, DefaultsStore&
     formats->setObjectName("exportFormat");
     for (ResultsExporter::Format format : ResultsExporter::formats)
         formats->addItem(QString::fromStdString(ResultsExporter::popUpTitle(format)));
+    // The pop-up chooses the file type; the dialog's own type row would say the same again.
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+        if (auto* widget = findChild<QWidget*>(name))
+            widget->hide();
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         const int row = grid->rowCount();
         grid->addWidget(new QLabel("Format:", this), row, 0);
