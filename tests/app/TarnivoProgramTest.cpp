@@ -251,8 +251,10 @@ TEST_F(TarnivoProgramTest, AScriptSearchesShowsTheGridAndExportsTheRowsExactly)
            "Search \"needle\"\n"
            "WaitForSearchIdle 60\n"
            "SetViewStyle icons\n"
+           "DumpVisibleRows\n" // says which view shows
            "ExportResults \"" + output.string() + "\"\n");
     ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    EXPECT_NE(log().find("(showsResultsCollection=true, showsExamples=false)"), std::string::npos) << log();
     EXPECT_EQ(log().find("exportResults —"), std::string::npos) << log();
     EXPECT_EQ(endRunning(SIGTERM), 0);
 
