@@ -49,6 +49,12 @@ std::shared_ptr<InspectorViewModel> InspectorViewModel::create(Environment envir
     return std::shared_ptr<InspectorViewModel>(new InspectorViewModel(std::move(environment)));
 }
 
+InspectorViewModel::~InspectorViewModel()
+{
+    *stopping = true;
+    background.cancelAllOperations();
+}
+
 void InspectorViewModel::publish()
 {
     changes.notify();
@@ -122,8 +128,8 @@ void InspectorViewModel::computeHashes()
         return;
     hashState_ = Computing{};
     publish();
-    background.addOperation([weak = weak_from_this(), url = item->url] {
-        auto result = computeCommonHashes(url);
+    background.addOperation([weak = weak_from_this(), url = item->url, stop = stopping] {
+        auto result = computeCommonHashes(url, *stop);
         MainQueue::post([weak, url, result = std::move(result)] {
             const auto self = weak.lock();
             if (!self || self->currentURL != url)
@@ -210,7 +216,8 @@ std::optional<LabelColor> InspectorViewModel::tagColor(const std::string& name)
     return std::nullopt;
 }
 
-Result<std::vector<InspectorViewModel::HashRow>> InspectorViewModel::computeCommonHashes(const std::string& path)
+Result<std::vector<InspectorViewModel::HashRow>> InspectorViewModel::computeCommonHashes(const std::string& path,
+                                                                                      const std::atomic<bool>& stop)
 {
     // Regular files only, so a FIFO or a device never blocks; read in pieces, so any size streams.
     auto file = RegularFile::open(path);
@@ -220,6 +227,8 @@ Result<std::vector<InspectorViewModel::HashRow>> InspectorViewModel::computeComm
     Digest::Digests digests({Algorithm::md5, Algorithm::sha1, Algorithm::sha256});
     std::string buffer(1 << 20, '\0');
     for (;;) {
+        if (stop)
+            return Error::posix(ECANCELED, "digest " + path);
         const ssize_t n = ::read(file->descriptor(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;

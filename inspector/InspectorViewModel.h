@@ -6,6 +6,7 @@
 #include "protocol/FoundItem.h"
 #include "results/UINode.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,8 +111,12 @@ class InspectorViewModel : public std::enable_shared_from_this<InspectorViewMode
     // "1,234 bytes" in the locale's grouping; absent for 0.
     static std::optional<std::string> byteCountText(std::uint64_t bytes);
     static std::optional<LabelColor> tagColor(const std::string& name);
-    // The three rows of a regular file, read a piece at a time; a "POSIX" error when it can't be read.
-    static Result<std::vector<HashRow>> computeCommonHashes(const std::string& path);
+    // The three rows of a regular file, read a piece at a time; a "POSIX" error when it can't be read,
+    // ECANCELED once `stop` is set.
+    static Result<std::vector<HashRow>> computeCommonHashes(const std::string& path, const std::atomic<bool>& stop);
+
+    // Digests under way stop, so a closing window never waits for a large file.
+    ~InspectorViewModel();
 
   private:
     explicit InspectorViewModel(Environment environment) : environment(std::move(environment)) {}
@@ -122,6 +127,7 @@ class InspectorViewModel : public std::enable_shared_from_this<InspectorViewMode
     State state_ = Empty{};
     HashState hashState_ = Idle{};
     std::optional<std::string> currentURL;
+    const std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
     OperationQueue background{4, "Inspector"};
 };
 

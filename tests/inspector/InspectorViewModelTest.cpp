@@ -132,6 +132,15 @@ TEST_F(InspectorFixture, WhatCannotBeDigestedSaysWhy)
     }
 }
 
+TEST_F(InspectorFixture, ADigestStopsWhenAsked)
+{
+    const auto path = file("some", "bytes")->fileURL;
+    const std::atomic<bool> stop{true};
+    const auto result = Model::computeCommonHashes(path, stop);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, ECANCELED);
+}
+
 TEST(InspectorTexts, DatesAndByteCounts)
 {
     DateEnvironment environment("en_US", "UTC", "2026-02-11 10:00");
