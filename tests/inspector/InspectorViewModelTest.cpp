@@ -110,11 +110,14 @@ TEST_F(InspectorFixture, DigestsOfTheShownFileSurviveItsReselectionOnly)
     model->update({empty}, true);
     EXPECT_EQ(model->hashState(), Model::HashState(known)) << "the same file again";
 
-    // Asked for one file, another shown before they arrive: they are dropped.
+    // Asked for one file, another shown before they arrive: they are dropped, and the other's show.
     model->computeHashes();
     model->update({other}, true);
-    main.loop->runUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(model->hashState(), Model::HashState(Model::Idle{}));
+    model->computeHashes();
+    waitFor([&] { return std::holds_alternative<std::vector<Model::HashRow>>(model->hashState()); });
+    EXPECT_EQ(std::get<std::vector<Model::HashRow>>(model->hashState())[0].value,
+              "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST_F(InspectorFixture, WhatCannotBeDigestedSaysWhy)
