@@ -1,10 +1,12 @@
 #include "platform/crypto/Digest.h"
 
+#include "core/OperationQueue.h"
 #include "core/StringUtils.h"
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace tarnivo::Digest {
@@ -108,9 +110,24 @@ Digests& Digests::operator=(Digests&&) noexcept = default;
 
 void Digests::update(std::string_view bytes)
 {
-    for (const auto& context : contexts->all)
-        if (EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1)
-            throw std::runtime_error("a digest failed");
+    auto& all = contexts->all;
+    std::atomic<bool> failed{false};
+    const auto digest = [&](std::size_t, std::size_t i) {
+        if (EVP_DigestUpdate(all[i].get(), bytes.data(), bytes.size()) != 1)
+            failed = true;
+        return true;
+    };
+    // Large pieces go to each digest at once, so several cost about what the slowest alone does.
+    static constexpr std::size_t togetherFrom = 256 * 1024;
+    if (all.size() > 1 && bytes.size() >= togetherFrom) {
+        static OperationQueue helpers(6, "Digests");
+        forEachIndexTogether(helpers, all.size() - 1, all.size(), digest);
+    } else {
+        for (std::size_t i = 0; i < all.size(); ++i)
+            digest(0, i);
+    }
+    if (failed)
+        throw std::runtime_error("a digest failed");
 }
 
 std::vector<std::string> Digests::text(Output output)

@@ -33,6 +33,22 @@ TEST(Digest, SeveralDigestsOfOneStreamFedInPieces)
     }
 }
 
+TEST(Digest, LargePiecesDigestedTogetherGiveWhatEachGivesAlone)
+{
+    using Digest::Algorithm;
+    std::string piece(1 << 20, '\0');
+    for (std::size_t i = 0; i < piece.size(); ++i)
+        piece[i] = static_cast<char>(i * 131 % 251);
+    const std::vector<Algorithm> all{Algorithm::md4,    Algorithm::md5,    Algorithm::sha1,  Algorithm::sha224,
+                                     Algorithm::sha256, Algorithm::sha384, Algorithm::sha512};
+    Digest::Digests together(all);
+    together.update(piece);
+    together.update("tail");
+    const auto texts = together.hex();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(texts[i], Digest::hashed(piece + "tail", all[i], Digest::Output::hex)) << i;
+}
+
 TEST(Digest, EveryAlgorithmInBothTextForms)
 {
     using Digest::Algorithm;
