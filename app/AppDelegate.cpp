@@ -26,6 +26,8 @@
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
 #include "core/ui/DistributedNotificationCenter.h"
+#include "inspector/ThumbnailLoader.h"
+#include "inspector/ui/DesktopThumbnailGenerator.h"
 #include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
@@ -113,6 +115,7 @@ void AppDelegate::applicationDidFinishLaunching()
         if (environment.extraction)
             ContentIndexServices::shared().useExtraction(environment.extraction);
         QtIconSource::install();
+        ThumbnailLoading::install(ThumbnailLoader::make(std::make_shared<DesktopThumbnailGenerator>()));
         Security::shared().startup(TarnivoApp::isShiftKeyDown());
         FavoriteFolders::startup(defaults());
         IgnoreItems::startup(defaults());
@@ -262,6 +265,8 @@ void AppDelegate::applicationWillTerminate()
     CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
     ArchiveTempFiles::removeAll();
     GroupStore::shared().flush();
+    // The generator's threads end with it, before the application object goes.
+    ThumbnailLoading::install(nullptr);
     defaults().set(Preferences::keyText(Preferences::Keys::hasLaunchedBefore), true);
 }
 

@@ -52,6 +52,11 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     auto* file = new QMenu("File", &menuBar);
     file->addAction("New Window", QKeySequence::New, [] { QueryWindowController::newQueryWindow(); });
     file->addSeparator();
+    file->addAction("Export Results…", [&menuBar] {
+        if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
+            window->exportSearchResultsAction();
+    })->setObjectName("exportResults");
+    file->addSeparator();
     file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
         ->setMenuRole(QAction::PreferencesRole);
     file->addAction("Favorite Folders…", [] { SettingsWindow::showFavorites(); });

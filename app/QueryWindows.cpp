@@ -1,6 +1,7 @@
 #include "app/QueryWindows.h"
 
 #include <QPointer>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include "core/GCDAdditions.h"
@@ -72,7 +73,7 @@ class ScriptWindow final : public TNScriptWindow {
         const auto all = rows();
         if (all.empty())
             return range;
-        const QRect visible = list()->viewport()->rect();
+        const QRect visible = visibleListRect();
         for (std::size_t row = 0; row < all.size(); ++row) {
             if (!list()->visualRect(all[row]).intersects(visible))
                 continue;
@@ -95,9 +96,27 @@ class ScriptWindow final : public TNScriptWindow {
             return nullptr;
         return window->windowContent().resultsOutlineViewVC().itemModel().sharedNode(all[std::size_t(row)]);
     }
+    void exportResults(const std::string& path, std::function<void(std::optional<std::string>)> done) override
+    {
+        if (!window)
+            return done("the window has closed");
+        window->exportSearchResultsAction(path, [done = std::move(done)](const std::optional<Error>& error) {
+            done(error ? std::optional<std::string>(error->message) : std::nullopt);
+        });
+    }
 
   private:
     QueryWindowContentController& hub() const { return *window->windowContentController(); }
+    // A list not on show (the grid or the examples are) may never have been laid out: its rows count as
+    // they would show in the results area.
+    QRect visibleListRect() const
+    {
+        QTreeView* view = list();
+        if (view->isVisible())
+            return view->viewport()->rect();
+        const QSize area = window->windowContent().shownResultsView()->size();
+        return {0, 0, area.width(), area.height() - view->header()->sizeHint().height()};
+    }
     QTreeView* list() const { return window->windowContent().resultsOutlineViewVC().resultsOutlineView(); }
     // The list's rows as it shows them, top to bottom, children of expanded rows included.
     std::vector<QModelIndex> rows() const

@@ -220,6 +220,17 @@ void TNScriptRunner::run(const TNScriptCommand& command)
                 if (auto window = targetWindow(command))
                     onMain([&] { dumpVisibleRows(*window); });
             },
+            [&](const TNScriptCommand::exportResults& step) {
+                auto window = targetWindow(command);
+                if (!window)
+                    return;
+                auto failure = std::make_shared<std::optional<std::string>>();
+                onMain([&] { window->exportResults(step.path, [failure](auto error) { *failure = std::move(error); }); });
+                // The write is a main-queue task queued by then: the next hand-off runs after it.
+                onMain([] {});
+                if (*failure)
+                    LogFunc("TARNIVO_SCRIPT: exportResults — " + **failure);
+            },
         },
         command.step);
 }

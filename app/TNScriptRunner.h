@@ -50,6 +50,9 @@ class TNScriptWindow {
     virtual void scrollRowToTop(std::int64_t row) = 0;
     // The node of a row; null when its item is not a node.
     virtual UINode::Ptr node(std::int64_t row) const = 0;
+    // Writes the rows on show to `path` as the export does, on a main-queue task after this call; `done`
+    // gets the failure's message, none on success.
+    virtual void exportResults(const std::string& path, std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 // Runs a debug script ("TARNIVO_SCRIPT") on a thread of its own; every window action is one

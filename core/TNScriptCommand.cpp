@@ -43,6 +43,7 @@ std::string TNScriptCommand::name() const
                           [](const setViewStyle&) { return "setViewStyle"; },
                           [](const stopSearch&) { return "stopSearch"; },
                           [](const dumpVisibleRows&) { return "dumpVisibleRows"; },
+                          [](const exportResults&) { return "exportResults"; },
                       },
                       step);
 }
@@ -77,6 +78,7 @@ std::optional<std::string> TNScriptCommand::logText() const
                 return prefix + " " + viewStyleName(s.style);
             },
             [&](const stopSearch&) -> std::optional<std::string> { return prefix; },
+            [&](const exportResults& s) -> std::optional<std::string> { return prefix + " \"" + s.path + "\""; },
         },
         step);
 }

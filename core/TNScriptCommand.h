@@ -52,9 +52,14 @@ struct TNScriptCommand {
     struct dumpVisibleRows {
         bool operator==(const dumpVisibleRows&) const = default;
     };
+    // The window's rows on show, written to that file as the export writes them.
+    struct exportResults {
+        std::string path;
+        bool operator==(const exportResults&) const = default;
+    };
 
     using Step = std::variant<rebuildCache, sleep, search, setLocation, scrollResults, waitForSearchIdle,
-                              setSortColumn, setViewStyle, stopSearch, dumpVisibleRows>;
+                              setSortColumn, setViewStyle, stopSearch, dumpVisibleRows, exportResults>;
     Step step;
 
     // The step's name in log entries ("search", "waitForSearchIdle", ...).

@@ -156,6 +156,10 @@ const CommandWord commandWords[] = {
          return Parsed();
      }},
     {"DumpVisibleRows", [](std::string_view) { return Parsed(C::dumpVisibleRows{}); }},
+    {"ExportResults",
+     [](std::string_view a) {
+         return wrap(dequoted(a), [](std::string path) { return C::exportResults{std::move(path)}; });
+     }},
     {"SetViewStyle",
      [](std::string_view a) {
          using S = Preferences::ResultsViewStyle;

@@ -53,6 +53,22 @@ std::int32_t yearOf(icu::Calendar& calendar, Date date)
     return U_FAILURE(status) ? 0 : year;
 }
 
+// The dates of the calendar year `date` falls in, [start, end).
+std::optional<std::pair<Date, Date>> yearAround(icu::Calendar& calendar, Date date)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(date * 1000.0, status);
+    calendar.set(UCAL_DAY_OF_YEAR, 1);
+    for (auto field : {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND})
+        calendar.set(field, 0);
+    const UDate start = calendar.getTime(status);
+    calendar.add(UCAL_YEAR, 1, status);
+    const UDate end = calendar.getTime(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return std::pair{start / 1000.0, end / 1000.0};
+}
+
 } // namespace
 
 std::optional<icu::UnicodeString> shortDatePattern()
@@ -88,8 +104,26 @@ DAZDateFormatter::DAZDateFormatter(DateFormatStyle dateStyle, DateFormatStyle ti
       timeFormatter(makeDateFormat(DateFormatStyle::none, DateFormatStyle::shortStyle)),
       calendarCurrent(currentCalendar())
 {
-    if (calendarCurrent)
-        thisYear = yearOf(*calendarCurrent, dateNow());
+    if (calendarCurrent) {
+        const Date now = dateNow();
+        thisYear = yearOf(*calendarCurrent, now);
+        thisYearDates = yearAround(*calendarCurrent, now);
+    }
+}
+
+const std::array<Date, 4>* DAZDateFormatter::daysAround(Date now) const
+{
+    // Worked out again only when the day changed (or the clock went back).
+    if (days && now >= (*days)[1] && now < (*days)[2])
+        return &*days;
+    days.reset();
+    const auto yesterday = startOfDay(*calendarCurrent, now, -1);
+    const auto today = startOfDay(*calendarCurrent, now);
+    const auto tomorrow = startOfDay(*calendarCurrent, now, 1);
+    const auto afterTomorrow = startOfDay(*calendarCurrent, now, 2);
+    if (yesterday && today && tomorrow && afterTomorrow)
+        days = std::array<Date, 4>{*yesterday, *today, *tomorrow, *afterTomorrow};
+    return days ? &*days : nullptr;
 }
 
 DAZDateFormatter& DAZDateFormatter::shared()
@@ -103,25 +137,22 @@ std::string DAZDateFormatter::dateToString(Date date) const
     if (!calendarCurrent)
         return write(dateFormatter.get(), date);
     if (timeStyle != DateFormatStyle::none) {
-        const Date now = dateNow();
-        const auto yesterday = startOfDay(*calendarCurrent, now, -1);
-        const auto today = startOfDay(*calendarCurrent, now);
-        const auto tomorrow = startOfDay(*calendarCurrent, now, 1);
-        const auto afterTomorrow = startOfDay(*calendarCurrent, now, 2);
-        if (yesterday && today && tomorrow && afterTomorrow) {
+        if (const auto* d = daysAround(dateNow())) {
             const char* word = nullptr;
-            if (date >= *yesterday && date < *today)
+            if (date >= (*d)[0] && date < (*d)[1])
                 word = "Yesterday at ";
-            else if (date >= *today && date < *tomorrow)
+            else if (date >= (*d)[1] && date < (*d)[2])
                 word = "Today at ";
-            else if (date >= *tomorrow && date < *afterTomorrow)
+            else if (date >= (*d)[2] && date < (*d)[3])
                 word = "Tomorrow at ";
             if (word)
                 return word + write(timeFormatter.get(), date);
         }
     }
     std::string text = write(dateFormatter.get(), date);
-    if (yearOf(*calendarCurrent, date) == thisYear) {
+    const bool inThisYear = thisYearDates ? date >= thisYearDates->first && date < thisYearDates->second
+                                          : yearOf(*calendarCurrent, date) == thisYear;
+    if (inThisYear) {
         const std::string year = " " + std::to_string(thisYear) + " ";
         for (auto at = text.find(year); at != std::string::npos; at = text.find(year, at + 1))
             text.replace(at, year.size(), " ");

@@ -4,6 +4,7 @@
 
 #include <unicode/datefmt.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,14 +30,21 @@ class DAZDateFormatter {
     // Full date and short time, made on first use; for the main thread.
     static DAZDateFormatter& shared();
 
+    // One thread at a time: the day boundaries around now are kept between calls.
     std::string dateToString(Date date) const;
 
   private:
+    // Start of yesterday, today, tomorrow and the day after, for the day `now` falls in.
+    const std::array<Date, 4>* daysAround(Date now) const;
+
     DateFormatStyle timeStyle;
     std::unique_ptr<icu::DateFormat> dateFormatter;
     std::unique_ptr<icu::DateFormat> timeFormatter;
     std::unique_ptr<icu::Calendar> calendarCurrent;
     std::int32_t thisYear = 0;
+    // The dates of thisYear, [start, end).
+    std::optional<std::pair<Date, Date>> thisYearDates;
+    mutable std::optional<std::array<Date, 4>> days;
 };
 
 } // namespace tarnivo

@@ -109,6 +109,7 @@ UINodeModel::UINodeModel(Environment environment)
 
 UINodeModel::~UINodeModel()
 {
+    cancelThumbnails({});
     if (folderSizeTask)
         folderSizeTask->cancel();
     if (selectionSizeTask)

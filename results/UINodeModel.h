@@ -7,6 +7,7 @@
 #include "results/Column.h"
 #include "results/FolderSizingTask.h"
 #include "results/SortedNodes.h"
+#include "results/ThumbnailLoading.h"
 #include "results/UINode.h"
 #include "results/UINodeModelDelegate.h"
 #include "results/UINodeSelectionDelegate.h"
@@ -106,6 +107,12 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     void enqueueAllNodesForTags();
     void enqueueAllNodesForContentRanking();
     void clearCheckNodes();
+    // The thumbnail size the icon grid shows, set before each report of its rows.
+    double thumbnailPointSize = 128;
+    double thumbnailScale = 2;
+    // Asks the loader for the row's thumbnail at that size, once while a request for it is out; a
+    // delivered one becomes the row's preview.
+    void requestThumbnailIfNeeded(const UINode::Ptr& node);
     // Whether some window still has rows on screen or required rows waiting. Any thread.
     static bool anyNewlyVisibleNodes();
     // The rows that still need a check for that kind of view.
@@ -166,6 +173,8 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     void applyCheckResult(const UINode::Ptr& node, UINode::VisibleCheckResult result, VisualState hint,
                           const std::shared_ptr<const QueryContainer>& query);
     bool searchesInProgress() const;
+    // Withdraws the thumbnail requests of every row not among `shown`.
+    void cancelThumbnails(const std::vector<UINode::Ptr>& shown);
 
     void endFolderSizingPass(const std::vector<UINode::Ptr>& list);
 
@@ -200,6 +209,13 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     std::atomic<bool> currentColumnReversed_{false};
     mutable std::mutex selectionDelegateMutex;
     std::weak_ptr<UINodeSelectionDelegate> selectionDelegate;
+
+    // The thumbnail requests out, by row; an entry whose row is gone counts as none.
+    struct ThumbnailRequest {
+        std::weak_ptr<UINode> node;
+        ThumbnailLoading::TokenRef token;
+    };
+    std::unordered_map<const UINode*, ThumbnailRequest> thumbnailTokens;
 
     Locked<VisibleCheckQueue> checkQueue;
     Locked<int> numberOfVisibleItemsQueued{0};

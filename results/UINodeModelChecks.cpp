@@ -54,13 +54,65 @@ void UINodeModel::nodesBecameVisible(const std::vector<UINode::Ptr>& nodes, cons
                                      VisualState hint)
 {
     visualHint = hint;
-    if (UINode::sameIDs(nodes, lastVisibleNodes))
+    // Against the requests themselves, not the rows last reported: a new display list empties that report,
+    // and the rows it dropped must not keep the loader busy.
+    cancelThumbnails(nodes);
+    if (!UINode::sameIDs(nodes, lastVisibleNodes)) {
+        auto visible = nodesNeedingVisibilityCheck(nodes, hint);
+        auto next = nodesNeedingVisibilityCheck(upcoming, hint);
+        checkQueue.access([&](VisibleCheckQueue& queue) { queue.show(visible, next); });
+        lastVisibleNodes = nodes;
+        scheduleFolderSizing();
+    }
+    if (hint == VisualState::icons)
+        for (const auto& node : nodes)
+            requestThumbnailIfNeeded(node);
+}
+
+void UINodeModel::requestThumbnailIfNeeded(const UINode::Ptr& node)
+{
+    const std::int64_t pixels = ThumbnailLoading::pixelSize(thumbnailPointSize, thumbnailScale);
+    const auto state = node->state();
+    if (!state->isPreviewEligible || state->displayPreviewPixelSize >= pixels)
         return;
-    auto visible = nodesNeedingVisibilityCheck(nodes, hint);
-    auto next = nodesNeedingVisibilityCheck(upcoming, hint);
-    checkQueue.access([&](VisibleCheckQueue& queue) { queue.show(visible, next); });
-    lastVisibleNodes = nodes;
-    scheduleFolderSizing();
+    if (const auto it = thumbnailTokens.find(node.get()); it != thumbnailTokens.end()) {
+        if (!it->second.node.expired())
+            return;
+        thumbnailTokens.erase(it);
+    }
+    auto deliver = [weak = weak_from_this(), weakNode = std::weak_ptr<UINode>(node), pixels](const ImageRef& image) {
+        auto self = weak.lock();
+        auto row = weakNode.lock();
+        if (!self || !row)
+            return;
+        self->thumbnailTokens.erase(row.get());
+        auto changes = row->dynamic();
+        changes.displayPreview = image;
+        changes.displayPreviewPixelSize = pixels;
+        row->changed(std::move(changes));
+        self->tellDelegateToReloadNode(row);
+    };
+    if (auto token = ThumbnailLoading::shared()->load(node->fileURL, node->modificationDate, thumbnailPointSize,
+                                                      thumbnailScale, std::move(deliver), nullptr))
+        thumbnailTokens[node.get()] = {node, std::move(token)};
+}
+
+void UINodeModel::cancelThumbnails(const std::vector<UINode::Ptr>& shown)
+{
+    if (thumbnailTokens.empty())
+        return;
+    std::unordered_set<const UINode*> keep;
+    for (const auto& node : shown)
+        keep.insert(node.get());
+    const auto loader = ThumbnailLoading::shared();
+    for (auto it = thumbnailTokens.begin(); it != thumbnailTokens.end();) {
+        if (keep.contains(it->first) && !it->second.node.expired()) {
+            ++it;
+            continue;
+        }
+        loader->cancel(it->second.token);
+        it = thumbnailTokens.erase(it);
+    }
 }
 
 std::vector<UINode::Ptr> UINodeModel::nodesNeedingVisibilityCheck(const std::vector<UINode::Ptr>& nodes,
@@ -205,6 +257,8 @@ void UINodeModel::applyCheckResult(const UINode::Ptr& node, UINode::VisibleCheck
         if (currentColumn() == Column::tags)
             tagsDirty = true;
         tellDelegateToReloadNode(node);
+        if (hint == VisualState::icons)
+            requestThumbnailIfNeeded(node);
         break;
     }
     }

@@ -273,8 +273,9 @@ void QueryWindowContentController::recheckVisibleItemsAfterSearch()
 
 std::vector<UINode::Ptr> QueryWindowContentController::relevantItems() const
 {
-    // Until the icon grid exists the list shows for both styles, so the list's rows are the ones.
-    return views_ ? views_->listRelevantItems() : std::vector<UINode::Ptr>{};
+    if (!views_)
+        return {};
+    return search_->showsResultsCollection() ? views_->gridSelectedItems() : views_->listRelevantItems();
 }
 
 void QueryWindowContentController::refreshSelection()
@@ -331,7 +332,11 @@ void QueryWindowContentController::closeSearchWindowAfterOpeningIfPreferred()
 
 void QueryWindowContentController::tabKeyPressedFromSearchFieldWithNoCompletion()
 {
-    if (views_)
+    if (!views_)
+        return;
+    if (search_->showsResultsCollection())
+        views_->focusResultsGrid();
+    else
         views_->focusResultsList();
 }
 

@@ -21,14 +21,19 @@
 
 namespace tarnivo {
 
-// What a window's hub asks of its widgets: the results list and the window itself. Main thread.
+// What a window's hub asks of its widgets: the results list, the icon grid and the window itself. Main
+// thread.
 class QueryWindowContentViews {
   public:
     virtual ~QueryWindowContentViews() = default;
     // The list's rows a command acts on: a clicked row outside the selection alone, else the selection.
     virtual std::vector<UINode::Ptr> listRelevantItems() const = 0;
+    // The grid's selected rows, in the order they were selected.
+    virtual std::vector<UINode::Ptr> gridSelectedItems() const = 0;
     // The list takes the keyboard focus and selects its first row when none is; nothing without rows.
     virtual void focusResultsList() = 0;
+    // The grid takes the keyboard focus and selects its first item when none is.
+    virtual void focusResultsGrid() = 0;
     virtual void scheduleVisibleItemsCheck() = 0;
     virtual void recheckVisibleItemsAfterSearch() = 0;
     // The rank column shows while the query searches file contents.

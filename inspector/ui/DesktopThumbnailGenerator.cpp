@@ -11,18 +11,13 @@
 #include <QImageWriter>
 #include <QPixmap>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 namespace tarnivo {
 
@@ -94,33 +89,6 @@ std::optional<QImage> byImageReader(const std::string& path, int pixels)
     if (image.isNull())
         return std::nullopt;
     return image;
-}
-
-std::optional<QImage> byPoppler(const std::string& path, int pixels)
-{
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
-    if (!document || document->is_locked() || document->pages() < 1)
-        return std::nullopt;
-    std::unique_ptr<poppler::page> page(document->create_page(0));
-    if (!page)
-        return std::nullopt;
-    const poppler::rectf box = page->page_rect();
-    const double longest = std::max(box.width(), box.height());
-    if (!(longest > 0))
-        return std::nullopt;
-    const double dpi = 72.0 * pixels / longest;
-    poppler::page_renderer renderer;
-    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-    renderer.set_image_format(poppler::image::format_argb32);
-    renderer.set_paper_color(0xffffffff);
-    const poppler::image rendered = renderer.render_page(page.get(), dpi, dpi);
-    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32)
-        return std::nullopt;
-    const QImage view(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(), rendered.height(),
-                      rendered.bytes_per_row(), QImage::Format_ARGB32);
-    return view.copy();
 }
 
 } // namespace
@@ -199,24 +167,32 @@ std::optional<QImage> DesktopThumbnailGenerator::made(const std::string& path, c
         return image;
     if (cancelled)
         return std::nullopt;
-    if (mimeType == "application/pdf")
-        return byPoppler(path, pixels);
-    return byThumbnailer(path, fileURI(path), mimeType, pixels);
+    if (mimeType == "application/pdf" && !options.pdfThumbnailer.empty() &&
+        ::access(options.pdfThumbnailer.c_str(), X_OK) == 0)
+        return byThumbnailer({.command = {options.pdfThumbnailer, "%i", "%o", "%s"}}, path, pixels);
+    if (const Thumbnailer* thumbnailer = options.thumbnailers.forMimeType(mimeType))
+        return byThumbnailer(*thumbnailer, path, pixels);
+    return std::nullopt;
 }
 
-std::optional<QImage> DesktopThumbnailGenerator::byThumbnailer(const std::string& path, const std::string& uri,
-                                                               const std::string& mimeType, int pixels) const
+std::string DesktopThumbnailGenerator::ownPDFThumbnailer()
 {
-    const Thumbnailer* thumbnailer = options.thumbnailers.forMimeType(mimeType);
-    if (!thumbnailer)
-        return std::nullopt;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : (program.parent_path() / "tarnivo-pdf-thumbnailer").string();
+}
+
+std::optional<QImage> DesktopThumbnailGenerator::byThumbnailer(const Thumbnailer& thumbnailer,
+                                                               const std::string& path, int pixels) const
+{
     // A private folder of the run's own for the program's output.
     std::string folder = (std::filesystem::temp_directory_path() / "tarnivo-thumbnail-XXXXXX").string();
     if (!::mkdtemp(folder.data()))
         return std::nullopt;
     const std::string output = folder + "/thumbnail.png";
     std::optional<QImage> image;
-    if (Thumbnailers::run(Thumbnailers::arguments(*thumbnailer, path, uri, output, pixels), options.timeLimit))
+    if (Thumbnailers::run(Thumbnailers::arguments(thumbnailer, path, fileURI(path), output, pixels),
+                          options.timeLimit))
         image = byImageReader(output, pixels);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -15,8 +15,8 @@ namespace tarnivo {
 
 // Thumbnails as the desktop's programs share them: first a valid thumbnail of the shared cache (ours
 // or another program's, of the size asked for or larger), then nothing when our own failure is
-// recorded for the file as it is; otherwise made by Qt's image readers, by poppler for PDF, or by an
-// installed thumbnailer, then written to the cache (or, when none could be made, to our "fail"
+// recorded for the file as it is; otherwise made by Qt's image readers, for PDF by our thumbnailer program
+// (a process of its own), or by an installed thumbnailer, then written to the cache (or, when none could be made, to our "fail"
 // folder). Generations run on threads of their own; the image reaches the completion on the main
 // queue, where it becomes a row image.
 class DesktopThumbnailGenerator final : public ThumbnailGenerating {
@@ -25,7 +25,11 @@ class DesktopThumbnailGenerator final : public ThumbnailGenerating {
         ThumbnailFolder folder;
         Thumbnailers thumbnailers = Thumbnailers::installed();
         std::chrono::milliseconds timeLimit = Thumbnailers::defaultTimeLimit;
+        // Run like a thumbnailer for PDF; empty or missing: the installed thumbnailers take PDF too.
+        std::string pdfThumbnailer = ownPDFThumbnailer();
     };
+    // "tarnivo-pdf-thumbnailer" beside the running program.
+    static std::string ownPDFThumbnailer();
     DesktopThumbnailGenerator() : DesktopThumbnailGenerator(Options{}) {}
     explicit DesktopThumbnailGenerator(Options options);
     ~DesktopThumbnailGenerator() override;
@@ -40,8 +44,7 @@ class DesktopThumbnailGenerator final : public ThumbnailGenerating {
   private:
     std::optional<QImage> made(const std::string& path, const std::string& mimeType, int pixels,
                                const std::atomic<bool>& cancelled) const;
-    std::optional<QImage> byThumbnailer(const std::string& path, const std::string& uri, const std::string& mimeType,
-                                        int pixels) const;
+    std::optional<QImage> byThumbnailer(const Thumbnailer& thumbnailer, const std::string& path, int pixels) const;
 
     const Options options;
     OperationQueue queue{4, "Thumbnails"};

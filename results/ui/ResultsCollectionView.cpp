@@ -316,6 +316,8 @@ ResultsCollectionVC::ResultsCollectionVC(std::weak_ptr<UINodeModel> nodeModel, D
     checkTimer.setInterval(200);
     connect(&checkTimer, &QTimer::timeout, this, &ResultsCollectionVC::visibleItemsCheck);
     connect(view, &ResultsCollectionView::visibleAreaChanged, this, &ResultsCollectionVC::scheduleVisibleItemsCheck);
+    // The viewport takes its size only once the view is shown and its scroll bar settled.
+    connect(view, &ResultsCollectionView::visibleAreaChanged, this, &ResultsCollectionVC::pinSizeSliderToVisibleArea);
     slider->hide();
 }
 
@@ -336,7 +338,7 @@ void ResultsCollectionVC::pinSizeSliderToVisibleArea()
 {
     // Over the top right of the visible area, not scrolling with the items.
     const QRect area = view->viewport()->geometry();
-    slider->move(area.right() - 6 - slider->width(), area.top() + 3);
+    slider->move(area.x() + area.width() - 6 - slider->width(), area.top() + 3);
     slider->raise();
 }
 
@@ -385,6 +387,8 @@ void ResultsCollectionVC::visibleItemsCheck()
     const auto report = collectionModel.visibleItemsCheck(
         collectionModel.layout.itemsIn(view->visibleBounds()), model->displayItems(),
         window()->windowHandle()->devicePixelRatio(), isVisible(), defaults);
+    model->thumbnailPointSize = report.thumbnailPointSize;
+    model->thumbnailScale = report.thumbnailScale;
     model->nodesBecameVisible(report.nodes, report.upcoming, report.hint);
 }
 

@@ -219,6 +219,88 @@ TEST_F(TarnivoProgramTest, AScriptSearchesTheChosenFolderAndListsExactlyTheMatch
     EXPECT_TRUE(storedHasLaunchedBefore());
 }
 
+// The fields of a CSV line as the export writes them: ", " between fields, quotes around a field that
+// needs them, doubled inside.
+std::vector<std::string> csvFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            fields.back() += line[i++];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && line.compare(i, 2, ", ") == 0) {
+            fields.emplace_back();
+            ++i;
+        } else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+TEST_F(TarnivoProgramTest, AScriptSearchesShowsTheGridAndExportsTheRowsExactly)
+{
+    makeTree();
+    const auto tree = root.path / "home" / "Projects";
+    for (const char* name : {"needle \"quoted\".txt", "-needle.txt"})
+        std::ofstream(tree / name) << "text\n";
+    const auto output = root.path / "exported.csv";
+    launch("SetLocation \"Projects\"\n"
+           "Search \"needle\"\n"
+           "WaitForSearchIdle 60\n"
+           "SetViewStyle icons\n"
+           "DumpVisibleRows\n" // says which view shows
+           "ExportResults \"" + output.string() + "\"\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    EXPECT_NE(log().find("(showsResultsCollection=true, showsExamples=false)"), std::string::npos) << log();
+    EXPECT_EQ(log().find("exportResults —"), std::string::npos) << log();
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+
+    std::ifstream file(output, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    ASSERT_EQ(bytes.back(), '\n');
+    std::vector<std::string> lines;
+    std::istringstream stream(bytes);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u) << bytes;
+    EXPECT_EQ(lines[0], "name, path, size, mod date, creation date, kind, parent name");
+    // Quoting and the formula guard as they stand in the file.
+    EXPECT_NE(bytes.find("\"needle \"\"quoted\"\".txt\", \"" + (tree / "needle \"\"quoted\"\".txt").string() + "\", 5, "),
+              std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("'-needle.txt, " + (tree / "-needle.txt").string() + ", 5, "), std::string::npos) << bytes;
+
+    const std::map<std::string, std::pair<std::filesystem::path, std::string>> expected{
+        {"needle-one.txt", {tree / "needle-one.txt", "5"}},
+        {"needle-two.md", {tree / "notes" / "needle-two.md", "5"}},
+        {"needle \"quoted\".txt", {tree / "needle \"quoted\".txt", "5"}},
+        {"'-needle.txt", {tree / "-needle.txt", "5"}},
+        {"needle-box", {tree / "needle-box", ""}}, // a folder's size depends on when it was sized
+    };
+    std::set<std::string> names;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto fields = csvFields(lines[i]);
+        ASSERT_EQ(fields.size(), 7u) << lines[i];
+        const auto it = expected.find(fields[0]);
+        ASSERT_NE(it, expected.end()) << lines[i];
+        names.insert(fields[0]);
+        EXPECT_EQ(fields[1], it->second.first.string());
+        if (!it->second.second.empty())
+            EXPECT_EQ(fields[2], it->second.second);
+        EXPECT_EQ(fields[2].find_first_not_of("0123456789"), std::string::npos) << lines[i];
+        EXPECT_TRUE(fields[3].starts_with("Today at ")) << lines[i];
+        // Birth times are there only where the file system keeps them; a date never holds a comma.
+        EXPECT_FALSE(fields[4].empty()) << lines[i];
+        EXPECT_FALSE(fields[5].empty()) << lines[i];
+        EXPECT_EQ(fields[6], it->second.first.parent_path().filename().string());
+    }
+    EXPECT_EQ(names.size(), expected.size());
+}
+
 TEST_F(TarnivoProgramTest, AContentCacheChosenInTheLocationMenuAnswersContentWordsAloneWhetherItsFolderIsThereOrNot)
 {
     ASSERT_NO_FATAL_FAILURE(makeContentCache());

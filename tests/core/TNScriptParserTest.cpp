@@ -40,6 +40,7 @@ TEST(TNScriptParser, EveryCommandWordWithItsArgument)
         {"DumpVisibleRows whatever", C::dumpVisibleRows{}},
         {"SetViewStyle automatic", C::setViewStyle{Preferences::ResultsViewStyle::automatically}},
         {"\t  SetViewStyle   list  ", C::setViewStyle{Preferences::ResultsViewStyle::list}},
+        {"ExportResults \"/tmp/my \\\"rows\\\".csv\"", C::exportResults{"/tmp/my \"rows\".csv"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parsed(c.line), std::vector<C>{C{c.step}}) << c.line;
@@ -69,6 +70,7 @@ TEST(TNScriptParser, RefusedLinesNameTheirLineAndText)
         {"Search \"http://x\"", {Kind::syntax, 1, "Search \"http:"}},
         {"SetSortColumn Name", {Kind::syntax, 1, "SetSortColumn Name"}},
         {"SetViewStyle automatically", {Kind::syntax, 1, "SetViewStyle automatically"}},
+        {"ExportResults /tmp/rows.csv", {Kind::syntax, 1, "ExportResults /tmp/rows.csv"}},
         {"rebuildCache 1234", {Kind::syntax, 1, "rebuildCache 1234"}},
         // CR LF ends two lines: editor line 2 is line 3.
         {"StopSearch\r\nJump\r\n", {Kind::unknownCommand, 3, "Jump"}},
@@ -112,6 +114,7 @@ TEST(TNScriptCommand, StepEntries)
         {"WaitForSearchIdle", "TARNIVO_SCRIPT: waitForSearchIdle (timeout 60.0s)"},
         {"SetSortColumn modDate", "TARNIVO_SCRIPT: setSortColumn modDate"},
         {"SetViewStyle automatic", "TARNIVO_SCRIPT: setViewStyle automatically"},
+        {"ExportResults \"/tmp/rows.csv\"", "TARNIVO_SCRIPT: exportResults \"/tmp/rows.csv\""},
         {"DumpVisibleRows", std::nullopt},
         {"rebuildCache 0f8e4a9c-1b2d-4e3f-8a7b-6c5d4e3f2a1b", std::nullopt},
     };

@@ -1,5 +1,6 @@
 #include "inspector/ThumbnailLoader.h"
 #include "inspector/ui/DesktopThumbnailGenerator.h"
+#include "inspector/ui/ImagePixelSize.h"
 #include "results/ui/QtIconSource.h"
 
 #include "tests/core/UtilsTestSupport.h"
@@ -229,6 +230,15 @@ TEST_F(DesktopThumbnailTest, TheLoaderDeliversRowImagesOnTheMainThread)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->icon.availableSizes().value(0), QSize(128, 128));
     EXPECT_EQ(failed, 1);
+}
+
+TEST_F(DesktopThumbnailTest, TheInspectorReadsAnImagesPixelSizeFromItsHeader)
+{
+    EXPECT_EQ(imagePixelSize(picture("wide.jpg", 640, 480, Qt::blue, {}, "jpeg")), "640 \u00d7 480");
+    EXPECT_EQ(imagePixelSize(picture("named wrong.txt", 3, 2)), "3 \u00d7 2") << "by its contents";
+    for (const auto& path : {file("notes.txt", "plain text"), file("damaged.png", "\x89PNG\r\n\x1a\n broken"),
+                             file("empty.png", ""), (files.path / "missing.png").string()})
+        EXPECT_FALSE(imagePixelSize(path)) << path;
 }
 
 } // namespace

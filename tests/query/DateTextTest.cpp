@@ -89,9 +89,21 @@ TEST(DAZDateFormatter, RelativeDaysAndTheCurrentYear)
     for (const auto& c : cases)
         EXPECT_EQ(c.formatter.dateToString(DateEnvironment::local(c.local)), c.expected) << c.local;
 
+    // The day words follow the clock past midnight, and back, with the same formatter.
+    const Date lateOnTheEleventh = DateEnvironment::local("2026-02-11 23:30");
+    for (const auto& [now, word] : {std::pair{"2026-02-12 00:10", "Yesterday at "},
+                                    std::pair{"2026-02-10 09:00", "Tomorrow at "},
+                                    std::pair{"2026-02-11 23:59", "Today at "}}) {
+        environment.setNow(now);
+        EXPECT_EQ(shortTime.dateToString(lateOnTheEleventh),
+                  word + icu("2026-02-11 23:30", S::none, S::shortStyle)) << now;
+    }
+
     // A formatter keeps the year it was made in.
     environment.setNow("2027-01-02 10:00");
     EXPECT_EQ(longTime.dateToString(DateEnvironment::local("2026-03-20 14:05")), withoutYear);
+    EXPECT_EQ(longTime.dateToString(DateEnvironment::local("2027-03-01 00:00")),
+              icu("2027-03-01 00:00", S::longStyle, S::mediumStyle)) << "the next year keeps its number";
 }
 
 TEST(DateCommandWhen, RangesTextsAndDaylightSaving)

@@ -316,6 +316,86 @@ TEST_F(SchedulerFixture, FolderSizingFollowsTheScreenTheSortAndTheSearches)
     tick([&] { return a->hasCalculatedFolderSize() && c->hasCalculatedFolderSize(); });
 }
 
+// A loader that keeps every request until the test answers it, and notes the withdrawn ones.
+struct HeldThumbnails final : ThumbnailLoading {
+    struct Request {
+        std::string path;
+        std::int64_t pixels;
+        Deliver deliver;
+        TokenRef token;
+    };
+    std::vector<Request> requests;
+    std::vector<std::string> cancelled;
+    TokenRef load(const std::string& path, std::int64_t, double pointSize, double scale, Deliver deliver,
+                  std::function<void()>) override
+    {
+        requests.push_back({path, pixelSize(pointSize, scale), std::move(deliver), std::make_shared<Token>()});
+        return requests.back().token;
+    }
+    void cancel(const TokenRef& token) override
+    {
+        for (const auto& request : requests)
+            if (request.token == token)
+                cancelled.push_back(request.path);
+    }
+};
+
+struct ThumbnailFixture : SchedulerFixture {
+    std::shared_ptr<HeldThumbnails> loader = std::make_shared<HeldThumbnails>();
+    ThumbnailFixture() { ThumbnailLoading::install(loader); }
+    ~ThumbnailFixture() override { ThumbnailLoading::install(nullptr); }
+    UINode::Ptr eligibleRow(const std::string& name)
+    {
+        auto node = fileRow(name);
+        auto changes = node->dynamic();
+        changes.isPreviewEligible = true;
+        node->changed(std::move(changes));
+        return node;
+    }
+};
+
+TEST_F(ThumbnailFixture, GridRowsAskOnceAtTheGridsSizeAndShowWhatArrives)
+{
+    const auto a = eligibleRow("a.jpg"), b = eligibleRow("b.jpg"), plain = fileRow("c.txt");
+    model->thumbnailPointSize = 64;
+    model->thumbnailScale = 2;
+    model->nodesBecameVisible({a, b, plain}, {}, Hint::list);
+    EXPECT_TRUE(loader->requests.empty()) << "the list shows no thumbnails";
+    model->nodesBecameVisible({a, b, plain}, {}, Hint::icons);
+    model->nodesBecameVisible({a, b, plain}, {}, Hint::icons);
+    ASSERT_EQ(loader->requests.size(), 2u) << "one request per eligible row while it is out";
+    EXPECT_EQ(loader->requests[0].pixels, 128);
+
+    const ImageRef image = std::make_shared<RowImage>();
+    loader->requests[0].deliver(image);
+    EXPECT_EQ(a->state()->displayPreview, image);
+    EXPECT_EQ(a->state()->displayPreviewPixelSize, 128);
+    EXPECT_EQ(view->reloaded.back(), a);
+    model->nodesBecameVisible({a, b}, {}, Hint::icons);
+    EXPECT_EQ(loader->requests.size(), 2u) << "a thumbnail of that size is not asked for again";
+    model->thumbnailPointSize = 128;
+    model->nodesBecameVisible({a, b}, {}, Hint::icons);
+    ASSERT_EQ(loader->requests.size(), 3u) << "a larger grid asks for a larger one";
+    EXPECT_EQ(loader->requests[2].pixels, 256);
+}
+
+TEST_F(ThumbnailFixture, RequestsOfRowsOffScreenAreWithdrawn)
+{
+    const auto a = eligibleRow("a.jpg"), b = eligibleRow("b.jpg"), c = eligibleRow("c.jpg");
+    model->nodesBecameVisible({a, b}, {}, Hint::icons);
+    model->nodesBecameVisible({b, c}, {}, Hint::icons);
+    EXPECT_EQ(loader->cancelled, std::vector<std::string>{a->fileURL});
+    // A new display list forgets the rows last reported; their requests still go.
+    model->lastVisibleNodes.clear();
+    model->nodesBecameVisible({}, {}, Hint::icons);
+    EXPECT_EQ(loader->cancelled.size(), 3u);
+
+    model->nodesBecameVisible({a}, {}, Hint::icons);
+    ASSERT_EQ(loader->requests.size(), 4u);
+    test::releaseModel(main, model);
+    EXPECT_EQ(loader->cancelled.size(), 4u) << "a closed window withdraws its requests";
+}
+
 TEST(UINodeModelRegistry, AnyWindowWithRowsWaiting)
 {
     test::ScopedRunLoop main;

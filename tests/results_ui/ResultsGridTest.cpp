@@ -105,6 +105,21 @@ TEST_F(GridFixture, PaintsThumbnailsNamesAndTheSelectionWhereTheLayoutPutsThem)
     EXPECT_GT(ink(blue), 3 * ink(red));
 }
 
+TEST_F(GridFixture, TheSizeSliderSitsAtTheTopRightOfTheVisibleAreaOnceShown)
+{
+    // Sized while hidden, as a window's results area sizes the grid it does not show yet.
+    QWidget area;
+    ResultsCollectionVC hidden(model, *defaults, &area);
+    hidden.resize(600, 400);
+    area.resize(600, 400);
+    area.show();
+    const auto& view = hidden.collectionView();
+    runUntil([&] { return view.viewport()->width() > 500; });
+    const QRect slider = hidden.sizeSlider().geometry(), visible = view.viewport()->geometry();
+    EXPECT_EQ(slider.x() + slider.width(), visible.x() + visible.width() - 6);
+    EXPECT_EQ(slider.top(), visible.top() + 3);
+}
+
 TEST_F(GridFixture, SelectionKeysAndTheOnScreenReport)
 {
     const auto a = rowWithThumbnail("a.png", std::nullopt), b = rowWithThumbnail("b.png", std::nullopt);

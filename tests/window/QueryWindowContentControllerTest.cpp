@@ -15,14 +15,16 @@ namespace tarnivo {
 namespace {
 
 struct FakeContentViews final : QueryWindowContentViews {
-    std::vector<UINode::Ptr> relevant;
+    std::vector<UINode::Ptr> relevant, gridSelection;
     std::vector<std::string> opened;
-    int closes = 0, focuses = 0, checksScheduled = 0;
+    int closes = 0, focuses = 0, gridFocuses = 0, checksScheduled = 0;
     bool shiftHeld = false;
     std::string title;
 
     std::vector<UINode::Ptr> listRelevantItems() const override { return relevant; }
+    std::vector<UINode::Ptr> gridSelectedItems() const override { return gridSelection; }
     void focusResultsList() override { ++focuses; }
+    void focusResultsGrid() override { ++gridFocuses; }
     void scheduleVisibleItemsCheck() override { ++checksScheduled; }
     void recheckVisibleItemsAfterSearch() override {}
     void showRankColumn(bool) override {}
@@ -120,6 +122,21 @@ TEST(QueryWindowContentController, OpeningOpensEveryRowThenClosesTheWindowWhenPr
         EXPECT_EQ(f.views.opened, opened);
         EXPECT_EQ(f.views.closes, c.closes) << c.closeAfterOpening << c.shiftHeld << c.rows;
     }
+}
+
+TEST(QueryWindowContentController, TheShownResultsViewGivesTheRowsAndTakesTheFocus)
+{
+    Fixture f;
+    f.views.relevant = {f.row("/tmp/listed")};
+    f.views.gridSelection = {f.row("/tmp/b"), f.row("/tmp/a")};
+    f.controller->search().showResultsTable();
+    EXPECT_EQ(f.controller->relevantItems(), f.views.relevant);
+    f.controller->tabKeyPressedFromSearchFieldWithNoCompletion();
+    f.controller->search().showLargeIcons();
+    EXPECT_EQ(f.controller->relevantItems(), f.views.gridSelection) << "the grid's selection, not the list's";
+    f.controller->tabKeyPressedFromSearchFieldWithNoCompletion();
+    EXPECT_EQ(f.views.focuses, 1);
+    EXPECT_EQ(f.views.gridFocuses, 1);
 }
 
 TEST(QueryWindowContentController, OpenedRowsBecomeRecentItems)

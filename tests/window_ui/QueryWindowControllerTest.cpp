@@ -146,6 +146,14 @@ TEST_F(WindowsTest, TheViewMenuMarksTheStyleAndSortColumnAndSorts)
     view->actions()[1]->trigger(); // as List
     EXPECT_EQ(defaults->integer("resultsViewStyle"), 1);
     EXPECT_TRUE(window->windowContentController()->search().showsResultsOutline());
+
+    // Each style has a key of its own, none of them the location pop-up's.
+    QStringList keys;
+    for (int tag = 0; tag < 3; ++tag)
+        keys << view->actions()[tag]->shortcut().toString();
+    EXPECT_EQ(keys, (QStringList{"Ctrl+Alt+1", "Ctrl+Alt+2", "Ctrl+Alt+3"}));
+    view->actions()[0]->trigger(); // as Icons
+    EXPECT_EQ(window->windowContent().shownResultsView(), &window->windowContent().resultsCollectionVC());
 }
 
 TEST_F(WindowsTest, AClosedWindowsLocationMenuIsRebuiltNoMore)

@@ -150,22 +150,37 @@ TEST_F(SearchedWindowTest, ATextThatWouldNotBeSearchedAsTypedIsMarkedAndNamedBut
 TEST_F(SearchedWindowTest, DownGoesToTheResultsAndTheFindKeyBackToTheQuery)
 {
     window->activateWindow();
-    search("report", "Search complete.");
     auto* input = content().queryTextFieldsVC().searchInput();
-    QWidget* list = content().resultsOutlineViewVC().resultsOutlineView();
-    input->setFocus();
-    runUntil([&] { return input->hasFocus(); });
-    runUntil([&] { return content().resultsOutlineViewVC().numberOfItems() == 2; });
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(input, &down);
-    runUntil([&] { return list->hasFocus(); });
-    QAction* find = nullptr;
-    for (QAction* action : window->actions())
-        if (action->shortcut() == QKeySequence(QKeySequence::Find))
-            find = action;
-    ASSERT_TRUE(find);
-    find->trigger();
-    runUntil([&] { return input->hasFocus(); });
+    auto& grid = content().resultsCollectionVC();
+    const struct {
+        int style;
+        const char* text;
+        std::size_t rows;
+        QWidget* results;
+    } cases[] = {
+        {1, "report", 2, content().resultsOutlineViewVC().resultsOutlineView()},
+        {0, "annual", 1, &grid.collectionView()},
+    };
+    for (const auto& c : cases) {
+        defaults->set("resultsViewStyle", c.style);
+        search(c.text, "Search complete.");
+        runUntil([&] { return controller().nodeModel()->displayItems().size() == c.rows; });
+        QWidget* shown = content().shownResultsView();
+        EXPECT_TRUE(shown == c.results || shown->isAncestorOf(c.results)) << c.style;
+        input->setFocus();
+        runUntil([&] { return input->hasFocus(); });
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(input, &down);
+        runUntil([&] { return c.results->hasFocus(); });
+        QAction* find = nullptr;
+        for (QAction* action : window->actions())
+            if (action->shortcut() == QKeySequence(QKeySequence::Find))
+                find = action;
+        ASSERT_TRUE(find);
+        find->trigger();
+        runUntil([&] { return input->hasFocus(); });
+    }
+    EXPECT_EQ(grid.selectedItems(), controller().nodeModel()->displayItems()) << "the grid selects its first item";
 }
 
 } // namespace

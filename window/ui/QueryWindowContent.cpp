@@ -107,6 +107,9 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     resultsArea->addWidget(noResultsView);
     list = std::make_unique<ResultsOutlineViewVC>(resultsArea, defaults);
     resultsArea->addWidget(list->resultsOutlineView());
+    grid = std::make_shared<ResultsCollectionVC>(controller_->nodeModel(), defaults, resultsArea);
+    resultsArea->addWidget(grid.get());
+    setUpGrid();
     column->addWidget(resultsArea, 1);
 
     status = new ProgressStatusView(controller_->progressViewModel(),
@@ -135,6 +138,21 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
         Preferences::PostDidChangeNotification();
     });
     showSidebar();
+}
+
+void QueryWindowContent::setUpGrid()
+{
+    auto& view = grid->collectionView();
+    view.window.selectionDidChange = [this] { controller_->selectionDidChange(); };
+    view.window.focusQueryField = [this] { controller_->selectSearchField(); };
+    // With nothing selected, a double click or Return is the window's Return: in the grid, its own.
+    grid->windowReturnKeyPressed = [this] { grid->returnKeyPressed(); };
+    grid->openSelectedResults = [this] { controller_->resultsDoubleClick(); };
+    grid->openNode = [this](const UINode::Ptr& node) { open(node); };
+    grid->closeSearchWindowAfterOpeningIfPreferred = [this] {
+        controller_->closeSearchWindowAfterOpeningIfPreferred();
+    };
+    controller_->nodeModel()->addDelegate(grid);
 }
 
 void QueryWindowContent::showSidebar()
@@ -194,9 +212,12 @@ void QueryWindowContent::showEvent(QShowEvent* event)
 void QueryWindowContent::resultsViewChanged()
 {
     const auto& search = controller_->search();
-    // Until the icon grid exists, the list shows for icons as well.
-    const bool showsList = !search.showsExamples() && (search.showsResultsCollection() || search.showsResultsOutline());
-    resultsArea->setCurrentWidget(showsList ? static_cast<QWidget*>(list->resultsOutlineView()) : noResultsView);
+    QWidget* shown = noResultsView;
+    if (!search.showsExamples() && search.showsResultsCollection())
+        shown = grid.get();
+    else if (!search.showsExamples() && search.showsResultsOutline())
+        shown = list->resultsOutlineView();
+    resultsArea->setCurrentWidget(shown);
 }
 
 QWidget* QueryWindowContent::shownResultsView() const
@@ -218,11 +239,13 @@ void QueryWindowContent::focusResultsList()
 void QueryWindowContent::scheduleVisibleItemsCheck()
 {
     list->scheduleVisibleItemsCheck();
+    grid->scheduleVisibleItemsCheck();
 }
 
 void QueryWindowContent::recheckVisibleItemsAfterSearch()
 {
     list->recheckVisibleItemsAfterSearch();
+    grid->recheckVisibleItemsAfterSearch();
 }
 
 void QueryWindowContent::showRankColumn(bool contentSearch)
@@ -240,10 +263,8 @@ void QueryWindowContent::setWindowTitle(const std::string& title)
 
 std::int64_t QueryWindowContent::visibleIconCount() const
 {
-    // One icon cell is as wide and high as the icon size setting.
-    const int cell = std::max(1, int(defaults.doubleValue("iconSizeSlider")));
     const QSize area = resultsArea->size();
-    return std::int64_t(std::max(1, area.width() / cell)) * std::max(1, area.height() / cell);
+    return std::int64_t(grid->model().layout.calcLayout(0, area.width(), area.height()).numberOfVisibleItemsAtOnce);
 }
 
 void QueryWindowContent::open(const UINode::Ptr& node)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "results/ui/ResultsCollectionView.h"
 #include "results/ui/ResultsOutlineViewVC.h"
 #include "window/LocationPopupController.h"
 #include "window/QueryField.h"
@@ -23,8 +24,8 @@ class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
 
-// What fills a query window: the row of query controls, the results area (the list whenever icons or
-// the list are chosen; empty while the examples would show) and the status line, over the window's hub.
+// What fills a query window: the row of query controls, the results area (the examples card, the icon
+// grid or the list, as the window's search road chooses) and the status line, over the window's hub.
 // Main thread.
 class QueryWindowContent final : public QWidget,
                                  public QueryWindowContentViews,
@@ -37,6 +38,7 @@ class QueryWindowContent final : public QWidget,
 
     const std::shared_ptr<QueryWindowContentController>& controller() const { return controller_; }
     ResultsOutlineViewVC& resultsOutlineViewVC() const { return *list; }
+    ResultsCollectionVC& resultsCollectionVC() const { return *grid; }
     ProgressStatusView& statusView() const { return *status; }
     QueryTextFieldsVC& queryTextFieldsVC() const { return *fieldVC; }
     LocationPopUp& locationPopUp() const { return *popUp; }
@@ -56,7 +58,9 @@ class QueryWindowContent final : public QWidget,
 
     // QueryWindowContentViews
     std::vector<UINode::Ptr> listRelevantItems() const override;
+    std::vector<UINode::Ptr> gridSelectedItems() const override { return grid->selectedItems(); }
     void focusResultsList() override;
+    void focusResultsGrid() override { grid->makeFirstResponseAndSelectItem(); }
     void scheduleVisibleItemsCheck() override;
     void recheckVisibleItemsAfterSearch() override;
     void showRankColumn(bool contentSearch) override;
@@ -81,6 +85,8 @@ class QueryWindowContent final : public QWidget,
 
   private:
     void resultsViewChanged();
+    // The grid's clicks, keys and selection reach the window's hub.
+    void setUpGrid();
     // The sidebar column follows the model's setting.
     void showSidebar();
 
@@ -92,6 +98,8 @@ class QueryWindowContent final : public QWidget,
     QWidget* noResultsView = nullptr;
     SearchArgumentsPopUp* criteriaPopUp = nullptr;
     std::unique_ptr<ResultsOutlineViewVC> list;
+    // The row model tells it through a weak reference; it goes before the results area does.
+    std::shared_ptr<ResultsCollectionVC> grid;
     ProgressStatusView* status = nullptr;
     ChangeObservers::ID resultsViewObserver = 0;
     QSplitter* splitter = nullptr;

@@ -2,6 +2,8 @@
 
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
+#include "core/ui/ErrorAlert.h"
+#include "results/ui/ResultsExportPanel.h"
 #include "window/LeakDetector.h"
 #include "window/ToolbarItems.h"
 #include "window/ui/QueryTextFieldsVC.h"
@@ -90,6 +92,24 @@ QueryWindowController::QueryWindowController()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size());
     resize(size.expandedTo(minimumSize()));
+}
+
+void QueryWindowController::exportSearchResultsAction(std::optional<std::string> output,
+                                                      ResultsExporter::Completion completion)
+{
+    LogFunc("");
+    auto exporter = std::make_shared<ResultsExporter>();
+    auto& store = defaults();
+    // The exporter lives until the write has completed: it holds the format chosen.
+    exporter->exportResultsAction(
+        windowContentController()->nodeModel()->displayItems(), std::move(output),
+        [this, exporter, &store] { return ResultsExportPanel(*exporter, store, this).run(); },
+        [exporter, completion = std::move(completion)](const std::optional<Error>& error) {
+            if (error)
+                GuruMeditation::showErrorAlert(*error);
+            if (completion)
+                completion(error);
+        });
 }
 
 QueryWindowController::~QueryWindowController()

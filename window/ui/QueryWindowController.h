@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "results/ResultsExporter.h"
 #include "window/QueryWindowContentController.h"
 #include "window/QueryWindowList.h"
 
@@ -57,6 +58,10 @@ class QueryWindowController final : public QMainWindow {
 
     // The Columns menu's handler: flips the column's setting and the item's mark.
     void columnVisibilityAction(QAction* item);
+    // Saves the rows on show, in display order, to the file the save panel asks for, or to `output`
+    // when given (the debug script); a failure shows in the error alert and reaches `completion` too.
+    void exportSearchResultsAction(std::optional<std::string> output = std::nullopt,
+                                   ResultsExporter::Completion completion = nullptr);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

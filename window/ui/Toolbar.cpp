@@ -5,6 +5,7 @@
 #include "window/ToolbarItems.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -53,6 +54,9 @@ QMenu* addViewMenu(QMenuBar* menuBar, QueryWindowSearch& search, DefaultsStore& 
     QMenu* menu = menuBar->addMenu("View");
     const auto style = [&](const char* title, int tag, void (QueryWindowSearch::*act)()) {
         QAction* action = menu->addAction(title);
+        // Ctrl+1 and Ctrl+0 are the location pop-up's.
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | (Qt::Key_1 + tag)));
+        action->setShortcutContext(Qt::WindowShortcut);
         action->setData(tag);
         action->setCheckable(true);
         QObject::connect(action, &QAction::triggered, menu, [&search, act] { (search.*act)(); });
