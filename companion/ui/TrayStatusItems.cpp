@@ -3,6 +3,12 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 
+// The icon's resource sits in a static library: nothing else would keep it in the program.
+static void initResources()
+{
+    Q_INIT_RESOURCE(companion);
+}
+
 namespace tarnivo {
 
 namespace {
@@ -11,6 +17,7 @@ class TrayItem final : public StatusItem {
   public:
     explicit TrayItem(std::function<void()> clicked)
     {
+        initResources();
         icon.setIcon(QIcon::fromTheme("com.vantrelle.Tarnivo", QIcon(":/companion/AppIcon.svg")));
         icon.setToolTip("Tarnivo");
         // A click, a double click or the middle button: the context menu's request is left alone.

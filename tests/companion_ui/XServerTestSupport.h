@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -28,7 +29,7 @@ struct PrivateXServer {
         int ends[2];
         if (pipe(ends) != 0)
             return;
-        pid = spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, {}, ends[1]);
+        pid = spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x600x24"}, {}, ends[1]);
         close(ends[1]);
         std::string number;
         char c;
@@ -100,25 +101,60 @@ class XClient {
         return false;
     }
 
-    // A mapped window of this client, given the keyboard focus.
-    xcb_window_t focusNewWindow()
+    // A mapped window of this client that hears key presses, raised above the others and given the
+    // keyboard focus.
+    xcb_window_t focusOwnWindow()
     {
-        const xcb_window_t window = xcb_generate_id(connection);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_map_window(connection, window);
+        if (!window) {
+            window = xcb_generate_id(connection);
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+            const std::uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+            xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+            xcb_map_window(connection, window);
+        }
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         xcb_flush(connection);
         return window;
     }
-    xcb_window_t focus()
+    // The key code of the next key press that window hears; none at the safety limit.
+    std::optional<xcb_keycode_t> nextKeyPress()
     {
-        xcb_get_input_focus_reply_t* reply =
-            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-        const xcb_window_t window = reply ? reply->focus : 0;
-        std::free(reply);
-        return window;
+        const auto end = std::chrono::steady_clock::now() + safetyLimit;
+        while (std::chrono::steady_clock::now() < end) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                const bool press = (event->response_type & 0x7f) == XCB_KEY_PRESS;
+                const xcb_keycode_t code = reinterpret_cast<xcb_key_press_event_t*>(event)->detail;
+                std::free(event);
+                if (press)
+                    return code;
+            }
+            if (xcb_connection_has_error(connection))
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    // The mapped top-level window above all others (no window manager reparents them).
+    xcb_window_t topWindow()
+    {
+        xcb_window_t top = 0;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        if (!tree)
+            return top;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        // Bottom to top.
+        for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !top; --i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                top = children[i];
+            std::free(attributes);
+        }
+        std::free(tree);
+        return top;
     }
 
     xcb_connection_t* connection;
@@ -126,6 +162,7 @@ class XClient {
 
   private:
     xcb_key_symbols_t* symbols = nullptr;
+    xcb_window_t window = 0;
 };
 
 // Runs a program to its end and gives its output; the limit is a safety net only.
