@@ -1,5 +1,7 @@
 #include "companion/ui/PortalHotKey.h"
 
+#include <map>
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -73,95 +75,116 @@ QString sessionHandleOf(const QVariant& value)
 
 } // namespace
 
-// Follows one binding: the session's creation, the shortcut's binding and its activations. A new
-// binding makes a new receiver state, so answers of an earlier one are told apart by path.
+// Follows the binding: the session's creation, the shortcut's binding and its presses. Every request
+// is told apart by its object, so an answer to a request of an earlier binding is not taken for the
+// current one, and a session that such an answer brings is closed at once.
 class PortalHotKey::Receiver final : public QObject {
     Q_OBJECT
   public:
     explicit Receiver(QDBusConnection bus) : bus(std::move(bus))
     {
+        // Only the portal's own signals: Qt matches them by the name's owner.
         this->bus.connect(portalService, portalPath, shortcutsInterface, "Activated", this,
-                          SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                          SLOT(activated(QDBusMessage)));
     }
 
     void start(const HotKey& wanted, std::function<void()> action)
     {
         key = wanted;
         pressed = std::move(action);
-        const QString token = newToken();
-        const QString sessionToken = newToken();
-        awaitResponse(token, SLOT(sessionCreated(uint, QVariantMap)));
         auto call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, "CreateSession");
-        call << QVariantMap{{"handle_token", token}, {"session_handle_token", sessionToken}};
-        bus.send(call);
+        const QString token = newToken();
+        call << QVariantMap{{"handle_token", token}, {"session_handle_token", newToken()}};
+        send(call, token, true);
     }
 
     void stop()
     {
-        dropResponse();
+        for (auto& [path, request] : requests)
+            request.current = false;
         if (!session.isEmpty())
-            bus.send(QDBusMessage::createMethodCall(portalService, session, "org.freedesktop.portal.Session",
-                                                    "Close"));
+            close(session);
         session.clear();
         pressed = nullptr;
     }
 
   public slots:
-    void sessionCreated(uint response, const QVariantMap& results)
+    // (u response, a{sv} results) on a request object.
+    void responded(const QDBusMessage& message)
     {
-        dropResponse();
-        if (response != 0 || !pressed) {
-            LogFunc("the shortcut portal gave no session (answer " + std::to_string(response) + ")");
+        const auto found = requests.find(message.path());
+        if (found == requests.end())
             return;
-        }
-        session = sessionHandleOf(results.value("session_handle"));
-        QVariantMap properties{{"description", "Bring Tarnivo forward with a search window"}};
-        if (const auto trigger = HotKeyKeys::portalTrigger(key))
-            properties.insert("preferred_trigger", QString::fromStdString(*trigger));
-        const QString token = newToken();
-        awaitResponse(token, SLOT(shortcutsBound(uint, QVariantMap)));
-        auto call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, "BindShortcuts");
-        call << QVariant::fromValue(QDBusObjectPath(session))
-             << QVariant::fromValue(QList<PortalShortcut>{{shortcutId, properties}}) << QString()
-             << QVariantMap{{"handle_token", token}};
-        bus.send(call);
-    }
-
-    void shortcutsBound(uint response, const QVariantMap&)
-    {
-        dropResponse();
-        if (response != 0)
+        const Request request = found->second;
+        requests.erase(found);
+        bus.disconnect(portalService, message.path(), requestInterface, "Response", this,
+                       SLOT(responded(QDBusMessage)));
+        const uint response = message.arguments().value(0).toUInt();
+        const QVariantMap results = qdbus_cast<QVariantMap>(message.arguments().value(1));
+        if (request.createsSession) {
+            const QString made = sessionHandleOf(results.value("session_handle"));
+            if (!request.current) {
+                if (response == 0 && !made.isEmpty())
+                    close(made);
+            } else if (response != 0 || made.isEmpty()) {
+                LogFunc("the shortcut portal gave no session (answer " + std::to_string(response) + ")");
+            } else {
+                session = made;
+                bindShortcut();
+            }
+        } else if (request.current && response != 0) {
             LogFunc("the shortcut portal did not bind the hot key " + HotKeyKeys::displayText(key) + " (answer " +
                     std::to_string(response) + ")");
+        }
     }
 
-    void activated(const QDBusObjectPath& handle, const QString& id, qulonglong, const QVariantMap&)
+    // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    void activated(const QDBusMessage& message)
     {
-        if (pressed && !session.isEmpty() && handle.path() == session && id == shortcutId)
+        const auto arguments = message.arguments();
+        if (pressed && !session.isEmpty() && arguments.size() >= 2 &&
+            arguments[0].value<QDBusObjectPath>().path() == session && arguments[1].toString() == shortcutId)
             pressed();
     }
 
   private:
-    void awaitResponse(const QString& token, const char* slot)
+    struct Request {
+        bool createsSession = false;
+        bool current = true;
+    };
+
+    void bindShortcut()
     {
-        responsePath = requestPath(bus, token);
-        responseSlot = slot;
-        bus.connect(portalService, responsePath, requestInterface, "Response", this, slot);
+        QVariantMap properties{{"description", "Bring Tarnivo forward with a search window"}};
+        if (const auto trigger = HotKeyKeys::portalTrigger(key))
+            properties.insert("preferred_trigger", QString::fromStdString(*trigger));
+        auto call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, "BindShortcuts");
+        const QString token = newToken();
+        call << QVariant::fromValue(QDBusObjectPath(session))
+             << QVariant::fromValue(QList<PortalShortcut>{{shortcutId, properties}}) << QString()
+             << QVariantMap{{"handle_token", token}};
+        send(call, token, false);
     }
 
-    void dropResponse()
+    // Listens on the request's object before asking, so the answer cannot come first.
+    void send(const QDBusMessage& call, const QString& token, bool createsSession)
     {
-        if (!responsePath.isEmpty())
-            bus.disconnect(portalService, responsePath, requestInterface, "Response", this, responseSlot);
-        responsePath.clear();
+        const QString path = requestPath(bus, token);
+        requests[path] = Request{createsSession, true};
+        bus.connect(portalService, path, requestInterface, "Response", this, SLOT(responded(QDBusMessage)));
+        bus.send(call);
+    }
+
+    void close(const QString& handle)
+    {
+        bus.send(QDBusMessage::createMethodCall(portalService, handle, "org.freedesktop.portal.Session", "Close"));
     }
 
     QDBusConnection bus;
     HotKey key;
     std::function<void()> pressed;
     QString session;
-    QString responsePath;
-    const char* responseSlot = nullptr;
+    std::map<QString, Request> requests;
 };
 
 bool PortalHotKey::isOffered(QDBusConnection bus)
@@ -170,7 +193,7 @@ bool PortalHotKey::isOffered(QDBusConnection bus)
         return false;
     auto call = QDBusMessage::createMethodCall(portalService, portalPath, "org.freedesktop.DBus.Properties", "Get");
     call << QString(shortcutsInterface) << QString("version");
-    const QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
+    const QDBusMessage answer = bus.call(call, QDBus::BlockWithGui, 5000);
     return answer.type() == QDBusMessage::ReplyMessage;
 }
 
