@@ -6,6 +6,11 @@
 
 namespace tarnivo {
 
+void companionLog(const std::string& text)
+{
+    syslog(LOG_NOTICE, "%s", text.c_str());
+}
+
 namespace CompanionSettings {
 
 void registerDefaults(DefaultsStore& store)
@@ -42,7 +47,7 @@ class Companion::FolderDelegate final : public FSEventsWatcherProtocol {
 Companion::Companion(Environment environment) : environment(std::move(environment))
 {
     if (!this->environment.log)
-        this->environment.log = [](const std::string& text) { syslog(LOG_NOTICE, "%s", text.c_str()); };
+        this->environment.log = companionLog;
 }
 
 Companion::~Companion()

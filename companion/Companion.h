@@ -34,6 +34,9 @@ void registerDefaults(DefaultsStore& store);
 std::optional<HotKey> hotKey(const DefaultsStore& store);
 } // namespace CompanionSettings
 
+// The companion's log: the system log (it keeps no log file of its own).
+void companionLog(const std::string& text);
+
 // The system-wide hot key. One binding at a time; bind replaces it.
 class HotKeyBinder {
   public:

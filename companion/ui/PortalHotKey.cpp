@@ -12,7 +12,6 @@
 #include <QUuid>
 
 #include "companion/ui/HotKeyKeys.h"
-#include "core/LogFunc.h"
 
 namespace {
 
@@ -127,13 +126,13 @@ class PortalHotKey::Receiver final : public QObject {
                 if (response == 0 && !made.isEmpty())
                     close(made);
             } else if (response != 0 || made.isEmpty()) {
-                LogFunc("the shortcut portal gave no session (answer " + std::to_string(response) + ")");
+                companionLog("the shortcut portal gave no session (answer " + std::to_string(response) + ")");
             } else {
                 session = made;
                 bindShortcut();
             }
         } else if (request.current && response != 0) {
-            LogFunc("the shortcut portal did not bind the hot key " + HotKeyKeys::displayText(key) + " (answer " +
+            companionLog("the shortcut portal did not bind the hot key " + HotKeyKeys::displayText(key) + " (answer " +
                     std::to_string(response) + ")");
         }
     }

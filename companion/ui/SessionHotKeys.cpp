@@ -2,7 +2,6 @@
 
 #include "companion/ui/PortalHotKey.h"
 #include "companion/ui/X11HotKeyGrab.h"
-#include "core/LogFunc.h"
 
 namespace tarnivo::SessionHotKeys {
 
@@ -12,7 +11,7 @@ class NoHotKey final : public HotKeyBinder {
   public:
     bool bind(const HotKey&, std::function<void()>) override
     {
-        LogFunc("no global hot key in this session: no shortcut portal and no X server");
+        companionLog("no global hot key in this session: no shortcut portal and no X server");
         return false;
     }
     void unbind() override {}

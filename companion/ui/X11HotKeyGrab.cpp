@@ -10,7 +10,6 @@
 #include <xcb/xcb_keysyms.h>
 
 #include "companion/ui/HotKeyKeys.h"
-#include "core/LogFunc.h"
 #include "core/MainQueue.h"
 
 namespace tarnivo {
@@ -155,7 +154,7 @@ bool X11HotKeyGrab::bind(const HotKey& key, std::function<void()> pressed)
 {
     unbind();
     if (!x->grab(key)) {
-        LogFunc("the hot key " + HotKeyKeys::displayText(key) + " could not be grabbed: another program holds it");
+        companionLog("the hot key " + HotKeyKeys::displayText(key) + " could not be grabbed: another program holds it");
         return false;
     }
     x->key = key;
@@ -189,7 +188,7 @@ void X11HotKeyGrab::readEvents()
         std::free(event);
     }
     if (xcb_connection_has_error(x->connection)) {
-        LogFunc("the X server went away: no hot key");
+        companionLog("the X server went away: no hot key");
         x->notifier->setEnabled(false);
     }
 }
