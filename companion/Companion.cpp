@@ -59,7 +59,6 @@ Companion::~Companion()
 void Companion::launch()
 {
     environment.log("TarnivoHelper started.");
-    programAtStartup = environment.program;
     // Only the folder itself: the application and the companion are files in it.
     monitor = FSEventsWatcher::make(2.0, {.subfolders = false});
     monitorDelegate = std::make_shared<FolderDelegate>(*this);
@@ -113,7 +112,7 @@ void Companion::quitIfPathToParentAppChanged()
         std::error_code error;
         return !std::filesystem::exists(path, error) && !error;
     };
-    if (!gone(programAtStartup) && !gone(pathToParentApp()))
+    if (!gone(environment.program) && !gone(pathToParentApp()))
         return;
     environment.log("App Moved. Will Quit.");
     environment.quit();

@@ -84,7 +84,7 @@ class Companion {
         HotKeyBinder* hotKeys = nullptr;
         StatusItemHost* statusItems = nullptr;
         ApplicationLink* application = nullptr;
-        // The companion's own program; the application is "tarnivo" beside it.
+        // The companion's own program as it was at launch; the application is "tarnivo" beside it.
         std::filesystem::path program;
         std::function<void()> quit;
         // The system log by default.
@@ -119,7 +119,6 @@ class Companion {
     void setupStatusItem();
 
     Environment environment;
-    std::filesystem::path programAtStartup;
     std::unique_ptr<StatusItem> statusItem;
     std::shared_ptr<FSEventsWatcher> monitor;
     std::shared_ptr<FolderDelegate> monitorDelegate;
