@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QSocketNotifier>
@@ -89,27 +90,30 @@ struct X11HotKeyGrab::Connection {
         xcb_flush(connection);
     }
 
-    // False when another program holds the key (or the server refused it).
-    bool grab(const HotKey& wanted)
+    // Why the key could not be grabbed; none once it is.
+    std::optional<std::string> grab(const HotKey& wanted)
     {
         const auto keySym = HotKeyKeys::keySym(wanted.keyCode);
         keyCodes = keySym ? keyCodesOf(*keySym) : std::vector<xcb_keycode_t>();
         modifiers = HotKeyKeys::x11Modifiers(wanted.modifierFlags);
         numLock = numLockMask();
+        if (keyCodes.empty())
+            return "no key of this keyboard makes it";
         std::vector<xcb_void_cookie_t> cookies;
         for (xcb_keycode_t code : keyCodes)
             for (std::uint16_t mask : lockVariants())
                 cookies.push_back(xcb_grab_key_checked(connection, 1, root, mask, code, XCB_GRAB_MODE_ASYNC,
                                                        XCB_GRAB_MODE_ASYNC));
-        bool granted = !keyCodes.empty();
+        bool granted = true;
         for (const auto cookie : cookies)
             if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
                 granted = false;
                 std::free(error);
             }
-        if (!granted)
-            ungrab();
-        return granted;
+        if (granted)
+            return std::nullopt;
+        ungrab();
+        return "another program holds it";
     }
 
     bool matches(const xcb_key_press_event_t& event) const
@@ -153,8 +157,8 @@ X11HotKeyGrab::~X11HotKeyGrab()
 bool X11HotKeyGrab::bind(const HotKey& key, std::function<void()> pressed)
 {
     unbind();
-    if (!x->grab(key)) {
-        companionLog("the hot key " + HotKeyKeys::displayText(key) + " could not be grabbed: another program holds it");
+    if (const auto refused = x->grab(key)) {
+        companionLog("the hot key " + HotKeyKeys::displayText(key) + " could not be grabbed: " + *refused);
         return false;
     }
     x->key = key;

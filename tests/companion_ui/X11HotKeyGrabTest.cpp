@@ -74,6 +74,8 @@ TEST_F(X11HotKeyGrabTest, TheKeyIsHeldWithEveryLockAndRebindingLeavesOneGrab)
     grab->unbind();
     EXPECT_TRUE(freeWithEveryLock(F2, ctrl | XCB_MOD_MASK_1));
 
+    EXPECT_FALSE(grab->bind({Qt::Key_Control, Qt::ControlModifier}, [] {})) << "no key of its own";
+
     // A key another program holds is refused and left wholly to it.
     ASSERT_TRUE(other.grab(F3, ctrl | num));
     EXPECT_FALSE(grab->bind({Qt::Key_F3, Qt::ControlModifier}, [] {}));
