@@ -1,8 +1,36 @@
 #include <QApplication>
 
+#include "companion/Companion.h"
+#include "companion/ui/BusApplicationLink.h"
+#include "companion/ui/SessionHotKeys.h"
+#include "companion/ui/TrayStatusItems.h"
+#include "core/DefaultsStore.h"
+#include "core/ui/DistributedNotificationCenter.h"
+#include "core/ui/QtMainQueue.h"
+
 int main(int argc, char** argv)
 {
+    using namespace tarnivo;
     QApplication app(argc, argv);
     QApplication::setApplicationName("TarnivoHelper");
-    return 0;
+    QApplication::setDesktopFileName("com.vantrelle.TarnivoHelper");
+    // No window of its own: only the tray icon, and no icon at all is no reason to end.
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainQueue::bind(std::make_shared<QtMainQueue>());
+
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto hotKeys = SessionHotKeys::make();
+    TrayStatusItems statusItems;
+    BusApplicationLink application;
+    Companion companion({.defaults = &DefaultsStore::standard(),
+                         .hotKeys = hotKeys.get(),
+                         .statusItems = &statusItems,
+                         .application = &application,
+                         .program = error ? std::filesystem::absolute(argv[0]) : program,
+                         .quit = [] { QCoreApplication::quit(); }});
+    DistributedNotificationCenter::defaultCenter().addObserver("com.vantrelle.FindPreferencesChanged",
+                                                               [&] { companion.preferencesChanged(); });
+    companion.launch();
+    return app.exec();
 }
