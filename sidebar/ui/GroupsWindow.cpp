@@ -125,9 +125,11 @@ QWidget* GroupsWindow::makeGroupsColumn()
     removeGroupButton = new QPushButton(Images::loadSymbol("trash"), "", column);
     removeGroupButton->setObjectName("removeGroup");
     removeGroupButton->setToolTip("Remove Group");
+    removeGroupButton->setAccessibleName("Remove Group");
     auto* newGroup = new QPushButton(Images::loadSymbol("plus"), "", column);
     newGroup->setObjectName("newGroup");
     newGroup->setToolTip("New Group");
+    newGroup->setAccessibleName("New Group");
     bar->addWidget(removeGroupButton);
     bar->addWidget(newGroup);
     bar->addStretch(1);

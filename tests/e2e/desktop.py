@@ -13,7 +13,7 @@ import tempfile
 import time
 
 SKIP = 77
-LIMIT = 120.0
+LIMIT = float(os.environ.get("E2E_LIMIT", "120"))
 
 
 def skip(why):
@@ -145,6 +145,25 @@ class Desktop:
         box = widget.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
                         "click", "1"], env=self.env, check=True)
+
+    def choose(self, combo, title):
+        """Opens a pop-up button's menu and clicks the item of that title."""
+        import pyatspi
+        action = combo.queryAction()
+        action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "ShowMenu"))
+        item = self.wait_for(lambda: self.find("list item", title, within=combo), title)
+        self.wait_for(lambda: item.getState().contains(pyatspi.STATE_SHOWING), title + " on screen")
+        self.click(item)
+
+    def type_text(self, widget, text):
+        """Gives the field the focus and types the text into it, key by key."""
+        self.click(widget)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], env=self.env, check=True)
+
+    def cells(self, view):
+        """The texts of every cell of a list, tree or table."""
+        return [cell.name for cell in self.find_all("table cell", view)] + \
+               [item.name for item in self.find_all("list item", view)]
 
     def bring_forward(self, title):
         """Raises the window of that title above the others, as clicking its frame would."""
