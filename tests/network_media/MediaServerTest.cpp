@@ -6,6 +6,7 @@
 #include "network/media/MediaServer.h"
 #include "network/media/XMLUnpacker.h"
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/network_media/HTTPServerTestSupport.h"
 #include "tests/network_media/MediaCatalogTestSupport.h"
 #include "tests/platform_net/LoopbackSockets.h"
 
@@ -334,6 +335,44 @@ TEST_F(MediaServerFixture, PlayersReachTheDescriptionsOverTheNetwork)
     const auto protocols = fetch("POST /ConnectionManager/control HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n"
                                  "SOAPACTION: \"urn:schemas-upnp-org:service:ConnectionManager:1#GetProtocolInfo\"\r\n\r\n");
     EXPECT_NE(protocols.find("GetProtocolInfoResponse"), std::string::npos);
+}
+
+TEST_F(MediaServerFixture, AControlPointBrowsesTheViewsAndTheFoldersAndStreams)
+{
+    if (test::runToEnd({"/usr/bin/python3", "-c", "import gi; gi.require_version('GUPnPAV', '1.0')"}) != 0)
+        GTEST_SKIP() << "GUPnP-AV's Python binding (gir1.2-gupnp-av-1.0, python3-gi) is not installed";
+    std::ofstream(test::touch(folder.path / "Films" / "Alien.mp4")) << "ALIEN";
+    test::touch(folder.path / "Films" / "The Birds.mkv");
+    test::touch(folder.path / "TV" / "Show.Name.S01E01.mkv");
+    test::touch(folder.path / "TV" / "Show.Name.S01E02.mkv");
+    server->mediaSourcesManager()->add({folder.path / "Films", folder.path / "TV"});
+    switchOn();
+    ASSERT_TRUE(test::waitForBuilds(*server->mediaSourcesManager(), 2));
+
+    const auto output = folder.path / "walk.json";
+    ASSERT_EQ(test::runToEnd({"/usr/bin/python3", TARNIVO_MEDIA_TESTS_DIR "/upnp_browse.py",
+                              "http://127.0.0.1:" + std::to_string(*server->httpServer()->port()), output.string()}),
+              0);
+    std::ifstream in(output);
+    const auto walk = nlohmann::json::parse(in);
+    EXPECT_EQ(walk["name"], "Tarnivo Media Server");
+    EXPECT_EQ(walk["actions"], nlohmann::json({"Browse", "GetSearchCapabilities", "GetSortCapabilities", "GetSystemUpdateID"}));
+    std::vector<std::string> roots;
+    for (const auto& container : walk["root"]["containers"])
+        roots.push_back(container["title"]);
+    EXPECT_EQ(roots, (std::vector<std::string>{" Index", " Recent", " Series", "Films", "TV"}));
+    const auto titlesIn = [&](const char* container, const char* kind) {
+        std::vector<std::string> list;
+        for (const auto& entry : walk["children"][container][kind])
+            list.push_back(entry["title"]);
+        return list;
+    };
+    EXPECT_EQ(titlesIn(" Index", "containers"), (std::vector<std::string>{"#@!", "A", "S", "T"}));
+    EXPECT_EQ(titlesIn(" Series", "containers"), (std::vector<std::string>{"Show Name"}));
+    EXPECT_EQ(titlesIn(" Recent", "items").size(), 4u);
+    EXPECT_EQ(titlesIn("Films", "items"), (std::vector<std::string>{"Alien.mp4", "The Birds.mkv"}));
+    EXPECT_EQ(walk["streamed"]["bytes"], "ALIE");
+    EXPECT_EQ(walk["streamed"]["status"], 206);
 }
 
 } // namespace
