@@ -4,37 +4,16 @@
 #include <ctime>
 #include <deque>
 #include <map>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include "core/OperationQueue.h"
 #include "core/StringUtils.h"
 #include "core/Uuid.h"
+#include "network/media/MediaNames.h"
 #include "network/media/QVHTTPMessage.h"
 
 namespace tarnivo {
 
 namespace {
-
-std::string lowercased(std::string_view text)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
-std::string uppercased(std::string_view text)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
 
 // The first character, composed, so that equal characters compare equal byte by byte.
 std::string firstCharacter(std::string_view text)
@@ -43,28 +22,6 @@ std::string firstCharacter(std::string_view text)
     if (bounds.size() < 2)
         return {};
     return nfc(text.substr(0, bounds[1]));
-}
-
-bool isDigitOrPunctuation(std::string_view character)
-{
-    UChar32 scalar = 0;
-    std::int32_t offset = 0;
-    U8_NEXT(character.data(), offset, static_cast<std::int32_t>(character.size()), scalar);
-    if (scalar < 0)
-        return false;
-    switch (u_charType(scalar)) {
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_CONNECTOR_PUNCTUATION:
-    case U_DASH_PUNCTUATION:
-    case U_START_PUNCTUATION:
-    case U_END_PUNCTUATION:
-    case U_INITIAL_PUNCTUATION:
-    case U_FINAL_PUNCTUATION:
-    case U_OTHER_PUNCTUATION:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The catalogue id's pieces between colons, empty ones dropped; the first two only.
@@ -373,7 +330,7 @@ std::vector<std::string> MediaSourcesManager::buildIndex(const std::vector<std::
     std::vector<std::string> characters;
     for (const auto& url : items) {
         const std::string first = firstCharacter(lowercased(lastPathComponent(url)));
-        if (!first.empty() && !isDigitOrPunctuation(first))
+        if (!first.empty() && !startsWithDecimalDigit(first) && !startsWithPunctuation(first))
             characters.push_back(first);
     }
     // Composed UTF-8 in byte order is the order of the composed scalar values.

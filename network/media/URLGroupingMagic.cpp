@@ -1,49 +1,16 @@
 #include "network/media/URLGroupingMagic.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
 #include "core/StringUtils.h"
 #include "network/media/MediaItems.h"
+#include "network/media/MediaNames.h"
 
 namespace tarnivo {
 
 namespace {
 
-UChar32 firstScalar(std::string_view character)
-{
-    UChar32 scalar = 0;
-    std::int32_t offset = 0;
-    U8_NEXT(character.data(), offset, static_cast<std::int32_t>(character.size()), scalar);
-    return scalar;
-}
-
 bool isSeparator(std::string_view character)
 {
-    const UChar32 scalar = firstScalar(character);
-    if (scalar < 0)
-        return false;
-    switch (u_charType(scalar)) {
-    case U_CONNECTOR_PUNCTUATION:
-    case U_DASH_PUNCTUATION:
-    case U_START_PUNCTUATION:
-    case U_END_PUNCTUATION:
-    case U_INITIAL_PUNCTUATION:
-    case U_FINAL_PUNCTUATION:
-    case U_OTHER_PUNCTUATION:
-        return true;
-    default:
-        return u_isUWhiteSpace(scalar) || scalar == 0x85 || (scalar >= 0x0A && scalar <= 0x0D);
-    }
-}
-
-std::string lowercased(const std::string& text)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
+    return startsWithPunctuation(character) || startsWithWhiteSpace(character);
 }
 
 // The platform's plain integer parse: an optional sign, then ASCII digits only.
@@ -56,15 +23,6 @@ bool parsesAsInteger(const std::string& text)
         if (text[i] < '0' || text[i] > '9')
             return false;
     return true;
-}
-
-std::vector<std::string> characters(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    const auto bounds = graphemeBoundaries(text);
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
-        pieces.push_back(text.substr(bounds[i], bounds[i + 1] - bounds[i]));
-    return pieces;
 }
 
 } // namespace
