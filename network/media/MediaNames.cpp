@@ -29,14 +29,14 @@ UChar32 firstScalar(std::string_view character)
 
 } // namespace
 
-std::string lowercased(std::string_view text)
+std::string nameLowercased(std::string_view text)
 {
     std::string out;
     unicode(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
     return out;
 }
 
-std::string uppercased(std::string_view text)
+std::string nameUppercased(std::string_view text)
 {
     std::string out;
     unicode(text).toUpper(icu::Locale::getRoot()).toUTF8String(out);

@@ -7,8 +7,8 @@
 namespace tarnivo {
 
 // Text rules the catalogue applies to file names.
-std::string lowercased(std::string_view text);
-std::string uppercased(std::string_view text);
+std::string nameLowercased(std::string_view text);
+std::string nameUppercased(std::string_view text);
 // Whether a character's first scalar is punctuation (categories Pc, Pd, Ps, Pe, Pi, Pf, Po), or a
 // decimal digit (Nd).
 bool startsWithPunctuation(std::string_view character);

@@ -218,7 +218,7 @@ void MediaSourcesManager::build()
     built.indexFolderTitles = buildIndex(all);
     built.items.reserve(all.size());
     for (const auto& url : all) {
-        const std::string name = lowercased(lastPathComponent(url));
+        const std::string name = nameLowercased(lastPathComponent(url));
         IndexedItem item{url, firstCharacter(name), {}};
         const std::string plain = trimmed(name);
         if (plain.starts_with("the"))
@@ -329,7 +329,7 @@ std::vector<std::string> MediaSourcesManager::buildIndex(const std::vector<std::
 {
     std::vector<std::string> characters;
     for (const auto& url : items) {
-        const std::string first = firstCharacter(lowercased(lastPathComponent(url)));
+        const std::string first = firstCharacter(nameLowercased(lastPathComponent(url)));
         if (!first.empty() && !startsWithDecimalDigit(first) && !startsWithPunctuation(first))
             characters.push_back(first);
     }
@@ -409,7 +409,7 @@ std::vector<std::string> MediaSourcesManager::indexFoldersForDisplay() const
 {
     auto titles = catalog.read([](const Catalog& c) { return c.indexFolderTitles; });
     for (auto& title : titles)
-        title = uppercased(title);
+        title = nameUppercased(title);
     return titles;
 }
 
@@ -467,7 +467,7 @@ std::optional<std::vector<MediaItemCanBeXML>> MediaSourcesManager::processDefaul
                 for (std::size_t n = 0; n < c.indexFolderTitles.size(); ++n)
                     folders.emplace_back(FolderItem{"index:" + std::to_string(n), "index",
                                                     static_cast<std::int64_t>(itemsIn(c.items, n, c.indexFolderTitles).size()),
-                                                    xmlEscaped(uppercased(c.indexFolderTitles[n]))});
+                                                    xmlEscaped(nameUppercased(c.indexFolderTitles[n]))});
             });
             return folders;
         }

@@ -41,7 +41,7 @@ std::vector<std::string> splitBy(const std::string& text, std::size_t n)
 Word::Word(std::string text) : rawValue(std::move(text))
 {
     for (const auto& piece : splitBy(rawValue, 1))
-        letters.push_back(lowercased(piece));
+        letters.push_back(nameLowercased(piece));
 }
 
 bool Word::isTVEpisode() const
