@@ -84,6 +84,7 @@ MediaServerSettingsPane::MediaServerSettingsPane(std::shared_ptr<MediaServer> se
     auto* layout = new QVBoxLayout(this);
 
     enabled = new QCheckBox("Share media folders with players on the network");
+    enabled->setObjectName("enabled");
     layout->addWidget(enabled);
     auto* form = new QFormLayout;
     name = new QLineEdit;
@@ -109,8 +110,10 @@ MediaServerSettingsPane::MediaServerSettingsPane(std::shared_ptr<MediaServer> se
     auto* buttons = new QHBoxLayout;
     addButton = new QToolButton;
     addButton->setText("+");
+    addButton->setObjectName("addFolders");
     removeButton = new QToolButton;
     removeButton->setText("\u2212");
+    removeButton->setObjectName("removeFolders");
     buttons->addWidget(addButton);
     buttons->addWidget(removeButton);
     buttons->addStretch();
