@@ -262,6 +262,15 @@ TEST_F(MediaServerFixture, BrowseListsTheRootAndAFolderWhole)
     const std::string url = "http://127.0.0.1:" + std::to_string(*server->httpServer()->port()) + "/file/" + file + "/";
     EXPECT_NE(single.find(">" + url + "</res>"), std::string::npos);
     EXPECT_EQ(browsed("i999").second, "0");
+
+    // An id outlives the removal of its folder, but what lies there is no longer listed or served.
+    const auto movies = server->mediaSourcesManager()->urlToID(folder.path / "Movies");
+    const auto movie = server->mediaSourcesManager()->urlToID(folder.path / "Movies" / "a.mp4");
+    EXPECT_EQ(browsed(movies).second, "1");
+    server->mediaSourcesManager()->remove({folder.path / "Movies"});
+    EXPECT_EQ(browsed(movies).second, "0");
+    EXPECT_EQ(browsed(movie).second, "0");
+    EXPECT_EQ(answer("GET", "/file/" + movie + "/"), MediaServer::bareReply());
 }
 
 TEST_F(MediaServerFixture, EveryOtherRequestGetsItsFixedAnswer)
