@@ -239,8 +239,9 @@ TEST_F(MediaServerFixture, BrowseListsTheRootAndAFolderWhole)
 
     const auto raw = bodyOf(browse("0"));
     EXPECT_NE(raw.find("Tom &amp;amp; Jerry &amp;#40;1940&amp;#41;"), std::string::npos);
-    const auto [root, rootCount] = browsed("0");
-    EXPECT_EQ(rootCount, "5");
+    const auto rootReply = browsed("0");
+    const std::string& root = rootReply.first;
+    EXPECT_EQ(rootReply.second, "5");
     const auto at = [&](const std::string& text) { return root.find("<dc:title>" + text + "</dc:title>"); };
     EXPECT_LT(at(" Index"), at(" Recent"));
     EXPECT_LT(at(" Recent"), at(" Series"));
