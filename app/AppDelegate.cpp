@@ -37,6 +37,7 @@
 #include "sidebar/GroupStore.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
+#include "network/media/MediaServer.h"
 #include "shell/ui/CompanionLoginItem.h"
 #include "shell/ui/EntryPoints.h"
 #include "sidebar/HistoryController.h"
@@ -137,6 +138,8 @@ void AppDelegate::applicationDidFinishLaunching()
         MainQueue::post([] { ContentIndexManager::shared().showLegacyContentCacheAlertIfNeeded(); });
         scriptRunner.runIfRequested();
         ScrivletCommunications::shared().setErrorLogging();
+        if (environment.mediaServer)
+            environment.mediaServer->startup();
         DistributedNotificationCenter::defaultCenter().addObserver(
             ensureQueryWindowIsOpenNotification, [] { EntryPoints::shared().ensureQueryWindowIsOpen(); });
     }
@@ -261,6 +264,8 @@ void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate)
 
 void AppDelegate::applicationWillTerminate()
 {
+    if (environment.mediaServer)
+        environment.mediaServer->shutdown();
     LabelTagManager::shared().save();
     CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
     ArchiveTempFiles::removeAll();

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace tarnivo {
 
+class MediaServer;
+
 // What the shell asks of the query windows, on the main thread. The application's come from the
 // window controllers (QueryWindows.h); tests give their own.
 struct QueryWindowAccess {
@@ -52,6 +54,8 @@ class AppDelegate final : public QObject {
         // The one extraction client, handed to the content command and the caches' builds; null:
         // each content command makes its own.
         std::shared_ptr<ScrivletXPC> extraction;
+        // Started at the end of the launch (it runs only while switched on) and stopped first at quit.
+        std::shared_ptr<MediaServer> mediaServer;
     };
 
     // The script runner outlives the application object, which it hands its work to.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/HelpWindow.h"
+#include "app/MediaServerSettingsPane.h"
 #include "caches/manage/CachingPane.h"
 #include "caches/ui/CachingSettingsPane.h"
 #include "content/search/ContentSearchType.h"
@@ -147,6 +148,11 @@ SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(
     addPane("Favorites", makeFavoritesPane());
     addPane("Ignore List", makeIgnoreListPane());
     addPane("Utilities", makeUtilitiesPane());
+    if (this->environment.mediaServer) {
+        auto* media = new MediaServerSettingsPane(this->environment.mediaServer, *this->environment.defaults);
+        refreshers.push_back([media] { media->refresh(); });
+        addPane("Media Server", media);
+    }
     refresh();
 
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -18,6 +18,7 @@ namespace tarnivo {
 
 class ContentSearchTypeSettings;
 class LabelTagManager;
+class MediaServer;
 
 // The Settings window: the list of panes on the left, the selected pane on the right. At most one is
 // open; the row last selected is kept for the rest of the run. Main thread.
@@ -34,6 +35,8 @@ class SettingsWindow : public QWidget {
         // The paths the user picks for the favourites and the ignore list: folders (true) or one file
         // whose extension is added (false). A file dialog by default; empty when cancelled.
         std::function<std::vector<std::string>(QWidget* parent, bool folders)> choosePaths;
+        // The program's media server; no Media Server pane without it.
+        std::shared_ptr<MediaServer> mediaServer;
     };
 
     // The environment of every window opened from now on.

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/QueryWindows.h"
+#include "app/SettingsWindow.h"
 #include "app/TNScriptRunner.h"
 #include "app/TerminationSignals.h"
 #include "caches/index/ContentIndex.h"
@@ -16,6 +17,7 @@
 #include "core/MainQueue.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/QtMainQueue.h"
+#include "network/media/MediaServer.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
 #include "sidebar/ui/GroupsWindow.h"
@@ -54,7 +56,14 @@ int main(int argc, char** argv)
             break;
         }
 
-        AppDelegate delegate({.windows = QueryWindows::access(), .extraction = std::make_shared<ScrivletXPC>()},
+        // Made here, off until its setting is on; the launch starts it and the quit stops it.
+        const auto mediaServer = MediaServer::make();
+        auto settings = SettingsWindow::Environment{};
+        settings.mediaServer = mediaServer;
+        SettingsWindow::setEnvironment(settings);
+        AppDelegate delegate({.windows = QueryWindows::access(),
+                              .extraction = std::make_shared<ScrivletXPC>(),
+                              .mediaServer = mediaServer},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
@@ -72,6 +81,8 @@ int main(int argc, char** argv)
         delegate.launch();
         ApplicationService::openInThisInstance(arguments, EntryPoints::shared());
         status = QApplication::exec();
+        // The server ends with this scope, not with the settings' static copy.
+        SettingsWindow::setEnvironment({});
         scriptRunner.stop();
         MainQueue::unbind();
     }

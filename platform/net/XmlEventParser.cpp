@@ -3,76 +3,94 @@
 #include <climits>
 #include <memory>
 
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <libxml/SAX.h>
+#include <expat.h>
 
 namespace tarnivo {
 
 namespace {
 
-struct ContextFree {
-    void operator()(xmlParserCtxt* context) const
-    {
-        if (context->myDoc)
-            xmlFreeDoc(context->myDoc);
-        xmlFreeParserCtxt(context);
-    }
+struct ParserFree {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
 
 struct Reader {
+    XML_Parser parser;
+    std::string_view bytes;
     const XmlEvents* events;
+    // Text is handed on in the pieces between markup, entity and character references; expat cuts
+    // it finer (at line ends, at its buffer's end), so its runs are joined here.
+    std::string pending;
+    bool inCdata = false;
     bool refused = false;
+
+    void flush()
+    {
+        if (!pending.empty() && events->characters)
+            events->characters(pending);
+        pending.clear();
+    }
 };
 
-Reader& readerOf(void* context)
+Reader& readerOf(void* data)
 {
-    return *static_cast<Reader*>(static_cast<xmlParserCtxt*>(context)->_private);
+    return *static_cast<Reader*>(data);
 }
 
-const char* text(const xmlChar* chars)
+void start(void* data, const XML_Char* name, const XML_Char** attributes)
 {
-    return reinterpret_cast<const char*>(chars);
-}
-
-void start(void* context, const xmlChar* name, const xmlChar** attributes)
-{
-    const Reader& reader = readerOf(context);
+    Reader& reader = readerOf(data);
+    reader.flush();
     if (!reader.events->elementStart)
         return;
     std::vector<std::pair<std::string, std::string>> list;
-    for (const xmlChar** a = attributes; a && a[0]; a += 2)
-        list.emplace_back(text(a[0]), a[1] ? text(a[1]) : "");
-    reader.events->elementStart(text(name), list);
+    for (const XML_Char** a = attributes; a && a[0]; a += 2)
+        list.emplace_back(a[0], a[1] ? a[1] : "");
+    reader.events->elementStart(name, list);
 }
 
-void end(void* context, const xmlChar* name)
+void end(void* data, const XML_Char* name)
 {
-    const Reader& reader = readerOf(context);
+    Reader& reader = readerOf(data);
+    reader.flush();
     if (reader.events->elementEnd)
-        reader.events->elementEnd(text(name));
+        reader.events->elementEnd(name);
 }
 
-void characters(void* context, const xmlChar* chars, int length)
+void characters(void* data, const XML_Char* chars, int length)
 {
-    const Reader& reader = readerOf(context);
-    if (reader.events->characters)
-        reader.events->characters(std::string_view(text(chars), static_cast<std::size_t>(length)));
+    Reader& reader = readerOf(data);
+    // Text in a CDATA section is not taken.
+    if (reader.inCdata)
+        return;
+    const XML_Index at = XML_GetCurrentByteIndex(reader.parser);
+    const bool reference = at >= 0 && static_cast<std::size_t>(at) < reader.bytes.size() && reader.bytes[at] == '&';
+    if (reference)
+        reader.flush();
+    reader.pending.append(chars, static_cast<std::size_t>(length));
+    if (reference)
+        reader.flush();
+}
+
+void cdataStart(void* data)
+{
+    Reader& reader = readerOf(data);
+    reader.flush();
+    reader.inCdata = true;
+}
+
+void cdataEnd(void* data)
+{
+    readerOf(data).inCdata = false;
 }
 
 // A document type declaration ends the parse: its entities are never defined, so none can grow
 // the document or reach a file or the network.
-void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+void refuseDocumentType(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
-    auto* parser = static_cast<xmlParserCtxt*>(context);
-    readerOf(context).refused = true;
-    xmlStopParser(parser);
+    Reader& reader = readerOf(data);
+    reader.refused = true;
+    XML_StopParser(reader.parser, XML_FALSE);
 }
-
-void ignoreMessage(void*, const char*, ...) {}
-
-// Text in a CDATA section is not taken.
-void ignoreText(void*, const xmlChar*, int) {}
 
 } // namespace
 
@@ -80,31 +98,19 @@ bool parseXml(std::string_view bytes, const XmlEvents& events)
 {
     if (bytes.empty() || bytes.size() > INT_MAX)
         return false;
-    std::unique_ptr<xmlParserCtxt, ContextFree> context(
-        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
-    if (!context || !context->sax)
+    // Without namespace processing: names as written, prefix included.
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser)
         return false;
-    Reader reader{&events};
-    xmlSAXHandler& handler = *context->sax;
-    // The first version of the handler: qualified names as written, no namespace processing.
-    xmlSAXVersion(&handler, 1);
-    handler.startElement = start;
-    handler.endElement = end;
-    handler.characters = characters;
-    handler.ignorableWhitespace = characters;
-    handler.cdataBlock = ignoreText;
-    handler.processingInstruction = nullptr;
-    handler.comment = nullptr;
-    handler.internalSubset = refuseDocumentType;
-    handler.externalSubset = nullptr;
-    handler.entityDecl = nullptr;
-    handler.warning = ignoreMessage;
-    handler.error = ignoreMessage;
-    handler.fatalError = ignoreMessage;
-    context->_private = &reader;
-    xmlCtxtUseOptions(context.get(), XML_PARSE_SAX1 | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const int status = xmlParseDocument(context.get());
-    return status == 0 && context->wellFormed && !reader.refused;
+    Reader reader{parser.get(), bytes, &events};
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetElementHandler(parser.get(), start, end);
+    XML_SetCharacterDataHandler(parser.get(), characters);
+    XML_SetCdataSectionHandler(parser.get(), cdataStart, cdataEnd);
+    XML_SetStartDoctypeDeclHandler(parser.get(), refuseDocumentType);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    const auto status = XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
+    return status == XML_STATUS_OK && !reader.refused;
 }
 
 } // namespace tarnivo

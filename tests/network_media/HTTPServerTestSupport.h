@@ -1,15 +1,36 @@
 #pragma once
 
+#include <csignal>
+#include <ctime>
 #include <fstream>
 #include <future>
+#include <sys/wait.h>
 
 #include "core/MainQueue.h"
 #include "network/media/HTTPServer.h"
+#include "tests/core/ProcessTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_net/LoopbackSockets.h"
 
 namespace tarnivo::test {
+
+// Runs a program to its end (killed at the safety limit); its exit status, -1 when it did not end.
+inline int runToEnd(const std::vector<std::string>& arguments)
+{
+    const pid_t pid = spawn(arguments);
+    const auto giveUp = std::chrono::steady_clock::now() + safetyLimit;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const timespec pause{0, 20'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
 
 // A delegate that serves the files it is given under "/file/<name>" and records what reaches it.
 struct RecordingDelegate : HTTPServerDelegate {

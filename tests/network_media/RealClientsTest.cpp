@@ -1,31 +1,9 @@
-#include <csignal>
-#include <ctime>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include "tests/core/ProcessTestSupport.h"
 #include "tests/network_media/HTTPServerTestSupport.h"
 
 namespace tarnivo {
 namespace {
-
-// Runs a program to its end (killed at the safety limit); its exit status, -1 when it did not end.
-int runToEnd(const std::vector<std::string>& arguments)
-{
-    const pid_t pid = test::spawn(arguments);
-    const auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const timespec pause{0, 20'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 struct RealClients : ::testing::Test, test::ServerFixture {
     void SetUp() override { ASSERT_TRUE(start()); }
@@ -54,7 +32,7 @@ TEST_F(RealClients, CurlGetsTheRightBytesAndStatusWithAndWithoutARange)
         std::vector<std::string> arguments{"curl", "-s", "-S", "-D", headers.string(), "-o", body.string()};
         arguments.insert(arguments.end(), c.range.begin(), c.range.end());
         arguments.push_back(url("/file/a"));
-        ASSERT_EQ(runToEnd(arguments), 0);
+        ASSERT_EQ(test::runToEnd(arguments), 0);
         EXPECT_TRUE(contentOf(headers).starts_with(c.statusLine + "\r\n"));
         EXPECT_TRUE(contentOf(body) == content.substr(c.first, c.length));
     }
@@ -65,13 +43,13 @@ TEST_F(RealClients, FfprobeReadsAServedVideosHeader)
     if (!test::onPath("ffmpeg") || !test::onPath("ffprobe"))
         GTEST_SKIP() << "ffmpeg is not installed";
     const auto video = folder.path / "video.mp4";
-    ASSERT_EQ(runToEnd({"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+    ASSERT_EQ(test::runToEnd({"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
                         "testsrc=duration=2:size=64x48:rate=5", "-pix_fmt", "yuv420p", "-c:v", "mpeg4",
                         video.string()}),
               0);
     delegate->files["/file/video"] = video;
     const auto probe = folder.path / "probe";
-    ASSERT_EQ(runToEnd({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
+    ASSERT_EQ(test::runToEnd({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
                         "csv=p=0", "-o", probe.string(), url("/file/video")}),
               0);
     EXPECT_EQ(contentOf(probe), "mpeg4,64,48\n");

@@ -34,6 +34,10 @@ TEST(XmlEventParser, ReportsNamesAsWrittenAndTextInThePiecesTheParserMakes)
               (std::vector<std::string>{"<s:Body xmlns:s=urn:x", "<a", "'x'", "'&'", "'y'", "/a", "<b", "/b",
                                         "/s:Body"}));
     EXPECT_TRUE(ok);
+    // Text between references comes whole, line breaks and all; a reference is a piece of its own.
+    EXPECT_EQ(eventsOf("<a>\n  one\n  two  \n&#40;x</a>", &ok),
+              (std::vector<std::string>{"<a", "'\n  one\n  two  \n'", "'('", "'x'", "/a"}));
+    EXPECT_TRUE(ok);
 }
 
 TEST(XmlEventParser, RefusesBrokenDocumentsAndEveryDocumentType)
