@@ -87,7 +87,9 @@ struct X11HotKeyGrab::Connection {
             for (std::uint16_t mask : lockVariants())
                 xcb_ungrab_key(connection, code, root, mask);
         keyCodes.clear();
-        xcb_flush(connection);
+        // A round trip: the server has let go of every variant before the caller goes on, so a program
+        // that looks next finds the key free.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
     // Why the key could not be grabbed; none once it is.
