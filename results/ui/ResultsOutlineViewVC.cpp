@@ -512,6 +512,11 @@ void ResultsOutlineViewVC::calculateRankScale(bool andSizeScale)
 
 void ResultsOutlineViewVC::preferencesChanged()
 {
+    // The view keeps the height of its rows: a new text size lays them out again at once.
+    if (const int height = cellDelegate->rowHeight(); height != laidOutRowHeight) {
+        laidOutRowHeight = height;
+        view->doItemsLayout();
+    }
     setupColumns();
     toggleVisibleColumnsBasedOnPreferences();
     const auto m = model.lock();

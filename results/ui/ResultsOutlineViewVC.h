@@ -143,6 +143,7 @@ class ResultsOutlineViewVC final : public QObject {
     TableHeaderCellWithDot* headerView = nullptr;
     ResultScales scales_;
     ResultsCellDelegate* cellDelegate = nullptr;
+    int laidOutRowHeight = 0;
 
     std::map<const UINode*, UINode::Ptr> lastSelectedNodes;
     std::optional<Column> highlighted;

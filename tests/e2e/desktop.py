@@ -147,13 +147,16 @@ class Desktop:
                         "click", "1"], env=self.env, check=True)
 
     def choose(self, combo, title):
-        """Opens a pop-up button's menu and clicks the item of that title."""
+        """Opens a pop-up button's menu and picks the item of that title with the keys, as a user can."""
         import pyatspi
+        items = self.wait_for(lambda: self.find_all("list item", combo), "the items of " + (combo.name or "a menu"))
+        index = next(i for i, item in enumerate(items) if item.name == title)
         action = combo.queryAction()
         action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "ShowMenu"))
-        item = self.wait_for(lambda: self.find("list item", title, within=combo), title)
-        self.wait_for(lambda: item.getState().contains(pyatspi.STATE_SHOWING), title + " on screen")
-        self.click(item)
+        self.wait_for(lambda: items[index].getState().contains(pyatspi.STATE_SHOWING), title + " on screen")
+        # Separators are skipped by the keys, so go by the items that can be chosen.
+        choosable = [item for item in items if item.name]
+        self.key("Home", *(["Down"] * choosable.index(items[index])), "Return")
 
     def type_text(self, widget, text):
         """Gives the field the focus and types the text into it, key by key."""
@@ -167,7 +170,9 @@ class Desktop:
 
     def bring_forward(self, title):
         """Raises the window of that title above the others, as clicking its frame would."""
-        subprocess.run(["xdotool", "search", "--name", "^" + title + "$", "windowraise"], env=self.env, check=True)
+        import re
+        subprocess.run(["xdotool", "search", "--name", "^" + re.escape(title) + "$", "windowraise"], env=self.env,
+                       check=True)
 
     def select(self, item):
         """Selects a row of a list, a tree or a table by clicking it."""
