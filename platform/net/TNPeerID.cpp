@@ -16,7 +16,7 @@ TNPeerID::TNPeerID(std::string displayName)
 {
 }
 
-nlohmann::json TNPeerID::toJsonObject() const
+nlohmann::ordered_json TNPeerID::toJsonObject() const
 {
     return nlohmann::ordered_json{{"uuid", uuid}, {"displayName", displayName}};
 }

@@ -19,7 +19,7 @@ struct TNPeerID {
 
     bool operator==(const TNPeerID& other) const { return uuid == other.uuid; }
 
-    nlohmann::json toJsonObject() const;
+    nlohmann::ordered_json toJsonObject() const;
     // Both keys required, both texts.
     static std::optional<TNPeerID> fromJsonObject(const nlohmann::json& object);
 };
