@@ -405,3 +405,15 @@ TEST(AvahiAdvertiserTest, WithoutTheDaemonAdvertisingFailsWithItsReason)
     else
         unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
+
+TEST(TNNetworkTest, TheSettingReplacesTheBuiltInKeyOnlyWith32Bytes)
+{
+    test::TempFolder folder;
+    DefaultsStore defaults(folder.path / "defaults.json");
+    std::string builtIn = TNNetwork::transportKey(defaults);
+    EXPECT_EQ(builtIn.size(), TNNetwork::transportKeySize);
+    defaults.setData(TNNetwork::transportKeyDefaultsKey, DefaultsData(31, 7));
+    EXPECT_EQ(TNNetwork::transportKey(defaults), builtIn);
+    defaults.setData(TNNetwork::transportKeyDefaultsKey, DefaultsData(32, 7));
+    EXPECT_EQ(TNNetwork::transportKey(defaults), std::string(32, '\x07'));
+}
