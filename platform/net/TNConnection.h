@@ -35,9 +35,9 @@ class TNConnectionDelegate {
 };
 
 // One peer link over TLS-PSK and WebSocket: the hello exchange, payload messages behind a kind byte and
-// resources in chunks. All its network work runs on the transport queue, one connection at a time;
-// start(), disconnect() and the sends may be called from any thread and are carried out there in the
-// order they were called.
+// resources in chunks. All its network work runs on a strand of its own on the network I/O context (its
+// transport queue), one event at a time; start(), disconnect() and the sends may be called from any
+// thread and are carried out there in the order they were called.
 class TNConnection : public std::enable_shared_from_this<TNConnection> {
   public:
     using Completion = std::function<void(std::optional<Error>)>;

@@ -1,13 +1,9 @@
 #include "platform/net/TNNetwork.h"
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <openssl/ssl.h>
 
 #include <cstring>
-#include <pthread.h>
-#include <thread>
 
 #ifndef TARNIVO_PEER_TRANSPORT_KEY
 #error "TARNIVO_PEER_TRANSPORT_KEY (64 hexadecimal digits) comes from the build"
@@ -77,26 +73,6 @@ std::string transportKey(const DefaultsStore& defaults)
     if (auto stored = defaults.data(transportKeyDefaultsKey); stored && stored->size() == transportKeySize)
         return std::string(stored->begin(), stored->end());
     return builtInKey();
-}
-
-boost::asio::io_context& queue()
-{
-    struct Queue {
-        boost::asio::io_context context{1};
-        boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{context.get_executor()};
-        std::thread thread{[this] {
-            pthread_setname_np(pthread_self(), "tarnivo-network"); // com.tarnivo.networking
-            context.run();
-        }};
-        ~Queue()
-        {
-            work.reset();
-            context.stop();
-            thread.join();
-        }
-    };
-    static Queue shared;
-    return shared.context;
 }
 
 std::shared_ptr<boost::asio::ssl::context> transportTLS(const Parameters& parameters, bool server)

@@ -6,17 +6,13 @@
 
 #include "core/DefaultsStore.h"
 
-namespace boost::asio {
-class io_context;
-namespace ssl {
+namespace boost::asio::ssl {
 class context;
-}
-} // namespace boost::asio
+} // namespace boost::asio::ssl
 
 namespace tarnivo {
 
-// What the peer transport is made of: its serial queue, its pre-shared key and the TLS settings of
-// both roles.
+// What the peer transport is made of: its pre-shared key and the TLS settings of both roles.
 namespace TNNetwork {
 
 // The setting that replaces the built-in pre-shared key: 32 bytes of data.
@@ -36,9 +32,6 @@ struct Parameters {
 // The key stored under "peerTransportKey" when it holds 32 bytes, else the key built in (the same in
 // every copy of the program and of the companion).
 std::string transportKey(const DefaultsStore& defaults = DefaultsStore::standard());
-
-// The transport's serial queue: one thread ("com.tarnivo.networking"), made on first use.
-boost::asio::io_context& queue();
 
 // TLS 1.2 only, the one cipher suite PSK-AES128-GCM-SHA256, the key under its identity, no certificate.
 std::shared_ptr<boost::asio::ssl::context> transportTLS(const Parameters& parameters, bool server);

@@ -2,6 +2,7 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "platform/net/NetIo.h"
 #include "platform/net/TNLink.h"
 
 #include <boost/asio/ip/v6_only.hpp>
@@ -17,7 +18,7 @@ class TNServer::Listener {
     Listener(std::shared_ptr<asio::ssl::context> tls) : tls(std::move(tls)) {}
 
     std::shared_ptr<asio::ssl::context> tls;
-    tcp::acceptor acceptor{asio::make_strand(TNNetwork::queue())};
+    tcp::acceptor acceptor{asio::make_strand(netIoContext())};
 };
 
 TNServer::TNServer(TNPeerID peer, std::string serviceType, TNNetwork::Parameters parameters,
@@ -83,7 +84,7 @@ void TNServer::stopListening()
 
 void TNServer::accept(std::shared_ptr<Listener> on)
 {
-    on->acceptor.async_accept(asio::make_strand(TNNetwork::queue()), [weak = weak_from_this(), on](
+    on->acceptor.async_accept(asio::make_strand(netIoContext()), [weak = weak_from_this(), on](
                                                                           boost::system::error_code ec,
                                                                           tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !on->acceptor.is_open())
