@@ -155,7 +155,9 @@ TEST_F(SearchSessionTest, ATextSearchDeliversWhatThePeerMaySeeOnceFinished)
 {
     engine->batches = {{found("/data/report.txt"), found("/data/.report"), found("/data/report.app", true),
                         found("/data/report Notes.APP", true)}};
-    auto [client, session] = authorizedClient();
+    auto authorized = authorizedClient();
+    PeerTestClient* client = authorized.first;
+    auto session = authorized.second;
     auto reply = request(*client, R"({"ROUTE":"StartTextSearchRequest","ID":"s","text":"report","diskPaths":["/data"]})");
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, nlohmann::json({{"REPLYING_TO_ID", "s"}, {"errorCode", 0}, {"id", session->targetID}}));
@@ -221,7 +223,9 @@ TEST_F(SearchSessionTest, ASidebarEntryListsItsFolderOrRunsItsQuery)
 
 TEST_F(SearchSessionTest, AFolderAmongTheResultsIsListedByItsUuidForThisSessionOnly)
 {
-    auto [client, session] = authorizedClient();
+    auto authorized = authorizedClient();
+    PeerTestClient* client = authorized.first;
+    auto session = authorized.second;
     auto listed = request(*client, R"({"ROUTE":"StartSidebarItemSearchRequest","ID":"1","itemIndex":{"indexes":[0,0]},)"
                                    R"("diskPaths":["/data"]})");
     ASSERT_TRUE(listed);
