@@ -108,8 +108,10 @@ void BM_PeerServiceLoad(benchmark::State& state)
                 auto timed = [&](const std::string& json) -> std::optional<nlohmann::json> {
                     auto start = Steady::now();
                     auto reply = client.request(json);
-                    long us = long(std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start).count());
-                    for (long seen = slowestMicroseconds; us > seen && !slowestMicroseconds.compare_exchange_weak(seen, us);) {
+                    long us = long(
+                        std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start).count());
+                    for (long seen = slowestMicroseconds;
+                         us > seen && !slowestMicroseconds.compare_exchange_weak(seen, us);) {
                     }
                     ++requests;
                     if (!reply)
@@ -141,7 +143,8 @@ void BM_PeerServiceLoad(benchmark::State& state)
                 }
                 --running;
             });
-        loop->runUntil([&] { return running == 0; }, std::chrono::milliseconds(duration) + std::chrono::minutes(2));
+        loop->runUntil([&] { return running == 0; },
+                       std::chrono::milliseconds(duration) + std::chrono::minutes(2));
         for (auto& c : clients)
             c.join();
         server->stopListening();

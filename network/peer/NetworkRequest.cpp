@@ -128,16 +128,25 @@ bool read(const nlohmann::json& json, SidebarNodeCategory& out, int depth)
 std::string NetworkRequestError::description(std::int64_t code)
 {
     switch (code) {
-    case argumentsUnreadable: return "Argument package couldn't be read.";
-    case noSearchSession: return "Search session has timed out. Please try the request again.";
-    case invalidAuthorisationKey: return "Invalid authorisation key.";
-    case internalError: return "Internal error.";
-    case invalidArgument: return "Invalid argument.";
+    case argumentsUnreadable:
+        return "Argument package couldn't be read.";
+    case noSearchSession:
+        return "Search session has timed out. Please try the request again.";
+    case invalidAuthorisationKey:
+        return "Invalid authorisation key.";
+    case internalError:
+        return "Internal error.";
+    case invalidArgument:
+        return "Invalid argument.";
     case versionMismatch:
-        return "Please make sure your running the newest versions of Tarnivo on both your Mac and iOS device.";
-    case userCanceled: return "User Canceled.";
-    case pairingLocked: return "Too many incorrect codes. Please wait a minute, then try pairing again.";
-    default: return "Unknown error id.";
+        return "Please make sure your running the newest versions of Tarnivo on both your Mac and iOS "
+               "device.";
+    case userCanceled:
+        return "User Canceled.";
+    case pairingLocked:
+        return "Too many incorrect codes. Please wait a minute, then try pairing again.";
+    default:
+        return "Unknown error id.";
     }
 }
 

@@ -37,7 +37,10 @@ struct IndexPath {
 namespace peercoding {
 
 template <typename T>
-concept Record = requires(T& t) { t.fields([](const char*, auto&) {}); };
+concept Record = requires(T& t)
+{
+    t.fields([](const char*, auto&) {});
+};
 
 // Deeper nesting (of sidebar nodes) than this makes a message unreadable.
 inline constexpr int maximumDepth = 32;

@@ -18,7 +18,8 @@ NetworkRequestChannel::~NetworkRequestChannel()
     session_->disconnect();
 }
 
-std::shared_ptr<NetworkRequestChannel> NetworkRequestChannel::accepted(std::shared_ptr<TNConnection> connection)
+std::shared_ptr<NetworkRequestChannel>
+NetworkRequestChannel::accepted(std::shared_ptr<TNConnection> connection)
 {
     auto channel = std::make_shared<NetworkRequestChannel>(std::move(connection));
     channel->session_->delegate = channel;
@@ -47,7 +48,8 @@ void NetworkRequestChannel::disconnect()
 void NetworkRequestChannel::connection(const std::shared_ptr<TNConnection>&, TNSessionState didChange)
 {
     sessionState_ = didChange;
-    static constexpr const char* lines[] = {"NetworkRequestChannel notConnected.", "NetworkRequestChannel connecting.",
+    static constexpr const char* lines[] = {"NetworkRequestChannel notConnected.",
+                                            "NetworkRequestChannel connecting.",
                                             "NetworkRequestChannel connected."};
     LogFunc("");
     LogFunc(lines[int(didChange)]);
@@ -92,10 +94,9 @@ void NetworkRequestChannel::connectionDidStartReceivingResource(const std::share
     });
 }
 
-void NetworkRequestChannel::connectionDidFinishReceivingResource(const std::shared_ptr<TNConnection>&,
-                                                                 const std::string&,
-                                                                 const std::optional<std::filesystem::path>& at,
-                                                                 const std::optional<Error>& withError)
+void NetworkRequestChannel::connectionDidFinishReceivingResource(
+    const std::shared_ptr<TNConnection>&, const std::string&, const std::optional<std::filesystem::path>& at,
+    const std::optional<Error>& withError)
 {
     MainQueue::post([weak = weak_from_this(), at, withError] {
         auto self = weak.lock();

@@ -1,12 +1,13 @@
 #pragma once
 
 // The fourteen requests of the peer protocol and their replies. A request's route is its type's name:
-// TN_REQUEST writes both from the one name.
+// TN_ROUTE writes it from the name, and the check at the end holds each type to its own.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/Uuid.h"
@@ -14,11 +15,11 @@
 #include "network/peer/SidebarNodeForTransmission.h"
 #include "protocol/SearchResult.h"
 
-#define TN_REQUEST(Name)                                                                                      \
-    struct Name {                                                                                             \
-        static constexpr std::string_view _ROUTE = #Name;                                                     \
-        std::string ROUTE{_ROUTE};                                                                            \
-        std::string ID;
+#define TN_ROUTE(Name)                                                                                       \
+    using Self = Name;                                                                                       \
+    static constexpr std::string_view _ROUTE = #Name;                                                        \
+    std::string ROUTE{_ROUTE};                                                                               \
+    std::string ID;
 
 namespace tarnivo {
 
@@ -35,7 +36,8 @@ struct SearchStartResponse {
     }
 };
 
-TN_REQUEST(PleasePresentKeyForUser)
+struct PleasePresentKeyForUser {
+    TN_ROUTE(PleasePresentKeyForUser)
     template <typename V> void fields(V&& v)
     {
         v("ROUTE", ROUTE);
@@ -52,7 +54,8 @@ TN_REQUEST(PleasePresentKeyForUser)
     };
 };
 
-TN_REQUEST(RedeemPairingKeyRequest)
+struct RedeemPairingKeyRequest {
+    TN_ROUTE(RedeemPairingKeyRequest)
     std::string remoteClientUUID;
     std::string key;
     template <typename V> void fields(V&& v)
@@ -75,7 +78,8 @@ TN_REQUEST(RedeemPairingKeyRequest)
     };
 };
 
-TN_REQUEST(ChallengeRequest)
+struct ChallengeRequest {
+    TN_ROUTE(ChallengeRequest)
     std::string remoteClientUUID;
     template <typename V> void fields(V&& v)
     {
@@ -96,7 +100,8 @@ TN_REQUEST(ChallengeRequest)
     };
 };
 
-TN_REQUEST(AuthorizeRequest)
+struct AuthorizeRequest {
+    TN_ROUTE(AuthorizeRequest)
     std::string remoteClientUUID;
     Bytes proof;
     std::int64_t protocolVersion = 0;
@@ -141,7 +146,8 @@ TN_REQUEST(AuthorizeRequest)
     };
 };
 
-TN_REQUEST(StartTextSearchRequest)
+struct StartTextSearchRequest {
+    TN_ROUTE(StartTextSearchRequest)
     std::string text;
     std::vector<std::string> diskPaths;
     template <typename V> void fields(V&& v)
@@ -154,7 +160,8 @@ TN_REQUEST(StartTextSearchRequest)
     using Response = SearchStartResponse;
 };
 
-TN_REQUEST(StartSidebarItemSearchRequest)
+struct StartSidebarItemSearchRequest {
+    TN_ROUTE(StartSidebarItemSearchRequest)
     IndexPath itemIndex;
     std::vector<std::string> diskPaths;
     template <typename V> void fields(V&& v)
@@ -167,7 +174,8 @@ TN_REQUEST(StartSidebarItemSearchRequest)
     using Response = SearchStartResponse;
 };
 
-TN_REQUEST(StartFolderContentSearchRequest)
+struct StartFolderContentSearchRequest {
+    TN_ROUTE(StartFolderContentSearchRequest)
     Uuid folderToShow;
     template <typename V> void fields(V&& v)
     {
@@ -178,7 +186,8 @@ TN_REQUEST(StartFolderContentSearchRequest)
     using Response = SearchStartResponse;
 };
 
-TN_REQUEST(PollForResultsRequest)
+struct PollForResultsRequest {
+    TN_ROUTE(PollForResultsRequest)
     template <typename V> void fields(V&& v)
     {
         v("ROUTE", ROUTE);
@@ -199,7 +208,8 @@ TN_REQUEST(PollForResultsRequest)
     };
 };
 
-TN_REQUEST(StopRequest)
+struct StopRequest {
+    TN_ROUTE(StopRequest)
     template <typename V> void fields(V&& v)
     {
         v("ROUTE", ROUTE);
@@ -216,7 +226,8 @@ TN_REQUEST(StopRequest)
     };
 };
 
-TN_REQUEST(IconsRequest)
+struct IconsRequest {
+    TN_ROUTE(IconsRequest)
     std::vector<std::string> extensions;
     template <typename V> void fields(V&& v)
     {
@@ -237,7 +248,8 @@ TN_REQUEST(IconsRequest)
     };
 };
 
-TN_REQUEST(DownloadFileRequest)
+struct DownloadFileRequest {
+    TN_ROUTE(DownloadFileRequest)
     std::string fileUUID;
     template <typename V> void fields(V&& v)
     {
@@ -256,7 +268,8 @@ TN_REQUEST(DownloadFileRequest)
     };
 };
 
-TN_REQUEST(CalculateHashesRequest)
+struct CalculateHashesRequest {
+    TN_ROUTE(CalculateHashesRequest)
     std::string fileUUID;
     template <typename V> void fields(V&& v)
     {
@@ -277,7 +290,8 @@ TN_REQUEST(CalculateHashesRequest)
     };
 };
 
-TN_REQUEST(CancelDownloadRequest)
+struct CancelDownloadRequest {
+    TN_ROUTE(CancelDownloadRequest)
     std::string fileUUID;
     template <typename V> void fields(V&& v)
     {
@@ -296,7 +310,8 @@ TN_REQUEST(CancelDownloadRequest)
     };
 };
 
-TN_REQUEST(PerformRemoteScript)
+struct PerformRemoteScript {
+    TN_ROUTE(PerformRemoteScript)
     std::string scriptName;
     template <typename V> void fields(V&& v)
     {
@@ -315,6 +330,14 @@ TN_REQUEST(PerformRemoteScript)
     };
 };
 
+template <typename... Request>
+constexpr bool routesNameTheirTypes = (std::is_same_v<typename Request::Self, Request> && ...);
+static_assert(routesNameTheirTypes<PleasePresentKeyForUser, RedeemPairingKeyRequest, ChallengeRequest,
+                                   AuthorizeRequest, StartTextSearchRequest, StartSidebarItemSearchRequest,
+                                   StartFolderContentSearchRequest, PollForResultsRequest, StopRequest,
+                                   IconsRequest, DownloadFileRequest, CalculateHashesRequest,
+                                   CancelDownloadRequest, PerformRemoteScript>);
+
 } // namespace tarnivo
 
-#undef TN_REQUEST
+#undef TN_ROUTE

@@ -16,8 +16,7 @@ namespace {
 
 // The route's handler: reads the request, finds the channel's session and answers with what the
 // session operation gives, or with the error of the step that failed.
-template <typename Request, typename Operation>
-NetworkRequestChannel::Handler handler(Operation operation)
+template <typename Request, typename Operation> NetworkRequestChannel::Handler handler(Operation operation)
 {
     return [operation](const std::shared_ptr<NetworkRequestChannel>& channel, std::string_view r,
                        const std::string& requestID) {
@@ -59,7 +58,8 @@ std::map<std::string, NetworkRequestChannel::Handler, std::less<>> SearchManager
 }
 
 std::shared_ptr<SearchManagerForNetworks>
-SearchManagerForNetworks::create(const std::shared_ptr<NetworkRequestChannel>& connection, Environment environment)
+SearchManagerForNetworks::create(const std::shared_ptr<NetworkRequestChannel>& connection,
+                                 Environment environment)
 {
     auto session = std::make_shared<SearchManagerForNetworks>(std::move(environment));
     activeChannels.emplace(connection, session);
@@ -169,10 +169,12 @@ SearchManagerForNetworks::startItemSearchNetworkRequest(const StartSidebarItemSe
 }
 
 SearchManagerForNetworks::Reply<SearchStartResponse>
-SearchManagerForNetworks::startFolderContentSearchNetworkRequest(const StartFolderContentSearchRequest& request)
+SearchManagerForNetworks::startFolderContentSearchNetworkRequest(
+    const StartFolderContentSearchRequest& request)
 {
-    auto found = std::find_if(allResults_.begin(), allResults_.end(),
-                              [&](const SearchResult& result) { return result.id() == request.folderToShow; });
+    auto found = std::find_if(allResults_.begin(), allResults_.end(), [&](const SearchResult& result) {
+        return result.id() == request.folderToShow;
+    });
     if (found == allResults_.end())
         return refused(request.ID);
     std::string path = found->path; // the listing grows allResults_
@@ -245,7 +247,8 @@ StopRequest::Response SearchManagerForNetworks::stopRequest(const StopRequest& r
     return StopRequest::Response{request.ID, 0};
 }
 
-void SearchManagerForNetworks::searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&)
+void SearchManagerForNetworks::searchManagerFoundItems(const std::vector<SearchResult>& items,
+                                                       const QueryContainer&)
 {
     addSearchResults(items);
 }

@@ -39,12 +39,13 @@ class SearchManagerForNetworks final : public SearchManagerDelegate,
     template <typename Response> using Reply = std::variant<Response, NetworkRequestError>;
 
     // Every session, by its channel (compared by identity).
-    static std::unordered_map<std::shared_ptr<NetworkRequestChannel>, std::shared_ptr<SearchManagerForNetworks>>
+    static std::unordered_map<std::shared_ptr<NetworkRequestChannel>,
+                              std::shared_ptr<SearchManagerForNetworks>>
         activeChannels;
 
     // Makes the channel's session and enters it in activeChannels.
-    static std::shared_ptr<SearchManagerForNetworks> create(const std::shared_ptr<NetworkRequestChannel>& connection,
-                                                            Environment environment);
+    static std::shared_ptr<SearchManagerForNetworks>
+    create(const std::shared_ptr<NetworkRequestChannel>& connection, Environment environment);
     // Removes the channel's session, if any, and invalidates it (the channel has gone).
     static void endSession(const std::shared_ptr<NetworkRequestChannel>& connection);
     // The five search routes and their handlers.
@@ -61,7 +62,8 @@ class SearchManagerForNetworks final : public SearchManagerDelegate,
     void addSearchResults(const std::vector<SearchResult>& results);
     void clearResults();
     Reply<SearchStartResponse> startItemSearchNetworkRequest(const StartSidebarItemSearchRequest& request);
-    Reply<SearchStartResponse> startFolderContentSearchNetworkRequest(const StartFolderContentSearchRequest& request);
+    Reply<SearchStartResponse>
+    startFolderContentSearchNetworkRequest(const StartFolderContentSearchRequest& request);
     std::vector<SearchResult> folderContents(const std::string& path);
     Reply<SearchStartResponse> startSearch(const StartTextSearchRequest& request);
     void startQuerySearch(const QueryContainer& query);

@@ -18,7 +18,8 @@ SidebarNodeForTransmission transmittable(const SidebarNode& node, const Defaults
 }
 
 SidebarEntryTarget resultsForSidebarNodeForTransmission(const std::vector<SidebarNode::Ptr>& sections,
-                                                        const IndexPath& indexPath, const DefaultsStore& store)
+                                                        const IndexPath& indexPath,
+                                                        const DefaultsStore& store)
 {
     const auto& at = indexPath.indexes;
     if (at.size() != 2 || at[0] < 0 || std::size_t(at[0]) >= sections.size())

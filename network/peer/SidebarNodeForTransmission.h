@@ -41,6 +41,7 @@ struct SidebarEntryTarget {
     std::optional<std::string> query;
 };
 SidebarEntryTarget resultsForSidebarNodeForTransmission(const std::vector<SidebarNode::Ptr>& sections,
-                                                        const IndexPath& indexPath, const DefaultsStore& store);
+                                                        const IndexPath& indexPath,
+                                                        const DefaultsStore& store);
 
 } // namespace tarnivo

@@ -16,7 +16,8 @@ namespace {
 // One registration on a poll thread of its own; every callback runs on that thread.
 class AvahiAdvertisement final : public ServiceAdvertisement {
   public:
-    AvahiAdvertisement(std::string name, std::string type, std::uint16_t port, std::function<void(Error)> failed)
+    AvahiAdvertisement(std::string name, std::string type, std::uint16_t port,
+                       std::function<void(Error)> failed)
         : name(std::move(name)), type(std::move(type)), port(port), failed(std::move(failed))
     {
     }
@@ -38,7 +39,8 @@ class AvahiAdvertisement final : public ServiceAdvertisement {
             return fail(AVAHI_ERR_NO_MEMORY);
         int error = 0;
         avahi_threaded_poll_lock(poll);
-        client = avahi_client_new(avahi_threaded_poll_get(poll), AvahiClientFlags(0), clientChanged, this, &error);
+        client =
+            avahi_client_new(avahi_threaded_poll_get(poll), AvahiClientFlags(0), clientChanged, this, &error);
         avahi_threaded_poll_unlock(poll);
         if (!client)
             return fail(error);
@@ -75,8 +77,9 @@ class AvahiAdvertisement final : public ServiceAdvertisement {
             group = avahi_entry_group_new(owner, groupChanged, this);
         if (!group)
             return fail(avahi_client_errno(owner));
-        int error = avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
-                                                  name.c_str(), type.c_str(), nullptr, nullptr, port, nullptr);
+        int error =
+            avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
+                                          name.c_str(), type.c_str(), nullptr, nullptr, port, nullptr);
         if (error == AVAHI_ERR_COLLISION)
             return groupChanged(group, AVAHI_ENTRY_GROUP_COLLISION, this);
         if (error == 0)
@@ -103,7 +106,8 @@ class AvahiAdvertisement final : public ServiceAdvertisement {
 class AvahiAdvertiser final : public ServiceAdvertiser {
   public:
     std::unique_ptr<ServiceAdvertisement> advertise(const std::string& name, const std::string& type,
-                                                    std::uint16_t port, std::function<void(Error)> failed) override
+                                                    std::uint16_t port,
+                                                    std::function<void(Error)> failed) override
     {
         auto advertisement = std::make_unique<AvahiAdvertisement>(name, type, port, std::move(failed));
         advertisement->start();

@@ -99,9 +99,8 @@ TNConnection::~TNConnection() = default;
 
 template <typename F> void TNConnection::onQueue(F&& work)
 {
-    asio::post(link->ws.get_executor(), [self = shared_from_this(), work = std::forward<F>(work)]() mutable {
-        work();
-    });
+    asio::post(link->ws.get_executor(),
+               [self = shared_from_this(), work = std::forward<F>(work)]() mutable { work(); });
 }
 
 template <typename F> void TNConnection::toDelegate(F&& call)
@@ -140,32 +139,32 @@ void TNConnection::begin()
     emitState(TNSessionState::connecting);
     setTCPOptions(link->tcpSocket());
     beast::get_lowest_layer(link->ws).expires_after(handshakeTime);
-    link->ws.next_layer().async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](
-                                                                                auto ec) {
-        if (!self->live)
-            return;
-        if (ec)
-            return self->teardown(platformError(ec));
-        beast::get_lowest_layer(self->link->ws).expires_never();
-        auto& ws = self->link->ws;
-        websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = handshakeTime;
-        timeout.idle_timeout = websocket::stream_base::none();
-        timeout.keep_alive_pings = false;
-        ws.set_option(timeout);
-        ws.read_message_max(self->link->parameters.maximumMessageSize);
-        ws.auto_fragment(false);
-        ws.async_accept([self](auto ec) {
-            if (!self->live)
-                return;
-            if (ec)
-                return self->teardown(platformError(ec));
-            self->isReady = true;
-            self->sendHello();
-            self->maybeEmitConnected();
-            self->receiveNextMessage();
-        });
-    });
+    link->ws.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                          [self = shared_from_this()](auto ec) {
+                                              if (!self->live)
+                                                  return;
+                                              if (ec)
+                                                  return self->teardown(platformError(ec));
+                                              beast::get_lowest_layer(self->link->ws).expires_never();
+                                              auto& ws = self->link->ws;
+                                              websocket::stream_base::timeout timeout{};
+                                              timeout.handshake_timeout = handshakeTime;
+                                              timeout.idle_timeout = websocket::stream_base::none();
+                                              timeout.keep_alive_pings = false;
+                                              ws.set_option(timeout);
+                                              ws.read_message_max(self->link->parameters.maximumMessageSize);
+                                              ws.auto_fragment(false);
+                                              ws.async_accept([self](auto ec) {
+                                                  if (!self->live)
+                                                      return;
+                                                  if (ec)
+                                                      return self->teardown(platformError(ec));
+                                                  self->isReady = true;
+                                                  self->sendHello();
+                                                  self->maybeEmitConnected();
+                                                  self->receiveNextMessage();
+                                              });
+                                          });
 }
 
 void TNConnection::emitState(TNSessionState state)
@@ -324,13 +323,14 @@ void TNConnection::handleBinary(std::string bytes)
     bytes.erase(0, 1);
     if (kind == 0x01)
         return appendIncomingResourceChunk(bytes);
-    toDelegate([payload = std::move(bytes)](TNConnectionDelegate& delegate, const std::shared_ptr<TNConnection>& self) {
+    toDelegate([payload = std::move(bytes)](TNConnectionDelegate& delegate,
+                                            const std::shared_ptr<TNConnection>& self) {
         delegate.connection(self, payload);
     });
 }
 
-std::shared_ptr<TNProgress> TNConnection::sendResource(const std::filesystem::path& at, const std::string& withName,
-                                                       Completion completion)
+std::shared_ptr<TNProgress> TNConnection::sendResource(const std::filesystem::path& at,
+                                                       const std::string& withName, Completion completion)
 {
     auto resource = std::make_shared<OutgoingResource>();
     resource->file.open(at, std::ios::binary);
@@ -357,7 +357,8 @@ std::shared_ptr<TNProgress> TNConnection::sendResource(const std::filesystem::pa
     return resource->progress;
 }
 
-void TNConnection::sendNextResourceChunk(std::shared_ptr<OutgoingResource> resource, std::optional<std::string> chunk)
+void TNConnection::sendNextResourceChunk(std::shared_ptr<OutgoingResource> resource,
+                                         std::optional<std::string> chunk)
 {
     if (!chunk)
         chunk = resource->readChunk();

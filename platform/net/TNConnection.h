@@ -23,7 +23,8 @@ class TNConnectionDelegate {
     virtual ~TNConnectionDelegate() = default;
     virtual void connection(const std::shared_ptr<TNConnection>& connection, TNSessionState didChange) = 0;
     // The payload of one payload message, its kind byte removed.
-    virtual void connection(const std::shared_ptr<TNConnection>& connection, const std::string& didReceive) = 0;
+    virtual void connection(const std::shared_ptr<TNConnection>& connection,
+                            const std::string& didReceive) = 0;
     virtual void connectionDidStartReceivingResource(const std::shared_ptr<TNConnection>& connection,
                                                      const std::string& withName,
                                                      const std::shared_ptr<TNProgress>& with) = 0;

@@ -57,7 +57,8 @@ unsigned serverPSK(SSL* ssl, const char* identity, unsigned char* out, unsigned 
     return copyKey(*psk, out, max);
 }
 
-unsigned clientPSK(SSL* ssl, const char*, char* identity, unsigned maxIdentity, unsigned char* out, unsigned max)
+unsigned clientPSK(SSL* ssl, const char*, char* identity, unsigned maxIdentity, unsigned char* out,
+                   unsigned max)
 {
     const PSK* psk = pskOf(ssl);
     if (!psk || psk->identity.size() + 1 > maxIdentity)

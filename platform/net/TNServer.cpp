@@ -84,29 +84,29 @@ void TNServer::stopListening()
 
 void TNServer::accept(std::shared_ptr<Listener> on)
 {
-    on->acceptor.async_accept(asio::make_strand(netIoContext()), [weak = weak_from_this(), on](
-                                                                          boost::system::error_code ec,
-                                                                          tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !on->acceptor.is_open())
-            return;
-        auto self = weak.lock();
-        if (!self)
-            return; // the socket closes with it
-        if (ec) {
-            self->notListening(Error{"TNServer", ec.value(), ec.message()});
-            return;
-        }
-        auto link = std::make_shared<TNConnection::Link>(std::move(socket), on->tls, self->parameters);
-        MainQueue::post([weak, link] {
-            auto server = weak.lock();
-            auto delegate = server ? server->delegate.lock() : nullptr;
-            if (!delegate)
-                return; // the link closes as it goes
-            auto connection = std::make_shared<TNConnection>(link, server->localPeer);
-            delegate->server(server, connection);
+    on->acceptor.async_accept(
+        asio::make_strand(netIoContext()),
+        [weak = weak_from_this(), on](boost::system::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !on->acceptor.is_open())
+                return;
+            auto self = weak.lock();
+            if (!self)
+                return; // the socket closes with it
+            if (ec) {
+                self->notListening(Error{"TNServer", ec.value(), ec.message()});
+                return;
+            }
+            auto link = std::make_shared<TNConnection::Link>(std::move(socket), on->tls, self->parameters);
+            MainQueue::post([weak, link] {
+                auto server = weak.lock();
+                auto delegate = server ? server->delegate.lock() : nullptr;
+                if (!delegate)
+                    return; // the link closes as it goes
+                auto connection = std::make_shared<TNConnection>(link, server->localPeer);
+                delegate->server(server, connection);
+            });
+            self->accept(on);
         });
-        self->accept(on);
-    });
 }
 
 void TNServer::notListening(Error error)

@@ -19,7 +19,8 @@ class TNServerDelegate {
   public:
     virtual ~TNServerDelegate() = default;
     // A new connection, not yet started.
-    virtual void server(const std::shared_ptr<TNServer>& server, const std::shared_ptr<TNConnection>& didAccept) = 0;
+    virtual void server(const std::shared_ptr<TNServer>& server,
+                        const std::shared_ptr<TNConnection>& didAccept) = 0;
     virtual void server(const std::shared_ptr<TNServer>& server, const Error& didNotStartListening) = 0;
 };
 

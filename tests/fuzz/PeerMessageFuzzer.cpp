@@ -31,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     using namespace tarnivo;
     const std::string_view payload(reinterpret_cast<const char*>(bytes), size);
     checkAll<NetworkRequestHeader, NetworkRequestResponseHeader, NetworkRequestError, PleasePresentKeyForUser,
-             RedeemPairingKeyRequest, RedeemPairingKeyRequest::Response, ChallengeRequest, ChallengeRequest::Response,
-             AuthorizeRequest, AuthorizeRequest::Response, StartTextSearchRequest, StartSidebarItemSearchRequest,
-             StartFolderContentSearchRequest, SearchStartResponse, PollForResultsRequest,
-             PollForResultsRequest::Response, StopRequest, IconsRequest, IconsRequest::Response, DownloadFileRequest,
-             CalculateHashesRequest, CalculateHashesRequest::Response, CancelDownloadRequest, PerformRemoteScript,
+             RedeemPairingKeyRequest, RedeemPairingKeyRequest::Response, ChallengeRequest,
+             ChallengeRequest::Response, AuthorizeRequest, AuthorizeRequest::Response, StartTextSearchRequest,
+             StartSidebarItemSearchRequest, StartFolderContentSearchRequest, SearchStartResponse,
+             PollForResultsRequest, PollForResultsRequest::Response, StopRequest, IconsRequest,
+             IconsRequest::Response, DownloadFileRequest, CalculateHashesRequest,
+             CalculateHashesRequest::Response, CancelDownloadRequest, PerformRemoteScript,
              SidebarNodeForTransmission>(payload);
     if (auto control = TNControl::decode(payload))
         if (!TNControl::decode(control->encoded()))

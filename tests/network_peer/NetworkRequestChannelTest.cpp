@@ -18,7 +18,8 @@ class NetworkRequestChannelTest : public PeerServiceFixture {
     NetworkRequestChannelTest()
     {
         // "Echo" answers with the request's ID; "Empty" with nothing at all.
-        NetworkRequestChannel::routeMaps["Echo"] = [this](const auto& channel, std::string_view, const std::string& id) {
+        NetworkRequestChannel::routeMaps["Echo"] = [this](const auto& channel, std::string_view,
+                                                          const std::string& id) {
             callers.push_back(channel);
             return encoded(NetworkRequestError{id, 0});
         };
@@ -37,10 +38,17 @@ std::string echo(const std::string& id)
 
 class RecordingChannelDelegate : public NetworkRequestChannelDelegate {
   public:
-    explicit RecordingChannelDelegate(std::shared_ptr<std::vector<std::string>> events) : events(std::move(events)) {}
-    void stateChanged(TNSessionState state) override { events->push_back("state " + std::to_string(int(state))); }
+    explicit RecordingChannelDelegate(std::shared_ptr<std::vector<std::string>> events)
+        : events(std::move(events))
+    {
+    }
+    void stateChanged(TNSessionState state) override
+    {
+        events->push_back("state " + std::to_string(int(state)));
+    }
     void fileDownloadProgress(const std::shared_ptr<TNProgress>&) override { events->push_back("progress"); }
-    void fileDownloadComplete(const std::optional<Error>& error, const std::optional<std::filesystem::path>& file) override
+    void fileDownloadComplete(const std::optional<Error>& error,
+                              const std::optional<std::filesystem::path>& file) override
     {
         events->push_back(std::string("complete") + (error ? " error" : "") + (file ? " file" : ""));
     }
@@ -82,7 +90,8 @@ TEST_F(NetworkRequestChannelTest, WhatIsNoRequestOfAKnownRouteGetsNoReply)
 TEST_F(NetworkRequestChannelTest, EveryRequestIsAnsweredOnceBehindAZeroByte)
 {
     auto& client = connectedClient();
-    EXPECT_EQ(request(client, echo("a"), '\x07'), nlohmann::json::parse(R"({"REPLYING_TO_ID":"a","errorCode":0})"));
+    EXPECT_EQ(request(client, echo("a"), '\x07'),
+              nlohmann::json::parse(R"({"REPLYING_TO_ID":"a","errorCode":0})"));
     auto twice = offMain(*loop, [&] {
         client.sendBinary(std::string(1, '\0') + echo("same"));
         client.sendBinary(std::string(1, '\0') + echo("same"));
@@ -99,13 +108,13 @@ TEST_F(NetworkRequestChannelTest, EveryRequestIsAnsweredOnceBehindAZeroByte)
 TEST_F(NetworkRequestChannelTest, ARequestBeforeTheHelloIsDispatched)
 {
     PeerTestClient client(testParameters());
-    auto reply = offMain(*loop, [&] {
-        return client.connect(server->port()) ? std::nullopt : client.request(echo("early"));
-    });
+    auto reply = offMain(
+        *loop, [&] { return client.connect(server->port()) ? std::nullopt : client.request(echo("early")); });
     ASSERT_TRUE(reply);
     EXPECT_EQ(nlohmann::json::parse(*reply)["REPLYING_TO_ID"], "early");
     EXPECT_EQ(maker->channels.back()->sessionState(), TNSessionState::connecting);
-    EXPECT_EQ(maker->channels.back()->remotePeer().displayName, maker->channels.back()->session()->endpointDescription);
+    EXPECT_EQ(maker->channels.back()->remotePeer().displayName,
+              maker->channels.back()->session()->endpointDescription);
 }
 
 TEST_F(NetworkRequestChannelTest, StatesAreLoggedAndToldToTheDelegate)

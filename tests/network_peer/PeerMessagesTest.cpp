@@ -16,7 +16,8 @@ template <typename T> std::pair<std::string, std::string> roundTrip(const T& mes
 
 SearchResult folderResult()
 {
-    return SearchResult({.supplier = SearchResultSupplier::sidebar, .path = "/data/Folder", .isDirectory = true});
+    return SearchResult(
+        {.supplier = SearchResultSupplier::sidebar, .path = "/data/Folder", .isDirectory = true});
 }
 
 } // namespace
@@ -70,7 +71,8 @@ TEST(PeerMessagesTest, EveryRequestAndReplyRoundTripsWithItsKeysInOrder)
         {roundTrip(SearchStartResponse{"5", 0, "0A0B0C0D-0000-4000-8000-000000000001"}),
          R"({"REPLYING_TO_ID":"5","errorCode":0,"id":"0A0B0C0D-0000-4000-8000-000000000001"})"},
         {roundTrip(PollForResultsRequest{.ID = "8"}), R"({"ROUTE":"PollForResultsRequest","ID":"8"})"},
-        {roundTrip(poll), R"({"REPLYING_TO_ID":"8","errorCode":0,"searchFinished":true,"items":[)" + pollItem + "]}"},
+        {roundTrip(poll),
+         R"({"REPLYING_TO_ID":"8","errorCode":0,"searchFinished":true,"items":[)" + pollItem + "]}"},
         {roundTrip(StopRequest{.ID = "9"}), R"({"ROUTE":"StopRequest","ID":"9"})"},
         {roundTrip(StopRequest::Response{"9", 0}), R"({"REPLYING_TO_ID":"9","errorCode":0})"},
         {roundTrip(IconsRequest{.ID = "10", .extensions = {"txt", "PDF"}}),
@@ -133,10 +135,14 @@ TEST(PeerMessagesTest, ReadingIsStrictAboutKeysAndTypes)
         {R"({"ROUTE":"X","ID":"1","itemIndex":{"indexes":[0.5]},"diskPaths":["/"]})", item, false},
         {R"({"ROUTE":"X","ID":"1","folderToShow":"0a0b0c0d-0000-4000-8000-00000000000f"})", folder, true},
         {R"({"ROUTE":"X","ID":"1","folderToShow":"not-a-uuid"})", folder, false},
-        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"AQI=","protocolVersion":2})", authorize, true},
-        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"***","protocolVersion":3})", authorize, false},
-        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"AQI=","protocolVersion":3.0})", authorize, false},
-        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"AQI=","protocolVersion":"3"})", authorize, false},
+        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"AQI=","protocolVersion":2})", authorize,
+         true},
+        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"***","protocolVersion":3})", authorize,
+         false},
+        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"AQI=","protocolVersion":3.0})", authorize,
+         false},
+        {R"({"ROUTE":"X","ID":"1","remoteClientUUID":"C","proof":"AQI=","protocolVersion":"3"})", authorize,
+         false},
         {R"({"type":1,"name":"n","children":[],"queryString":"","image":""})", node, true},
         {R"({"type":8,"name":"n","children":[],"queryString":"","image":""})", node, true},
         {R"({"type":0,"name":"n","children":[],"queryString":"","image":""})", node, false},
@@ -161,7 +167,8 @@ TEST(PeerMessagesTest, ErrorCodesHaveTheirTextsAndError)
         {9003, "Internal error."},
         {9004, "Invalid argument."},
         {9005, "Unknown error id."},
-        {9006, "Please make sure your running the newest versions of Tarnivo on both your Mac and iOS device."},
+        {9006,
+         "Please make sure your running the newest versions of Tarnivo on both your Mac and iOS device."},
         {9007, "User Canceled."},
         {9008, "Too many incorrect codes. Please wait a minute, then try pairing again."},
         {9009, "Unknown error id."},

@@ -55,9 +55,8 @@ class PeerServiceFixture : public ::testing::Test {
         clients.push_back(std::make_unique<PeerTestClient>(testParameters()));
         auto& client = *clients.back();
         std::size_t before = maker->channels.size();
-        EXPECT_TRUE(offMain(*loop, [&] {
-            return !client.connect(server->port()) && !client.sendHello() && client.read();
-        }));
+        EXPECT_TRUE(offMain(
+            *loop, [&] { return !client.connect(server->port()) && !client.sendHello() && client.read(); }));
         EXPECT_TRUE(loop->runUntil([&] {
             return maker->channels.size() > before &&
                    maker->channels.back()->sessionState() == TNSessionState::connected;
@@ -77,10 +76,11 @@ class PeerServiceFixture : public ::testing::Test {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
     std::shared_ptr<ChannelMaker> maker = std::make_shared<ChannelMaker>();
-    std::shared_ptr<TNServer> server = std::make_shared<TNServer>(TNPeerID("Test Mac"), "_tarnivo._tcp",
-                                                                  testParameters(), std::make_shared<FakeAdvertiser>());
+    std::shared_ptr<TNServer> server = std::make_shared<TNServer>(
+        TNPeerID("Test Mac"), "_tarnivo._tcp", testParameters(), std::make_shared<FakeAdvertiser>());
     std::vector<std::unique_ptr<PeerTestClient>> clients;
-    std::map<std::string, NetworkRequestChannel::Handler, std::less<>> savedRoutes = NetworkRequestChannel::routeMaps;
+    std::map<std::string, NetworkRequestChannel::Handler, std::less<>> savedRoutes =
+        NetworkRequestChannel::routeMaps;
 };
 
 } // namespace tarnivo::test

@@ -17,7 +17,8 @@ namespace {
 
 SearchResult found(const std::string& path, bool isDirectory = false)
 {
-    return SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = path, .isDirectory = isDirectory});
+    return SearchResult(
+        {.supplier = SearchResultSupplier::fileSystem, .path = path, .isDirectory = isDirectory});
 }
 
 std::set<std::string> names(const std::vector<SearchResult>& results)
@@ -73,13 +74,16 @@ class SearchSessionTest : public PeerServiceFixture {
         std::filesystem::create_directories(folder.path / "F" / "Mail.app");
         for (auto name : {"a.txt", ".hidden", "sub/inner.txt"})
             std::ofstream(folder.path / "F" / name) << "x";
-        auto place = std::make_shared<SidebarNode>(SidebarNodeCategory::favourite, "F", std::string(), std::nullopt);
+        auto place =
+            std::make_shared<SidebarNode>(SidebarNodeCategory::favourite, "F", std::string(), std::nullopt);
         place->targetURL = (folder.path / "F").string();
-        auto search = std::make_shared<SidebarNode>(SidebarNodeCategory::query, "Reports", std::string("report"),
-                                                    std::nullopt);
-        auto nothing = std::make_shared<SidebarNode>(SidebarNodeCategory::other, "Nothing", std::string(), std::nullopt);
-        sections = {SidebarNode::group("contentFavorites", {place, search, nothing}, std::nullopt),
-                    std::make_shared<SidebarNode>(SidebarNodeCategory::group, "Empty", std::string(), std::nullopt)};
+        auto search = std::make_shared<SidebarNode>(SidebarNodeCategory::query, "Reports",
+                                                    std::string("report"), std::nullopt);
+        auto nothing =
+            std::make_shared<SidebarNode>(SidebarNodeCategory::other, "Nothing", std::string(), std::nullopt);
+        sections = {
+            SidebarNode::group("contentFavorites", {place, search, nothing}, std::nullopt),
+            std::make_shared<SidebarNode>(SidebarNodeCategory::group, "Empty", std::string(), std::nullopt)};
     }
 
     SearchManagerForNetworks::Environment environment(std::shared_ptr<SearchDataSource> with = nullptr)
@@ -119,7 +123,8 @@ class SearchSessionTest : public PeerServiceFixture {
     DefaultsStore defaults{folder.path / "defaults.json"};
     std::shared_ptr<FSUtilities> fs = std::make_shared<FSUtilities>(PathProfile::linuxProfile({"/"}),
                                                                     [](const std::string&) { return false; });
-    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
+    std::shared_ptr<ScriptedEngine> engine =
+        std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
     std::vector<SidebarNode::Ptr> sections;
 };
 
@@ -141,13 +146,15 @@ TEST_F(SearchSessionTest, EveryRouteNeedsAReadableRequestAndThenASession)
     auto& client = connectedClient();
     for (const auto& [readable, unreadable] : routes) {
         SCOPED_TRACE(readable);
-        EXPECT_EQ(request(client, readable), nlohmann::json::parse(R"({"REPLYING_TO_ID":"r","errorCode":9001})"));
+        EXPECT_EQ(request(client, readable),
+                  nlohmann::json::parse(R"({"REPLYING_TO_ID":"r","errorCode":9001})"));
     }
     SearchManagerForNetworks::create(maker->channels.back(), environment());
     for (const auto& [readable, unreadable] : routes) {
         SCOPED_TRACE(unreadable);
         if (!unreadable.empty())
-            EXPECT_EQ(request(client, unreadable), nlohmann::json::parse(R"({"REPLYING_TO_ID":"r","errorCode":9000})"));
+            EXPECT_EQ(request(client, unreadable),
+                      nlohmann::json::parse(R"({"REPLYING_TO_ID":"r","errorCode":9000})"));
     }
 }
 
@@ -158,7 +165,8 @@ TEST_F(SearchSessionTest, ATextSearchDeliversWhatThePeerMaySeeOnceFinished)
     auto authorized = authorizedClient();
     PeerTestClient* client = authorized.first;
     auto session = authorized.second;
-    auto reply = request(*client, R"({"ROUTE":"StartTextSearchRequest","ID":"s","text":"report","diskPaths":["/data"]})");
+    auto reply = request(
+        *client, R"({"ROUTE":"StartTextSearchRequest","ID":"s","text":"report","diskPaths":["/data"]})");
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, nlohmann::json({{"REPLYING_TO_ID", "s"}, {"errorCode", 0}, {"id", session->targetID}}));
     ASSERT_TRUE(runUntilFinished(*session));
@@ -171,10 +179,12 @@ TEST_F(SearchSessionTest, ATextSearchDeliversWhatThePeerMaySeeOnceFinished)
         delivered.insert(std::filesystem::path(SearchResult::fromJsonObject(item).path).filename().string());
     EXPECT_EQ(delivered, (std::set<std::string>{"report.txt", "report Notes.APP"}));
     auto second = request(*client, R"({"ROUTE":"PollForResultsRequest","ID":"p2"})");
-    EXPECT_EQ(second, nlohmann::json::parse(R"({"REPLYING_TO_ID":"p2","errorCode":0,"searchFinished":true,"items":[]})"));
+    EXPECT_EQ(second, nlohmann::json::parse(
+                          R"({"REPLYING_TO_ID":"p2","errorCode":0,"searchFinished":true,"items":[]})"));
 
-    EXPECT_EQ(request(*client, R"({"ROUTE":"StartTextSearchRequest","ID":"7","text":"report","diskPaths":[]})"),
-              nlohmann::json::parse(R"({"REPLYING_TO_ID":"7","errorCode":9004})"));
+    EXPECT_EQ(
+        request(*client, R"({"ROUTE":"StartTextSearchRequest","ID":"7","text":"report","diskPaths":[]})"),
+        nlohmann::json::parse(R"({"REPLYING_TO_ID":"7","errorCode":9004})"));
 }
 
 TEST_F(SearchSessionTest, ASidebarEntryListsItsFolderOrRunsItsQuery)
@@ -226,8 +236,9 @@ TEST_F(SearchSessionTest, AFolderAmongTheResultsIsListedByItsUuidForThisSessionO
     auto authorized = authorizedClient();
     PeerTestClient* client = authorized.first;
     auto session = authorized.second;
-    auto listed = request(*client, R"({"ROUTE":"StartSidebarItemSearchRequest","ID":"1","itemIndex":{"indexes":[0,0]},)"
-                                   R"("diskPaths":["/data"]})");
+    auto listed =
+        request(*client, R"({"ROUTE":"StartSidebarItemSearchRequest","ID":"1","itemIndex":{"indexes":[0,0]},)"
+                         R"("diskPaths":["/data"]})");
     ASSERT_TRUE(listed);
     auto poll = request(*client, R"({"ROUTE":"PollForResultsRequest","ID":"2"})");
     ASSERT_TRUE(poll);
@@ -237,9 +248,11 @@ TEST_F(SearchSessionTest, AFolderAmongTheResultsIsListedByItsUuidForThisSessionO
             sub = item["uuid"];
     ASSERT_FALSE(sub.empty());
     std::string lowered = sub;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return char(std::tolower(c)); });
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char c) { return char(std::tolower(c)); });
     auto folderRequest = [&](const std::string& uuid) {
-        return request(*client, R"({"ROUTE":"StartFolderContentSearchRequest","ID":"3","folderToShow":")" + uuid + "\"}");
+        return request(*client, R"({"ROUTE":"StartFolderContentSearchRequest","ID":"3","folderToShow":")" +
+                                    uuid + "\"}");
     };
     EXPECT_EQ((*folderRequest(lowered))["errorCode"], 0);
     EXPECT_EQ(names(session->pollWebRequest({}).items), std::set<std::string>{"inner.txt"});
@@ -261,7 +274,7 @@ TEST_F(SearchSessionTest, ASearchNobodyPollsForStopsAtTheNextWatchdogTick)
 
     session->startSearch(start);
     loop->runUntilIdle(); // the search starts on the next turn, and its watchdog with it
-    tick(120); // ticks at 30, 60, 90 and 120: not more than 120 s without a poll
+    tick(120);            // ticks at 30, 60, 90 and 120: not more than 120 s without a poll
     EXPECT_EQ(lasting->stops(), 0);
     tick(30);
     EXPECT_EQ(lasting->stops(), 1);

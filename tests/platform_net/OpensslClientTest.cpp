@@ -41,16 +41,23 @@ TEST_F(OpensslClientTest, OnlyTheKeyOverTLS12WithThePSKCipherCompletesTheHandsha
     std::string key = hex(parameters.key);
     std::string wrongKey = hex(std::string(32, '\x01'));
     const Case cases[] = {
-        {"the key", {"-tls1_2", "-psk_identity", "tarnivo", "-psk", key, "-cipher", "PSK-AES128-GCM-SHA256"}, true},
-        {"a wrong key", {"-tls1_2", "-psk_identity", "tarnivo", "-psk", wrongKey, "-cipher", "PSK-AES128-GCM-SHA256"}, false},
-        {"another identity", {"-tls1_2", "-psk_identity", "someone", "-psk", key, "-cipher", "PSK-AES128-GCM-SHA256"}, false},
+        {"the key",
+         {"-tls1_2", "-psk_identity", "tarnivo", "-psk", key, "-cipher", "PSK-AES128-GCM-SHA256"},
+         true},
+        {"a wrong key",
+         {"-tls1_2", "-psk_identity", "tarnivo", "-psk", wrongKey, "-cipher", "PSK-AES128-GCM-SHA256"},
+         false},
+        {"another identity",
+         {"-tls1_2", "-psk_identity", "someone", "-psk", key, "-cipher", "PSK-AES128-GCM-SHA256"},
+         false},
         {"TLS 1.3 only", {"-tls1_3", "-psk_identity", "tarnivo", "-psk", key}, false},
     };
     test::TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments{"setsid", "openssl", "s_client", "-connect",
-                                           "127.0.0.1:" + std::to_string(server->port()), "-no_ign_eof"};
+        std::vector<std::string> arguments{
+            "setsid",     "openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(server->port()),
+            "-no_ign_eof"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         auto output = folder.path / "out.txt";
         int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

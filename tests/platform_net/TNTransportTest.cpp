@@ -97,7 +97,8 @@ TEST_F(TransportTest, HelloInEitherOrderReportsConnectedOnce)
             return client->sendHello("0A0B0C0D-0000-4000-8000-000000000002", "Renamed") ||
                    client->sendBinary(std::string("\0sync", 5));
         }));
-        ASSERT_TRUE(runUntil([&] { return !recorder->payloads.empty() && recorder->payloads.back() == "sync"; }));
+        ASSERT_TRUE(
+            runUntil([&] { return !recorder->payloads.empty() && recorder->payloads.back() == "sync"; }));
         EXPECT_EQ(recorder->accepted.back()->remotePeer()->displayName, "Renamed");
         EXPECT_EQ(recorder->states, (std::vector{TNSessionState::connecting, TNSessionState::connected}));
         client.reset();
@@ -112,8 +113,14 @@ TEST_F(TransportTest, WithoutHelloPayloadsStillArriveByTheirKindByte)
         boost::system::error_code ec = client.connect(server->port());
         for (std::string text : {"not json", R"({"kind":"bogus"})", R"({"kind":"hello"})", R"({"peer":{}})"})
             ec = ec ? ec : client.sendText(text);
-        for (std::string binary : {std::string("\0abc", 4), std::string("\x02" "def"), std::string(1, '\0'),
-                                   std::string(), std::string("\x01" "orphan chunk"), std::string("\xff" "end")})
+        for (std::string binary : {std::string("\0abc", 4),
+                                   std::string("\x02"
+                                               "def"),
+                                   std::string(1, '\0'), std::string(),
+                                   std::string("\x01"
+                                               "orphan chunk"),
+                                   std::string("\xff"
+                                               "end")})
             ec = ec ? ec : client.sendBinary(binary);
         return ec;
     }));
@@ -129,7 +136,8 @@ TEST_F(TransportTest, PingIsAnsweredAndCloseEndsTheSessionOnce)
     recorder->echo = true;
     auto client = connectedClient();
     bool pong = false;
-    client->ws.control_callback([&](websocket::frame_type kind, auto) { pong = pong || kind == websocket::frame_type::pong; });
+    client->ws.control_callback(
+        [&](websocket::frame_type kind, auto) { pong = pong || kind == websocket::frame_type::pong; });
     auto echoed = offMain(*loop, [&]() -> std::optional<std::string> {
         client->ws.ping({});
         if (client->sendBinary(std::string("\0x", 2)))
@@ -144,8 +152,8 @@ TEST_F(TransportTest, PingIsAnsweredAndCloseEndsTheSessionOnce)
         return ec;
     });
     ASSERT_TRUE(runUntil([&] { return recorder->count(TNSessionState::notConnected) == 1; }));
-    EXPECT_EQ(recorder->states,
-              (std::vector{TNSessionState::connecting, TNSessionState::connected, TNSessionState::notConnected}));
+    EXPECT_EQ(recorder->states, (std::vector{TNSessionState::connecting, TNSessionState::connected,
+                                             TNSessionState::notConnected}));
     recorder->accepted.back()->disconnect(); // already finished: nothing more is reported
     loop->runUntilIdle();
     EXPECT_EQ(recorder->count(TNSessionState::notConnected), 1u);
@@ -226,7 +234,8 @@ TEST_F(TransportTest, AResourceGoesOutInChunksOneAtATime)
         auto path = folder.path / ("file" + std::to_string(c.size));
         std::ofstream(path, std::ios::binary) << content;
         std::optional<std::optional<Error>> completed;
-        auto progress = recorder->accepted.back()->sendResource(path, "name.bin", [&](auto error) { completed = error; });
+        auto progress =
+            recorder->accepted.back()->sendResource(path, "name.bin", [&](auto error) { completed = error; });
         ASSERT_TRUE(progress);
         EXPECT_EQ(progress->totalUnitCount, std::int64_t(c.size));
         auto messages = offMain(*loop, [&] {
@@ -259,7 +268,8 @@ TEST_F(TransportTest, AResourceGoesOutInChunksOneAtATime)
     }
 
     std::optional<Error> missing;
-    EXPECT_FALSE(recorder->accepted.back()->sendResource(folder.path / "absent", "x", [&](auto e) { missing = e; }));
+    EXPECT_FALSE(
+        recorder->accepted.back()->sendResource(folder.path / "absent", "x", [&](auto e) { missing = e; }));
     EXPECT_TRUE(missing); // at once, on this thread
 }
 
@@ -291,17 +301,38 @@ TEST_F(TransportTest, IncomingResourcesLandInAFreshFolderOfTheirOwn)
         {{R"({"kind":"resourceBegin"})", R"({"kind":"resourceEnd"})"}, "download", "download", "", 0, {}},
         {{R"({"kind":"resourceBegin","name":"dir/file.txt","size":5})", "#hel", "#lo",
           R"({"kind":"resourceEnd","name":"dir/file.txt"})"},
-         "dir/file.txt", "dir/file.txt", "hello", 5, {}},
-        {{R"({"kind":"resourceBegin","name":"/../x/./../y.txt","size":3})", "#abc", R"({"kind":"resourceEnd"})"},
-         "/../x/./../y.txt", "x/y.txt", "abc", 3, {}},
+         "dir/file.txt",
+         "dir/file.txt",
+         "hello",
+         5,
+         {}},
+        {{R"({"kind":"resourceBegin","name":"/../x/./../y.txt","size":3})", "#abc",
+          R"({"kind":"resourceEnd"})"},
+         "/../x/./../y.txt",
+         "x/y.txt",
+         "abc",
+         3,
+         {}},
         {{R"({"kind":"resourceBegin","name":"..","size":2})", "#abcdef", R"({"kind":"resourceEnd"})"},
-         "..", "download", "ab", 2, {}},
+         "..",
+         "download",
+         "ab",
+         2,
+         {}},
         {{R"({"kind":"resourceBegin","name":"first","size":9})", "#lost",
           R"({"kind":"resourceBegin","name":"second","size":3})", "#new", R"({"kind":"resourceEnd"})"},
-         "second", "second", "new", 3, {}},
+         "second",
+         "second",
+         "new",
+         3,
+         {}},
         {{R"({"kind":"resourceBegin","name":"part","size":9})", "#abc",
           R"({"kind":"resourceEnd","errorMessage":"disk full"})"},
-         "part", "part", "abc", 9, "disk full"},
+         "part",
+         "part",
+         "abc",
+         9,
+         "disk full"},
     };
     auto client = connectedClient();
     for (const auto& c : cases) {
@@ -395,8 +426,8 @@ TEST(AvahiAdvertiserTest, WithoutTheDaemonAdvertisingFailsWithItsReason)
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tarnivo-test-bus", 1);
     std::promise<Error> failure;
     auto result = failure.get_future();
-    auto advertisement =
-        avahiServiceAdvertiser()->advertise("Test Mac", "_tarnivo._tcp", 9, [&](Error e) { failure.set_value(e); });
+    auto advertisement = avahiServiceAdvertiser()->advertise("Test Mac", "_tarnivo._tcp", 9,
+                                                             [&](Error e) { failure.set_value(e); });
     ASSERT_EQ(result.wait_for(std::chrono::minutes(2)), std::future_status::ready);
     EXPECT_EQ(result.get().domain, "Avahi");
     advertisement.reset();

@@ -26,7 +26,8 @@ class FakeAdvertiser : public ServiceAdvertiser {
     bool fails = false;
 
     std::unique_ptr<ServiceAdvertisement> advertise(const std::string& name, const std::string& type,
-                                                    std::uint16_t port, std::function<void(Error)> failed) override
+                                                    std::uint16_t port,
+                                                    std::function<void(Error)> failed) override
     {
         asked.push_back({name, type, port});
         if (fails)
@@ -35,7 +36,8 @@ class FakeAdvertiser : public ServiceAdvertiser {
     }
 };
 
-class RecordingTransport : public TNServerDelegate, public TNConnectionDelegate,
+class RecordingTransport : public TNServerDelegate,
+                           public TNConnectionDelegate,
                            public std::enable_shared_from_this<RecordingTransport> {
   public:
     struct Finished {
@@ -72,19 +74,24 @@ class RecordingTransport : public TNServerDelegate, public TNConnectionDelegate,
         if (echo)
             connection->send(didReceive);
     }
-    void connectionDidStartReceivingResource(const std::shared_ptr<TNConnection>&, const std::string& withName,
+    void connectionDidStartReceivingResource(const std::shared_ptr<TNConnection>&,
+                                             const std::string& withName,
                                              const std::shared_ptr<TNProgress>& with) override
     {
         started.emplace_back(withName, with);
     }
-    void connectionDidFinishReceivingResource(const std::shared_ptr<TNConnection>&, const std::string& withName,
+    void connectionDidFinishReceivingResource(const std::shared_ptr<TNConnection>&,
+                                              const std::string& withName,
                                               const std::optional<std::filesystem::path>& at,
                                               const std::optional<Error>& withError) override
     {
         finished.push_back({withName, at, withError});
     }
 
-    std::size_t count(TNSessionState state) const { return std::size_t(std::count(states.begin(), states.end(), state)); }
+    std::size_t count(TNSessionState state) const
+    {
+        return std::size_t(std::count(states.begin(), states.end(), state));
+    }
 };
 
 class TransportFixture : public ::testing::Test {
