@@ -32,7 +32,7 @@ class FixedEngine : public SearchDataSource {
   public:
     std::string debugDescription() const override { return "FixedEngine"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::fileSystem; }
-    void search(const QueryContainer&, SearchDataSourceDelegate& handler) override
+    void search(const SearchQuery&, SearchDataSourceDelegate& handler) override
     {
         std::vector<SearchResult> batch;
         for (int i = 0; i < 200; ++i)

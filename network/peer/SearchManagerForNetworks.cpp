@@ -137,7 +137,7 @@ SearchManagerForNetworks::startSearch(const StartTextSearchRequest& request)
         if (!self)
             return;
         SearchLocation location = SearchLocation::fromURLs(request.diskPaths, std::nullopt);
-        self->startQuerySearch(QueryContainer(request.text, location, false, self->environment.parse));
+        self->startQuerySearch(SearchQuery(request.text, location, false, self->environment.parse));
     });
     return started(request.ID);
 }
@@ -157,7 +157,7 @@ SearchManagerForNetworks::startItemSearchNetworkRequest(const StartSidebarItemSe
         searchFinished_ = true;
     } else if (entry.query) {
         SearchLocation location = SearchLocation::fromURLs({request.diskPaths.front()}, std::nullopt);
-        QueryContainer query(*entry.query, location, false, environment.parse);
+        SearchQuery query(*entry.query, location, false, environment.parse);
         MainQueue::post([weak = weak_from_this(), query] {
             if (auto self = weak.lock())
                 self->startQuerySearch(query);
@@ -192,7 +192,7 @@ std::vector<SearchResult> SearchManagerForNetworks::folderContents(const std::st
     return results;
 }
 
-void SearchManagerForNetworks::startQuerySearch(const QueryContainer& query)
+void SearchManagerForNetworks::startQuerySearch(const SearchQuery& query)
 {
     if (currentSearchManager)
         currentSearchManager->stop();
@@ -248,12 +248,12 @@ StopRequest::Response SearchManagerForNetworks::stopRequest(const StopRequest& r
 }
 
 void SearchManagerForNetworks::searchManagerFoundItems(const std::vector<SearchResult>& items,
-                                                       const QueryContainer&)
+                                                       const SearchQuery&)
 {
     addSearchResults(items);
 }
 
-void SearchManagerForNetworks::searchManagerHasFinishedAllSearches(const QueryContainer&)
+void SearchManagerForNetworks::searchManagerHasFinishedAllSearches(const SearchQuery&)
 {
     searchFinished_ = true;
 }

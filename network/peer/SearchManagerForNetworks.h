@@ -15,6 +15,7 @@
 #include "network/peer/SidebarNodeForTransmission.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
+#include "query/SearchQuery.h"
 #include "search/SearchManager.h"
 #include "search/SearchManagerDelegate.h"
 
@@ -66,14 +67,14 @@ class SearchManagerForNetworks final : public SearchManagerDelegate,
     startFolderContentSearchNetworkRequest(const StartFolderContentSearchRequest& request);
     std::vector<SearchResult> folderContents(const std::string& path);
     Reply<SearchStartResponse> startSearch(const StartTextSearchRequest& request);
-    void startQuerySearch(const QueryContainer& query);
+    void startQuerySearch(const SearchQuery& query);
     void autoStopTimer();
     PollForResultsRequest::Response pollWebRequest(const PollForResultsRequest& request);
     StopRequest::Response stopRequest(const StopRequest& request);
 
-    void searchManagerIsBeginingSearches(const QueryContainer&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const QueryContainer&) override;
-    void searchManagerHasFinishedAllSearches(const QueryContainer&) override;
+    void searchManagerIsBeginingSearches(const SearchQuery&) override {}
+    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override;
+    void searchManagerHasFinishedAllSearches(const SearchQuery&) override;
     void searchManagerProgress(const SearchManagerProgress&) override {}
     void searchingInsideFile(const std::string&, bool, float) override {}
     void searchInvalidQuery() override;

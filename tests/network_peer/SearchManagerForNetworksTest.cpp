@@ -35,7 +35,7 @@ class UntilStoppedEngine : public SearchDataSource {
   public:
     std::string debugDescription() const override { return "UntilStoppedEngine"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::fileSystem; }
-    void search(const QueryContainer&, SearchDataSourceDelegate& handler) override
+    void search(const SearchQuery&, SearchDataSourceDelegate& handler) override
     {
         std::unique_lock lock(mutex);
         int run = ++runs;
