@@ -33,7 +33,16 @@ Uuid Uuid::random()
 
 std::string Uuid::toString() const
 {
-    static const char* digits = "0123456789abcdef";
+    return text("0123456789abcdef");
+}
+
+std::string Uuid::toUpperString() const
+{
+    return text("0123456789ABCDEF");
+}
+
+std::string Uuid::text(const char* digits) const
+{
     std::string s;
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)

@@ -20,12 +20,15 @@ class Uuid {
 
     // Lower-case 8-4-4-4-12 hex form.
     std::string toString() const;
+    // Upper-case 8-4-4-4-12 hex form (the peer protocol's).
+    std::string toUpperString() const;
 
     const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
     bool operator==(const Uuid&) const = default;
     auto operator<=>(const Uuid&) const = default;
 
   private:
+    std::string text(const char* digits) const;
     std::array<std::uint8_t, 16> bytes_{};
 };
 

@@ -11,6 +11,7 @@ TEST(Uuid, TextRoundTripsInEitherCase)
     std::string upper = u.toString();
     for (auto& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(u.toUpperString(), upper);
     EXPECT_EQ(Uuid::fromString(upper), u);
 }
 
