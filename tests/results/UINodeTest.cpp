@@ -90,12 +90,12 @@ TEST(UINodeRows, HighlightWordsComeFromTheWindowsQuery)
 {
     test::ScopedQueryWindow window(test::wordsQuery("repo annual"));
     auto inWindow = row(result("/x/report.txt"), window.window);
-    EXPECT_EQ(inWindow->displayWordsToHighlight, (std::vector<std::string>{"repo", "annual"}));
-    EXPECT_FALSE(inWindow->displayWordsToHighlightIsCaseSensitive);
+    EXPECT_EQ(inWindow->displayWordsToHighlight(), (std::vector<std::string>{"repo", "annual"}));
+    EXPECT_FALSE(inWindow->displayWordsToHighlightIsCaseSensitive());
 
     auto elsewhere = std::make_shared<int>(1);
-    EXPECT_TRUE(row(result("/x/report.txt"), elsewhere)->displayWordsToHighlight.empty());
-    EXPECT_TRUE(row(result("/x/report.txt"))->displayWordsToHighlight.empty());
+    EXPECT_TRUE(row(result("/x/report.txt"), elsewhere)->displayWordsToHighlight().empty());
+    EXPECT_TRUE(row(result("/x/report.txt"))->displayWordsToHighlight().empty());
 }
 
 TEST(UINodeRows, FromPaths)
@@ -109,7 +109,7 @@ TEST(UINodeRows, FromPaths)
     EXPECT_EQ(fileRow->totalSize(), 1500u);
     EXPECT_EQ(fileRow->displayTotalSize(), "2 KB");
     EXPECT_GT(fileRow->modificationDate, 0);
-    EXPECT_EQ(fileRow->displayWordsToHighlight, (std::vector<std::string>{"not"}));
+    EXPECT_EQ(fileRow->displayWordsToHighlight(), (std::vector<std::string>{"not"}));
     EXPECT_FALSE(fileRow->replacedID);
 
     auto folderRow = std::make_shared<UINode>(folder, fileRow, fileRow, EnvironmentWindow{}, false,
@@ -456,7 +456,7 @@ TEST(UINodeChildren, TopLevelListingsShowHiddenItemsOnlyWhenAsked)
               (std::vector<std::string>{"a.txt"}));
     auto all = UINode::nodesForContentsOfFolder(tree.path("F"), {}, true, {"a"});
     EXPECT_EQ(sortedNames(all), (std::vector<std::string>{".profile", "a.txt"}));
-    EXPECT_EQ(all[0]->displayWordsToHighlight, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(all[0]->displayWordsToHighlight(), (std::vector<std::string>{"a"}));
     EXPECT_TRUE(UINode::nodesForContentsOfFolder(tree.path("none"), {}, true, {}).empty());
 }
 
