@@ -202,22 +202,38 @@ class UINode : public std::enable_shared_from_this<UINode> {
     // Main thread: stores a new row state.
     void changed(Changable changes);
 
-    Kind kind() const { return state()->kind; }
+    // Runs fn on the current row state under the row's lock, without taking a share of it: reads of a
+    // few fields of many rows. fn must not call back into the row.
+    template <typename Fn> auto readState(Fn&& fn) const
+    {
+        std::lock_guard hold(lock);
+        return fn(std::as_const(*dynamic_));
+    }
+
+    Kind kind() const { return readState([](const Changable& s) { return s.kind; }); }
     bool isLeaf() const { return isLeaf(kind()); }
     // Whether the row can be opened: not a leaf, or an archive.
     bool canShowChildren(Kind k) const { return !isLeaf(k) || opensAsArchive; }
     std::vector<Ptr> children() const { return state()->children; }
-    std::uint64_t totalSize() const { return state()->totalSize; }
+    std::uint64_t totalSize() const { return readState([](const Changable& s) { return s.totalSize; }); }
     std::string displayKind() const { return state()->displayKind; }
     std::string displayTotalSize() const { return state()->displayTotalSize; }
-    bool hasCalculatedFolderSize() const { return state()->hasCalculatedFolderSize; }
-    bool hasLoadedAdditionalDetails() const { return state()->hasLoadedAdditionalDetails; }
-    bool tryCollectSummaryLines() const { return state()->tryCollectSummaryLines; }
-    std::int64_t contentSearchResultsRank() const { return state()->contentSearchResultsRank; }
+    bool hasCalculatedFolderSize() const
+    {
+        return readState([](const Changable& s) { return s.hasCalculatedFolderSize; });
+    }
+    bool hasLoadedAdditionalDetails() const
+    {
+        return readState([](const Changable& s) { return s.hasLoadedAdditionalDetails; });
+    }
+    bool tryCollectSummaryLines() const { return readState([](const Changable& s) { return s.tryCollectSummaryLines; }); }
+    std::int64_t contentSearchResultsRank() const
+    {
+        return readState([](const Changable& s) { return s.contentSearchResultsRank; });
+    }
     bool isContentRankPending() const
     {
-        auto s = state();
-        return s->tryCollectSummaryLines && s->contentSearchResultsRank == 0;
+        return readState([](const Changable& s) { return s.tryCollectSummaryLines && s.contentSearchResultsRank == 0; });
     }
 
     // "--" for 0, otherwise the byte count as file sizes are written.
