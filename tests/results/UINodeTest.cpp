@@ -84,6 +84,14 @@ TEST(UINodeRows, FlagsAndTagsComeFromTheResult)
     EXPECT_TRUE(state->hasLoadedTagNames);
     EXPECT_EQ(state->tagNames, (std::vector<std::string>{"Red", "Work"}));
     EXPECT_FALSE(state->displayStrikeThroughText);
+    // The row keeps the result whole, its path once, as the row's own.
+    const auto kept = node->suppliedSearchResult.value();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->path, "/x/a.txt");
+    EXPECT_EQ(node->fileURL, "/x/a.txt");
+    EXPECT_EQ(kept->size, 10u);
+    EXPECT_TRUE(kept->checkToSeeIfItExists);
+    EXPECT_EQ(kept->tags, r.tags);
 }
 
 TEST(UINodeRows, HighlightWordsComeFromTheWindowsQuery)
@@ -169,6 +177,14 @@ TEST(UINodeRows, StateEqualityIsFieldByField)
         edit(changed);
         EXPECT_NE(changed, base);
     }
+    // Mail headers by their fields, not by the object that holds them.
+    UINode::Changable mail = base, sameMail = base, otherMail = base;
+    mail.mailHeader = emlxParse::Header{"Lunch", "a@b", "", {}};
+    sameMail.mailHeader = emlxParse::Header{"Lunch", "a@b", "", {}};
+    otherMail.mailHeader = emlxParse::Header{"Dinner", "a@b", "", {}};
+    EXPECT_EQ(mail, sameMail);
+    EXPECT_NE(mail, otherMail);
+
     UINode::Changable sameChild = base, otherChild = base;
     auto child = row(result("/x/c"));
     sameChild.children = {child};
