@@ -87,7 +87,7 @@ inline std::optional<std::vector<std::string>> sortedLinesOfProgram(std::vector<
 class CountingOwner : public SearchManagerDelegate {
   public:
     void searchManagerIsBeginingSearches(const SearchQuery&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override
+    void searchManagerFoundItems(std::vector<SearchResult> items, const SearchQuery&) override
     {
         found += items.size();
         if (keepPaths)

@@ -220,3 +220,63 @@ void BM_ListDuringStream(benchmark::State& state)
 BENCHMARK(BM_ListDuringStream)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+namespace {
+
+using namespace tarnivo;
+
+// A search's flushes as the real program hands them over on a large tree, the last the largest: 52,000
+// results with deep paths in no order go to a shown list sorted by name in flushes of 2,000, 10,000 and
+// 40,000, the rows made by the model as a window's search makes them. Reports the longest main-thread
+// task, the final flush's included.
+void BM_ListTakesLargeFlushes(benchmark::State& state)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    TimedApplication app(argc, argv);
+    MainQueue::bind(std::make_shared<QtMainQueue>());
+    const std::size_t flushes[] = {2'000, 10'000, 40'000};
+    auto defaults = std::make_unique<DefaultsStore>("");
+    Preferences::startup(std::nullopt, *defaults);
+    double longestMs = 0, longestProcessorMs = 0;
+    for (auto _ : state) {
+        auto model = UINodeModel::create({defaults.get(), [] { return false; }});
+        QWidget window;
+        window.resize(900, 640);
+        ResultsOutlineViewVC list(&window, *defaults);
+        list.resultsOutlineView()->setGeometry(0, 0, 900, 640);
+        list.setModel(model);
+        window.show();
+        QApplication::processEvents();
+        app.longest = {};
+        app.longestProcessor = {};
+        std::size_t made = 0;
+        for (const std::size_t count : flushes) {
+            std::vector<SearchResult> results(count);
+            for (auto& result : results) {
+                const std::size_t scrambled = (made++ * 7919) % 52'000;
+                result.path = "/home/user/projects/area" + std::to_string(scrambled % 37) + "/module" +
+                              std::to_string(scrambled % 101) + "/src/lib/part" + std::to_string(scrambled % 7) +
+                              "/alpha_report" + std::to_string(scrambled) + ".txt";
+            }
+            model->addMoreResults(std::move(results), EnvironmentWindow{});
+            while (list.itemModel().rowCount() < int(made))
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QApplication::processEvents();
+        longestMs = std::chrono::duration<double, std::milli>(app.longest).count();
+        longestProcessorMs = std::chrono::duration<double, std::milli>(app.longestProcessor).count();
+        state.counters["longest_main_task_ms"] = longestMs;
+        state.counters["longest_main_task_processor_ms"] = longestProcessorMs;
+        model->stop();
+    }
+    MainQueue::unbind();
+    std::printf("52,000 results in flushes of 2,000, 10,000 and 40,000 into a shown list: longest main-thread task "
+                "%.1f ms (%.1f ms of processor time; goal <= 16)\n",
+                longestMs, longestProcessorMs);
+}
+BENCHMARK(BM_ListTakesLargeFlushes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

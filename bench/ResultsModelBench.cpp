@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -164,5 +165,64 @@ void BM_ResultsToSortedRows(benchmark::State& state)
                 batch, longestMs, totalMs);
 }
 BENCHMARK(BM_ResultsToSortedRows)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+namespace {
+
+using namespace tarnivo;
+
+// The heap in use, mapped blocks included. With one malloc arena (set at the benchmark's start, so run
+// it alone: a thread made before keeps an arena of its own) that is every thread's.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+// What the rows of 100,000 home-shaped results hold once shown, with everything the model keeps for
+// them (node set, sort keys, display list): heap in use after, less before, per row. The results move
+// in as a window's flushes move them; their own list is counted out. Run alone.
+void BM_MemoryPerRow(benchmark::State& state)
+{
+    constexpr std::size_t batch = 5'000;
+    mallopt(M_ARENA_MAX, 1);
+    double bytesPerRow = 0, pathBytes = 0;
+    for (auto _ : state) {
+        std::vector<SearchResult> results = homeShapedResults(100'000);
+        const std::size_t rows = results.size();
+        pathBytes = 0;
+        for (const auto& r : results)
+            pathBytes += double(r.path.size());
+        pathBytes /= double(rows);
+        auto queue = std::make_shared<TimedMainQueue>();
+        MainQueue::bind(queue);
+        auto model = UINodeModel::create({nullptr, [] { return false; }});
+        auto view = std::make_shared<CountingView>();
+        view->model = model;
+        model->addDelegate(view);
+        const double before = heapInUse() - double(results.capacity() * sizeof(SearchResult));
+        for (std::size_t from = 0; from < rows; from += batch) {
+            const auto first = results.begin() + std::ptrdiff_t(from);
+            const auto last = results.begin() + std::ptrdiff_t(std::min(rows, from + batch));
+            queue->timed([&] {
+                model->addMoreResults({std::make_move_iterator(first), std::make_move_iterator(last)}, {});
+            });
+        }
+        queue->runUntil([&] { return view->shown == rows; });
+        // The lists the views let go of are released on the model's queue: that happens before the count.
+        queue->timed([&] { model->stop(); });
+        results = {};
+        bytesPerRow = (heapInUse() - before) / double(rows);
+        state.counters["bytes_per_row"] = bytesPerRow;
+        std::weak_ptr<UINodeModel> released = model;
+        model.reset();
+        queue->runUntil([&] { return released.expired(); });
+        MainQueue::unbind();
+    }
+    std::printf("100,000 shown rows: %.0f bytes of heap per row, their paths %.0f bytes long on average\n",
+                bytesPerRow, pathBytes);
+}
+BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

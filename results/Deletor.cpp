@@ -76,7 +76,7 @@ Deletor::Confirmation Deletor::confirmationFor(const std::vector<UINode::Ptr>& n
 void Deletor::deleteUI(std::vector<UINode::Ptr> nodes, std::shared_ptr<UINodeModel> model)
 {
     // A found item's path is the file holding it: deleting it would take the whole file.
-    std::erase_if(nodes, [](const UINode::Ptr& node) { return node->foundItem.has_value(); });
+    std::erase_if(nodes, [](const UINode::Ptr& node) { return node->foundItem != nullptr; });
     if (nodes.empty() || !environment.confirm || !environment.confirm(confirmationFor(nodes)))
         return;
     auto worker = std::make_shared<DeletorWorker>(std::move(model), std::move(nodes), environment);

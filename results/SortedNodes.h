@@ -38,17 +38,14 @@ class SortedNodes {
     const Ordering& ordering() const { return ordering_; }
 
   private:
-    // What one comparison reads of a row.
+    // What one comparison reads of a row: the name and the sort column's value, nothing else (one is
+    // kept per row).
     struct Key {
         std::shared_ptr<const std::string> name; // collation key of the display name
-        std::int64_t sortScore = 0;
-        std::uint64_t totalSize = 0;
-        std::int64_t modDate = 0;
-        std::int64_t created = 0;
-        std::int64_t lastAccessDate = 0;
-        std::shared_ptr<const std::string> kind;
-        std::string text; // the inside, tags or path column's key
-        std::int64_t rank = 0;
+        std::shared_ptr<const std::string> text; // the kind, inside, tags or path column's key
+        std::int64_t number = 0;                  // the date or rank column's value
+        std::uint64_t totalSize = 0;              // the size column's value
+        std::int32_t sortScore = 0;
     };
     Key keyOf(const UINode& node) const;
     bool before(const Key& l, const Key& r) const;

@@ -66,6 +66,12 @@ std::shared_ptr<const QueryContainer> queryOfWindow(const EnvironmentWindow& win
     return MyEnvironment::get(alive.get(), QueryWindowEnvironment::currentQueryKey()).value_or(nullptr);
 }
 
+// A vector of words shared by the rows that mark them; the empty one is one for all.
+UINode::Words sharedWords(std::vector<std::string> words)
+{
+    return words.empty() ? UINode::noWords() : std::make_shared<const std::vector<std::string>>(std::move(words));
+}
+
 } // namespace
 
 struct UINode::Parts {
@@ -75,39 +81,50 @@ struct UINode::Parts {
     std::int64_t creationDate = 0;
     std::int64_t lastAccessDate = 0;
     std::optional<SearchResult> suppliedSearchResult;
-    std::vector<std::string> words;
+    Words words = noWords();
     bool caseSensitive = false;
     std::weak_ptr<UINode> parent;
-    std::optional<FoundItem> foundItem;
+    std::unique_ptr<const FoundItem> foundItem;
     std::shared_ptr<const CurrentContainer> container;
     ImageRef icon;
     EnvironmentWindow window;
-    std::optional<std::string> summaryLine;
     bool opensAsArchive = false;
     Changable state;
 };
 
 UINode::UINode(Parts parts)
-    : replacedID(parts.replacedID), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
-      modificationDate(parts.modificationDate),
-      creationDate(parts.creationDate), lastAccessDate(parts.lastAccessDate),
-      suppliedSearchResult(std::move(parts.suppliedSearchResult)),
-      displayWordsToHighlight(std::move(parts.words)), displayWordsToHighlightIsCaseSensitive(parts.caseSensitive),
+    : replacedID(parts.replacedID), displayWordsToHighlightIsCaseSensitive_(parts.caseSensitive),
+      opensAsArchive(parts.opensAsArchive), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
+      modificationDate(parts.modificationDate), creationDate(parts.creationDate),
+      lastAccessDate(parts.lastAccessDate), suppliedSearchResult(*this, std::move(parts.suppliedSearchResult)),
       parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), container(std::move(parts.container)),
-      displayIcon16x(std::move(parts.icon)),
-      environmentWindow(std::move(parts.window)), opensAsArchive(parts.opensAsArchive),
-      summaryLine(std::move(parts.summaryLine)),
-      dynamic_(std::make_shared<const Changable>(std::move(parts.state)))
+      displayIcon16x(std::move(parts.icon)), environmentWindow(std::move(parts.window)),
+      displayWordsToHighlight_(std::move(parts.words)),
+      dynamic_(std::make_shared<const Changable>(std::move(parts.state))),
+      preview(container && foundItem ? std::make_unique<PreviewExtraction>() : nullptr)
 {
-    suppliedSearchResult.read([&](const std::optional<SearchResult>& r) {
-        if (r && r->foundItems)
-            foundItemCount = static_cast<std::int64_t>(r->foundItems->size());
-    });
+    const auto& result = suppliedSearchResult.stored;
+    if (result && result->foundItems)
+        foundItemCount = static_cast<std::int32_t>(result->foundItems->size());
+}
+
+UINode::Words UINode::noWords()
+{
+    static const Words none = std::make_shared<const std::vector<std::string>>();
+    return none;
+}
+
+std::optional<SearchResult> UINode::SuppliedSearchResult::value() const
+{
+    auto whole = read([](const std::optional<SearchResult>& r) { return r; });
+    if (whole)
+        whole->path = node.fileURL;
+    return whole;
 }
 
 void UINode::setFoundItems(std::vector<FoundItem> items)
 {
-    const auto count = static_cast<std::int64_t>(items.size());
+    const auto count = static_cast<std::int32_t>(items.size());
     suppliedSearchResult.access([&](std::optional<SearchResult>& r) {
         if (r) {
             r->foundItems = std::move(items);
@@ -120,11 +137,11 @@ UINode::QueryWords UINode::queryWordsOf(const EnvironmentWindow& window)
 {
     QueryWords words;
     if (auto query = queryOfWindow(window)) {
-        words.names = query->searchWordsHighlightStrings();
+        words.names = sharedWords(query->searchWordsHighlightStrings());
         words.caseSensitive = query->isCaseSensitive();
         if (const auto* content =
                 dynamic_cast<const ContentSearchingCommand*>(query->commandWithRole(CommandRole::contentSearch).get()))
-            words.content = content->wordsToSearchFor();
+            words.content = sharedWords(content->wordsToSearchFor());
     }
     return words;
 }
@@ -137,7 +154,9 @@ UINode::UINode(const SearchResult& searchResult, EnvironmentWindow environmentWi
 UINode::UINode(SearchResult searchResult, EnvironmentWindow environmentWindow, const QueryWords& words)
     : UINode([&] {
           Parts p;
-          p.fileURL = searchResult.path;
+          // The row keeps the path once, as its fileURL.
+          p.fileURL = std::move(searchResult.path);
+          searchResult.path.clear();
           p.window = environmentWindow;
           p.modificationDate = searchResult.modDate;
           p.creationDate = searchResult.creationDate;
@@ -168,7 +187,7 @@ UINode::UINode(SearchResult searchResult, EnvironmentWindow environmentWindow, c
               for (const FoundItem& item : *searchResult.foundItems)
                   s.children.push_back(
                       // The rows of what was found inside mark the words the content command looked for.
-                      std::make_shared<UINode>(item, words.content, p.fileURL, environmentWindow, nullptr, p.container));
+                      std::make_shared<UINode>(item, *words.content, p.fileURL, environmentWindow, nullptr, p.container));
           }
           p.suppliedSearchResult = std::move(searchResult);
           return p;
@@ -203,7 +222,7 @@ UINode::UINode(const std::string& url, const Ptr& parentNode, const Ptr& replaci
           p.opensAsArchive = s.kind == Kind::file && namesBrowsableArchive(url);
           s.displayKind = kindText(s.kind, url);
           s.displayTotalSize = sizeText(s.totalSize);
-          p.words = std::move(words);
+          p.words = sharedWords(std::move(words));
           p.parent = parentNode;
           return p;
       }())
@@ -218,11 +237,10 @@ UINode::UINode(const FoundItem& item, std::vector<std::string> wordsToHighlight,
           p.fileURL = url;
           p.window = environmentWindow;
           p.modificationDate = item.modified;
-          p.foundItem = item;
+          p.foundItem = std::make_unique<const FoundItem>(item);
           p.container = std::move(container);
-          p.summaryLine = item.title;
           p.parent = parentNode;
-          p.words = std::move(wordsToHighlight);
+          p.words = sharedWords(std::move(wordsToHighlight));
           if (item.type == FoundItem::Category::file) {
               p.icon = loadIcon16xPreferingExtension(item.title, Kind::file);
           } else if (auto icon = foundItemIcon(item.type, item.title)) {
@@ -248,14 +266,14 @@ bool UINode::sameIDs(const std::vector<Ptr>& a, const std::vector<Ptr>& b)
 
 std::shared_ptr<const UINode::Changable> UINode::state() const
 {
-    std::lock_guard lock(dynamicMutex);
+    std::lock_guard hold(lock);
     return dynamic_;
 }
 
 void UINode::changed(Changable changes)
 {
     auto next = std::make_shared<const Changable>(std::move(changes));
-    std::lock_guard lock(dynamicMutex);
+    std::lock_guard hold(lock);
     dynamic_.swap(next);
 }
 
@@ -311,8 +329,8 @@ std::string UINode::displayName() const
 {
     if (auto s = state(); s->mailHeader)
         return s->mailHeader->subject;
-    if (summaryLine)
-        return *summaryLine;
+    if (foundItem)
+        return foundItem->title;
     std::string name = lastPathComponent(fileURL);
     if (const std::int64_t count = foundItemCount; count >= 0)
         name += " (" + std::to_string(count) + ")";
@@ -417,8 +435,8 @@ void UINode::addMissingItemAttrs(StyledText& attributedString) const
 
 StyledText UINode::attributedName(bool selected, const DefaultsStore& defaults) const
 {
-    StyledText text = attributedDisplayNameWithWordsHighlight(displayName(), displayWordsToHighlight,
-                                                              displayWordsToHighlightIsCaseSensitive, selected,
+    StyledText text = attributedDisplayNameWithWordsHighlight(displayName(), displayWordsToHighlight(),
+                                                              displayWordsToHighlightIsCaseSensitive_, selected,
                                                               defaults);
     addMissingItemAttrs(text);
     return text;

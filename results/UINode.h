@@ -32,15 +32,36 @@ enum class UINodeModelVisualState { list = 0, icons = 1 };
 // The window a row belongs to, by identity; its query is found through MyEnvironment.
 using EnvironmentWindow = std::weak_ptr<void>;
 
+// A value kept behind a shared pointer: rows copy their state whole on every change, and a field most
+// rows lack then costs one pointer. Assigned and compared as the value.
+template <typename T> class SharedOptional {
+  public:
+    SharedOptional() = default;
+    SharedOptional(T value) : value_(std::make_shared<const T>(std::move(value))) {}
+    explicit operator bool() const { return value_ != nullptr; }
+    bool has_value() const { return value_ != nullptr; }
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return value_.get(); }
+    bool operator==(const SharedOptional& other) const
+    {
+        return value_ == other.value_ || (value_ && other.value_ && *value_ == *other.value_);
+    }
+
+  private:
+    std::shared_ptr<const T> value_;
+};
+
 // One row of a results view: a found file, folder or package, a file with items found inside it, or
 // one such found item. Its display fields are fixed when it is built; what changes later (kind text,
 // sizes, icons, tags, children, check flags) is one row state value, replaced whole by changed() on
 // the main thread and read from any thread. Always held by a shared_ptr; equal exactly when the ids are.
+// A window may hold a million rows: one lock guards what changes, and what only some rows have is
+// held apart.
 class UINode : public std::enable_shared_from_this<UINode> {
   public:
     using Ptr = std::shared_ptr<UINode>;
 
-    enum class Kind { file, folder, fileWithFoundItems, foundItem, package };
+    enum class Kind : std::uint8_t { file, folder, fileWithFoundItems, foundItem, package };
     static bool isLeaf(Kind k) { return k == Kind::file || k == Kind::foundItem || k == Kind::package; }
     static bool isDirectoryKind(Kind k) { return k == Kind::folder || k == Kind::package; }
     static bool isFileSystemItem(Kind) { return true; }
@@ -48,26 +69,26 @@ class UINode : public std::enable_shared_from_this<UINode> {
     // The row state. Equal when every field is: images by object, children by node.
     struct Changable {
         std::string displayKind;
-        bool displayStrikeThroughText = false;
         ImageRef displayIcon256xLarge;
         ImageRef displayPreview;
         std::int64_t displayPreviewPixelSize = 0;
-        bool isPreviewEligible = false;
-        bool hasLoadedAdditionalDetails = false;
-        Kind kind = Kind::file;
-        std::optional<emlxParse::Header> mailHeader;
+        SharedOptional<emlxParse::Header> mailHeader;
         std::vector<LabelColor> labelColors;
         std::vector<std::string> tagNames;
-        bool hasLoadedTagNames = false;
         std::vector<Ptr> children;
         std::int64_t currentColorIndex = 0;
-        bool tryCollectSummaryLines = false;
-        bool deleteFromResultsIfMissing = false;
-        bool hasTriedToLoadPreview = false;
         std::vector<UINodeModelVisualState> visualStatesChecked;
         std::uint64_t totalSize = 0;
         std::string displayTotalSize;
         std::int64_t contentSearchResultsRank = 0;
+        Kind kind = Kind::file;
+        bool displayStrikeThroughText = false;
+        bool isPreviewEligible = false;
+        bool hasLoadedAdditionalDetails = false;
+        bool hasLoadedTagNames = false;
+        bool tryCollectSummaryLines = false;
+        bool deleteFromResultsIfMissing = false;
+        bool hasTriedToLoadPreview = false;
         bool hasCalculatedFolderSize = false;
         bool operator==(const Changable&) const = default;
     };
@@ -80,13 +101,15 @@ class UINode : public std::enable_shared_from_this<UINode> {
     };
 
     // What the rows of one search take from its query: the words a name marks and those the rows
-    // found inside mark. Worked out once per batch, on the main thread.
+    // found inside mark, shared by the rows. Worked out once per batch, on the main thread.
+    using Words = std::shared_ptr<const std::vector<std::string>>;
     struct QueryWords {
-        std::vector<std::string> names;
+        Words names = noWords();
         bool caseSensitive = false;
-        std::vector<std::string> content;
+        Words content = noWords();
     };
     static QueryWords queryWordsOf(const EnvironmentWindow& window);
+    static Words noWords();
 
     // A row for a search result in a window, with a child row per found item.
     UINode(const SearchResult& searchResult, EnvironmentWindow environmentWindow);
@@ -111,6 +134,16 @@ class UINode : public std::enable_shared_from_this<UINode> {
 
     const Uuid id = Uuid::random();
     const std::optional<Uuid> replacedID;
+
+  private:
+    // Packed beside the ids.
+    const bool displayWordsToHighlightIsCaseSensitive_ = false;
+
+  public:
+    // A file whose name says it is an archive the rows can open: it lists its top level as children.
+    const bool opensAsArchive = false;
+    std::atomic<bool> isSelected{false}; // main thread; the list draws the name in the selected style
+
     const std::string fileURL; // the item's path; for a found item, the path of the file holding it
     const Clock::Date nodeCreated;
     const std::int64_t modificationDate = 0;
@@ -120,21 +153,45 @@ class UINode : public std::enable_shared_from_this<UINode> {
     // asked: they are copies of most of the path, and only the path columns show them.
     std::string displayPath() const;
     std::string displayInside() const;
-    // The result the row came from; reload checks store the rank in it, and found items through
-    // setFoundItems().
-    mutable Locked<std::optional<SearchResult>> suppliedSearchResult;
-    const std::vector<std::string> displayWordsToHighlight;
-    const bool displayWordsToHighlightIsCaseSensitive = false;
+
+    // The result the row came from, under the row's lock; reload checks store the rank in it, and found
+    // items through setFoundItems(). Its path is the row's fileURL, kept once: read() and access() see
+    // the result with an empty path, value() is the whole result.
+    class SuppliedSearchResult {
+      public:
+        template <typename Fn> auto read(Fn&& fn) const
+        {
+            std::lock_guard hold(node.lock);
+            return fn(std::as_const(stored));
+        }
+        template <typename Fn> auto access(Fn&& fn)
+        {
+            std::lock_guard hold(node.lock);
+            return fn(stored);
+        }
+        std::optional<SearchResult> value() const;
+
+      private:
+        friend class UINode;
+        SuppliedSearchResult(const UINode& node, std::optional<SearchResult> result)
+            : node(node), stored(std::move(result))
+        {
+        }
+        const UINode& node;
+        std::optional<SearchResult> stored;
+    };
+    mutable SuppliedSearchResult suppliedSearchResult;
+
+    const std::vector<std::string>& displayWordsToHighlight() const { return *displayWordsToHighlight_; }
+    bool displayWordsToHighlightIsCaseSensitive() const { return displayWordsToHighlightIsCaseSensitive_; }
     // Held weakly: the parent holds its children, so a strong link back would keep both forever.
     const std::weak_ptr<UINode> parent;
-    const std::optional<FoundItem> foundItem;
+    // Only for a row of a found item.
+    const std::unique_ptr<const FoundItem> foundItem;
     // The archive this row lies in or opens.
     const std::shared_ptr<const CurrentContainer> container;
     const ImageRef displayIcon16x;
     const EnvironmentWindow environmentWindow;
-    // A file whose name says it is an archive the rows can open: it lists its top level as children.
-    const bool opensAsArchive = false;
-    std::atomic<bool> isSelected{false}; // main thread; the list draws the name in the selected style
 
     // MARK: Row state
 
@@ -145,22 +202,38 @@ class UINode : public std::enable_shared_from_this<UINode> {
     // Main thread: stores a new row state.
     void changed(Changable changes);
 
-    Kind kind() const { return state()->kind; }
+    // Runs fn on the current row state under the row's lock, without taking a share of it: reads of a
+    // few fields of many rows. fn must not call back into the row.
+    template <typename Fn> auto readState(Fn&& fn) const
+    {
+        std::lock_guard hold(lock);
+        return fn(std::as_const(*dynamic_));
+    }
+
+    Kind kind() const { return readState([](const Changable& s) { return s.kind; }); }
     bool isLeaf() const { return isLeaf(kind()); }
     // Whether the row can be opened: not a leaf, or an archive.
     bool canShowChildren(Kind k) const { return !isLeaf(k) || opensAsArchive; }
     std::vector<Ptr> children() const { return state()->children; }
-    std::uint64_t totalSize() const { return state()->totalSize; }
+    std::uint64_t totalSize() const { return readState([](const Changable& s) { return s.totalSize; }); }
     std::string displayKind() const { return state()->displayKind; }
     std::string displayTotalSize() const { return state()->displayTotalSize; }
-    bool hasCalculatedFolderSize() const { return state()->hasCalculatedFolderSize; }
-    bool hasLoadedAdditionalDetails() const { return state()->hasLoadedAdditionalDetails; }
-    bool tryCollectSummaryLines() const { return state()->tryCollectSummaryLines; }
-    std::int64_t contentSearchResultsRank() const { return state()->contentSearchResultsRank; }
+    bool hasCalculatedFolderSize() const
+    {
+        return readState([](const Changable& s) { return s.hasCalculatedFolderSize; });
+    }
+    bool hasLoadedAdditionalDetails() const
+    {
+        return readState([](const Changable& s) { return s.hasLoadedAdditionalDetails; });
+    }
+    bool tryCollectSummaryLines() const { return readState([](const Changable& s) { return s.tryCollectSummaryLines; }); }
+    std::int64_t contentSearchResultsRank() const
+    {
+        return readState([](const Changable& s) { return s.contentSearchResultsRank; });
+    }
     bool isContentRankPending() const
     {
-        auto s = state();
-        return s->tryCollectSummaryLines && s->contentSearchResultsRank == 0;
+        return readState([](const Changable& s) { return s.tryCollectSummaryLines && s.contentSearchResultsRank == 0; });
     }
 
     // "--" for 0, otherwise the byte count as file sizes are written.
@@ -265,26 +338,27 @@ class UINode : public std::enable_shared_from_this<UINode> {
     void addMissingItemAttrs(StyledText& attributedString) const;
     StyledText attributedName(bool selected, const DefaultsStore& defaults) const;
 
-    // Sort keys kept with the row: collating a name is the dear part of a sort, and names rarely
-    // change between sorts.
-    friend struct UINodeSortKeys;
-    mutable std::mutex sortKeyMutex;
-    struct KeptKey {
-        std::string text;
-        std::shared_ptr<const std::string> key;
-    };
-    mutable KeptKey sortKeyName, sortKeyKind;
-    mutable std::int64_t sortKeyNameCount = -1;
-    mutable bool sortKeyNameFromMail = false;
-    // The length of the supplied result's found-items list, -1 without one.
-    std::atomic<std::int64_t> foundItemCount{-1};
+    const Words displayWordsToHighlight_;
 
-    const std::optional<std::string> summaryLine;
-    // Held while a member is extracted, so that concurrent callers extract it once.
-    mutable std::mutex previewMutex;
-    mutable std::optional<std::string> extractedPreviewURL;
-    mutable std::mutex dynamicMutex;
+    // Guards the row state, the supplied result and the kept sort key.
+    mutable std::mutex lock;
     std::shared_ptr<const Changable> dynamic_;
+
+    // The collation key of the name, kept with the row: collating a name is the dear part of a sort,
+    // and a name changes only with the mail header and the count of found items.
+    friend struct UINodeSortKeys;
+    mutable std::shared_ptr<const std::string> sortKeyName;
+    mutable std::int32_t sortKeyNameCount = -1;
+    // The length of the supplied result's found-items list, -1 without one.
+    std::atomic<std::int32_t> foundItemCount{-1};
+
+    // Where an archive member was extracted for its preview: rows of archive members only.
+    struct PreviewExtraction {
+        // Held while the member is extracted, so that concurrent callers extract it once.
+        std::mutex extracting;
+        std::optional<std::string> url;
+    };
+    const std::unique_ptr<PreviewExtraction> preview;
 };
 
 } // namespace tarnivo

@@ -121,9 +121,9 @@ std::optional<std::string> UINode::resolvedPreviewURL() const
     if (!container || !foundItem ||
         (foundItem->type != FoundItem::Category::file && foundItem->type != FoundItem::Category::link))
         return fileURL;
-    std::lock_guard hold(previewMutex);
-    if (extractedPreviewURL)
-        return extractedPreviewURL;
+    std::lock_guard hold(preview->extracting);
+    if (preview->url)
+        return preview->url;
     if (foundItem->size > maximumPreviewExtractSize || !ContainerBrowsers::canBrowse(container->containerURL))
         return std::nullopt;
     auto file = ContainerBrowsers::extractToTemporaryFolder(container->containerURL, foundItem->location,
@@ -132,8 +132,8 @@ std::optional<std::string> UINode::resolvedPreviewURL() const
         LogFunc("Archive entry preview extract failed for " + foundItem->location + ": " + file.error().message);
         return std::nullopt;
     }
-    extractedPreviewURL = *file;
-    return extractedPreviewURL;
+    preview->url = *file;
+    return preview->url;
 }
 
 std::vector<UINode::Ptr> UINode::nodesForContentsOfFolderIgnoringError(const std::string& folder)

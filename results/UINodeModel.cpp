@@ -358,32 +358,69 @@ void UINodeModel::publish(std::vector<UINode::Ptr> next, std::optional<std::vect
         next.children = std::move(children);
         changes.emplace_back(node, std::move(next));
     }
-    DisplayChange change;
+    // A long insertion reaches the views in parts, the rows landing first in the first: each part is one
+    // main-queue turn, so no turn lays out more than displayPartRows new rows.
+    std::vector<DisplayChange> parts;
     if (landed && published->size() + landed->size() == next.size()) {
-        change.reset = published->empty();
-        if (!change.reset)
-            change.inserted = std::move(*landed);
+        for (std::size_t from = 0; from < landed->size() || parts.empty(); from += displayPartRows) {
+            const std::size_t to = std::min(landed->size(), from + displayPartRows);
+            DisplayChange& part = parts.emplace_back();
+            part.reset = from == 0 && published->empty();
+            if (!part.reset)
+                part.inserted.assign(landed->begin() + std::ptrdiff_t(from), landed->begin() + std::ptrdiff_t(to));
+            if (to == landed->size())
+                break;
+            // Later parts' rows land further down: the rows before this part's end stay where they are.
+            auto rows = std::vector<UINode::Ptr>();
+            rows.reserve(next.size() - (landed->size() - to));
+            for (std::size_t j = 0, later = to; j < next.size(); ++j) {
+                if (later < landed->size() && (*landed)[later] == j)
+                    ++later;
+                else
+                    rows.push_back(next[j]);
+            }
+            part.rows = std::make_shared<const std::vector<UINode::Ptr>>(std::move(rows));
+        }
     } else {
-        change = changeBetween(*published, next);
+        parts.push_back(changeBetween(*published, next));
     }
     // A list that was empty and stays empty has nothing to tell.
     const bool told = !published->empty() || !next.empty();
-    change.rows = std::make_shared<const std::vector<UINode::Ptr>>(std::move(next));
-    published = change.rows;
-    onMain([change = std::move(change), changes = std::move(changes), forGeneration, told,
+    parts.back().rows = std::make_shared<const std::vector<UINode::Ptr>>(std::move(next));
+    published = parts.back().rows;
+    onMain([parts = std::move(parts), changes = std::move(changes), forGeneration, told,
             onCompletion = std::move(onCompletion)](UINodeModel& self) mutable {
-        if (forGeneration == self.generation) {
-            for (auto& [node, state] : changes)
-                node->changed(std::move(state));
-            if (told)
-                self.setDisplay(std::move(change));
-            // Rows whose children were sorted again show them in their new order.
-            for (const auto& [node, state] : changes)
-                self.tellDelegateToReloadNode(node);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            PendingDisplay pending{std::move(parts[i]), {}, forGeneration, told, {}};
+            if (i + 1 == parts.size()) {
+                pending.childChanges = std::move(changes);
+                pending.onCompletion = std::move(onCompletion);
+            }
+            self.pendingDisplays.push_back(std::move(pending));
         }
-        if (onCompletion)
-            onCompletion();
+        if (self.pendingDisplays.size() == parts.size())
+            self.showNextDisplay();
     });
+}
+
+void UINodeModel::showNextDisplay()
+{
+    PendingDisplay pending = std::move(pendingDisplays.front());
+    pendingDisplays.pop_front();
+    if (pending.generation == generation) {
+        for (auto& [node, state] : pending.childChanges)
+            node->changed(std::move(state));
+        if (pending.told)
+            setDisplay(std::move(pending.change));
+        // Rows whose children were sorted again show them in their new order.
+        for (const auto& [node, state] : pending.childChanges)
+            tellDelegateToReloadNode(node);
+    }
+    if (pending.onCompletion)
+        pending.onCompletion();
+    // The next part in a turn of its own.
+    if (!pendingDisplays.empty())
+        onMain([](UINodeModel& self) { self.showNextDisplay(); });
 }
 
 void UINodeModel::removeNodes(std::vector<UINode::Ptr> items)

@@ -14,6 +14,7 @@
 #include "results/VisibleCheckQueue.h"
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     std::shared_ptr<const QueryContainer> currentQuery() const;
 
     const std::vector<UINode::Ptr>& displayItems() const { return *display; }
+    // The most rows one change of the display list brings in: a longer insertion reaches the views in
+    // parts, one per main-queue turn.
+    static constexpr std::size_t displayPartRows = 4'096;
 
     Column currentColumn() const { return currentColumn_.load(); }
     bool currentColumnReversed() const { return currentColumnReversed_.load(); }
@@ -163,6 +167,8 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
                  const std::unordered_set<std::string_view>* newURLs, std::uint64_t generation,
                  std::function<void()> onCompletion);
     void queueScan(std::function<bool(const UINode&)> needsCheck);
+    // Main thread: shows the first of pendingDisplays, and the next one in a later turn.
+    void showNextDisplay();
 
     void createCheckNodesTimer();
     void armCheckTimer(std::uint64_t timer);
@@ -195,6 +201,16 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // Main thread only.
     std::vector<std::weak_ptr<UINodeModelDelegate>> delegates;
     DisplayList display = std::make_shared<const std::vector<UINode::Ptr>>();
+    // Publications waiting for their turn, in the order made: a long insertion's parts, each with what
+    // its publication brings when it is the last.
+    struct PendingDisplay {
+        DisplayChange change;
+        std::vector<std::pair<UINode::Ptr, UINode::Changable>> childChanges;
+        std::uint64_t generation = 0;
+        bool told = false;
+        std::function<void()> onCompletion;
+    };
+    std::deque<PendingDisplay> pendingDisplays;
     bool ranksDirty = false;
     bool tagsDirty = false;
     bool sizeDirty = false;

@@ -1,3 +1,4 @@
+#include "core/Locked.h"
 #include "core/Preferences.h"
 #include "core/StringUtils.h"
 #include "platform/fs/PathText.h"
@@ -7,42 +8,42 @@
 #include "results/UINode.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace tarnivo {
 
-// The collation keys a row keeps between sorts, made again only when its text has changed.
+// The collation keys of names, kept with each row, and of kind texts, kept once for all rows: a
+// window's rows share a few kinds.
 struct UINodeSortKeys {
     using Key = std::shared_ptr<const std::string>;
-    // The name changes only with the mail header and the count of found items, so while neither is
-    // there or changed the kept key serves without making the name again.
+    // While the row has no mail header the name changes only with the count of found items, so the
+    // kept key serves without making the name again.
     static Key name(const UINode& node, const UINode::Changable& state)
     {
-        const std::int64_t count = node.foundItemCount;
+        const std::int32_t count = node.foundItemCount;
         if (!state.mailHeader) {
-            std::lock_guard lock(node.sortKeyMutex);
-            if (node.sortKeyName.key && node.sortKeyNameCount == count && !node.sortKeyNameFromMail)
-                return node.sortKeyName.key;
+            std::lock_guard hold(node.lock);
+            if (node.sortKeyName && node.sortKeyNameCount == count)
+                return node.sortKeyName;
         }
-        Key key = kept(node, node.displayName(), node.sortKeyName);
-        std::lock_guard lock(node.sortKeyMutex);
-        node.sortKeyNameCount = count;
-        node.sortKeyNameFromMail = state.mailHeader.has_value();
+        auto key = std::make_shared<const std::string>(collationKey(node.displayName()));
+        if (!state.mailHeader) {
+            std::lock_guard hold(node.lock);
+            node.sortKeyName = key;
+            node.sortKeyNameCount = count;
+        }
         return key;
     }
-    static Key kind(const UINode& node, const std::string& text) { return kept(node, text, node.sortKeyKind); }
-
-  private:
-    static Key kept(const UINode& node, const std::string& text, UINode::KeptKey& keptKey)
+    static Key kind(const std::string& text)
     {
-        {
-            std::lock_guard lock(node.sortKeyMutex);
-            if (keptKey.key && keptKey.text == text)
-                return keptKey.key;
-        }
+        static Locked<std::unordered_map<std::string, Key>> kinds;
+        if (auto kept = kinds.read([&](const auto& map) {
+                const auto it = map.find(text);
+                return it == map.end() ? nullptr : it->second;
+            }))
+            return kept;
         auto key = std::make_shared<const std::string>(collationKey(text));
-        std::lock_guard lock(node.sortKeyMutex);
-        keptKey = {text, key};
-        return key;
+        return kinds.access([&](auto& map) { return map.try_emplace(text, key).first->second; });
     }
 };
 
@@ -89,20 +90,31 @@ SortedNodes::Key SortedNodes::keyOf(const UINode& node) const
         if (lowercased(stem).starts_with(ordering_.queryWords))
             key.sortScore -= 500;
     }
-    key.totalSize = state->totalSize;
-    key.modDate = node.modificationDate;
-    key.created = node.creationDate;
-    key.lastAccessDate = node.lastAccessDate;
-    key.rank = state->contentSearchResultsRank;
+    const auto shared = [](std::string text) { return std::make_shared<const std::string>(std::move(text)); };
     switch (ordering_.column) {
+    case Column::size:
+        key.totalSize = state->totalSize;
+        break;
+    case Column::modDate:
+        key.number = node.modificationDate;
+        break;
+    case Column::created:
+        key.number = node.creationDate;
+        break;
+    case Column::lastAccessDate:
+        key.number = node.lastAccessDate;
+        break;
+    case Column::rank:
+        key.number = state->contentSearchResultsRank;
+        break;
     case Column::kind:
-        key.kind = UINodeSortKeys::kind(node, state->displayKind);
+        key.text = UINodeSortKeys::kind(state->displayKind);
         break;
     case Column::inside:
-        key.text = nfc(node.displayInside());
+        key.text = shared(nfc(node.displayInside()));
         break;
     case Column::path:
-        key.text = nfc(node.displayPath());
+        key.text = shared(nfc(node.displayPath()));
         break;
     case Column::tags: {
         std::vector<std::string> tags = state->tagNames;
@@ -110,7 +122,7 @@ SortedNodes::Key SortedNodes::keyOf(const UINode& node) const
         std::string joined;
         for (std::size_t i = 0; i < tags.size(); ++i)
             joined += (i ? "," : "") + tags[i];
-        key.text = collationKey(joined, CollationOrder::caseInsensitive);
+        key.text = shared(collationKey(joined, CollationOrder::caseInsensitive));
         break;
     }
     default:
@@ -134,24 +146,16 @@ bool SortedNodes::before(const Key& l, const Key& r) const
         c = threeWay(l.totalSize, r.totalSize);
         break;
     case Column::modDate:
-        c = threeWay(l.modDate, r.modDate);
-        break;
     case Column::created:
-        c = threeWay(l.created, r.created);
-        break;
     case Column::lastAccessDate:
-        c = threeWay(l.lastAccessDate, r.lastAccessDate);
+    case Column::rank:
+        c = threeWay(l.number, r.number);
         break;
     case Column::kind:
-        c = threeWay(*l.kind, *r.kind);
-        break;
     case Column::inside:
     case Column::tags:
     case Column::path:
-        c = threeWay(l.text, r.text);
-        break;
-    case Column::rank:
-        c = threeWay(l.rank, r.rank);
+        c = threeWay(*l.text, *r.text);
         break;
     default:
         break;

@@ -18,7 +18,8 @@ class SearchManagerDelegate {
     // Once, synchronously on the thread that starts the search, before any engine runs.
     virtual void searchManagerIsBeginingSearches(const SearchQuery& query) = 0;
     // A non-empty list: one found result and the folders widened from it that passed, in that order.
-    virtual void searchManagerFoundItems(const std::vector<SearchResult>& items,
+    // The owner takes the results: a long search hands over tens of thousands on the main thread.
+    virtual void searchManagerFoundItems(std::vector<SearchResult> items,
                                          const SearchQuery& forQuery) = 0;
     // When all engines and all filtering are done, and in addition at once after userCancel().
     virtual void searchManagerHasFinishedAllSearches(const SearchQuery& query) = 0;

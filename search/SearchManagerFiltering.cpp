@@ -110,14 +110,14 @@ void SearchManager::filterResults(std::vector<SearchResult>& results,
     if (found.empty())
         return;
     // What one batch accepted reaches the owner in one hand-over.
-    MainQueue::post([weak = weak_from_this(), found = std::move(found)] {
+    MainQueue::post([weak = weak_from_this(), found = std::move(found)]() mutable {
         auto manager = weak.lock();
         if (!manager)
             return;
         auto owner = manager->delegate.lock();
         if (!owner)
             return;
-        owner->searchManagerFoundItems(found, manager->query_);
+        owner->searchManagerFoundItems(std::move(found), manager->query_);
         if (manager->progressUpdateTimer.hasElapsed())
             owner->searchManagerProgress(manager->currentProgress());
     });

@@ -152,12 +152,12 @@ void QueryWindowSearch::scheduleFlushTick(Uuid forQuery)
     });
 }
 
-void QueryWindowSearch::searchManagerFoundItems(const std::vector<SearchResult>& items,
+void QueryWindowSearch::searchManagerFoundItems(std::vector<SearchResult> items,
                                                 const SearchQuery& forQuery)
 {
     if (!isCurrent(forQuery))
         return;
-    finalResults.add(items);
+    finalResults.add(std::move(items));
     if (finalResults.isTimeToEmpty())
         flushResults();
 }

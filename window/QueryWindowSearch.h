@@ -137,7 +137,7 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     void dispose();
 
     void searchManagerIsBeginingSearches(const SearchQuery& query) override;
-    void searchManagerFoundItems(const std::vector<SearchResult>& items,
+    void searchManagerFoundItems(std::vector<SearchResult> items,
                                  const SearchQuery& forQuery) override;
     void searchManagerHasFinishedAllSearches(const SearchQuery& query) override;
     void searchManagerProgress(const SearchManagerProgress& progress) override;

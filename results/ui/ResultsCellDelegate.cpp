@@ -45,6 +45,8 @@ ResultsCellDelegate::ResultsCellDelegate(const ResultScales& scales, const Defau
 
 int ResultsCellDelegate::textSize() const
 {
+    if (passTextSize)
+        return *passTextSize;
     // A stored size below 1 point would give rows without text.
     return int(std::max<std::int64_t>(Preferences::integer(Preferences::Keys::listTextSize, defaults), 1));
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace tarnivo {
 
@@ -32,6 +33,18 @@ class ResultsCellDelegate final : public QStyledItemDelegate {
     // "listTextSize" + 5.
     int rowHeight() const;
     int textSize() const;
+    // While one is alive, the cells painted read "listTextSize" as it was when it began: a paint pass
+    // of the list reads the store once instead of a few times per cell.
+    class PaintPass {
+      public:
+        explicit PaintPass(const ResultsCellDelegate& cells) : cells(cells) { cells.passTextSize = cells.textSize(); }
+        ~PaintPass() { cells.passTextSize.reset(); }
+        PaintPass(const PaintPass&) = delete;
+        PaintPass& operator=(const PaintPass&) = delete;
+
+      private:
+        const ResultsCellDelegate& cells;
+    };
     // The colour of a size tier, 0 to 4.
     static QColor tierColor(int tier);
     // The date text of a cell of that width; "--" without a date.
@@ -52,6 +65,7 @@ class ResultsCellDelegate final : public QStyledItemDelegate {
 
     const ResultScales& scales;
     const DefaultsStore& defaults;
+    mutable std::optional<int> passTextSize;
     // One formatter per date and time style, made when first needed.
     mutable std::array<std::unique_ptr<DAZDateFormatter>, 25> formatters;
 };

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace tarnivo {
@@ -331,6 +332,8 @@ void ResultsCollectionVC::resizeEvent(QResizeEvent* event)
 void ResultsCollectionVC::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (std::exchange(displayStale, false))
+        reloadDataKeepingSelection();
     scheduleVisibleItemsCheck();
 }
 
@@ -346,6 +349,10 @@ void ResultsCollectionVC::displayChanged(const DisplayChange&)
 {
     const auto model = nodeModel.lock();
     slider->setVisible(model && !model->displayItems().empty());
+    if (isHidden()) {
+        displayStale = true;
+        return;
+    }
     reloadDataKeepingSelection();
     if (model)
         model->lastVisibleNodes.clear();

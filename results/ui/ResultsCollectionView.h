@@ -88,7 +88,8 @@ class ResultsCollectionVC final : public QWidget, public UINodeModelDelegate {
     QSlider& sizeSlider() { return *slider; }
     ResultsCollectionModel& model() { return collectionModel; }
 
-    // The grid reads the new list whole; its selection follows the node objects.
+    // The grid reads the new list whole, once it is shown when it is hidden; its selection follows the
+    // node objects.
     void displayChanged(const DisplayChange& change) override;
     void reloadNode(const UINode::Ptr& node) override;
     void reloadDataKeepingSelection();
@@ -120,6 +121,8 @@ class ResultsCollectionVC final : public QWidget, public UINodeModelDelegate {
     ResultsCollectionView* view;
     QSlider* slider;
     QTimer checkTimer;
+    // The model's list changed while the grid was hidden: a long list's changes are the list view's then.
+    bool displayStale = false;
 };
 
 } // namespace tarnivo

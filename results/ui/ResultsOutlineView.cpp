@@ -1,5 +1,6 @@
 #include "results/ui/ResultsOutlineView.h"
 
+#include "results/ui/ResultsCellDelegate.h"
 #include "results/ui/ResultsOutlineViewVC.h"
 
 #include <QContextMenuEvent>
@@ -7,6 +8,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+
+#include <optional>
 
 namespace tarnivo {
 
@@ -124,6 +127,14 @@ void ResultsOutlineView::makeFirstResponseAndSelectItem()
         if (first.isValid())
             selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     });
+}
+
+void ResultsOutlineView::paintEvent(QPaintEvent* event)
+{
+    std::optional<ResultsCellDelegate::PaintPass> pass;
+    if (const auto* cells = dynamic_cast<const ResultsCellDelegate*>(itemDelegate()))
+        pass.emplace(*cells);
+    QTreeView::paintEvent(event);
 }
 
 } // namespace tarnivo

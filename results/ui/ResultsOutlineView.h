@@ -30,6 +30,7 @@ class ResultsOutlineView final : public QTreeView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
     // The whole viewport: working out the region of a selection of many ranges costs a search of
     // the rows per range, more than repainting the rows on screen.
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;

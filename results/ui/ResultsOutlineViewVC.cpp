@@ -35,11 +35,13 @@ struct ResultsOutlineViewVC::RowScan {
 
     void add(const UINode& node)
     {
-        const auto state = node.state();
-        highestSize = std::max(highestSize, state->totalSize);
+        const bool pending = node.readState([&](const UINode::Changable& state) {
+            highestSize = std::max(highestSize, state.totalSize);
+            return state.tryCollectSummaryLines && state.contentSearchResultsRank == 0;
+        });
         if (rankPending)
             return;
-        if (state->tryCollectSummaryLines && state->contentSearchResultsRank == 0) {
+        if (pending) {
             rankPending = true;
             return;
         }

@@ -242,7 +242,7 @@ struct Owner : SearchManagerDelegate {
     std::vector<std::string> paths;
     bool finished = false;
     void searchManagerIsBeginingSearches(const SearchQuery&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override
+    void searchManagerFoundItems(std::vector<SearchResult> items, const SearchQuery&) override
     {
         for (const auto& item : items)
             paths.push_back(std::filesystem::path(item.path).filename().string());

@@ -151,7 +151,7 @@ TEST_F(SchedulerFixture, MatchLinesFoundOnScreenBecomeChildRowsMarkedWithTheCont
     const auto children = node->children();
     EXPECT_EQ(test::names(children), (std::vector<std::string>{"first", "second"}));
     for (const auto& child : children)
-        EXPECT_EQ(child->displayWordsToHighlight, script->words);
+        EXPECT_EQ(child->displayWordsToHighlight(), script->words);
 }
 
 TEST_F(SchedulerFixture, NearbyRowsWaitForAnActiveIdleApplication)

@@ -273,6 +273,50 @@ TEST_F(ModelFixture, AMergeQueuedBeforeClearDoesNotBringItsRowsBack)
     EXPECT_EQ(view->displays.back(), std::vector<std::string>{"a"});
 }
 
+TEST_F(ModelFixture, ALongInsertionReachesTheViewsInPartsOneTurnEach)
+{
+    model->addMoreNodes({row(result("/x/m"))});
+    pumpDisplays(1);
+    const std::size_t total = 2 * UINodeModel::displayPartRows + 5;
+    const auto scattered = [](std::size_t count, const std::string& prefix) {
+        std::vector<UINode::Ptr> rows;
+        for (std::size_t i = 0; i < count; ++i)
+            rows.push_back(row(result("/x/" + prefix + std::to_string((i * 7919) % count))));
+        return rows;
+    };
+    model->addMoreNodes(scattered(total, "r"));
+    pumpDisplays(2);
+    // The view checks every part against the list it then shows; each part is a turn of its own.
+    for (int turn = 0; turn < 10 && view->displays.size() < 4; ++turn) {
+        const std::size_t before = view->displays.size();
+        main.loop->runOnce();
+        EXPECT_LE(view->displays.size(), before + 1);
+    }
+    main.loop->runUntilIdle();
+    ASSERT_EQ(view->changes.size(), 4u);
+    std::size_t inserted = 0;
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_FALSE(view->changes[i].reset);
+        EXPECT_LE(view->changes[i].inserted.size(), UINodeModel::displayPartRows);
+        inserted += view->changes[i].inserted.size();
+    }
+    EXPECT_EQ(inserted, total);
+    EXPECT_EQ(model->displayItems().size(), total + 1);
+
+    // A clear while parts wait drops the rest.
+    view->onDisplay = [&] {
+        if (view->displays.size() == 5) {
+            EXPECT_EQ(view->shown.size(), total + 1 + UINodeModel::displayPartRows);
+            model->clear();
+        }
+    };
+    model->addMoreNodes(scattered(total, "s"));
+    pumpDisplays(6);
+    main.loop->runUntilIdle();
+    EXPECT_EQ(view->displays.size(), 6u);
+    EXPECT_TRUE(model->displayItems().empty());
+}
+
 TEST_F(ModelFixture, AColumnChangeQueuesItsScanBeforeTheResort)
 {
     std::vector<UINode::Ptr> rows;

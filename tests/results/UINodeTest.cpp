@@ -84,18 +84,26 @@ TEST(UINodeRows, FlagsAndTagsComeFromTheResult)
     EXPECT_TRUE(state->hasLoadedTagNames);
     EXPECT_EQ(state->tagNames, (std::vector<std::string>{"Red", "Work"}));
     EXPECT_FALSE(state->displayStrikeThroughText);
+    // The row keeps the result whole, its path once, as the row's own.
+    const auto kept = node->suppliedSearchResult.value();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->path, "/x/a.txt");
+    EXPECT_EQ(node->fileURL, "/x/a.txt");
+    EXPECT_EQ(kept->size, 10u);
+    EXPECT_TRUE(kept->checkToSeeIfItExists);
+    EXPECT_EQ(kept->tags, r.tags);
 }
 
 TEST(UINodeRows, HighlightWordsComeFromTheWindowsQuery)
 {
     test::ScopedQueryWindow window(test::wordsQuery("repo annual"));
     auto inWindow = row(result("/x/report.txt"), window.window);
-    EXPECT_EQ(inWindow->displayWordsToHighlight, (std::vector<std::string>{"repo", "annual"}));
-    EXPECT_FALSE(inWindow->displayWordsToHighlightIsCaseSensitive);
+    EXPECT_EQ(inWindow->displayWordsToHighlight(), (std::vector<std::string>{"repo", "annual"}));
+    EXPECT_FALSE(inWindow->displayWordsToHighlightIsCaseSensitive());
 
     auto elsewhere = std::make_shared<int>(1);
-    EXPECT_TRUE(row(result("/x/report.txt"), elsewhere)->displayWordsToHighlight.empty());
-    EXPECT_TRUE(row(result("/x/report.txt"))->displayWordsToHighlight.empty());
+    EXPECT_TRUE(row(result("/x/report.txt"), elsewhere)->displayWordsToHighlight().empty());
+    EXPECT_TRUE(row(result("/x/report.txt"))->displayWordsToHighlight().empty());
 }
 
 TEST(UINodeRows, FromPaths)
@@ -109,7 +117,7 @@ TEST(UINodeRows, FromPaths)
     EXPECT_EQ(fileRow->totalSize(), 1500u);
     EXPECT_EQ(fileRow->displayTotalSize(), "2 KB");
     EXPECT_GT(fileRow->modificationDate, 0);
-    EXPECT_EQ(fileRow->displayWordsToHighlight, (std::vector<std::string>{"not"}));
+    EXPECT_EQ(fileRow->displayWordsToHighlight(), (std::vector<std::string>{"not"}));
     EXPECT_FALSE(fileRow->replacedID);
 
     auto folderRow = std::make_shared<UINode>(folder, fileRow, fileRow, EnvironmentWindow{}, false,
@@ -169,6 +177,14 @@ TEST(UINodeRows, StateEqualityIsFieldByField)
         edit(changed);
         EXPECT_NE(changed, base);
     }
+    // Mail headers by their fields, not by the object that holds them.
+    UINode::Changable mail = base, sameMail = base, otherMail = base;
+    mail.mailHeader = emlxParse::Header{"Lunch", "a@b", "", {}};
+    sameMail.mailHeader = emlxParse::Header{"Lunch", "a@b", "", {}};
+    otherMail.mailHeader = emlxParse::Header{"Dinner", "a@b", "", {}};
+    EXPECT_EQ(mail, sameMail);
+    EXPECT_NE(mail, otherMail);
+
     UINode::Changable sameChild = base, otherChild = base;
     auto child = row(result("/x/c"));
     sameChild.children = {child};
@@ -456,7 +472,7 @@ TEST(UINodeChildren, TopLevelListingsShowHiddenItemsOnlyWhenAsked)
               (std::vector<std::string>{"a.txt"}));
     auto all = UINode::nodesForContentsOfFolder(tree.path("F"), {}, true, {"a"});
     EXPECT_EQ(sortedNames(all), (std::vector<std::string>{".profile", "a.txt"}));
-    EXPECT_EQ(all[0]->displayWordsToHighlight, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(all[0]->displayWordsToHighlight(), (std::vector<std::string>{"a"}));
     EXPECT_TRUE(UINode::nodesForContentsOfFolder(tree.path("none"), {}, true, {}).empty());
 }
 

@@ -98,6 +98,12 @@ TEST_F(CellPaintingTest, RowsTakeTheListTextSize)
     auto a = file("a");
     show({a});
     EXPECT_EQ(view().visualRect(list->itemModel().index(0, 1)).height(), 18);
+    // A paint pass reads the size once; the next pass reads it again.
+    (void)view().viewport()->grab();
+    defaults->set("listTextSize", 20);
+    const auto* cells = dynamic_cast<const ResultsCellDelegate*>(view().itemDelegate());
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(cells->textSize(), 20);
 }
 
 // A content match's lines are rows under its file that paint their text, the command's words marked, also

@@ -105,6 +105,17 @@ TEST_F(GridFixture, PaintsThumbnailsNamesAndTheSelectionWhereTheLayoutPutsThem)
     EXPECT_GT(ink(blue), 3 * ink(red));
 }
 
+TEST_F(GridFixture, AHiddenGridReadsTheListWhenItIsShown)
+{
+    grid->hide();
+    bool shown = false;
+    model->showResults({row(result("/grid/a")), row(result("/grid/b"))}, [&] { shown = true; });
+    runUntil([&] { return shown; });
+    EXPECT_TRUE(grid->model().displayedItems().empty());
+    grid->show();
+    EXPECT_EQ(names(grid->model().displayedItems()), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(GridFixture, TheSizeSliderSitsAtTheTopRightOfTheVisibleAreaOnceShown)
 {
     // Sized while hidden, as a window's results area sizes the grid it does not show yet.

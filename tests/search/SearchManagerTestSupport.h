@@ -50,7 +50,7 @@ class RecordingOwner : public SearchManagerDelegate {
         ++beganCount;
         events.push_back("begin");
     }
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override
+    void searchManagerFoundItems(std::vector<SearchResult> items, const SearchQuery&) override
     {
         EXPECT_FALSE(items.empty());
         for (const auto& item : items)
