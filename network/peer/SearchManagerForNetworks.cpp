@@ -247,8 +247,7 @@ StopRequest::Response SearchManagerForNetworks::stopRequest(const StopRequest& r
     return StopRequest::Response{request.ID, 0};
 }
 
-void SearchManagerForNetworks::searchManagerFoundItems(const std::vector<SearchResult>& items,
-                                                       const SearchQuery&)
+void SearchManagerForNetworks::searchManagerFoundItems(std::vector<SearchResult> items, const SearchQuery&)
 {
     addSearchResults(items);
 }

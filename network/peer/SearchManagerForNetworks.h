@@ -73,7 +73,7 @@ class SearchManagerForNetworks final : public SearchManagerDelegate,
     StopRequest::Response stopRequest(const StopRequest& request);
 
     void searchManagerIsBeginingSearches(const SearchQuery&) override {}
-    void searchManagerFoundItems(const std::vector<SearchResult>& items, const SearchQuery&) override;
+    void searchManagerFoundItems(std::vector<SearchResult> items, const SearchQuery&) override;
     void searchManagerHasFinishedAllSearches(const SearchQuery&) override;
     void searchManagerProgress(const SearchManagerProgress&) override {}
     void searchingInsideFile(const std::string&, bool, float) override {}
