@@ -23,6 +23,8 @@ std::shared_ptr<QueryWindowContentController> QueryWindowContentController::crea
     controller->search_ = QueryWindowSearch::create(controller, controller->environment.search);
     controller->progressViewModel_ = controller->search_->progressViewModel();
     controller->nodeModel_->setSelectionDelegate(controller);
+    controller->liveDirectory_.directoryWatcher()->delegate =
+        std::static_pointer_cast<LiveDirectoryWatcherDelegate>(controller);
     return controller;
 }
 
@@ -37,6 +39,9 @@ QueryWindowContentController::QueryWindowContentController(Environment environme
 QueryWindowContentController::~QueryWindowContentController()
 {
     LogFunc("");
+    liveDirectory_.stopWatching();
+    listingQueue.cancelAllOperations();
+    listingQueue.waitUntilAllOperationsAreFinished();
     nodeModel_->stop();
     // What the window owned should go with it.
     LeakDetector::check(search_);
@@ -77,6 +82,8 @@ void QueryWindowContentController::dispose()
 {
     LogFunc("");
     search_->dispose();
+    liveDirectory_.stopWatching();
+    listingQueue.cancelAllOperations();
     sidebarViewModel_->delegate = nullptr;
     // A closed window's menu is rebuilt no more.
     if (locationPopup_)
@@ -228,9 +235,14 @@ void QueryWindowContentController::searchStarted()
 
 void QueryWindowContentController::clearResults()
 {
+    // A search replaces the folder listing: its folder is watched no more.
+    liveDirectory_.stopWatching();
+    listingQueue.cancelAllOperations();
+    listedFolder_.reset();
     if (views_) {
         const auto query = currentQuery();
         views_->showRankColumn(query && query->holdsCommandWithRole(CommandRole::contentSearch));
+        views_->showInPathBar(std::nullopt, false);
     }
     nodeModel_->clearCheckNodes();
     nodeModel_->clear();
@@ -307,6 +319,24 @@ void QueryWindowContentController::selectionDidChange()
         LogFunc(line);
     }
     nodeModel_->updateSelectionSize(nodes);
+    if (!views_)
+        return;
+    if (nodes.empty()) {
+        // A folder listing keeps telling where its folder lies.
+        views_->showInPathBar(listedFolder_, false);
+        return;
+    }
+    // After the list has settled on its new selection.
+    MainQueue::post([weak = weak_from_this(), path = nodes.front()->fileURL] {
+        if (auto self = weak.lock(); self && self->views_)
+            self->views_->showInPathBar(path, false);
+    });
+}
+
+void QueryWindowContentController::frameDidChange()
+{
+    if (const auto nodes = relevantItems(); !nodes.empty() && views_)
+        views_->showInPathBar(nodes.front()->fileURL, true);
 }
 
 void QueryWindowContentController::resultsDoubleClick()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "core/SerialQueue.h"
 #include "query/SearchLocation.h"
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeModel.h"
 #include "results/UINodeSelectionDelegate.h"
+#include "search/browse/LiveDirectory.h"
 #include "sidebar/SavedSearches.h"
 #include "sidebar/SidebarViewModel.h"
 #include "window/LocationPopupController.h"
@@ -20,6 +22,13 @@
 #include <vector>
 
 namespace tarnivo {
+
+// Where the results list stands: the first row on screen and the selected rows, by path.
+struct ListAnchor {
+    std::optional<std::string> firstVisibleURL;
+    std::vector<std::string> selectedURLs;
+    bool operator==(const ListAnchor&) const = default;
+};
 
 // What a window's hub asks of its widgets: the results list, the icon grid and the window itself. Main
 // thread.
@@ -46,6 +55,18 @@ class QueryWindowContentViews {
     virtual bool isShiftHeld() const = 0;
     // Closes the window as its close button does.
     virtual void closeWindow() = 0;
+    // The list's position now, and the one its next listing takes (none: the top, nothing selected).
+    virtual ListAnchor captureListAnchor() const { return {}; }
+    virtual void setPendingListAnchor(std::optional<ListAnchor> anchor) { (void)anchor; }
+    // The path bar shows where the item lies (`inWindowResize`: the window's frame changed), or
+    // nothing for none.
+    virtual void showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize)
+    {
+        (void)itemPath;
+        (void)inWindowResize;
+    }
+    // Opens a folder in the desktop's file manager.
+    virtual void openFolder(const std::string& folder) { (void)folder; }
 };
 
 // The hub of one query window without its widgets: owns the window's rows, its search road and status
@@ -57,6 +78,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
                                            public QueryFieldDelegate,
                                            public LocationPopupDelegate,
                                            public SidebarViewModelDelegate,
+                                           public LiveDirectoryWatcherDelegate,
                                            public std::enable_shared_from_this<QueryWindowContentController> {
   public:
     struct Environment {
@@ -100,9 +122,31 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // the typing pause when asked to.
     void changeCurrentSearchTextAndSearch(const std::string& query, const std::string& locationName,
                                           bool performSearch) override;
-    // A folder entry of the sidebar. Listing a folder's contents in the window waits for browse mode:
-    // until then the entry is only recorded as a recent item.
-    void showContentsOfDirectory(const std::string&) override {}
+    // A folder entry of the sidebar: the window lists the folder.
+    void showContentsOfDirectory(const std::string& folder) override;
+
+    // MARK: Live folder listings
+
+    // A query text that starts with "/" lists the deepest existing folder of the typed path, narrowed
+    // to the entries matching a partly typed last name, and watches that folder; none (rows left as
+    // they are) when the text names no existing folder.
+    std::optional<LiveDirectory::Result> processLiveDirectoryUpdate(const QueryContainer& query) override;
+    // One folder up from a "/" text: lists that folder whole and answers its text (the text itself when
+    // there is no such folder).
+    std::string moveUpLive(const std::string& text) override;
+    // The watched folder changed: a "/" query is listed again where the list stood.
+    void liveDirectoryDidChange() override;
+    // A folder row's folder, or the folder holding it, becomes the query text and is listed.
+    void liveDirectoryDescend(const std::string& folder);
+    void liveDirectoryShowParent(const std::string& folder);
+    // Lists and watches a folder (a dropped one) without changing the query text; `selecting` is
+    // scrolled to and selected.
+    void showFolderAsLiveDirectory(const std::string& folder, const std::optional<std::string>& selecting);
+    // A folder of the path bar was clicked: a "/" listing goes there, otherwise the file manager opens it.
+    void pathBarFolderClicked(const std::string& folder);
+    LiveDirectory& liveDirectory() { return liveDirectory_; }
+    // Waits until every listing asked for so far has reached the rows (tests and the debug script).
+    void waitForListings();
 
     // MARK: Saved searches
 
@@ -140,6 +184,9 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // The query field takes the focus.
     void selectSearchField();
 
+    // The window's frame changed: the path bar fits the first relevant row again.
+    void frameDidChange();
+
     // QueryFieldDelegate and LocationPopupDelegate
     void stopSearch() override { search_->stopSearch(); }
     void doSearch() override { search_->doSearch(); }
@@ -175,6 +222,13 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     DefaultsStore& defaults() const;
     // The window as the rows and the per-window store know it.
     const void* windowKey() const { return this; }
+    bool includeHiddenItems() const { return defaults().boolValue("searchInsideSystemAndApps"); }
+    // Lists the folder whole, or the given entries of it; the rows are made off the main thread and
+    // replace the window's rows in the order the listings were asked for.
+    void showContentsOfDirectory(const std::string& folder, const std::vector<std::string>& words);
+    void showItems(const std::vector<std::string>& urls, const std::string& parent,
+                   const std::vector<std::string>& words);
+    void showListing(std::function<std::vector<UINode::Ptr>()> makeNodes, const std::string& folder);
 
     Environment environment;
     QueryWindowContentViews* views_ = nullptr;
@@ -187,6 +241,9 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::unique_ptr<SavedSearches> savedSearches_;
     SavedSearchItem currentSearch_ = SavedSearchItem::makeNew();
     std::unique_ptr<SidebarViewModel> sidebarViewModel_;
+    LiveDirectory liveDirectory_;
+    std::optional<std::string> listedFolder_; // the folder the rows list, while they list one
+    SerialQueue listingQueue{"listings"};
 };
 
 } // namespace tarnivo

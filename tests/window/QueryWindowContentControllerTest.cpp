@@ -3,6 +3,7 @@
 #include "core/MyEnvironment.h"
 #include "sidebar/HistoryController.h"
 #include "sidebar/RecentItems.h"
+#include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/window/FakeSearchManager.h"
 
@@ -10,13 +11,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace tarnivo {
 namespace {
 
 struct FakeContentViews final : QueryWindowContentViews {
     std::vector<UINode::Ptr> relevant, gridSelection;
-    std::vector<std::string> opened;
+    std::vector<std::string> opened, openedFolders;
+    ListAnchor anchorNow;
+    std::optional<ListAnchor> pendingAnchor;
+    std::optional<std::string> pathBarItem;
     int closes = 0, focuses = 0, gridFocuses = 0, checksScheduled = 0;
     bool shiftHeld = false;
     std::string title;
@@ -33,6 +38,10 @@ struct FakeContentViews final : QueryWindowContentViews {
     void open(const UINode::Ptr& node) override { opened.push_back(node->fileURL); }
     bool isShiftHeld() const override { return shiftHeld; }
     void closeWindow() override { ++closes; }
+    ListAnchor captureListAnchor() const override { return anchorNow; }
+    void setPendingListAnchor(std::optional<ListAnchor> anchor) override { pendingAnchor = std::move(anchor); }
+    void showInPathBar(const std::optional<std::string>& itemPath, bool) override { pathBarItem = itemPath; }
+    void openFolder(const std::string& folder) override { openedFolders.push_back(folder); }
 };
 
 // The field's widgets: only the text.
@@ -90,6 +99,26 @@ struct Fixture {
         controller->dispose();
         field->setView(nullptr);
         main.loop->runUntilIdle();
+    }
+    // The names of the rows once the listings asked for have reached them.
+    std::vector<std::string> listedNames(const std::vector<std::string>& expected)
+    {
+        controller->waitForListings();
+        main.loop->runUntil([&] { return names() == expected; });
+        return names();
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const auto& node : controller->nodeModel()->displayItems())
+            result.push_back(std::filesystem::path(node->fileURL).filename().string());
+        return result;
+    }
+    // The text as typed into the field.
+    void type(const std::string& text)
+    {
+        fieldView.value = text;
+        field->controlTextDidChange();
     }
     UINode::Ptr row(const std::string& path)
     {
@@ -309,6 +338,153 @@ TEST(QueryWindowContentController, FoldersInHiddenPlacesLetTheSearchGoInside)
         f.searchInside(path.string());
         EXPECT_EQ(f.defaults.boolValue("searchInsideSystemAndApps"), inside) << path;
     }
+}
+
+// A folder "tree" with an "apple" and "apricot" file and a "banana" folder holding "inner.txt".
+struct LiveTree {
+    test::TempFolder folder;
+    std::string root = (folder.path / "tree").string();
+    LiveTree()
+    {
+        std::filesystem::create_directories(folder.path / "tree" / "banana");
+        for (const char* name : {"apple", "apricot", "banana/inner.txt"})
+            std::ofstream(folder.path / "tree" / name) << "x";
+    }
+};
+
+TEST(QueryWindowContentController, ASlashTextListsItsFolderOrTheEntriesMatchingWhatFollows)
+{
+    LiveTree tree;
+    const struct {
+        std::string typed;
+        std::vector<std::string> rows;
+        std::optional<std::string> pathBar; // the item the bar shows where it lies
+    } cases[] = {
+        {tree.root + "/", {"apple", "apricot", "banana"}, tree.root},
+        {tree.root + "/ap", {"apple", "apricot"}, tree.root},
+        {tree.root + "/BAN", {"banana"}, tree.root},
+        {tree.root + "/banana/", {"inner.txt"}, tree.root + "/banana"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.type(c.typed);
+        EXPECT_EQ(f.listedNames(c.rows), c.rows) << c.typed;
+        f.main.loop->runUntilIdle();
+        EXPECT_EQ(f.controller->progressViewModel()->text(),
+                  c.rows.size() == 1 ? "1 item" : std::to_string(c.rows.size()) + " items");
+        EXPECT_EQ(f.views.pathBarItem, c.pathBar) << c.typed;
+        EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(),
+                  c.typed.ends_with("banana/") ? tree.root + "/banana" : tree.root);
+        EXPECT_TRUE(f.managers.empty()) << "a folder text searches nothing";
+    }
+}
+
+TEST(QueryWindowContentController, AFolderThatDoesNotExistLeavesTheRowsAsTheyAre)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/banana/");
+    ASSERT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    f.type(tree.root + "/nothing-here/deeper");
+    EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+}
+
+TEST(QueryWindowContentController, MovingUpAFolderListsTheFolderAboveWhole)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/banana/");
+    f.listedNames({"inner.txt"});
+    EXPECT_TRUE(f.field->doCommandBy(QueryFieldCommand::optionDeleteBackward));
+    EXPECT_EQ(f.fieldView.value, tree.root + "/");
+    EXPECT_EQ(f.listedNames({"apple", "apricot", "banana"}), (std::vector<std::string>{"apple", "apricot", "banana"}));
+    EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(), tree.root);
+    EXPECT_EQ(f.controller->moveUpLive("/"), "/");
+    EXPECT_EQ(f.controller->moveUpLive(tree.root + "/gone/away/"), tree.root + "/gone/away/");
+}
+
+TEST(QueryWindowContentController, AChangeInTheListedFolderListsItAgainWhereTheListStood)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.views.anchorNow = {tree.root + "/apricot", {tree.root + "/apricot"}};
+    const std::vector<std::string> after{"apple", "apricot", "banana", "cherry"};
+    const auto limit = std::chrono::steady_clock::now() + test::safetyLimit;
+    // The watch may not be in place for the first write: write until the change is told.
+    while (f.names() != after && std::chrono::steady_clock::now() < limit) {
+        std::ofstream(tree.folder.path / "tree" / "cherry") << "x";
+        f.main.clock->advance(LiveDirectoryWatcher::latency);
+        f.main.loop->runUntilIdle();
+        f.controller->waitForListings();
+        f.main.loop->runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(f.names(), after);
+    EXPECT_EQ(f.views.pendingAnchor, f.views.anchorNow);
+}
+
+TEST(QueryWindowContentController, ASearchAfterAFolderListingStopsWatchingIt)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.field->setStringValue("apple", true);
+    f.main.clock->advance(QueryField::startSearchDelay);
+    f.main.loop->runUntil([&] { return !f.managers.empty(); });
+    EXPECT_FALSE(f.controller->liveDirectory().directoryWatcher()->watchedURL());
+    EXPECT_EQ(f.views.pathBarItem, std::nullopt);
+}
+
+TEST(QueryWindowContentController, FolderRowsAndThePathBarLeadToFolderListingsWhileTheTextIsAFolder)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.controller->liveDirectoryDescend(tree.root + "/banana");
+    EXPECT_EQ(f.fieldView.value, tree.root + "/banana/");
+    EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    f.controller->liveDirectoryShowParent(tree.root + "/banana");
+    EXPECT_EQ(f.fieldView.value, tree.root + "/");
+    f.controller->pathBarFolderClicked(tree.folder.path.string());
+    EXPECT_EQ(f.fieldView.value, tree.folder.path.string() + "/");
+    EXPECT_EQ(f.listedNames({"tree"}), std::vector<std::string>{"tree"});
+    EXPECT_TRUE(f.views.openedFolders.empty());
+
+    // With a search's text the file manager opens the folder.
+    f.fieldView.value = "apple";
+    f.controller->pathBarFolderClicked(tree.root);
+    EXPECT_EQ(f.views.openedFolders, std::vector<std::string>{tree.root});
+}
+
+TEST(QueryWindowContentController, ADroppedFolderIsListedAndWatchedWithItsItemSelectedAndTheTextKept)
+{
+    LiveTree tree;
+    Fixture f;
+    f.fieldView.value = "kept";
+    f.controller->showFolderAsLiveDirectory(tree.root, tree.root + "/apricot");
+    EXPECT_EQ(f.listedNames({"apple", "apricot", "banana"}), (std::vector<std::string>{"apple", "apricot", "banana"}));
+    EXPECT_EQ(f.views.pendingAnchor, (ListAnchor{tree.root + "/apricot", {tree.root + "/apricot"}}));
+    EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(), tree.root);
+    EXPECT_EQ(f.fieldView.value, "kept");
+}
+
+TEST(QueryWindowContentController, ThePathBarShowsTheFirstSelectedRowOrTheListedFolder)
+{
+    LiveTree tree;
+    Fixture f;
+    f.controller->showContentsOfDirectory(tree.root);
+    f.listedNames({"apple", "apricot", "banana"});
+    f.views.relevant = {f.row(tree.root + "/banana/inner.txt"), f.row(tree.root + "/apple")};
+    f.controller->selectionDidChange();
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(f.views.pathBarItem, tree.root + "/banana/inner.txt");
+    f.views.relevant.clear();
+    f.controller->selectionDidChange();
+    EXPECT_EQ(f.views.pathBarItem, tree.root);
 }
 
 } // namespace

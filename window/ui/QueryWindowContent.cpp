@@ -12,6 +12,8 @@
 #include "window/ui/QueryEditorSheet.h"
 #include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
+#include "platform/desktop/ui/Workspace.h"
+#include "window/ui/PathBarView.h"
 #include "window/ui/ProgressStatusView.h"
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
@@ -111,6 +113,9 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     resultsArea->addWidget(grid.get());
     setUpGrid();
     column->addWidget(resultsArea, 1);
+    pathBar_ = new PathBarView(detail);
+    pathBar_->onFolderClicked = [this](const std::string& folder) { controller_->pathBarFolderClicked(folder); };
+    column->addWidget(pathBar_);
 
     status = new ProgressStatusView(controller_->progressViewModel(),
                                     [this] {
@@ -280,6 +285,36 @@ bool QueryWindowContent::isShiftHeld() const
 void QueryWindowContent::closeWindow()
 {
     window()->close();
+}
+
+ListAnchor QueryWindowContent::captureListAnchor() const
+{
+    const auto anchor = list->captureRestoreAnchor();
+    return {anchor.firstVisibleURL, anchor.selectedURLs};
+}
+
+void QueryWindowContent::setPendingListAnchor(std::optional<ListAnchor> anchor)
+{
+    if (anchor)
+        list->pendingRestoreAnchor = ResultsOutlineViewVC::RestoreAnchor{anchor->firstVisibleURL, anchor->selectedURLs};
+    else
+        list->pendingRestoreAnchor.reset();
+}
+
+void QueryWindowContent::showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize)
+{
+    pathBar_->update(itemPath, inWindowResize);
+}
+
+void QueryWindowContent::openFolder(const std::string& folder)
+{
+    Workspace::open(folder);
+}
+
+void QueryWindowContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    controller_->frameDidChange();
 }
 
 void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)

@@ -1,0 +1,131 @@
+// The window's folder listings: a query text that starts with "/", a sidebar or dropped folder, and
+// the path bar's folders.
+#include "window/QueryWindowContentController.h"
+
+#include "core/MainQueue.h"
+#include "platform/fs/PathText.h"
+
+namespace tarnivo {
+
+void QueryWindowContentController::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
+                                               const std::string& folder)
+{
+    listedFolder_ = folder;
+    if (views_) {
+        views_->showRankColumn(false);
+        views_->showInPathBar(folder, false);
+    }
+    search_->showResultsTable();
+    // Only the newest listing counts: one not begun yet is dropped.
+    listingQueue.cancelAllOperations();
+    listingQueue.addOperation([weak = weak_from_this(), model = nodeModel_, makeNodes = std::move(makeNodes)] {
+        auto nodes = makeNodes();
+        const auto count = static_cast<std::int64_t>(nodes.size());
+        model->showResults(std::move(nodes), [weak, count] {
+            if (auto self = weak.lock())
+                self->progressViewModel_->setLiveDirectoryMode(count);
+        });
+    });
+}
+
+void QueryWindowContentController::waitForListings()
+{
+    listingQueue.waitUntilAllOperationsAreFinished();
+}
+
+void QueryWindowContentController::showContentsOfDirectory(const std::string& folder,
+                                                           const std::vector<std::string>& words)
+{
+    showListing(
+        [folder, words, hidden = includeHiddenItems(), window = EnvironmentWindow(weak_from_this())] {
+            return UINode::nodesForContentsOfFolder(folder, window, hidden, words);
+        },
+        folder);
+}
+
+void QueryWindowContentController::showItems(const std::vector<std::string>& urls, const std::string& parent,
+                                             const std::vector<std::string>& words)
+{
+    showListing(
+        [urls, words, window = EnvironmentWindow(weak_from_this())] {
+            std::vector<UINode::Ptr> nodes;
+            nodes.reserve(urls.size());
+            for (const auto& url : urls)
+                nodes.push_back(std::make_shared<UINode>(url, nullptr, nullptr, window, false, words));
+            return nodes;
+        },
+        parent);
+}
+
+void QueryWindowContentController::showContentsOfDirectory(const std::string& folder)
+{
+    showContentsOfDirectory(folder, {});
+}
+
+std::optional<LiveDirectory::Result> QueryWindowContentController::processLiveDirectoryUpdate(const QueryContainer& query)
+{
+    auto result = liveDirectory_.process(query.baseString(), includeHiddenItems());
+    if (!result || !result->lastValid)
+        return std::nullopt;
+    // The narrowed listing follows its folder too.
+    if (result->lastValidIsDirectory && liveDirectory_.currentDirectory() != result->lastValid)
+        liveDirectory_.setCurrentDirectory(*result->lastValid);
+    if (result->displayItems.empty())
+        showContentsOfDirectory(*result->lastValid, result->displayWordsToHighlight);
+    else
+        showItems(result->displayItems, *result->lastValid, result->displayWordsToHighlight);
+    return result;
+}
+
+void QueryWindowContentController::liveDirectoryDidChange()
+{
+    // The field's text, not the last searched one: moving up a level changes the text without a search.
+    const QueryContainer query(queryText(), std::nullopt, false);
+    if (!query.isLiveDirectoryPrompt())
+        return;
+    if (views_)
+        views_->setPendingListAnchor(views_->captureListAnchor());
+    if (!processLiveDirectoryUpdate(query) && views_)
+        views_->setPendingListAnchor(std::nullopt);
+}
+
+std::string QueryWindowContentController::moveUpLive(const std::string& text)
+{
+    const std::string upper = deletingLastPathComponent(text);
+    const auto result = liveDirectory_.process(upper, includeHiddenItems());
+    if (!result || !result->lastValid)
+        return text;
+    liveDirectory_.setCurrentDirectory(*result->lastValid);
+    showContentsOfDirectory(*result->lastValid, {});
+    return LiveDirectory::addSlashIfDirectory(upper, *result->lastValid);
+}
+
+void QueryWindowContentController::liveDirectoryDescend(const std::string& folder)
+{
+    changeCurrentSearchTextAndSearch(liveDirectory_.dropVolumes(LiveDirectory::addSlashIfDirectory(folder, folder)),
+                                     "", true);
+}
+
+void QueryWindowContentController::liveDirectoryShowParent(const std::string& folder)
+{
+    liveDirectoryDescend(deletingLastPathComponent(folder));
+}
+
+void QueryWindowContentController::showFolderAsLiveDirectory(const std::string& folder,
+                                                             const std::optional<std::string>& selecting)
+{
+    if (selecting && views_)
+        views_->setPendingListAnchor(ListAnchor{selecting, {*selecting}});
+    liveDirectory_.setCurrentDirectory(folder);
+    showContentsOfDirectory(folder, {});
+}
+
+void QueryWindowContentController::pathBarFolderClicked(const std::string& folder)
+{
+    if (QueryContainer(queryText(), std::nullopt, false).isLiveDirectoryPrompt())
+        liveDirectoryDescend(folder);
+    else if (views_)
+        views_->openFolder(folder);
+}
+
+} // namespace tarnivo
