@@ -238,6 +238,7 @@ void QueryWindowContentController::clearResults()
     // A search replaces the folder listing: its folder is watched no more.
     liveDirectory_.stopWatching();
     listingQueue.cancelAllOperations();
+    listingTurn->next();
     listedFolder_.reset();
     if (views_) {
         const auto query = currentQuery();

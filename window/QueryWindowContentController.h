@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -244,6 +245,29 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     LiveDirectory liveDirectory_;
     std::optional<std::string> listedFolder_; // the folder the rows list, while they list one
     SerialQueue listingQueue{"listings"};
+    // Counts the times the rows were taken from the listings; a listing hands its rows over only
+    // within the turn it was asked in.
+    struct ListingTurn {
+        std::uint64_t current()
+        {
+            std::lock_guard lock(mutex);
+            return turn;
+        }
+        void next()
+        {
+            std::lock_guard lock(mutex);
+            ++turn;
+        }
+        template <class F> void ifStill(std::uint64_t asked, F&& handOver)
+        {
+            std::lock_guard lock(mutex);
+            if (asked == turn)
+                handOver();
+        }
+        std::mutex mutex;
+        std::uint64_t turn = 0;
+    };
+    const std::shared_ptr<ListingTurn> listingTurn = std::make_shared<ListingTurn>();
 };
 
 } // namespace tarnivo

@@ -16,14 +16,19 @@ void QueryWindowContentController::showListing(std::function<std::vector<UINode:
         views_->showInPathBar(folder, false);
     }
     search_->showResultsTable();
-    // Only the newest listing counts: one not begun yet is dropped.
+    // Only the newest listing counts: one not begun yet is dropped, one under way is void once the
+    // rows were replaced by a search.
     listingQueue.cancelAllOperations();
-    listingQueue.addOperation([weak = weak_from_this(), model = nodeModel_, makeNodes = std::move(makeNodes)] {
+    const std::uint64_t turn = listingTurn->current();
+    listingQueue.addOperation([weak = weak_from_this(), model = nodeModel_, makeNodes = std::move(makeNodes),
+                               listings = listingTurn, turn] {
         auto nodes = makeNodes();
         const auto count = static_cast<std::int64_t>(nodes.size());
-        model->showResults(std::move(nodes), [weak, count] {
-            if (auto self = weak.lock())
-                self->progressViewModel_->setLiveDirectoryMode(count);
+        listings->ifStill(turn, [&] {
+            model->showResults(std::move(nodes), [weak, count] {
+                if (auto self = weak.lock())
+                    self->progressViewModel_->setLiveDirectoryMode(count);
+            });
         });
     });
 }
