@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "actions/ui/FileBrowserWindow.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/QueryWindows.h"
@@ -54,12 +55,16 @@ int main(int argc, char** argv)
             break;
         }
 
-        AppDelegate delegate({.windows = QueryWindows::access(), .extraction = std::make_shared<ScrivletXPC>()},
+        AppDelegate delegate({.windows = QueryWindows::access(),
+                              .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
+                                                 .saveOpenWindows = &FileBrowserWindow::saveOpenWindows},
+                              .extraction = std::make_shared<ScrivletXPC>()},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
         };
+        FileBrowserWindow::environment().addApplicationMenus = QueryWindowController::environment().addApplicationMenus;
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
