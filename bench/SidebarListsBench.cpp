@@ -1,3 +1,4 @@
+#include "bench/TimedApplication.h"
 #include "core/Preferences.h"
 #include "core/Uuid.h"
 #include "core/ui/QtMainQueue.h"
@@ -20,21 +21,8 @@
 namespace {
 
 using namespace tarnivo;
-using Steady = std::chrono::steady_clock;
-
-// An application that times every event it hands out: each is one main-thread task.
-class TimedApplication final : public QApplication {
-  public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        const auto start = Steady::now();
-        const bool handled = QApplication::notify(receiver, event);
-        longest = std::max(longest, Steady::now() - start);
-        return handled;
-    }
-    Steady::duration longest{};
-};
+using bench::Steady;
+using bench::TimedApplication;
 
 double milliseconds(Steady::duration duration)
 {

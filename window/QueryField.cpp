@@ -288,7 +288,19 @@ void QueryField::showLiveDirectorySuggestion()
 {
     liveSuggestion.reset();
     auto d = delegate_.lock();
-    const auto result = d ? d->processLiveDirectoryUpdate(*currentQuery_) : std::nullopt;
+    if (!d) {
+        clearSuggestions();
+        return;
+    }
+    // The answer belongs to the text it was asked for.
+    d->processLiveDirectoryUpdate(*currentQuery_, [weak = weak_from_this(), asked = generation](const auto& result) {
+        if (auto self = weak.lock(); self && self->generation == asked)
+            self->showLiveDirectorySuggestion(result);
+    });
+}
+
+void QueryField::showLiveDirectorySuggestion(const std::optional<LiveDirectory::Result>& result)
+{
     if (!result || (view && view->isScrolledSideways())) {
         clearSuggestions();
         return;

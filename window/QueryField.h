@@ -30,12 +30,13 @@ class QueryFieldDelegate {
     virtual void performSearch() = 0;
     // Tab with nothing to complete: the focus moves on to the results.
     virtual void tabKeyPressedFromSearchFieldWithNoCompletion() = 0;
-    // A text that starts with "/" is a folder listing: the window lists it and answers what the field
-    // suggests, or none when it names no folder.
-    virtual std::optional<LiveDirectory::Result> processLiveDirectoryUpdate(const QueryContainer& query)
+    // A text that starts with "/" is a folder listing: the window lists it and answers, later on the
+    // main thread, what the field suggests, or none when it names no folder.
+    virtual void processLiveDirectoryUpdate(const QueryContainer& query,
+                                            std::function<void(const std::optional<LiveDirectory::Result>&)> answer)
     {
         (void)query;
-        return std::nullopt;
+        answer(std::nullopt);
     }
     // The text of the folder one level up from a "/" text, which the window lists.
     virtual std::string moveUpLive(const std::string& text) { return text; }
@@ -197,6 +198,7 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     void setAutoCompleteString();
     // The suggestion of a "/" text, from the window's listing of it.
     void showLiveDirectorySuggestion();
+    void showLiveDirectorySuggestion(const std::optional<LiveDirectory::Result>& result);
     void showCompletion(const std::optional<AutoCompleteResult>& result);
     // The suggestion for the current text and selection: the one already worked out for it, else now.
     std::optional<AutoCompleteResult> suggestionNow();

@@ -239,6 +239,7 @@ void QueryWindowContentController::clearResults()
     liveDirectory_.stopWatching();
     listingQueue.cancelAllOperations();
     listingTurn->next();
+    ++liveRequests;
     listedFolder_.reset();
     if (views_) {
         const auto query = currentQuery();

@@ -129,9 +129,11 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // MARK: Live folder listings
 
     // A query text that starts with "/" lists the deepest existing folder of the typed path, narrowed
-    // to the entries matching a partly typed last name, and watches that folder; none (rows left as
-    // they are) when the text names no existing folder.
-    std::optional<LiveDirectory::Result> processLiveDirectoryUpdate(const QueryContainer& query) override;
+    // to the entries matching a partly typed last name, and watches that folder; answers none (rows left
+    // as they are) when the text names no existing folder. The path is worked out off the main thread
+    // (a partly typed name reads the whole folder); an answer for a text typed over meanwhile is dropped.
+    void processLiveDirectoryUpdate(const QueryContainer& query,
+                                    std::function<void(const std::optional<LiveDirectory::Result>&)> answer) override;
     // One folder up from a "/" text: lists that folder whole and answers its text (the text itself when
     // there is no such folder).
     std::string moveUpLive(const std::string& text) override;
@@ -244,6 +246,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::unique_ptr<SidebarViewModel> sidebarViewModel_;
     LiveDirectory liveDirectory_;
     std::optional<std::string> listedFolder_; // the folder the rows list, while they list one
+    std::uint64_t liveRequests = 0;            // counts the "/" texts asked for; only the newest is shown
     SerialQueue listingQueue{"listings"};
     // Counts the times the rows were taken from the listings; a listing hands its rows over only
     // within the turn it was asked in.

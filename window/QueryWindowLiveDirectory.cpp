@@ -10,6 +10,8 @@ namespace tarnivo {
 void QueryWindowContentController::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
                                                const std::string& folder)
 {
+    // A "/" text still being worked out is shown no more.
+    ++liveRequests;
     listedFolder_ = folder;
     if (views_) {
         views_->showRankColumn(false);
@@ -67,19 +69,35 @@ void QueryWindowContentController::showContentsOfDirectory(const std::string& fo
     showContentsOfDirectory(folder, {});
 }
 
-std::optional<LiveDirectory::Result> QueryWindowContentController::processLiveDirectoryUpdate(const QueryContainer& query)
+void QueryWindowContentController::processLiveDirectoryUpdate(
+    const QueryContainer& query, std::function<void(const std::optional<LiveDirectory::Result>&)> answer)
 {
-    auto result = liveDirectory_.process(query.baseString(), includeHiddenItems());
-    if (!result || !result->lastValid)
-        return std::nullopt;
-    // The narrowed listing follows its folder too.
-    if (result->lastValidIsDirectory && liveDirectory_.currentDirectory() != result->lastValid)
-        liveDirectory_.setCurrentDirectory(*result->lastValid);
-    if (result->displayItems.empty())
-        showContentsOfDirectory(*result->lastValid, result->displayWordsToHighlight);
-    else
-        showItems(result->displayItems, *result->lastValid, result->displayWordsToHighlight);
-    return result;
+    const std::uint64_t request = ++liveRequests;
+    listingQueue.cancelAllOperations();
+    listingQueue.addOperation([weak = weak_from_this(), request, input = query.baseString(), hidden = includeHiddenItems(),
+                               volumes = liveDirectory_.mountedVolumes(), answer = std::move(answer)] {
+        auto result = LiveDirectory::resolve(input, hidden, volumes);
+        MainQueue::post([weak, request, result = std::move(result), answer] {
+            auto self = weak.lock();
+            if (!self || request != self->liveRequests)
+                return;
+            if (!result || !result->lastValid) {
+                answer(std::nullopt);
+                return;
+            }
+            // The narrowed listing follows its folder too.
+            const auto watched = result->folderToWatch ? result->folderToWatch
+                                 : result->lastValidIsDirectory ? result->lastValid
+                                                                : std::nullopt;
+            if (watched && self->liveDirectory_.currentDirectory() != watched)
+                self->liveDirectory_.setCurrentDirectory(*watched);
+            if (result->displayItems.empty())
+                self->showContentsOfDirectory(*result->lastValid, result->displayWordsToHighlight);
+            else
+                self->showItems(result->displayItems, *result->lastValid, result->displayWordsToHighlight);
+            answer(result);
+        });
+    });
 }
 
 void QueryWindowContentController::liveDirectoryDidChange()
@@ -90,8 +108,10 @@ void QueryWindowContentController::liveDirectoryDidChange()
         return;
     if (views_)
         views_->setPendingListAnchor(views_->captureListAnchor());
-    if (!processLiveDirectoryUpdate(query) && views_)
-        views_->setPendingListAnchor(std::nullopt);
+    processLiveDirectoryUpdate(query, [weak = weak_from_this()](const auto& result) {
+        if (auto self = weak.lock(); self && !result && self->views_)
+            self->views_->setPendingListAnchor(std::nullopt);
+    });
 }
 
 std::string QueryWindowContentController::moveUpLive(const std::string& text)
