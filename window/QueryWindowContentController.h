@@ -6,6 +6,7 @@
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeModel.h"
 #include "results/UINodeSelectionDelegate.h"
+#include "search/browse/DroppedItems.h"
 #include "search/browse/LiveDirectory.h"
 #include "sidebar/SavedSearches.h"
 #include "sidebar/SidebarViewModel.h"
@@ -145,6 +146,10 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // Lists and watches a folder (a dropped one) without changing the query text; `selecting` is
     // scrolled to and selected.
     void showFolderAsLiveDirectory(const std::string& folder, const std::optional<std::string>& selecting);
+    // Files and folders dropped on the window: on the results an archive or the one folder they lie in
+    // is browsed (a single file selected), elsewhere their folders become the search locations. False
+    // when the drop is refused: nothing dropped, or rows dragged from this window.
+    bool performDrop(const std::vector<std::string>& urls, DroppedItems::Region region, bool fromThisWindow);
     // A folder of the path bar was clicked: a "/" listing goes there, otherwise the file manager opens it.
     void pathBarFolderClicked(const std::string& folder);
     LiveDirectory& liveDirectory() { return liveDirectory_; }

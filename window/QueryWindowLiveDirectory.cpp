@@ -2,6 +2,7 @@
 // the path bar's folders.
 #include "window/QueryWindowContentController.h"
 
+#include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "platform/fs/PathText.h"
 
@@ -143,6 +144,23 @@ void QueryWindowContentController::showFolderAsLiveDirectory(const std::string& 
         views_->setPendingListAnchor(ListAnchor{selecting, {*selecting}});
     liveDirectory_.setCurrentDirectory(folder);
     showContentsOfDirectory(folder, {});
+}
+
+bool QueryWindowContentController::performDrop(const std::vector<std::string>& urls, DroppedItems::Region region,
+                                               bool fromThisWindow)
+{
+    if (urls.empty() || fromThisWindow)
+        return false;
+    LogFunc(std::to_string(urls.size()) + " items");
+    if (region == DroppedItems::Region::outsideResults) {
+        if (const auto locations = DroppedItems::searchLocations(urls); !locations.empty())
+            changeSearchInsideLocation(locations);
+        return true;
+    }
+    // Browsing inside an archive is not built: a dropped archive is a file, shown selected in its folder.
+    if (const auto target = DroppedItems::liveDirectoryTarget(urls))
+        showFolderAsLiveDirectory(*target, DroppedItems::fileToReveal(urls));
+    return true;
 }
 
 void QueryWindowContentController::pathBarFolderClicked(const std::string& folder)

@@ -487,5 +487,47 @@ TEST(QueryWindowContentController, ThePathBarShowsTheFirstSelectedRowOrTheListed
     EXPECT_EQ(f.views.pathBarItem, tree.root);
 }
 
+TEST(QueryWindowContentController, DropsOnTheResultsAreBrowsedAndDropsElsewhereAreSearchedIn)
+{
+    LiveTree tree;
+    const std::string banana = tree.root + "/banana", inner = banana + "/inner.txt", apple = tree.root + "/apple";
+    std::ofstream(tree.root + "/pack.zip") << "PK";
+    using R = DroppedItems::Region;
+    const struct {
+        std::vector<std::string> dropped;
+        R region;
+        bool fromThisWindow;
+        bool taken;
+        std::optional<std::string> listed;   // the folder browsed
+        std::optional<std::string> selected; // the row selected in it
+    } cases[] = {
+        {{banana}, R::resultsArea, false, true, banana, std::nullopt},
+        {{inner}, R::resultsArea, false, true, banana, inner},
+        {{apple, tree.root + "/apricot"}, R::resultsArea, false, true, tree.root, std::nullopt},
+        {{apple, inner}, R::resultsArea, false, true, std::nullopt, std::nullopt},
+        {{tree.root + "/pack.zip"}, R::resultsArea, false, true, tree.root, tree.root + "/pack.zip"},
+        {{inner}, R::resultsArea, true, false, std::nullopt, std::nullopt},
+        {{}, R::resultsArea, false, false, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_EQ(f.controller->performDrop(c.dropped, c.region, c.fromThisWindow), c.taken);
+        EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(), c.listed);
+        if (c.selected)
+            EXPECT_EQ(f.views.pendingAnchor, (ListAnchor{c.selected, {*c.selected}}));
+        else
+            EXPECT_EQ(f.views.pendingAnchor, std::nullopt);
+    }
+
+    // Elsewhere: the folders of what was dropped, each once, become where the window searches.
+    Fixture f;
+    EXPECT_TRUE(f.controller->performDrop({banana, inner, tree.root + "/pack.zip"}, R::outsideResults, false));
+    EXPECT_TRUE(f.main.loop->runUntil([&] {
+        const auto location = f.popup->locationFromPopupIndex();
+        return location && location->locationURLs() == std::vector<std::string>{banana, tree.root};
+    }));
+    EXPECT_FALSE(f.controller->liveDirectory().directoryWatcher()->watchedURL());
+}
+
 } // namespace
 } // namespace tarnivo

@@ -19,6 +19,9 @@
 #include "window/ui/QueryTextFieldsVC.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -143,6 +146,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
         Preferences::PostDidChangeNotification();
     });
     showSidebar();
+    setAcceptDrops(true);
 }
 
 void QueryWindowContent::setUpGrid()
@@ -315,6 +319,35 @@ void QueryWindowContent::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     controller_->frameDidChange();
+}
+
+void QueryWindowContent::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+void QueryWindowContent::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> urls;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            urls.push_back(url.toLocalFile().toStdString());
+    const auto* source = qobject_cast<const QWidget*>(event->source());
+    const bool fromThisWindow = source && source->window() == window();
+    const QRect results(resultsArea->mapTo(window(), QPoint(0, 0)), resultsArea->size());
+    const QPoint at = mapTo(window(), event->position().toPoint());
+    const auto region = DroppedItems::region({double(at.x()), double(at.y())},
+                                             DroppedItems::Rect{double(results.x()), double(results.y()),
+                                                                double(results.width()), double(results.height())});
+    if (controller_->performDrop(urls, region, fromThisWindow)) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)

@@ -91,6 +91,9 @@ class QueryWindowContent final : public QWidget,
     // Escape that no control took: the cancel command.
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Files and folders from elsewhere: on the results they are browsed, elsewhere searched in.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void resultsViewChanged();
