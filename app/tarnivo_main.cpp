@@ -65,6 +65,9 @@ int main(int argc, char** argv)
             installAppMenus(menuBar, delegate);
         };
         FileBrowserWindow::environment().addApplicationMenus = QueryWindowController::environment().addApplicationMenus;
+        QueryWindowController::environment().content.openInWindow = [](const std::string& folder) {
+            FileBrowserWindow::open(folder);
+        };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };

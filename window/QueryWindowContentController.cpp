@@ -356,6 +356,27 @@ void QueryWindowContentController::resultsDoubleClick()
     closeSearchWindowAfterOpeningIfPreferred();
 }
 
+bool QueryWindowContentController::canOpenInWindow() const
+{
+    const auto nodes = relevantItems();
+    return std::any_of(nodes.begin(), nodes.end(), [](const auto& node) { return node->kind() == UINode::Kind::folder; });
+}
+
+void QueryWindowContentController::openInWindowAction()
+{
+    for (const auto& node : relevantItems())
+        if (node->kind() == UINode::Kind::folder && environment.openInWindow) {
+            RecentItems(defaults()).addPopularItem({node->fileURL}, true);
+            environment.openInWindow(node->fileURL);
+        }
+    closeSearchWindowAfterOpeningIfPreferred();
+}
+
+void QueryWindowContentController::deleteImmediatelyAction()
+{
+    Deletor(environment.deletion).deleteUI(relevantItems(), nodeModel_);
+}
+
 void QueryWindowContentController::closeSearchWindowAfterOpeningIfPreferred()
 {
     if (views_ && defaults().boolValue("closeSearchWindowAfterOpening") && !views_->isShiftHeld())

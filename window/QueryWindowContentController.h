@@ -3,6 +3,7 @@
 #include "core/DefaultsStore.h"
 #include "core/SerialQueue.h"
 #include "query/SearchLocation.h"
+#include "results/Deletor.h"
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeModel.h"
 #include "results/UINodeSelectionDelegate.h"
@@ -86,6 +87,10 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     struct Environment {
         QueryWindowSearch::Environment search;
         std::function<bool()> anySearchesInProgress; // for the rows' folder sizing; null: none is
+        // What Delete Immediately asks and shows; its confirmation absent, nothing is deleted.
+        Deletor::Environment deletion;
+        // Opens a folder in a file browser window; null: nothing opens.
+        std::function<void(const std::string& folder)> openInWindow;
     };
 
     static std::shared_ptr<QueryWindowContentController> create(Environment environment);
@@ -186,6 +191,12 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
 
     void selectionDidChange();
     void resultsDoubleClick();
+    // Open in Window: each folder among the relevant rows in a file browser window of its own, recorded
+    // as a recent item; enabled when there is one.
+    void openInWindowAction();
+    bool canOpenInWindow() const;
+    // Delete Immediately: the relevant rows' files, after the confirmation, gone for good.
+    void deleteImmediatelyAction();
     void closeSearchWindowAfterOpeningIfPreferred();
     // Tab with nothing to complete: the list takes the focus.
     void tabKeyPressedFromSearchFieldWithNoCompletion() override;

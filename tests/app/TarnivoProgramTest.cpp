@@ -417,6 +417,7 @@ TEST_F(TarnivoProgramTest, AGroupOfTwoFoldersIsOnePlaceAndSearchesTheSameAfterAR
         EXPECT_EQ(endRunning(SIGTERM), 0);
         EXPECT_EQ(storedGroups(), std::vector<std::string>{"Trip: 2"});
     }
+}
 
 TEST_F(TarnivoProgramTest, AResultFolderIsBrowsedLiveLeftByThePathBarAndItsBrowserWindowComesBackAfterARestart)
 {

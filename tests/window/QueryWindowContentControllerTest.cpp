@@ -71,9 +71,16 @@ struct Fixture {
          .volumes = std::make_shared<VolumeModel>(std::vector<DiskInfo>{{.url = "/"}}, xdg.root.path.string(),
                                                   std::map<std::string, std::string>{{"/", "System"}})});
 
+    std::vector<std::string> openedInWindows;
+    std::vector<Deletor::Confirmation> confirmations;
     Fixture()
     {
         QueryWindowContentController::Environment environment;
+        environment.openInWindow = [this](const std::string& folder) { openedInWindows.push_back(folder); };
+        environment.deletion.confirm = [this](const Deletor::Confirmation& asked) {
+            confirmations.push_back(asked);
+            return false;
+        };
         environment.search.defaults = &defaults;
         environment.search.clock = main.clock;
         environment.search.makeManager = test::fakeManagerMaker(managers);
@@ -527,6 +534,31 @@ TEST(QueryWindowContentController, DropsOnTheResultsAreBrowsedAndDropsElsewhereA
         return location && location->locationURLs() == std::vector<std::string>{banana, tree.root};
     }));
     EXPECT_FALSE(f.controller->liveDirectory().directoryWatcher()->watchedURL());
+}
+
+TEST(QueryWindowContentController, OpenInWindowTakesTheFoldersAndDeleteImmediatelyAsksFirst)
+{
+    LiveTree tree;
+    Fixture f;
+    const std::string banana = tree.root + "/banana";
+    const auto onDisk = [](const std::string& path) {
+        return std::make_shared<UINode>(path, nullptr, nullptr, EnvironmentWindow{}, false, std::vector<std::string>{});
+    };
+    f.views.relevant = {onDisk(tree.root + "/apple"), onDisk(banana)};
+    EXPECT_TRUE(f.controller->canOpenInWindow());
+    f.controller->openInWindowAction();
+    EXPECT_EQ(f.openedInWindows, std::vector<std::string>{banana});
+    const auto recent = RecentItems(f.defaults).items;
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front().path, banana);
+
+    f.controller->deleteImmediatelyAction();
+    ASSERT_EQ(f.confirmations.size(), 1u);
+    EXPECT_EQ(f.confirmations[0], Deletor::confirmationFor(f.views.relevant));
+    EXPECT_TRUE(std::filesystem::exists(banana)) << "refused, nothing goes";
+
+    f.views.relevant = {onDisk(tree.root + "/apple")};
+    EXPECT_FALSE(f.controller->canOpenInWindow());
 }
 
 } // namespace

@@ -129,6 +129,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
 
     list->setDelegate(this);
     list->setModel(controller_->nodeModel());
+    addSelectionCommands();
     controller_->setViews(this);
     controller_->setQueryTextFields(fieldVC->field());
     controller_->setLocationPopup(popUp->controller());
@@ -162,6 +163,26 @@ void QueryWindowContent::setUpGrid()
         controller_->closeSearchWindowAfterOpeningIfPreferred();
     };
     controller_->nodeModel()->addDelegate(grid);
+}
+
+void QueryWindowContent::addSelectionCommands()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName("selectionCommandsMenu");
+    auto* openInWindow = menu->addAction("Open in Window", [this] { controller_->openInWindowAction(); });
+    menu->addSeparator();
+    // Shift+Delete, as the desktop's file managers delete for good.
+    auto* deleteImmediately =
+        menu->addAction("Delete Immediately", QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] {
+            controller_->deleteImmediatelyAction();
+        });
+    deleteImmediately->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    list->resultsOutlineView()->addAction(deleteImmediately);
+    connect(menu, &QMenu::aboutToShow, menu, [this, openInWindow, deleteImmediately] {
+        deleteImmediately->setEnabled(!controller_->relevantItems().empty());
+        openInWindow->setEnabled(controller_->canOpenInWindow());
+    });
+    list->setMenu(menu);
 }
 
 void QueryWindowContent::showSidebar()

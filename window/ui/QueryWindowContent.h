@@ -99,6 +99,8 @@ class QueryWindowContent final : public QWidget,
     void resultsViewChanged();
     // The grid's clicks, keys and selection reach the window's hub.
     void setUpGrid();
+    // The list's context menu of what acts on its rows, and its keys.
+    void addSelectionCommands();
     // The sidebar column follows the model's setting.
     void showSidebar();
 
