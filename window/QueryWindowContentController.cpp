@@ -241,6 +241,7 @@ void QueryWindowContentController::clearResults()
     listingTurn->next();
     ++liveRequests;
     listedFolder_.reset();
+    clearBrowseMode();
     if (views_) {
         const auto query = currentQuery();
         views_->showRankColumn(query && query->holdsCommandWithRole(CommandRole::contentSearch));
@@ -343,6 +344,12 @@ void QueryWindowContentController::frameDidChange()
 
 void QueryWindowContentController::resultsDoubleClick()
 {
+    // A folder inside the browsed archive is browsed in its turn.
+    if (const auto nodes = relevantItems(); nodes.size() == 1 && nodes[0]->container && nodes[0]->foundItem &&
+                                            nodes[0]->foundItem->type == FoundItem::Category::directory) {
+        navigateBrowse(BrowseContext::container(nodes[0]->container->containerURL, nodes[0]->foundItem->location));
+        return;
+    }
     if (views_) {
         std::vector<std::string> opened;
         for (const auto& node : relevantItems()) {

@@ -7,10 +7,12 @@
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeModel.h"
 #include "results/UINodeSelectionDelegate.h"
+#include "search/browse/BrowseContext.h"
 #include "search/browse/DroppedItems.h"
 #include "search/browse/LiveDirectory.h"
 #include "sidebar/SavedSearches.h"
 #include "sidebar/SidebarViewModel.h"
+#include "window/BrowsePlacardModel.h"
 #include "window/LocationPopupController.h"
 #include "window/SearchArgumentsPopupController.h"
 #include "window/ProgressViewModel.h"
@@ -70,6 +72,8 @@ class QueryWindowContentViews {
     }
     // Opens a folder in the desktop's file manager.
     virtual void openFolder(const std::string& folder) { (void)folder; }
+    // The browse placard shows the hub's placard model, or hides.
+    virtual void showBrowsePlacard(bool shown) { (void)shown; }
 };
 
 // The hub of one query window without its widgets: owns the window's rows, its search road and status
@@ -155,6 +159,21 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // is browsed (a single file selected), elsewhere their folders become the search locations. False
     // when the drop is refused: nothing dropped, or rows dragged from this window.
     bool performDrop(const std::vector<std::string>& urls, DroppedItems::Region region, bool fromThisWindow);
+    // MARK: Browsing inside an archive
+
+    // The archive's top level becomes the rows, with the placard above them; what the window showed
+    // before comes back when the placard closes. Nothing for a file no archive reader takes.
+    void showContainer(const std::string& archive);
+    // A level of the archive (a crumb, a folder member), a folder (listed live), or none (closes).
+    void navigateBrowse(const BrowseContext& context);
+    void closeBrowse();
+    bool isBrowsing() const { return browseContext_.isBrowsing(); }
+    const BrowseContext& browseContext() const { return browseContext_; }
+    const BrowsePlacardModel& browsePlacardModel() const { return browsePlacardModel_; }
+    // View Contents: the one relevant row, a readable archive not itself inside one, is browsed.
+    bool canViewContents() const;
+    void viewContentsAction();
+
     // A folder of the path bar was clicked: a "/" listing goes there, otherwise the file manager opens it.
     void pathBarFolderClicked(const std::string& folder);
     LiveDirectory& liveDirectory() { return liveDirectory_; }
@@ -247,7 +266,13 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     void showContentsOfDirectory(const std::string& folder, const std::vector<std::string>& words);
     void showItems(const std::vector<std::string>& urls, const std::string& parent,
                    const std::vector<std::string>& words);
-    void showListing(std::function<std::vector<UINode::Ptr>()> makeNodes, const std::string& folder);
+    // `folder`: the folder listed, which the path bar shows; none for an archive's level.
+    void showListing(std::function<std::vector<UINode::Ptr>()> makeNodes, const std::optional<std::string>& folder);
+    void showContainerListing(const std::string& internalPath);
+    void refreshBrowsePlacard(std::int64_t itemCount);
+    void beginBrowseIfNeeded();
+    // Browsing ends without bringing back the rows before: the caller replaces them.
+    void clearBrowseMode();
 
     Environment environment;
     QueryWindowContentViews* views_ = nullptr;
@@ -262,6 +287,11 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::unique_ptr<SidebarViewModel> sidebarViewModel_;
     LiveDirectory liveDirectory_;
     std::optional<std::string> listedFolder_; // the folder the rows list, while they list one
+    BrowseContext browseContext_ = BrowseContext::none();
+    std::shared_ptr<const CurrentContainer> currentContainer_;
+    std::optional<std::vector<UINode::Ptr>> browseSnapshot_; // the rows shown when browsing began
+    bool browseSnapshotWasExamples_ = false;
+    BrowsePlacardModel browsePlacardModel_;
     std::uint64_t liveRequests = 0;            // counts the "/" texts asked for; only the newest is shown
     SerialQueue listingQueue{"listings"};
     // Counts the times the rows were taken from the listings; a listing hands its rows over only

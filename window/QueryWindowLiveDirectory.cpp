@@ -5,11 +5,12 @@
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "platform/fs/PathText.h"
+#include "protocol/ContainerBrowser.h"
 
 namespace tarnivo {
 
 void QueryWindowContentController::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
-                                               const std::string& folder)
+                                               const std::optional<std::string>& folder)
 {
     // A "/" text still being worked out is shown no more.
     ++liveRequests;
@@ -36,6 +37,136 @@ void QueryWindowContentController::showListing(std::function<std::vector<UINode:
     });
 }
 
+void QueryWindowContentController::showContainer(const std::string& archive)
+{
+    auto container = CurrentContainer::open(archive);
+    if (!container)
+        return;
+    beginBrowseIfNeeded();
+    currentContainer_ = std::move(container);
+    showContainerListing("");
+}
+
+void QueryWindowContentController::showContainerListing(const std::string& internalPath)
+{
+    if (!currentContainer_)
+        return;
+    const auto members = currentContainer_->children(internalPath);
+    showListing(
+        [members, container = currentContainer_, window = EnvironmentWindow(weak_from_this())] {
+            std::vector<UINode::Ptr> nodes;
+            nodes.reserve(members.size());
+            for (const ContainerEntryNode& entry : members) {
+                const FoundItem item{entry.isDirectory ? FoundItem::Category::directory : FoundItem::Category::file,
+                                     entry.name,
+                                     "",
+                                     entry.internalPath,
+                                     entry.size,
+                                     entry.modified,
+                                     std::nullopt};
+                nodes.push_back(std::make_shared<UINode>(item, std::vector<std::string>{},
+                                                         container->containerURL + "/" + entry.internalPath, window,
+                                                         nullptr, container));
+            }
+            return nodes;
+        },
+        std::nullopt);
+    browseContext_ = BrowseContext::container(currentContainer_->containerURL, internalPath);
+    refreshBrowsePlacard(static_cast<std::int64_t>(members.size()));
+}
+
+void QueryWindowContentController::navigateBrowse(const BrowseContext& context)
+{
+    switch (context.kind) {
+    case BrowseContext::Kind::folder:
+        showContentsOfDirectory(context.url, {});
+        return;
+    case BrowseContext::Kind::container:
+        if (!currentContainer_ || currentContainer_->containerURL != context.url)
+            currentContainer_ = CurrentContainer::open(context.url);
+        showContainerListing(context.internalPath);
+        return;
+    case BrowseContext::Kind::none:
+        closeBrowse();
+        return;
+    }
+}
+
+void QueryWindowContentController::refreshBrowsePlacard(std::int64_t itemCount)
+{
+    const auto crumbs = browseContext_.ancestorCrumbs();
+    auto& placard = browsePlacardModel_;
+    if (browseContext_.kind == BrowseContext::Kind::folder)
+        placard.iconFile = browseContext_.url;
+    else if (browseContext_.kind == BrowseContext::Kind::container)
+        placard.iconFile = browseContext_.internalPath.empty() ? std::optional(browseContext_.url) : std::nullopt;
+    placard.title = browseContext_.currentTitle();
+    placard.ancestorTitles.clear();
+    for (const auto& crumb : crumbs)
+        placard.ancestorTitles.push_back(crumb.title);
+    placard.itemCount = itemCount;
+    placard.onSelectAncestor = [weak = weak_from_this(), crumbs](std::size_t index) {
+        if (auto self = weak.lock(); self && index < crumbs.size())
+            self->navigateBrowse(crumbs[index].context);
+    };
+    placard.onClose = [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->closeBrowse();
+    };
+    if (views_)
+        views_->showBrowsePlacard(true);
+}
+
+void QueryWindowContentController::beginBrowseIfNeeded()
+{
+    if (browseContext_.isBrowsing())
+        return;
+    browseSnapshot_ = nodeModel_->displayItems();
+    browseSnapshotWasExamples_ = search_->showsExamples();
+}
+
+void QueryWindowContentController::closeBrowse()
+{
+    if (!browseContext_.isBrowsing())
+        return;
+    browseContext_ = BrowseContext::none();
+    currentContainer_.reset();
+    if (views_)
+        views_->showBrowsePlacard(false);
+    if (!browseSnapshotWasExamples_ && browseSnapshot_ && !browseSnapshot_->empty()) {
+        listingQueue.cancelAllOperations();
+        listingTurn->next();
+        nodeModel_->showResults(std::move(*browseSnapshot_), {});
+        search_->showResultsTable();
+    } else {
+        search_->showExamples();
+    }
+    browseSnapshot_.reset();
+}
+
+void QueryWindowContentController::clearBrowseMode()
+{
+    if (!browseContext_.isBrowsing())
+        return;
+    browseContext_ = BrowseContext::none();
+    browseSnapshot_.reset();
+    currentContainer_.reset();
+    if (views_)
+        views_->showBrowsePlacard(false);
+}
+
+bool QueryWindowContentController::canViewContents() const
+{
+    const auto nodes = relevantItems();
+    return nodes.size() == 1 && !nodes[0]->container && ContainerBrowsers::canBrowse(nodes[0]->fileURL);
+}
+
+void QueryWindowContentController::viewContentsAction()
+{
+    if (canViewContents())
+        showContainer(relevantItems().front()->fileURL);
+}
+
 void QueryWindowContentController::waitForListings()
 {
     listingQueue.waitUntilAllOperationsAreFinished();
@@ -44,6 +175,7 @@ void QueryWindowContentController::waitForListings()
 void QueryWindowContentController::showContentsOfDirectory(const std::string& folder,
                                                            const std::vector<std::string>& words)
 {
+    clearBrowseMode();
     showListing(
         [folder, words, hidden = includeHiddenItems(), window = EnvironmentWindow(weak_from_this())] {
             return UINode::nodesForContentsOfFolder(folder, window, hidden, words);
@@ -157,7 +289,10 @@ bool QueryWindowContentController::performDrop(const std::vector<std::string>& u
             changeSearchInsideLocation(locations);
         return true;
     }
-    // Browsing inside an archive is not built: a dropped archive is a file, shown selected in its folder.
+    if (urls.size() == 1 && DroppedItems::classify(urls[0]) == DroppedItems::Kind::browsableArchive) {
+        showContainer(urls[0]);
+        return true;
+    }
     if (const auto target = DroppedItems::liveDirectoryTarget(urls))
         showFolderAsLiveDirectory(*target, DroppedItems::fileToReveal(urls));
     return true;

@@ -42,6 +42,8 @@ struct FakeContentViews final : QueryWindowContentViews {
     void setPendingListAnchor(std::optional<ListAnchor> anchor) override { pendingAnchor = std::move(anchor); }
     void showInPathBar(const std::optional<std::string>& itemPath, bool) override { pathBarItem = itemPath; }
     void openFolder(const std::string& folder) override { openedFolders.push_back(folder); }
+    void showBrowsePlacard(bool shown) override { placardShown = shown; }
+    bool placardShown = false;
 };
 
 // The field's widgets: only the text.
@@ -512,7 +514,6 @@ TEST(QueryWindowContentController, DropsOnTheResultsAreBrowsedAndDropsElsewhereA
         {{inner}, R::resultsArea, false, true, banana, inner},
         {{apple, tree.root + "/apricot"}, R::resultsArea, false, true, tree.root, std::nullopt},
         {{apple, inner}, R::resultsArea, false, true, std::nullopt, std::nullopt},
-        {{tree.root + "/pack.zip"}, R::resultsArea, false, true, tree.root, tree.root + "/pack.zip"},
         {{inner}, R::resultsArea, true, false, std::nullopt, std::nullopt},
         {{}, R::resultsArea, false, false, std::nullopt, std::nullopt},
     };
@@ -559,6 +560,105 @@ TEST(QueryWindowContentController, OpenInWindowTakesTheFoldersAndDeleteImmediate
 
     f.views.relevant = {onDisk(tree.root + "/apple")};
     EXPECT_FALSE(f.controller->canOpenInWindow());
+}
+
+// Every ".zip" path reads as an archive holding a/b.txt and an empty c.txt.
+struct ScopedZipReader {
+    struct Listed final : ContainerBrowser {
+        std::vector<ContainerFlatEntry> normalisedFlatEntries() const override
+        {
+            return {{"a/b.txt", false, 5, 0}, {"c.txt", false, 0, 0}};
+        }
+    };
+    ScopedZipReader()
+    {
+        ContainerBrowsers::setReaders({[](const std::string& path) { return path.ends_with(".zip"); },
+                                       [](const std::string& path) -> std::unique_ptr<ContainerBrowser> {
+                                           if (!path.ends_with(".zip"))
+                                               return nullptr;
+                                           return std::make_unique<Listed>();
+                                       },
+                                       {},
+                                       {}});
+    }
+    ~ScopedZipReader() { ContainerBrowsers::setReaders({}); }
+};
+
+TEST(QueryWindowContentController, AnArchiveIsBrowsedLevelByLevelUnderItsPlacardAndClosingBringsBackTheRows)
+{
+    ScopedZipReader reader;
+    LiveTree tree;
+    const std::string archive = tree.root + "/pack.zip";
+    std::ofstream(archive) << "PK";
+    Fixture f;
+    f.controller->showContentsOfDirectory(tree.root);
+    const std::vector<std::string> before{"apple", "apricot", "banana", "pack.zip"};
+    ASSERT_EQ(f.listedNames(before), before);
+
+    // An archive dropped alone on the results is browsed.
+    EXPECT_TRUE(f.controller->performDrop({archive}, DroppedItems::Region::resultsArea, false));
+    EXPECT_EQ(f.listedNames({"a", "c.txt"}), (std::vector<std::string>{"a", "c.txt"}));
+    const auto& placard = f.controller->browsePlacardModel();
+    EXPECT_TRUE(f.views.placardShown);
+    EXPECT_EQ(placard.title, "pack.zip");
+    EXPECT_EQ(placard.ancestorTitles, std::vector<std::string>{"pack.zip"});
+    EXPECT_EQ(placard.itemCount, 2);
+    EXPECT_EQ(placard.iconFile, archive);
+    EXPECT_EQ(f.views.pathBarItem, std::nullopt);
+    EXPECT_EQ(f.controller->nodeModel()->displayItems()[1]->displayTotalSize(), "--");
+
+    // A folder member is browsed in its turn; the crumbs lead back.
+    f.views.relevant = {f.controller->nodeModel()->displayItems()[0]};
+    f.controller->resultsDoubleClick();
+    EXPECT_EQ(f.listedNames({"b.txt"}), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(placard.title, "a");
+    EXPECT_EQ(placard.ancestorTitles, (std::vector<std::string>{"pack.zip", "a"}));
+    EXPECT_EQ(placard.iconFile, std::nullopt);
+    placard.onSelectAncestor(7);
+    EXPECT_EQ(f.controller->browseContext(), BrowseContext::container(archive, "a"));
+    placard.onSelectAncestor(0);
+    EXPECT_EQ(f.listedNames({"a", "c.txt"}), (std::vector<std::string>{"a", "c.txt"}));
+
+    placard.onClose();
+    EXPECT_FALSE(f.controller->isBrowsing());
+    EXPECT_FALSE(f.views.placardShown);
+    EXPECT_EQ(f.listedNames(before), before);
+}
+
+TEST(QueryWindowContentController, BrowsingEndsWithTheExamplesOrWithoutRestoringWhenASearchOrFolderTakesOver)
+{
+    ScopedZipReader reader;
+    LiveTree tree;
+    const std::string archive = tree.root + "/pack.zip";
+    std::ofstream(archive) << "PK";
+    {
+        Fixture f;
+        f.controller->showContainer(tree.root + "/apple");
+        EXPECT_FALSE(f.controller->isBrowsing()) << "no archive";
+        f.controller->windowDidAppear();
+        f.controller->showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        f.controller->closeBrowse();
+        EXPECT_TRUE(f.controller->search().showsExamples());
+    }
+    {
+        Fixture f;
+        f.controller->showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        f.field->setStringValue("apple", true);
+        f.main.clock->advance(QueryField::startSearchDelay);
+        f.main.loop->runUntil([&] { return !f.managers.empty(); });
+        EXPECT_FALSE(f.controller->isBrowsing());
+        EXPECT_FALSE(f.views.placardShown);
+    }
+    {
+        Fixture f;
+        f.controller->showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        EXPECT_TRUE(f.controller->performDrop({tree.root + "/banana"}, DroppedItems::Region::resultsArea, false));
+        EXPECT_FALSE(f.controller->isBrowsing());
+        EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
 #include "platform/desktop/ui/Workspace.h"
+#include "window/ui/BrowsePlacardView.h"
 #include "window/ui/PathBarView.h"
 #include "window/ui/ProgressStatusView.h"
 #include "window/ui/QueryTextFieldViews.h"
@@ -107,6 +108,9 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     row->addSpacing(6);
     column->addWidget(controlsRow);
 
+    placard = new BrowsePlacardView(detail);
+    placard->hide();
+    column->addWidget(placard);
     resultsArea = new QStackedWidget(detail);
     noResultsView = new ExamplesCardView(defaults, resultsArea);
     resultsArea->addWidget(noResultsView);
@@ -170,6 +174,7 @@ void QueryWindowContent::addSelectionCommands()
     auto* menu = new QMenu(this);
     menu->setObjectName("selectionCommandsMenu");
     auto* openInWindow = menu->addAction("Open in Window", [this] { controller_->openInWindowAction(); });
+    auto* viewContents = menu->addAction("View Contents", [this] { controller_->viewContentsAction(); });
     menu->addSeparator();
     // Shift+Delete, as the desktop's file managers delete for good.
     auto* deleteImmediately =
@@ -178,9 +183,10 @@ void QueryWindowContent::addSelectionCommands()
         });
     deleteImmediately->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     list->resultsOutlineView()->addAction(deleteImmediately);
-    connect(menu, &QMenu::aboutToShow, menu, [this, openInWindow, deleteImmediately] {
+    connect(menu, &QMenu::aboutToShow, menu, [this, openInWindow, viewContents, deleteImmediately] {
         deleteImmediately->setEnabled(!controller_->relevantItems().empty());
         openInWindow->setEnabled(controller_->canOpenInWindow());
+        viewContents->setEnabled(controller_->canViewContents());
     });
     list->setMenu(menu);
 }
@@ -329,6 +335,14 @@ void QueryWindowContent::setPendingListAnchor(std::optional<ListAnchor> anchor)
 void QueryWindowContent::showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize)
 {
     pathBar_->update(itemPath, inWindowResize);
+}
+
+void QueryWindowContent::showBrowsePlacard(bool shown)
+{
+    if (shown)
+        placard->showModel(controller_->browsePlacardModel());
+    else
+        placard->hide();
 }
 
 void QueryWindowContent::openFolder(const std::string& folder)

@@ -18,6 +18,7 @@ class QStackedWidget;
 namespace tarnivo {
 
 class LocationPopUp;
+class BrowsePlacardView;
 class PathBarView;
 class SearchArgumentsPopUp;
 class QueryEditorSheet;
@@ -49,6 +50,7 @@ class QueryWindowContent final : public QWidget,
     QueryEditorSheet* presentQueryEditor();
     SidebarView& sidebarView() const { return *sidebar; }
     PathBarView& pathBar() const { return *pathBar_; }
+    BrowsePlacardView& browsePlacard() const { return *placard; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
 
@@ -75,6 +77,7 @@ class QueryWindowContent final : public QWidget,
     void setPendingListAnchor(std::optional<ListAnchor> anchor) override;
     void showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize) override;
     void openFolder(const std::string& folder) override;
+    void showBrowsePlacard(bool shown) override;
 
     // ResultsOutlineViewVCDelegate
     void showQuickLookPanel() override {}
@@ -115,6 +118,7 @@ class QueryWindowContent final : public QWidget,
     // The row model tells it through a weak reference; it goes before the results area does.
     std::shared_ptr<ResultsCollectionVC> grid;
     PathBarView* pathBar_ = nullptr;
+    BrowsePlacardView* placard = nullptr;
     ProgressStatusView* status = nullptr;
     ChangeObservers::ID resultsViewObserver = 0;
     QSplitter* splitter = nullptr;
