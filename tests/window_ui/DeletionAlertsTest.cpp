@@ -2,6 +2,8 @@
 
 #include "tests/core_ui/AlertTestSupport.h"
 
+#include <QPushButton>
+
 namespace tarnivo {
 namespace {
 
@@ -16,6 +18,24 @@ TEST_F(DeletionAlertsTest, TheConfirmationDeletesOnlyWithItsDestructiveButton)
         EXPECT_EQ(DeletionAlerts::environment().confirm(asked), confirmed) << button;
         EXPECT_EQ(answerer.seen, std::vector<std::string>{asked.messageText});
     }
+    // Return alone deletes nothing.
+    QTimer enter;
+    QObject::connect(&enter, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->defaultButton())
+            box->defaultButton()->click();
+    });
+    enter.start(5);
+    EXPECT_FALSE(DeletionAlerts::environment().confirm(asked));
+    enter.stop();
+
+    // Closed by the application's end, with no button clicked: nothing is deleted.
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(QDialog::Accepted);
+    });
+    end.start(5);
+    EXPECT_FALSE(DeletionAlerts::environment().confirm(asked));
 }
 
 } // namespace

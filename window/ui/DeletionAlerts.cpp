@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tarnivo::DeletionAlerts {
 
@@ -16,12 +17,19 @@ Deletor::Environment environment()
                 auto box = Alert::alert(asked.messageText, "Delete Immediately", "Cancel", std::nullopt,
                                         asked.informativeText);
                 box->setIcon(QMessageBox::Critical);
-                // Nothing deleted can come back: the button says so in red.
-                if (auto buttons = box->buttons(); !buttons.isEmpty())
-                    for (auto* button : buttons)
-                        if (button->text() == "Delete Immediately")
-                            button->setStyleSheet("color: #c0392b;");
-                return Alert::runModal(*box) == Alert::Response::first;
+                // Nothing deleted can come back: the button says so in red, Return cancels, and only a
+                // click on it deletes (an alert closed by quitting does not).
+                QAbstractButton* deleteButton = nullptr;
+                for (auto* button : box->buttons()) {
+                    if (button->text() == "Delete Immediately") {
+                        deleteButton = button;
+                        button->setStyleSheet("color: #c0392b;");
+                    } else if (auto* cancel = qobject_cast<QPushButton*>(button)) {
+                        box->setDefaultButton(cancel);
+                    }
+                }
+                box->exec();
+                return deleteButton && box->clickedButton() == deleteButton;
             },
         .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); },
     };
