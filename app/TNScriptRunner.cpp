@@ -232,22 +232,10 @@ void TNScriptRunner::run(const TNScriptCommand& command)
                     LogFunc("TARNIVO_SCRIPT: exportResults — " + **failure);
             },
             [&](const TNScriptCommand::browseRow& step) {
-                if (auto window = targetWindow(command))
-                    onMain([&] {
-                        if (const auto row = folderRow(*window, step.name))
-                            window->browseInto(row->fileURL);
-                        else
-                            LogFunc("TARNIVO_SCRIPT: browseRow — no folder row \"" + step.name + "\"");
-                    });
+                withFolderRow(command, step.name, &TNScriptWindow::browseInto);
             },
             [&](const TNScriptCommand::openRowInWindow& step) {
-                if (auto window = targetWindow(command))
-                    onMain([&] {
-                        if (const auto row = folderRow(*window, step.name))
-                            window->openInWindow(row->fileURL);
-                        else
-                            LogFunc("TARNIVO_SCRIPT: openRowInWindow — no folder row \"" + step.name + "\"");
-                    });
+                withFolderRow(command, step.name, &TNScriptWindow::openInWindow);
             },
             [&](const TNScriptCommand::clickPathBar& step) {
                 if (auto window = targetWindow(command))
@@ -275,6 +263,20 @@ void TNScriptRunner::run(const TNScriptCommand& command)
             },
         },
         command.step);
+}
+
+void TNScriptRunner::withFolderRow(const TNScriptCommand& command, const std::string& name,
+                                   void (TNScriptWindow::*action)(const std::string& folder))
+{
+    auto window = targetWindow(command);
+    if (!window)
+        return;
+    onMain([&] {
+        if (const auto row = folderRow(*window, name))
+            ((*window).*action)(row->fileURL);
+        else
+            LogFunc("TARNIVO_SCRIPT: " + command.name() + " — no folder row \"" + name + "\"");
+    });
 }
 
 UINode::Ptr TNScriptRunner::folderRow(TNScriptWindow& window, const std::string& name)

@@ -113,6 +113,9 @@ class TNScriptRunner {
     void pause(double seconds);
     void scrollResults(TNScriptWindow& window, std::int64_t rows);
     void dumpVisibleRows(TNScriptWindow& window);
+    // The action on the target window's first folder row of that name; logged when there is none.
+    void withFolderRow(const TNScriptCommand& command, const std::string& name,
+                       void (TNScriptWindow::*action)(const std::string& folder));
     // The first folder row of that file name, or none.
     static UINode::Ptr folderRow(TNScriptWindow& window, const std::string& name);
     static bool listsRow(TNScriptWindow& window, const std::string& name);

@@ -20,11 +20,7 @@ namespace {
 using namespace tarnivo;
 using bench::Steady;
 using bench::TimedApplication;
-
-double milliseconds(Steady::duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+using bench::milliseconds;
 
 // A query window whose text becomes a folder of 100,000 entries: the time until its first rows show and
 // until all do, the longest main-thread task meanwhile, then the longest main-thread task while 1,000
@@ -32,12 +28,8 @@ double milliseconds(Steady::duration duration)
 // name narrows the listing.
 void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    TimedApplication app(argc, argv);
-    MainQueue::bind(std::make_shared<QtMainQueue>());
+    bench::TimedRun run;
+    auto& app = run.app;
     auto defaults = std::make_unique<DefaultsStore>("");
     Preferences::startup(std::nullopt, *defaults);
     QueryWindowController::environment().defaults = defaults.get();
@@ -108,7 +100,6 @@ void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueryWindowController::environment() = {};
-    MainQueue::unbind();
 }
 BENCHMARK(BM_QueryWindowBrowsesAFolderOf100000EntriesLive)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -246,7 +246,13 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::int64_t visibleIconCount() const override;
     std::int64_t displayedRowCount() const override;
     void recheckVisibleItemsAfterSearch() override;
-    void cancelPendingRowWork() override { nodeModel_->stop(); }
+    // A folder listing's rows are no search's: every edit of the text would otherwise wait for the
+    // merge of a big folder on the main thread, and the next listing replaces them anyway.
+    void cancelPendingRowWork() override
+    {
+        if (!listedFolder_ && !isBrowsing())
+            nodeModel_->stop();
+    }
 
     // UINodeSelectionDelegate and QueryWindowEnvironment
     std::vector<UINode::Ptr> relevantItems() const override;

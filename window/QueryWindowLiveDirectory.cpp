@@ -54,21 +54,7 @@ void QueryWindowContentController::showContainerListing(const std::string& inter
     const auto members = currentContainer_->children(internalPath);
     showListing(
         [members, container = currentContainer_, window = EnvironmentWindow(weak_from_this())] {
-            std::vector<UINode::Ptr> nodes;
-            nodes.reserve(members.size());
-            for (const ContainerEntryNode& entry : members) {
-                const FoundItem item{entry.isDirectory ? FoundItem::Category::directory : FoundItem::Category::file,
-                                     entry.name,
-                                     "",
-                                     entry.internalPath,
-                                     entry.size,
-                                     entry.modified,
-                                     std::nullopt};
-                nodes.push_back(std::make_shared<UINode>(item, std::vector<std::string>{},
-                                                         container->containerURL + "/" + entry.internalPath, window,
-                                                         nullptr, container));
-            }
-            return nodes;
+            return UINode::nodesForArchiveMembers(container, members, window, nullptr);
         },
         std::nullopt);
     browseContext_ = BrowseContext::container(currentContainer_->containerURL, internalPath);

@@ -584,12 +584,17 @@ struct ScopedZipReader {
     ~ScopedZipReader() { ContainerBrowsers::setReaders({}); }
 };
 
+// The tree with a "pack.zip" the reader takes.
+struct ArchiveTree : LiveTree {
+    ScopedZipReader reader;
+    std::string archive = root + "/pack.zip";
+    ArchiveTree() { std::ofstream(archive) << "PK"; }
+};
+
 TEST(QueryWindowContentController, AnArchiveIsBrowsedLevelByLevelUnderItsPlacardAndClosingBringsBackTheRows)
 {
-    ScopedZipReader reader;
-    LiveTree tree;
-    const std::string archive = tree.root + "/pack.zip";
-    std::ofstream(archive) << "PK";
+    ArchiveTree tree;
+    const std::string& archive = tree.archive;
     Fixture f;
     f.controller->showContentsOfDirectory(tree.root);
     const std::vector<std::string> before{"apple", "apricot", "banana", "pack.zip"};
@@ -627,10 +632,8 @@ TEST(QueryWindowContentController, AnArchiveIsBrowsedLevelByLevelUnderItsPlacard
 
 TEST(QueryWindowContentController, BrowsingEndsWithTheExamplesOrWithoutRestoringWhenASearchOrFolderTakesOver)
 {
-    ScopedZipReader reader;
-    LiveTree tree;
-    const std::string archive = tree.root + "/pack.zip";
-    std::ofstream(archive) << "PK";
+    ArchiveTree tree;
+    const std::string& archive = tree.archive;
     {
         Fixture f;
         f.controller->showContainer(tree.root + "/apple");
