@@ -39,8 +39,10 @@ PathBarView::PathBarView(QWidget* parent) : QTextBrowser(parent)
     small.setPointSizeF(small.pointSizeF() * 0.9);
     setFont(small);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (onFolderClicked)
-            onFolderClicked(url.toLocalFile().toStdString());
+        bool isNumber = false;
+        const auto index = url.path().toULongLong(&isNumber);
+        if (url.scheme() == "segment" && isNumber && index < links_.size() && onFolderClicked)
+            onFolderClicked(links_[index]);
     });
     fitHeight();
 }
@@ -84,7 +86,8 @@ void PathBarView::update(const std::optional<std::string>& itemPath, bool inWind
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const auto& segment = segments[i];
         links_.push_back(segment.link);
-        const QString href = QUrl::fromLocalFile(QString::fromStdString(segment.link)).toString(QUrl::FullyEncoded);
+        // By its place: a folder name need not be UTF-8, and the link must lead to the folder itself.
+        const QString href = QString("segment:%1").arg(i);
         const QString separator = i == 0 ? QString() : QString("&nbsp;&#8250;&nbsp; ");
         const bool mark = rendering->marked == i;
         html += QString("<span style=\"white-space: nowrap\">%1<a href=\"%2\" style=\"text-decoration: none; color: "
