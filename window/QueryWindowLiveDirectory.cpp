@@ -222,7 +222,7 @@ void QueryWindowContentController::processLiveDirectoryUpdate(
 void QueryWindowContentController::liveDirectoryDidChange()
 {
     // The field's text, not the last searched one: moving up a level changes the text without a search.
-    const QueryContainer query(queryText(), std::nullopt, false);
+    const QueryContainer query(queryText());
     if (!query.isLiveDirectoryPrompt())
         return;
     if (views_)
@@ -286,7 +286,7 @@ bool QueryWindowContentController::performDrop(const std::vector<std::string>& u
 
 void QueryWindowContentController::pathBarFolderClicked(const std::string& folder)
 {
-    if (QueryContainer(queryText(), std::nullopt, false).isLiveDirectoryPrompt())
+    if (QueryContainer(queryText()).isLiveDirectoryPrompt())
         liveDirectoryDescend(folder);
     else if (views_)
         views_->openFolder(folder);
