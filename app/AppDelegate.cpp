@@ -121,6 +121,7 @@ void AppDelegate::applicationDidFinishLaunching()
         FavoriteFolders::startup(defaults());
         IgnoreItems::startup(defaults());
         CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
+        environment.browserWindows.restoreOpenWindows();
 
         Workspace::setOpenFailureHandler([](const std::filesystem::path& file, const std::string& message) {
             auto alert = Alert::alert("The file \u201c" + file.filename().string() + "\u201d could not be opened.",
@@ -268,6 +269,7 @@ void AppDelegate::applicationWillTerminate()
         environment.mediaServer->shutdown();
     LabelTagManager::shared().save();
     CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
+    environment.browserWindows.saveOpenWindows();
     ArchiveTempFiles::removeAll();
     GroupStore::shared().flush();
     // The generator's threads end with it, before the application object goes.

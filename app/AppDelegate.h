@@ -34,6 +34,14 @@ struct QueryWindowAccess {
     std::function<void(const QueryURLRequest&)> searchInQueryWindow = [](const QueryURLRequest&) {};
 };
 
+// The file browser windows as launch and quit see them: the application's, or a test's.
+struct BrowserWindowAccess {
+    // At launch: the windows open at the last quit come back.
+    std::function<void()> restoreOpenWindows = [] {};
+    // At quit: the open windows' folders are stored.
+    std::function<void()> saveOpenWindows = [] {};
+};
+
 // The content caches as quitting sees them: the application's cache registry, or a test's.
 struct IndexingState {
     std::function<bool()> isIndexing = [] { return ContentIndexManager::shared().isIndexing(); };
@@ -49,6 +57,7 @@ class AppDelegate final : public QObject {
     struct Environment {
         QueryWindowAccess windows;
         IndexingState caches;
+        BrowserWindowAccess browserWindows;
         std::shared_ptr<const Clock> clock = Clock::shared();
         DefaultsStore* defaults = nullptr; // null: the standard store
         // The one extraction client, handed to the content command and the caches' builds; null:

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "actions/ui/FileBrowserWindow.h"
 #include "app/AppDelegate.h"
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
@@ -51,6 +52,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 {
     auto* file = new QMenu("File", &menuBar);
     file->addAction("New Window", QKeySequence::New, [] { QueryWindowController::newQueryWindow(); });
+    file->addAction("New Disks Window", [] { FileBrowserWindow::openDisksWindow(); });
     file->addSeparator();
     file->addAction("Export Results…", [&menuBar] {
         if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))

@@ -4,9 +4,12 @@
 #include <QHeaderView>
 #include <QTreeView>
 
+#include "actions/ui/FileBrowserWindow.h"
 #include "core/GCDAdditions.h"
+#include "platform/fs/PathText.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
+#include "window/ui/PathBarView.h"
 #include "window/ui/QueryWindowContent.h"
 #include "window/ui/QueryWindowController.h"
 
@@ -103,6 +106,27 @@ class ScriptWindow final : public TNScriptWindow {
         window->exportSearchResultsAction(path, [done = std::move(done)](const std::optional<Error>& error) {
             done(error ? std::optional<std::string>(error->message) : std::nullopt);
         });
+    }
+
+    void browseInto(const std::string& folder) override
+    {
+        if (window)
+            hub().liveDirectoryDescend(folder);
+    }
+    void openInWindow(const std::string& folder) override { FileBrowserWindow::open(folder); }
+    std::optional<std::string> pathBarFolder(const std::string& name) const override
+    {
+        if (!window)
+            return std::nullopt;
+        for (const auto& folder : window->windowContent().pathBar().links())
+            if (lastPathComponent(folder) == name)
+                return folder;
+        return std::nullopt;
+    }
+    void clickPathBar(const std::string& folder) override
+    {
+        if (window)
+            hub().pathBarFolderClicked(folder);
     }
 
   private:

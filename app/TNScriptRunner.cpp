@@ -231,8 +231,69 @@ void TNScriptRunner::run(const TNScriptCommand& command)
                 if (*failure)
                     LogFunc("TARNIVO_SCRIPT: exportResults — " + **failure);
             },
+            [&](const TNScriptCommand::browseRow& step) {
+                withFolderRow(command, step.name, &TNScriptWindow::browseInto);
+            },
+            [&](const TNScriptCommand::openRowInWindow& step) {
+                withFolderRow(command, step.name, &TNScriptWindow::openInWindow);
+            },
+            [&](const TNScriptCommand::clickPathBar& step) {
+                if (auto window = targetWindow(command))
+                    onMain([&] {
+                        if (const auto folder = window->pathBarFolder(step.name))
+                            window->clickPathBar(*folder);
+                        else
+                            LogFunc("TARNIVO_SCRIPT: clickPathBar — the path bar shows no \"" + step.name + "\"");
+                    });
+            },
+            [&](const TNScriptCommand::waitForRow& step) {
+                auto window = targetWindow(command);
+                if (!window)
+                    return;
+                const auto end = environment.clock->uptime() + secondsToDuration(waitForRowSeconds);
+                while (!onMain([&] { return listsRow(*window, step.name); })) {
+                    if (environment.clock->uptime() >= end) {
+                        LogFunc("TARNIVO_SCRIPT: waitForRow — no row \"" + step.name + "\" within " +
+                                scriptDecimal(waitForRowSeconds) + "s");
+                        return;
+                    }
+                    pause(0.1);
+                }
+                LogFunc("TARNIVO_SCRIPT: waitForRow — \"" + step.name + "\" is listed");
+            },
         },
         command.step);
+}
+
+void TNScriptRunner::withFolderRow(const TNScriptCommand& command, const std::string& name,
+                                   void (TNScriptWindow::*action)(const std::string& folder))
+{
+    auto window = targetWindow(command);
+    if (!window)
+        return;
+    onMain([&] {
+        if (const auto row = folderRow(*window, name))
+            ((*window).*action)(row->fileURL);
+        else
+            LogFunc("TARNIVO_SCRIPT: " + command.name() + " — no folder row \"" + name + "\"");
+    });
+}
+
+UINode::Ptr TNScriptRunner::folderRow(TNScriptWindow& window, const std::string& name)
+{
+    for (std::int64_t row = 0; row < window.numberOfRows(); ++row)
+        if (const auto node = window.node(row);
+            node && node->kind() == UINode::Kind::folder && lastPathComponent(node->fileURL) == name)
+            return node;
+    return nullptr;
+}
+
+bool TNScriptRunner::listsRow(TNScriptWindow& window, const std::string& name)
+{
+    for (std::int64_t row = 0; row < window.numberOfRows(); ++row)
+        if (const auto node = window.node(row); node && lastPathComponent(node->fileURL) == name)
+            return true;
+    return false;
 }
 
 void TNScriptRunner::scrollResults(TNScriptWindow& window, std::int64_t rows)

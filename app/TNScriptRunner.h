@@ -53,6 +53,17 @@ class TNScriptWindow {
     // Writes the rows on show to `path` as the export does, on a main-queue task after this call; `done`
     // gets the failure's message, none on success.
     virtual void exportResults(const std::string& path, std::function<void(std::optional<std::string>)> done) = 0;
+
+    // The folder row's folder is listed in the window (Alt-Right), or opens in a file browser window.
+    virtual void browseInto(const std::string& folder) { (void)folder; }
+    virtual void openInWindow(const std::string& folder) { (void)folder; }
+    // The folder the path bar shows under that name; none when it shows no such folder.
+    virtual std::optional<std::string> pathBarFolder(const std::string& name) const
+    {
+        (void)name;
+        return std::nullopt;
+    }
+    virtual void clickPathBar(const std::string& folder) { (void)folder; }
 };
 
 // Runs a debug script ("TARNIVO_SCRIPT") on a thread of its own; every window action is one
@@ -102,6 +113,14 @@ class TNScriptRunner {
     void pause(double seconds);
     void scrollResults(TNScriptWindow& window, std::int64_t rows);
     void dumpVisibleRows(TNScriptWindow& window);
+    // The action on the target window's first folder row of that name; logged when there is none.
+    void withFolderRow(const TNScriptCommand& command, const std::string& name,
+                       void (TNScriptWindow::*action)(const std::string& folder));
+    // The first folder row of that file name, or none.
+    static UINode::Ptr folderRow(TNScriptWindow& window, const std::string& name);
+    static bool listsRow(TNScriptWindow& window, const std::string& name);
+    // How long waitForRow waits for its row.
+    static constexpr double waitForRowSeconds = 60;
 
     Environment environment;
     std::thread thread;

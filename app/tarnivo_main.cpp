@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "actions/ui/FileBrowserWindow.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/QueryWindows.h"
@@ -62,12 +63,18 @@ int main(int argc, char** argv)
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
         AppDelegate delegate({.windows = QueryWindows::access(),
+                              .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
+                                                 .saveOpenWindows = &FileBrowserWindow::saveOpenWindows},
                               .extraction = std::make_shared<ScrivletXPC>(),
                               .mediaServer = mediaServer},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
+        };
+        FileBrowserWindow::environment().addApplicationMenus = QueryWindowController::environment().addApplicationMenus;
+        QueryWindowController::environment().content.openInWindow = [](const std::string& folder) {
+            FileBrowserWindow::open(folder);
         };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;

@@ -1,34 +1,19 @@
 #include "search/browse/LiveDirectory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "bench/BigFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 using namespace tarnivo;
 
-// One folder of 100,000 empty files, made once for the run and removed at exit.
+// One folder of 100,000 empty files, made once for the run.
 const std::string& bigFolder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnivo-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        for (int i = 0; i < 100000; ++i) {
-            const std::string name = pattern + "/entry " + std::to_string(i) + (i % 7 ? ".txt" : ".pdf");
-            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd >= 0)
-                close(fd);
-        }
-        std::atexit([] { std::filesystem::remove_all(bigFolder()); });
-        return pattern;
-    }();
+    static const std::string folder = bench::makeBigFolder(100000);
     return folder;
 }
 

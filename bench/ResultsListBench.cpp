@@ -1,3 +1,4 @@
+#include "bench/TimedApplication.h"
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
 #include "protocol/SearchResult.h"
@@ -23,51 +24,15 @@
 namespace {
 
 using namespace tarnivo;
-using Steady = std::chrono::steady_clock;
-
-// The main thread's processor time: on a busy machine a task's wall time includes the time others ran.
-std::chrono::nanoseconds threadTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// An application that times every event it hands out (events handed out inside one count with it): each
-// is one main-thread task.
-class TimedApplication final : public QApplication {
-  public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --depth;
-            return handled;
-        }
-        const auto start = Steady::now();
-        const auto startProcessor = threadTime();
-        const bool handled = QApplication::notify(receiver, event);
-        longest = std::max(longest, Steady::now() - start);
-        longestProcessor = std::max(longestProcessor, threadTime() - startProcessor);
-        --depth;
-        return handled;
-    }
-    Steady::duration longest{};
-    std::chrono::nanoseconds longestProcessor{};
-    int depth = 0;
-};
+using bench::Steady;
+using bench::TimedApplication;
 
 // 100,000 rows shown in the list with every hundredth selected, then re-sorted three times: each
 // re-sort moves the list's rows and carries the selection. Reports the longest main-thread task.
 void BM_ListReloadsWithSelection(benchmark::State& state)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    TimedApplication app(argc, argv);
-    MainQueue::bind(std::make_shared<QtMainQueue>());
+    bench::TimedRun run;
+    auto& app = run.app;
 
     std::vector<UINode::Ptr> rows;
     rows.reserve(100'000);
@@ -120,7 +85,6 @@ void BM_ListReloadsWithSelection(benchmark::State& state)
         state.counters["selected_after"] = double(list.allSelectedNodes().size());
         model->stop();
     }
-    MainQueue::unbind();
     std::printf("list of 100,000 rows, 1,000 selected, three re-sorts: longest main-thread task %.1f ms (goal < 50), "
                 "total %.0f ms\n",
                 longestMs, reloadMs);
@@ -138,12 +102,8 @@ using namespace tarnivo;
 // the list every 20 ms. Reports the longest main-thread task and the longest wait of a key for its echo.
 void BM_ListDuringStream(benchmark::State& state)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    TimedApplication app(argc, argv);
-    MainQueue::bind(std::make_shared<QtMainQueue>());
+    bench::TimedRun run;
+    auto& app = run.app;
     constexpr std::size_t total = 150'000, batch = 1'000;
     std::vector<SearchResult> results(total);
     for (std::size_t i = 0; i < total; ++i) {
@@ -212,7 +172,6 @@ void BM_ListDuringStream(benchmark::State& state)
         state.counters["longest_key_echo_ms"] = echoMs;
         model->stop();
     }
-    MainQueue::unbind();
     std::printf("150,000 results streaming into the list in flushes of 1,000: longest main-thread task %.1f ms "
                 "(%.1f ms of processor time; goal <= 16), longest key echo %.1f ms, all shown after %.0f ms\n",
                 longestMs, longestProcessorMs, echoMs, totalMs);

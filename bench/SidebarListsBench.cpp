@@ -1,3 +1,4 @@
+#include "bench/TimedApplication.h"
 #include "core/Preferences.h"
 #include "core/Uuid.h"
 #include "core/ui/QtMainQueue.h"
@@ -20,38 +21,17 @@
 namespace {
 
 using namespace tarnivo;
-using Steady = std::chrono::steady_clock;
-
-// An application that times every event it hands out: each is one main-thread task.
-class TimedApplication final : public QApplication {
-  public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        const auto start = Steady::now();
-        const bool handled = QApplication::notify(receiver, event);
-        longest = std::max(longest, Steady::now() - start);
-        return handled;
-    }
-    Steady::duration longest{};
-};
-
-double milliseconds(Steady::duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+using bench::Steady;
+using bench::TimedApplication;
+using bench::milliseconds;
 
 // 10,000 history entries and 1,000 saved searches, every sidebar section shown: filling the History and
 // Saved Searches menus and opening them, and rebuilding the sidebar's sections and its list. Reports the
 // longest main-thread task of each.
 void BM_MenusAndSidebarWithLongLists(benchmark::State& state)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    TimedApplication app(argc, argv);
-    MainQueue::bind(std::make_shared<QtMainQueue>());
+    bench::TimedRun run;
+    auto& app = run.app;
     auto defaults = std::make_unique<DefaultsStore>("");
     Preferences::startup(std::nullopt, *defaults);
     for (auto key : {"sidebarShouldShowHistory", "sidebarShouldShowPopular"})
@@ -113,7 +93,6 @@ void BM_MenusAndSidebarWithLongLists(benchmark::State& state)
     state.counters["savedSearchesMenuMs"] = savedMs;
     state.counters["sidebarRebuildMs"] = sidebarMs;
     state.counters["longestMainThreadTaskMs"] = longest;
-    MainQueue::unbind();
 }
 BENCHMARK(BM_MenusAndSidebarWithLongLists)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -44,6 +44,10 @@ std::string TNScriptCommand::name() const
                           [](const stopSearch&) { return "stopSearch"; },
                           [](const dumpVisibleRows&) { return "dumpVisibleRows"; },
                           [](const exportResults&) { return "exportResults"; },
+                          [](const browseRow&) { return "browseRow"; },
+                          [](const openRowInWindow&) { return "openRowInWindow"; },
+                          [](const clickPathBar&) { return "clickPathBar"; },
+                          [](const waitForRow&) { return "waitForRow"; },
                       },
                       step);
 }
@@ -79,6 +83,10 @@ std::optional<std::string> TNScriptCommand::logText() const
             },
             [&](const stopSearch&) -> std::optional<std::string> { return prefix; },
             [&](const exportResults& s) -> std::optional<std::string> { return prefix + " \"" + s.path + "\""; },
+            [&](const browseRow& s) -> std::optional<std::string> { return prefix + " \"" + s.name + "\""; },
+            [&](const openRowInWindow& s) -> std::optional<std::string> { return prefix + " \"" + s.name + "\""; },
+            [&](const clickPathBar& s) -> std::optional<std::string> { return prefix + " \"" + s.name + "\""; },
+            [&](const waitForRow& s) -> std::optional<std::string> { return prefix + " \"" + s.name + "\""; },
         },
         step);
 }

@@ -57,9 +57,30 @@ struct TNScriptCommand {
         std::string path;
         bool operator==(const exportResults&) const = default;
     };
+    // The folder row of that name is listed in the window (as Alt-Right does).
+    struct browseRow {
+        std::string name;
+        bool operator==(const browseRow&) const = default;
+    };
+    // The folder row of that name opens in a file browser window.
+    struct openRowInWindow {
+        std::string name;
+        bool operator==(const openRowInWindow&) const = default;
+    };
+    // The path bar's folder of that name is clicked.
+    struct clickPathBar {
+        std::string name;
+        bool operator==(const clickPathBar&) const = default;
+    };
+    // Waits until a row of that name is listed, a minute at most.
+    struct waitForRow {
+        std::string name;
+        bool operator==(const waitForRow&) const = default;
+    };
 
     using Step = std::variant<rebuildCache, sleep, search, setLocation, scrollResults, waitForSearchIdle,
-                              setSortColumn, setViewStyle, stopSearch, dumpVisibleRows, exportResults>;
+                              setSortColumn, setViewStyle, stopSearch, dumpVisibleRows, exportResults, browseRow,
+                              openRowInWindow, clickPathBar, waitForRow>;
     Step step;
 
     // The step's name in log entries ("search", "waitForSearchIdle", ...).

@@ -160,6 +160,18 @@ const CommandWord commandWords[] = {
      [](std::string_view a) {
          return wrap(dequoted(a), [](std::string path) { return C::exportResults{std::move(path)}; });
      }},
+    {"BrowseRow",
+     [](std::string_view a) { return wrap(dequoted(a), [](std::string t) { return C::browseRow{std::move(t)}; }); }},
+    {"OpenRowInWindow",
+     [](std::string_view a) {
+         return wrap(dequoted(a), [](std::string t) { return C::openRowInWindow{std::move(t)}; });
+     }},
+    {"ClickPathBar",
+     [](std::string_view a) {
+         return wrap(dequoted(a), [](std::string t) { return C::clickPathBar{std::move(t)}; });
+     }},
+    {"WaitForRow",
+     [](std::string_view a) { return wrap(dequoted(a), [](std::string t) { return C::waitForRow{std::move(t)}; }); }},
     {"SetViewStyle",
      [](std::string_view a) {
          using S = Preferences::ResultsViewStyle;

@@ -277,6 +277,10 @@ class UINode : public std::enable_shared_from_this<UINode> {
     // The folder's entries as children of this row, hidden entries skipped; empty (and logged) when
     // the folder cannot be read.
     std::vector<Ptr> nodesForContentsOfFolderIgnoringError(const std::string& folder);
+    // One row per member of a level of the archive, in the members' order, under `parent` (none: top level).
+    static std::vector<Ptr> nodesForArchiveMembers(const std::shared_ptr<const CurrentContainer>& archive,
+                                                   const std::vector<ContainerEntryNode>& members,
+                                                   EnvironmentWindow environmentWindow, const Ptr& parent);
     // The folder's entries as top-level rows, hidden ones only with includeHiddenItems; the caller sorts.
     static std::vector<Ptr> nodesForContentsOfFolder(const std::string& folder, EnvironmentWindow environmentWindow,
                                                      bool includeHiddenItems,

@@ -100,8 +100,17 @@ std::vector<UINode::Ptr> UINode::nodesForFolderOrItsCache()
 
 std::vector<UINode::Ptr> UINode::nodesForArchiveLevel(const std::shared_ptr<const CurrentContainer>& archive)
 {
+    return nodesForArchiveMembers(archive, archive->children(foundItem ? foundItem->location : std::string()),
+                                  environmentWindow, shared_from_this());
+}
+
+std::vector<UINode::Ptr> UINode::nodesForArchiveMembers(const std::shared_ptr<const CurrentContainer>& archive,
+                                                        const std::vector<ContainerEntryNode>& members,
+                                                        EnvironmentWindow environmentWindow, const Ptr& parent)
+{
     std::vector<Ptr> nodes;
-    for (const ContainerEntryNode& entry : archive->children(foundItem ? foundItem->location : std::string())) {
+    nodes.reserve(members.size());
+    for (const ContainerEntryNode& entry : members) {
         const FoundItem item{entry.isDirectory ? FoundItem::Category::directory : FoundItem::Category::file,
                              entry.name,
                              "",
@@ -111,7 +120,7 @@ std::vector<UINode::Ptr> UINode::nodesForArchiveLevel(const std::shared_ptr<cons
                              std::nullopt};
         nodes.push_back(std::make_shared<UINode>(item, std::vector<std::string>{},
                                                  archive->containerURL + "/" + entry.internalPath,
-                                                 environmentWindow, shared_from_this(), archive));
+                                                 environmentWindow, parent, archive));
     }
     return nodes;
 }

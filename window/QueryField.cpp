@@ -284,9 +284,50 @@ void QueryField::update(bool suggestAutoCompleteString)
     scheduleUndoCommit();
 }
 
+void QueryField::showLiveDirectorySuggestion()
+{
+    liveSuggestion.reset();
+    auto d = delegate_.lock();
+    if (!d) {
+        clearSuggestions();
+        return;
+    }
+    // The answer belongs to the text it was asked for.
+    d->processLiveDirectoryUpdate(*currentQuery_, [weak = weak_from_this(), asked = generation](const auto& result) {
+        if (auto self = weak.lock(); self && self->generation == asked)
+            self->showLiveDirectorySuggestion(result);
+    });
+}
+
+void QueryField::showLiveDirectorySuggestion(const std::optional<LiveDirectory::Result>& result)
+{
+    if (!result || (view && view->isScrolledSideways())) {
+        clearSuggestions();
+        return;
+    }
+    const std::string input = stringValue();
+    const std::string shown = result->displaySuggestionMatchingInputCase();
+    if (!shown.empty() && shown != input) {
+        liveSuggestion = result->displaySuggestion();
+        if (shown.starts_with(input)) {
+            setBelowText(shown, input);
+        } else {
+            setBelowText(input, input);
+            below.extraTextSuggestion = shown;
+            setBelow(below);
+        }
+        return;
+    }
+    below.extraTextSuggestion.clear();
+    showSearchPromptPlaceholder();
+}
+
 void QueryField::setAutoCompleteString()
 {
-    // The live-directory suggestion of "/" texts comes with browse mode.
+    if (currentQuery_->isLiveDirectoryPrompt()) {
+        showLiveDirectorySuggestion();
+        return;
+    }
     if (view && view->isScrolledSideways()) {
         clearSuggestions();
         return;
@@ -479,6 +520,16 @@ bool QueryField::doCommandBy(QueryFieldCommand command)
             d->tabKeyPressedFromSearchFieldWithNoCompletion();
         return false;
     case QueryFieldCommand::insertTab:
+        if (currentQuery_->isLiveDirectoryPrompt()) {
+            if (liveSuggestion && !userCanceledCompletion_) {
+                if (view)
+                    view->setText(*liveSuggestion);
+                controlTextDidChange(false);
+            } else if (auto d = delegate_.lock()) {
+                d->tabKeyPressedFromSearchFieldWithNoCompletion();
+            }
+            return true;
+        }
         if (auto result = suggestionNow(); result && !userCanceledCompletion_) {
             if (view)
                 view->setText(result->text);
@@ -499,7 +550,15 @@ bool QueryField::doCommandBy(QueryFieldCommand command)
         return false;
     case QueryFieldCommand::optionDeleteBackward:
     case QueryFieldCommand::optionMoveWordLeft:
-        // Moving up a folder in a "/" text comes with browse mode.
+        if (auto d = delegate_.lock(); d && currentQuery_->isLiveDirectoryPrompt() && view) {
+            const std::string upper = d->moveUpLive(stringValue());
+            if (upper != stringValue()) {
+                view->setText(upper);
+                update(false);
+            }
+            const int end = utf16Length(upper);
+            view->focus(TextRange{end, 0});
+        }
         clearSuggestions();
         userCanceledCompletion_ = true;
         return true;

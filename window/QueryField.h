@@ -5,6 +5,7 @@
 #include "query/QueryContainer.h"
 #include "query/QueryStyling.h"
 #include "query/SearchAutoComplete.h"
+#include "search/browse/LiveDirectory.h"
 #include "window/QueryFieldUndoManager.h"
 
 #include <cstdint>
@@ -29,6 +30,16 @@ class QueryFieldDelegate {
     virtual void performSearch() = 0;
     // Tab with nothing to complete: the focus moves on to the results.
     virtual void tabKeyPressedFromSearchFieldWithNoCompletion() = 0;
+    // A text that starts with "/" is a folder listing: the window lists it and answers, later on the
+    // main thread, what the field suggests, or none when it names no folder.
+    virtual void processLiveDirectoryUpdate(const QueryContainer& query,
+                                            std::function<void(const std::optional<LiveDirectory::Result>&)> answer)
+    {
+        (void)query;
+        answer(std::nullopt);
+    }
+    // The text of the folder one level up from a "/" text, which the window lists.
+    virtual std::string moveUpLive(const std::string& text) { return text; }
 };
 
 // How a window drives its query field. Selections count UTF-16 units, as the widget does.
@@ -185,6 +196,9 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     void controlTextDidChange(bool alwaysStartSearch);
     void update(bool suggestAutoCompleteString);
     void setAutoCompleteString();
+    // The suggestion of a "/" text, from the window's listing of it.
+    void showLiveDirectorySuggestion();
+    void showLiveDirectorySuggestion(const std::optional<LiveDirectory::Result>& result);
     void showCompletion(const std::optional<AutoCompleteResult>& result);
     // The suggestion for the current text and selection: the one already worked out for it, else now.
     std::optional<AutoCompleteResult> suggestionNow();
@@ -213,6 +227,8 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     std::uint64_t generation = 0;
     std::optional<std::uint64_t> suggestionGeneration;
     std::optional<AutoCompleteResult> suggestion;
+    // What Tab takes in a "/" text: the listing's completion.
+    std::optional<std::string> liveSuggestion;
     std::shared_ptr<Operation> previousErrorHiliteOperation;
     QueryFieldUndoManager undoManager;
     std::string undoBaseline;

@@ -23,6 +23,8 @@ std::shared_ptr<QueryWindowContentController> QueryWindowContentController::crea
     controller->search_ = QueryWindowSearch::create(controller, controller->environment.search);
     controller->progressViewModel_ = controller->search_->progressViewModel();
     controller->nodeModel_->setSelectionDelegate(controller);
+    controller->liveDirectory_.directoryWatcher()->delegate =
+        std::static_pointer_cast<LiveDirectoryWatcherDelegate>(controller);
     return controller;
 }
 
@@ -37,6 +39,9 @@ QueryWindowContentController::QueryWindowContentController(Environment environme
 QueryWindowContentController::~QueryWindowContentController()
 {
     LogFunc("");
+    liveDirectory_.stopWatching();
+    listingQueue.cancelAllOperations();
+    listingQueue.waitUntilAllOperationsAreFinished();
     nodeModel_->stop();
     // What the window owned should go with it.
     LeakDetector::check(search_);
@@ -77,6 +82,8 @@ void QueryWindowContentController::dispose()
 {
     LogFunc("");
     search_->dispose();
+    liveDirectory_.stopWatching();
+    listingQueue.cancelAllOperations();
     sidebarViewModel_->delegate = nullptr;
     // A closed window's menu is rebuilt no more.
     if (locationPopup_)
@@ -228,9 +235,17 @@ void QueryWindowContentController::searchStarted()
 
 void QueryWindowContentController::clearResults()
 {
+    // A search replaces the folder listing: its folder is watched no more.
+    liveDirectory_.stopWatching();
+    listingQueue.cancelAllOperations();
+    listingTurn->next();
+    ++liveRequests;
+    listedFolder_.reset();
+    clearBrowseMode();
     if (views_) {
         const auto query = currentQuery();
         views_->showRankColumn(query && query->holdsCommandWithRole(CommandRole::contentSearch));
+        views_->showInPathBar(std::nullopt, false);
     }
     nodeModel_->clearCheckNodes();
     nodeModel_->clear();
@@ -307,10 +322,34 @@ void QueryWindowContentController::selectionDidChange()
         LogFunc(line);
     }
     nodeModel_->updateSelectionSize(nodes);
+    if (!views_)
+        return;
+    if (nodes.empty()) {
+        // A folder listing keeps telling where its folder lies.
+        views_->showInPathBar(listedFolder_, false);
+        return;
+    }
+    // After the list has settled on its new selection.
+    MainQueue::post([weak = weak_from_this(), path = nodes.front()->fileURL] {
+        if (auto self = weak.lock(); self && self->views_)
+            self->views_->showInPathBar(path, false);
+    });
+}
+
+void QueryWindowContentController::frameDidChange()
+{
+    if (const auto nodes = relevantItems(); !nodes.empty() && views_)
+        views_->showInPathBar(nodes.front()->fileURL, true);
 }
 
 void QueryWindowContentController::resultsDoubleClick()
 {
+    // A folder inside the browsed archive is browsed in its turn.
+    if (const auto nodes = relevantItems(); nodes.size() == 1 && nodes[0]->container && nodes[0]->foundItem &&
+                                            nodes[0]->foundItem->type == FoundItem::Category::directory) {
+        navigateBrowse(BrowseContext::container(nodes[0]->container->containerURL, nodes[0]->foundItem->location));
+        return;
+    }
     if (views_) {
         std::vector<std::string> opened;
         for (const auto& node : relevantItems()) {
@@ -322,6 +361,27 @@ void QueryWindowContentController::resultsDoubleClick()
             RecentItems(defaults()).addPopularItem(opened, true);
     }
     closeSearchWindowAfterOpeningIfPreferred();
+}
+
+bool QueryWindowContentController::canOpenInWindow() const
+{
+    const auto nodes = relevantItems();
+    return std::any_of(nodes.begin(), nodes.end(), [](const auto& node) { return node->kind() == UINode::Kind::folder; });
+}
+
+void QueryWindowContentController::openInWindowAction()
+{
+    for (const auto& node : relevantItems())
+        if (node->kind() == UINode::Kind::folder && environment.openInWindow) {
+            RecentItems(defaults()).addPopularItem({node->fileURL}, true);
+            environment.openInWindow(node->fileURL);
+        }
+    closeSearchWindowAfterOpeningIfPreferred();
+}
+
+void QueryWindowContentController::deleteImmediatelyAction()
+{
+    Deletor(environment.deletion).deleteUI(relevantItems(), nodeModel_);
 }
 
 void QueryWindowContentController::closeSearchWindowAfterOpeningIfPreferred()

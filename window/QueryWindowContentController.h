@@ -1,12 +1,18 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "core/SerialQueue.h"
 #include "query/SearchLocation.h"
+#include "results/Deletor.h"
 #include "results/QueryWindowEnvironment.h"
 #include "results/UINodeModel.h"
 #include "results/UINodeSelectionDelegate.h"
+#include "search/browse/BrowseContext.h"
+#include "search/browse/DroppedItems.h"
+#include "search/browse/LiveDirectory.h"
 #include "sidebar/SavedSearches.h"
 #include "sidebar/SidebarViewModel.h"
+#include "window/BrowsePlacardModel.h"
 #include "window/LocationPopupController.h"
 #include "window/SearchArgumentsPopupController.h"
 #include "window/ProgressViewModel.h"
@@ -15,11 +21,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnivo {
+
+// Where the results list stands: the first row on screen and the selected rows, by path.
+struct ListAnchor {
+    std::optional<std::string> firstVisibleURL;
+    std::vector<std::string> selectedURLs;
+    bool operator==(const ListAnchor&) const = default;
+};
 
 // What a window's hub asks of its widgets: the results list, the icon grid and the window itself. Main
 // thread.
@@ -46,6 +60,20 @@ class QueryWindowContentViews {
     virtual bool isShiftHeld() const = 0;
     // Closes the window as its close button does.
     virtual void closeWindow() = 0;
+    // The list's position now, and the one its next listing takes (none: the top, nothing selected).
+    virtual ListAnchor captureListAnchor() const { return {}; }
+    virtual void setPendingListAnchor(std::optional<ListAnchor> anchor) { (void)anchor; }
+    // The path bar shows where the item lies (`inWindowResize`: the window's frame changed), or
+    // nothing for none.
+    virtual void showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize)
+    {
+        (void)itemPath;
+        (void)inWindowResize;
+    }
+    // Opens a folder in the desktop's file manager.
+    virtual void openFolder(const std::string& folder) { (void)folder; }
+    // The browse placard shows the hub's placard model, or hides.
+    virtual void showBrowsePlacard(bool shown) { (void)shown; }
 };
 
 // The hub of one query window without its widgets: owns the window's rows, its search road and status
@@ -57,11 +85,16 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
                                            public QueryFieldDelegate,
                                            public LocationPopupDelegate,
                                            public SidebarViewModelDelegate,
+                                           public LiveDirectoryWatcherDelegate,
                                            public std::enable_shared_from_this<QueryWindowContentController> {
   public:
     struct Environment {
         QueryWindowSearch::Environment search;
         std::function<bool()> anySearchesInProgress; // for the rows' folder sizing; null: none is
+        // What Delete Immediately asks and shows; its confirmation absent, nothing is deleted.
+        Deletor::Environment deletion;
+        // Opens a folder in a file browser window; null: nothing opens.
+        std::function<void(const std::string& folder)> openInWindow;
     };
 
     static std::shared_ptr<QueryWindowContentController> create(Environment environment);
@@ -100,9 +133,52 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // the typing pause when asked to.
     void changeCurrentSearchTextAndSearch(const std::string& query, const std::string& locationName,
                                           bool performSearch) override;
-    // A folder entry of the sidebar. Listing a folder's contents in the window waits for browse mode:
-    // until then the entry is only recorded as a recent item.
-    void showContentsOfDirectory(const std::string&) override {}
+    // A folder entry of the sidebar: the window lists the folder.
+    void showContentsOfDirectory(const std::string& folder) override;
+
+    // MARK: Live folder listings
+
+    // A query text that starts with "/" lists the deepest existing folder of the typed path, narrowed
+    // to the entries matching a partly typed last name, and watches that folder; answers none (rows left
+    // as they are) when the text names no existing folder. The path is worked out off the main thread
+    // (a partly typed name reads the whole folder); an answer for a text typed over meanwhile is dropped.
+    void processLiveDirectoryUpdate(const QueryContainer& query,
+                                    std::function<void(const std::optional<LiveDirectory::Result>&)> answer) override;
+    // One folder up from a "/" text: lists that folder whole and answers its text (the text itself when
+    // there is no such folder).
+    std::string moveUpLive(const std::string& text) override;
+    // The watched folder changed: a "/" query is listed again where the list stood.
+    void liveDirectoryDidChange() override;
+    // A folder row's folder, or the folder holding it, becomes the query text and is listed.
+    void liveDirectoryDescend(const std::string& folder);
+    void liveDirectoryShowParent(const std::string& folder);
+    // Lists and watches a folder (a dropped one) without changing the query text; `selecting` is
+    // scrolled to and selected.
+    void showFolderAsLiveDirectory(const std::string& folder, const std::optional<std::string>& selecting);
+    // Files and folders dropped on the window: on the results an archive or the one folder they lie in
+    // is browsed (a single file selected), elsewhere their folders become the search locations. False
+    // when the drop is refused: nothing dropped, or rows dragged from this window.
+    bool performDrop(const std::vector<std::string>& urls, DroppedItems::Region region, bool fromThisWindow);
+    // MARK: Browsing inside an archive
+
+    // The archive's top level becomes the rows, with the placard above them; what the window showed
+    // before comes back when the placard closes. Nothing for a file no archive reader takes.
+    void showContainer(const std::string& archive);
+    // A level of the archive (a crumb, a folder member), a folder (listed live), or none (closes).
+    void navigateBrowse(const BrowseContext& context);
+    void closeBrowse();
+    bool isBrowsing() const { return browseContext_.isBrowsing(); }
+    const BrowseContext& browseContext() const { return browseContext_; }
+    const BrowsePlacardModel& browsePlacardModel() const { return browsePlacardModel_; }
+    // View Contents: the one relevant row, a readable archive not itself inside one, is browsed.
+    bool canViewContents() const;
+    void viewContentsAction();
+
+    // A folder of the path bar was clicked: a "/" listing goes there, otherwise the file manager opens it.
+    void pathBarFolderClicked(const std::string& folder);
+    LiveDirectory& liveDirectory() { return liveDirectory_; }
+    // Waits until every listing asked for so far has reached the rows (tests and the debug script).
+    void waitForListings();
 
     // MARK: Saved searches
 
@@ -134,11 +210,20 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
 
     void selectionDidChange();
     void resultsDoubleClick();
+    // Open in Window: each folder among the relevant rows in a file browser window of its own, recorded
+    // as a recent item; enabled when there is one.
+    void openInWindowAction();
+    bool canOpenInWindow() const;
+    // Delete Immediately: the relevant rows' files, after the confirmation, gone for good.
+    void deleteImmediatelyAction();
     void closeSearchWindowAfterOpeningIfPreferred();
     // Tab with nothing to complete: the list takes the focus.
     void tabKeyPressedFromSearchFieldWithNoCompletion() override;
     // The query field takes the focus.
     void selectSearchField();
+
+    // The window's frame changed: the path bar fits the first relevant row again.
+    void frameDidChange();
 
     // QueryFieldDelegate and LocationPopupDelegate
     void stopSearch() override { search_->stopSearch(); }
@@ -161,7 +246,13 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::int64_t visibleIconCount() const override;
     std::int64_t displayedRowCount() const override;
     void recheckVisibleItemsAfterSearch() override;
-    void cancelPendingRowWork() override { nodeModel_->stop(); }
+    // A folder listing's rows are no search's: every edit of the text would otherwise wait for the
+    // merge of a big folder on the main thread, and the next listing replaces them anyway.
+    void cancelPendingRowWork() override
+    {
+        if (!listedFolder_ && !isBrowsing())
+            nodeModel_->stop();
+    }
 
     // UINodeSelectionDelegate and QueryWindowEnvironment
     std::vector<UINode::Ptr> relevantItems() const override;
@@ -175,6 +266,19 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     DefaultsStore& defaults() const;
     // The window as the rows and the per-window store know it.
     const void* windowKey() const { return this; }
+    bool includeHiddenItems() const { return defaults().boolValue("searchInsideSystemAndApps"); }
+    // Lists the folder whole, or the given entries of it; the rows are made off the main thread and
+    // replace the window's rows in the order the listings were asked for.
+    void showContentsOfDirectory(const std::string& folder, const std::vector<std::string>& words);
+    void showItems(const std::vector<std::string>& urls, const std::string& parent,
+                   const std::vector<std::string>& words);
+    // `folder`: the folder listed, which the path bar shows; none for an archive's level.
+    void showListing(std::function<std::vector<UINode::Ptr>()> makeNodes, const std::optional<std::string>& folder);
+    void showContainerListing(const std::string& internalPath);
+    void refreshBrowsePlacard(std::int64_t itemCount);
+    void beginBrowseIfNeeded();
+    // Browsing ends without bringing back the rows before: the caller replaces them.
+    void clearBrowseMode();
 
     Environment environment;
     QueryWindowContentViews* views_ = nullptr;
@@ -187,6 +291,38 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::unique_ptr<SavedSearches> savedSearches_;
     SavedSearchItem currentSearch_ = SavedSearchItem::makeNew();
     std::unique_ptr<SidebarViewModel> sidebarViewModel_;
+    LiveDirectory liveDirectory_;
+    std::optional<std::string> listedFolder_; // the folder the rows list, while they list one
+    BrowseContext browseContext_ = BrowseContext::none();
+    std::shared_ptr<const CurrentContainer> currentContainer_;
+    std::optional<std::vector<UINode::Ptr>> browseSnapshot_; // the rows shown when browsing began
+    bool browseSnapshotWasExamples_ = false;
+    BrowsePlacardModel browsePlacardModel_;
+    std::uint64_t liveRequests = 0;            // counts the "/" texts asked for; only the newest is shown
+    SerialQueue listingQueue{"listings"};
+    // Counts the times the rows were taken from the listings; a listing hands its rows over only
+    // within the turn it was asked in.
+    struct ListingTurn {
+        std::uint64_t current()
+        {
+            std::lock_guard lock(mutex);
+            return turn;
+        }
+        void next()
+        {
+            std::lock_guard lock(mutex);
+            ++turn;
+        }
+        template <class F> void ifStill(std::uint64_t asked, F&& handOver)
+        {
+            std::lock_guard lock(mutex);
+            if (asked == turn)
+                handOver();
+        }
+        std::mutex mutex;
+        std::uint64_t turn = 0;
+    };
+    const std::shared_ptr<ListingTurn> listingTurn = std::make_shared<ListingTurn>();
 };
 
 } // namespace tarnivo

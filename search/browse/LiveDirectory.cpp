@@ -198,7 +198,15 @@ std::vector<std::string> LiveDirectory::listing(const std::string& folder, bool 
 
 std::optional<LiveDirectory::Result> LiveDirectory::process(const std::string& input, bool showHiddenItems)
 {
-    const std::vector<std::string> volumes = mountedVolumes();
+    auto result = resolve(input, showHiddenItems, mountedVolumes());
+    if (result && result->folderToWatch)
+        setCurrentDirectory(*result->folderToWatch);
+    return result;
+}
+
+std::optional<LiveDirectory::Result> LiveDirectory::resolve(const std::string& input, bool showHiddenItems,
+                                                            const std::vector<std::string>& volumes)
+{
     const std::string url = makeURL(input, volumes);
     std::string lastValid = url;
     std::string searchString;
@@ -213,11 +221,11 @@ std::optional<LiveDirectory::Result> LiveDirectory::process(const std::string& i
         result.lastValid = url;
         result.suggestion = matchable(url, volumes);
         if (isDirectory(url)) {
-            setCurrentDirectory(url);
+            result.folderToWatch = url;
             if (url == "/")
                 result.displayItems = listing(url, showHiddenItems, volumes, "");
         } else {
-            setCurrentDirectory(deletingLastPathComponent(url));
+            result.folderToWatch = deletingLastPathComponent(url);
             result.lastValidIsDirectory = false;
             result.displayItems = {url};
         }

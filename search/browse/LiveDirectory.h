@@ -36,6 +36,8 @@ class LiveDirectory {
         std::optional<Matchable> suggestion;
         std::vector<std::string> displayItems; // empty: the whole folder lastValid is shown
         std::vector<std::string> displayWordsToHighlight;
+        // The folder process() watches: the one typed whole, or the one holding a typed file.
+        std::optional<std::string> folderToWatch;
 
         std::string displaySuggestionMatchingInputCase() const;
         std::string displaySuggestion() const;
@@ -47,6 +49,12 @@ class LiveDirectory {
     LiveDirectory& operator=(const LiveDirectory&) = delete;
 
     std::optional<Result> process(const std::string& input, bool showHiddenItems);
+    // What process() answers, without watching anything: any thread, since listing a big folder
+    // takes longer than the main thread may.
+    static std::optional<Result> resolve(const std::string& input, bool showHiddenItems,
+                                         const std::vector<std::string>& volumes);
+    // The mount points process() reads; main thread.
+    std::vector<std::string> mountedVolumes() const;
     void setCurrentDirectory(const std::string& url);
     void stopWatching();
 
@@ -60,7 +68,6 @@ class LiveDirectory {
     Matchable matchable(const std::string& url) const;
 
   private:
-    std::vector<std::string> mountedVolumes() const;
     static std::string dropVolumes(const std::string& path, const std::vector<std::string>& volumes);
     static Matchable matchable(const std::string& url, const std::vector<std::string>& volumes);
     static std::string makeURL(const std::string& input, const std::vector<std::string>& volumes);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/BrowsingState.h"
 #include "caches/index/SavedCacheList.h"
 #include "core/DefaultsStore.h"
 #include "query/FavoriteFolders.h"
@@ -416,6 +417,45 @@ TEST_F(TarnivoProgramTest, AGroupOfTwoFoldersIsOnePlaceAndSearchesTheSameAfterAR
         EXPECT_EQ(endRunning(SIGTERM), 0);
         EXPECT_EQ(storedGroups(), std::vector<std::string>{"Trip: 2"});
     }
+}
+
+TEST_F(TarnivoProgramTest, AResultFolderIsBrowsedLiveLeftByThePathBarAndItsBrowserWindowComesBackAfterARestart)
+{
+    makeTree();
+    const auto tree = root.path / "home" / "Projects";
+    launch("SetLocation \"Projects\"\n"
+           "Search \"needle\"\n"
+           "WaitForSearchIdle 60\n"
+           "BrowseRow \"needle-box\"\n"
+           "WaitForRow \"marker.txt\"\n"
+           "ClickPathBar \"Projects\"\n"
+           "WaitForRow \"haystack\"\n"
+           "OpenRowInWindow \"notes\"\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: waitForRow \"marker.txt\""));
+    // Written until the listing shows it: the folder's watch may not be in place for the first write.
+    const auto end = std::chrono::steady_clock::now() + test::safetyLimit;
+    while (log().find("\"marker.txt\" is listed") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        std::ofstream(tree / "needle-box" / "marker.txt") << "new\n";
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    const std::string firstRun = log();
+    for (const char* entry : {"\"marker.txt\" is listed", "\"haystack\" is listed"})
+        EXPECT_NE(firstRun.find(entry), std::string::npos) << entry << "\n" << firstRun;
+    // The folder listings searched nothing: the one search is the script's.
+    EXPECT_EQ(firstRun.find("TARNIVO_SCRIPT: search", firstRun.find("TARNIVO_SCRIPT: search") + 1), std::string::npos);
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+    const std::vector<std::string> stored{(tree / "notes").string()};
+    auto storedAtQuit = [&] { return BrowsingState(root.path / "cache" / "tarnivo").openWindowPaths(); };
+    EXPECT_EQ(storedAtQuit(), stored);
+
+    // The window the launch opens again is the one the next quit finds open (a quit stores an empty
+    // list too).
+    std::filesystem::remove(root.path / "cache" / "tarnivo" / "Today's Log.txt");
+    launch("Sleep 0\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+    EXPECT_EQ(storedAtQuit(), stored);
 }
 
 } // namespace

@@ -41,6 +41,10 @@ TEST(TNScriptParser, EveryCommandWordWithItsArgument)
         {"SetViewStyle automatic", C::setViewStyle{Preferences::ResultsViewStyle::automatically}},
         {"\t  SetViewStyle   list  ", C::setViewStyle{Preferences::ResultsViewStyle::list}},
         {"ExportResults \"/tmp/my \\\"rows\\\".csv\"", C::exportResults{"/tmp/my \"rows\".csv"}},
+        {"BrowseRow \"needle box\"", C::browseRow{"needle box"}},
+        {"OpenRowInWindow \"Projects\"", C::openRowInWindow{"Projects"}},
+        {"ClickPathBar \"home\"", C::clickPathBar{"home"}},
+        {"WaitForRow \"new.txt\"", C::waitForRow{"new.txt"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parsed(c.line), std::vector<C>{C{c.step}}) << c.line;
@@ -116,6 +120,7 @@ TEST(TNScriptCommand, StepEntries)
         {"SetViewStyle automatic", "TARNIVO_SCRIPT: setViewStyle automatically"},
         {"ExportResults \"/tmp/rows.csv\"", "TARNIVO_SCRIPT: exportResults \"/tmp/rows.csv\""},
         {"DumpVisibleRows", std::nullopt},
+        {"WaitForRow \"new.txt\"", "TARNIVO_SCRIPT: waitForRow \"new.txt\""},
         {"rebuildCache 0f8e4a9c-1b2d-4e3f-8a7b-6c5d4e3f2a1b", std::nullopt},
     };
     for (const auto& c : cases) {

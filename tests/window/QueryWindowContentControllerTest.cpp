@@ -3,6 +3,7 @@
 #include "core/MyEnvironment.h"
 #include "sidebar/HistoryController.h"
 #include "sidebar/RecentItems.h"
+#include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/window/FakeSearchManager.h"
 
@@ -10,13 +11,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace tarnivo {
 namespace {
 
 struct FakeContentViews final : QueryWindowContentViews {
     std::vector<UINode::Ptr> relevant, gridSelection;
-    std::vector<std::string> opened;
+    std::vector<std::string> opened, openedFolders;
+    ListAnchor anchorNow;
+    std::optional<ListAnchor> pendingAnchor;
+    std::optional<std::string> pathBarItem;
     int closes = 0, focuses = 0, gridFocuses = 0, checksScheduled = 0;
     bool shiftHeld = false;
     std::string title;
@@ -33,6 +38,12 @@ struct FakeContentViews final : QueryWindowContentViews {
     void open(const UINode::Ptr& node) override { opened.push_back(node->fileURL); }
     bool isShiftHeld() const override { return shiftHeld; }
     void closeWindow() override { ++closes; }
+    ListAnchor captureListAnchor() const override { return anchorNow; }
+    void setPendingListAnchor(std::optional<ListAnchor> anchor) override { pendingAnchor = std::move(anchor); }
+    void showInPathBar(const std::optional<std::string>& itemPath, bool) override { pathBarItem = itemPath; }
+    void openFolder(const std::string& folder) override { openedFolders.push_back(folder); }
+    void showBrowsePlacard(bool shown) override { placardShown = shown; }
+    bool placardShown = false;
 };
 
 // The field's widgets: only the text.
@@ -62,9 +73,16 @@ struct Fixture {
          .volumes = std::make_shared<VolumeModel>(std::vector<DiskInfo>{{.url = "/"}}, xdg.root.path.string(),
                                                   std::map<std::string, std::string>{{"/", "System"}})});
 
+    std::vector<std::string> openedInWindows;
+    std::vector<Deletor::Confirmation> confirmations;
     Fixture()
     {
         QueryWindowContentController::Environment environment;
+        environment.openInWindow = [this](const std::string& folder) { openedInWindows.push_back(folder); };
+        environment.deletion.confirm = [this](const Deletor::Confirmation& asked) {
+            confirmations.push_back(asked);
+            return false;
+        };
         environment.search.defaults = &defaults;
         environment.search.clock = main.clock;
         environment.search.makeManager = test::fakeManagerMaker(managers);
@@ -90,6 +108,26 @@ struct Fixture {
         controller->dispose();
         field->setView(nullptr);
         main.loop->runUntilIdle();
+    }
+    // The names of the rows once the listings asked for have reached them.
+    std::vector<std::string> listedNames(const std::vector<std::string>& expected)
+    {
+        controller->waitForListings();
+        main.loop->runUntil([&] { return names() == expected; });
+        return names();
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const auto& node : controller->nodeModel()->displayItems())
+            result.push_back(std::filesystem::path(node->fileURL).filename().string());
+        return result;
+    }
+    // The text as typed into the field.
+    void type(const std::string& text)
+    {
+        fieldView.value = text;
+        field->controlTextDidChange();
     }
     UINode::Ptr row(const std::string& path)
     {
@@ -308,6 +346,321 @@ TEST(QueryWindowContentController, FoldersInHiddenPlacesLetTheSearchGoInside)
         Fixture f;
         f.searchInside(path.string());
         EXPECT_EQ(f.defaults.boolValue("searchInsideSystemAndApps"), inside) << path;
+    }
+}
+
+// A folder "tree" with an "apple" and "apricot" file and a "banana" folder holding "inner.txt".
+struct LiveTree {
+    test::TempFolder folder;
+    std::string root = (folder.path / "tree").string();
+    LiveTree()
+    {
+        std::filesystem::create_directories(folder.path / "tree" / "banana");
+        for (const char* name : {"apple", "apricot", "banana/inner.txt"})
+            std::ofstream(folder.path / "tree" / name) << "x";
+    }
+};
+
+TEST(QueryWindowContentController, ASlashTextListsItsFolderOrTheEntriesMatchingWhatFollows)
+{
+    LiveTree tree;
+    const struct {
+        std::string typed;
+        std::vector<std::string> rows;
+        std::optional<std::string> pathBar; // the item the bar shows where it lies
+    } cases[] = {
+        {tree.root + "/", {"apple", "apricot", "banana"}, tree.root},
+        {tree.root + "/ap", {"apple", "apricot"}, tree.root},
+        {tree.root + "/BAN", {"banana"}, tree.root},
+        {tree.root + "/banana/", {"inner.txt"}, tree.root + "/banana"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.type(c.typed);
+        EXPECT_EQ(f.listedNames(c.rows), c.rows) << c.typed;
+        f.main.loop->runUntilIdle();
+        EXPECT_EQ(f.controller->progressViewModel()->text(),
+                  c.rows.size() == 1 ? "1 item" : std::to_string(c.rows.size()) + " items");
+        EXPECT_EQ(f.views.pathBarItem, c.pathBar) << c.typed;
+        EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(),
+                  c.typed.ends_with("banana/") ? tree.root + "/banana" : tree.root);
+        EXPECT_TRUE(f.managers.empty()) << "a folder text searches nothing";
+    }
+}
+
+TEST(QueryWindowContentController, AFolderThatDoesNotExistLeavesTheRowsAsTheyAre)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/banana/");
+    ASSERT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    f.type(tree.root + "/nothing-here/deeper");
+    EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+}
+
+TEST(QueryWindowContentController, MovingUpAFolderListsTheFolderAboveWhole)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/banana/");
+    f.listedNames({"inner.txt"});
+    EXPECT_TRUE(f.field->doCommandBy(QueryFieldCommand::optionDeleteBackward));
+    EXPECT_EQ(f.fieldView.value, tree.root + "/");
+    EXPECT_EQ(f.listedNames({"apple", "apricot", "banana"}), (std::vector<std::string>{"apple", "apricot", "banana"}));
+    EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(), tree.root);
+    EXPECT_EQ(f.controller->moveUpLive("/"), "/");
+    EXPECT_EQ(f.controller->moveUpLive(tree.root + "/gone/away/"), tree.root + "/gone/away/");
+}
+
+TEST(QueryWindowContentController, AChangeInTheListedFolderListsItAgainWhereTheListStood)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.views.anchorNow = {tree.root + "/apricot", {tree.root + "/apricot"}};
+    const std::vector<std::string> after{"apple", "apricot", "banana", "cherry"};
+    const auto limit = std::chrono::steady_clock::now() + test::safetyLimit;
+    // The watch may not be in place for the first write: write until the change is told.
+    while (f.names() != after && std::chrono::steady_clock::now() < limit) {
+        std::ofstream(tree.folder.path / "tree" / "cherry") << "x";
+        f.main.clock->advance(LiveDirectoryWatcher::latency);
+        f.main.loop->runUntilIdle();
+        f.controller->waitForListings();
+        f.main.loop->runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(f.names(), after);
+    EXPECT_EQ(f.views.pendingAnchor, f.views.anchorNow);
+}
+
+TEST(QueryWindowContentController, ASearchAfterAFolderListingStopsWatchingIt)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.field->setStringValue("apple", true);
+    f.main.clock->advance(QueryField::startSearchDelay);
+    f.main.loop->runUntil([&] { return !f.managers.empty(); });
+    EXPECT_FALSE(f.controller->liveDirectory().directoryWatcher()->watchedURL());
+    EXPECT_EQ(f.views.pathBarItem, std::nullopt);
+}
+
+TEST(QueryWindowContentController, FolderRowsAndThePathBarLeadToFolderListingsWhileTheTextIsAFolder)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.controller->liveDirectoryDescend(tree.root + "/banana");
+    EXPECT_EQ(f.fieldView.value, tree.root + "/banana/");
+    EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    f.controller->liveDirectoryShowParent(tree.root + "/banana");
+    EXPECT_EQ(f.fieldView.value, tree.root + "/");
+    f.controller->pathBarFolderClicked(tree.folder.path.string());
+    EXPECT_EQ(f.fieldView.value, tree.folder.path.string() + "/");
+    EXPECT_EQ(f.listedNames({"tree"}), std::vector<std::string>{"tree"});
+    EXPECT_TRUE(f.views.openedFolders.empty());
+
+    // With a search's text the file manager opens the folder.
+    f.fieldView.value = "apple";
+    f.controller->pathBarFolderClicked(tree.root);
+    EXPECT_EQ(f.views.openedFolders, std::vector<std::string>{tree.root});
+}
+
+TEST(QueryWindowContentController, ADroppedFolderIsListedAndWatchedWithItsItemSelectedAndTheTextKept)
+{
+    LiveTree tree;
+    Fixture f;
+    f.fieldView.value = "kept";
+    f.controller->showFolderAsLiveDirectory(tree.root, tree.root + "/apricot");
+    EXPECT_EQ(f.listedNames({"apple", "apricot", "banana"}), (std::vector<std::string>{"apple", "apricot", "banana"}));
+    EXPECT_EQ(f.views.pendingAnchor, (ListAnchor{tree.root + "/apricot", {tree.root + "/apricot"}}));
+    EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(), tree.root);
+    EXPECT_EQ(f.fieldView.value, "kept");
+}
+
+TEST(QueryWindowContentController, ThePathBarShowsTheFirstSelectedRowOrTheListedFolder)
+{
+    LiveTree tree;
+    Fixture f;
+    f.controller->showContentsOfDirectory(tree.root);
+    f.listedNames({"apple", "apricot", "banana"});
+    f.views.relevant = {f.row(tree.root + "/banana/inner.txt"), f.row(tree.root + "/apple")};
+    f.controller->selectionDidChange();
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(f.views.pathBarItem, tree.root + "/banana/inner.txt");
+    f.views.relevant.clear();
+    f.controller->selectionDidChange();
+    EXPECT_EQ(f.views.pathBarItem, tree.root);
+}
+
+TEST(QueryWindowContentController, DropsOnTheResultsAreBrowsedAndDropsElsewhereAreSearchedIn)
+{
+    LiveTree tree;
+    const std::string banana = tree.root + "/banana", inner = banana + "/inner.txt", apple = tree.root + "/apple";
+    std::ofstream(tree.root + "/pack.zip") << "PK";
+    using R = DroppedItems::Region;
+    const struct {
+        std::vector<std::string> dropped;
+        R region;
+        bool fromThisWindow;
+        bool taken;
+        std::optional<std::string> listed;   // the folder browsed
+        std::optional<std::string> selected; // the row selected in it
+    } cases[] = {
+        {{banana}, R::resultsArea, false, true, banana, std::nullopt},
+        {{inner}, R::resultsArea, false, true, banana, inner},
+        {{apple, tree.root + "/apricot"}, R::resultsArea, false, true, tree.root, std::nullopt},
+        {{apple, inner}, R::resultsArea, false, true, std::nullopt, std::nullopt},
+        {{inner}, R::resultsArea, true, false, std::nullopt, std::nullopt},
+        {{}, R::resultsArea, false, false, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_EQ(f.controller->performDrop(c.dropped, c.region, c.fromThisWindow), c.taken);
+        EXPECT_EQ(f.controller->liveDirectory().directoryWatcher()->watchedURL(), c.listed);
+        if (c.selected)
+            EXPECT_EQ(f.views.pendingAnchor, (ListAnchor{c.selected, {*c.selected}}));
+        else
+            EXPECT_EQ(f.views.pendingAnchor, std::nullopt);
+    }
+
+    // Elsewhere: the folders of what was dropped, each once, become where the window searches.
+    Fixture f;
+    EXPECT_TRUE(f.controller->performDrop({banana, inner, tree.root + "/pack.zip"}, R::outsideResults, false));
+    EXPECT_TRUE(f.main.loop->runUntil([&] {
+        const auto location = f.popup->locationFromPopupIndex();
+        return location && location->locationURLs() == std::vector<std::string>{banana, tree.root};
+    }));
+    EXPECT_FALSE(f.controller->liveDirectory().directoryWatcher()->watchedURL());
+}
+
+TEST(QueryWindowContentController, OpenInWindowTakesTheFoldersAndDeleteImmediatelyAsksFirst)
+{
+    LiveTree tree;
+    Fixture f;
+    const std::string banana = tree.root + "/banana";
+    const auto onDisk = [](const std::string& path) {
+        return std::make_shared<UINode>(path, nullptr, nullptr, EnvironmentWindow{}, false, std::vector<std::string>{});
+    };
+    f.views.relevant = {onDisk(tree.root + "/apple"), onDisk(banana)};
+    EXPECT_TRUE(f.controller->canOpenInWindow());
+    f.controller->openInWindowAction();
+    EXPECT_EQ(f.openedInWindows, std::vector<std::string>{banana});
+    const auto recent = RecentItems(f.defaults).items;
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front().path, banana);
+
+    f.controller->deleteImmediatelyAction();
+    ASSERT_EQ(f.confirmations.size(), 1u);
+    EXPECT_EQ(f.confirmations[0], Deletor::confirmationFor(f.views.relevant));
+    EXPECT_TRUE(std::filesystem::exists(banana)) << "refused, nothing goes";
+
+    f.views.relevant = {onDisk(tree.root + "/apple")};
+    EXPECT_FALSE(f.controller->canOpenInWindow());
+}
+
+// Every ".zip" path reads as an archive holding a/b.txt and an empty c.txt.
+struct ScopedZipReader {
+    struct Listed final : ContainerBrowser {
+        std::vector<ContainerFlatEntry> normalisedFlatEntries() const override
+        {
+            return {{"a/b.txt", false, 5, 0}, {"c.txt", false, 0, 0}};
+        }
+    };
+    ScopedZipReader()
+    {
+        ContainerBrowsers::setReaders({[](const std::string& path) { return path.ends_with(".zip"); },
+                                       [](const std::string& path) -> std::unique_ptr<ContainerBrowser> {
+                                           if (!path.ends_with(".zip"))
+                                               return nullptr;
+                                           return std::make_unique<Listed>();
+                                       },
+                                       {},
+                                       {}});
+    }
+    ~ScopedZipReader() { ContainerBrowsers::setReaders({}); }
+};
+
+// The tree with a "pack.zip" the reader takes.
+struct ArchiveTree : LiveTree {
+    ScopedZipReader reader;
+    std::string archive = root + "/pack.zip";
+    ArchiveTree() { std::ofstream(archive) << "PK"; }
+};
+
+TEST(QueryWindowContentController, AnArchiveIsBrowsedLevelByLevelUnderItsPlacardAndClosingBringsBackTheRows)
+{
+    ArchiveTree tree;
+    const std::string& archive = tree.archive;
+    Fixture f;
+    f.controller->showContentsOfDirectory(tree.root);
+    const std::vector<std::string> before{"apple", "apricot", "banana", "pack.zip"};
+    ASSERT_EQ(f.listedNames(before), before);
+
+    // An archive dropped alone on the results is browsed.
+    EXPECT_TRUE(f.controller->performDrop({archive}, DroppedItems::Region::resultsArea, false));
+    EXPECT_EQ(f.listedNames({"a", "c.txt"}), (std::vector<std::string>{"a", "c.txt"}));
+    const auto& placard = f.controller->browsePlacardModel();
+    EXPECT_TRUE(f.views.placardShown);
+    EXPECT_EQ(placard.title, "pack.zip");
+    EXPECT_EQ(placard.ancestorTitles, std::vector<std::string>{"pack.zip"});
+    EXPECT_EQ(placard.itemCount, 2);
+    EXPECT_EQ(placard.iconFile, archive);
+    EXPECT_EQ(f.views.pathBarItem, std::nullopt);
+    EXPECT_EQ(f.controller->nodeModel()->displayItems()[1]->displayTotalSize(), "--");
+
+    // A folder member is browsed in its turn; the crumbs lead back.
+    f.views.relevant = {f.controller->nodeModel()->displayItems()[0]};
+    f.controller->resultsDoubleClick();
+    EXPECT_EQ(f.listedNames({"b.txt"}), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(placard.title, "a");
+    EXPECT_EQ(placard.ancestorTitles, (std::vector<std::string>{"pack.zip", "a"}));
+    EXPECT_EQ(placard.iconFile, std::nullopt);
+    placard.onSelectAncestor(7);
+    EXPECT_EQ(f.controller->browseContext(), BrowseContext::container(archive, "a"));
+    placard.onSelectAncestor(0);
+    EXPECT_EQ(f.listedNames({"a", "c.txt"}), (std::vector<std::string>{"a", "c.txt"}));
+
+    placard.onClose();
+    EXPECT_FALSE(f.controller->isBrowsing());
+    EXPECT_FALSE(f.views.placardShown);
+    EXPECT_EQ(f.listedNames(before), before);
+}
+
+TEST(QueryWindowContentController, BrowsingEndsWithTheExamplesOrWithoutRestoringWhenASearchOrFolderTakesOver)
+{
+    ArchiveTree tree;
+    const std::string& archive = tree.archive;
+    {
+        Fixture f;
+        f.controller->showContainer(tree.root + "/apple");
+        EXPECT_FALSE(f.controller->isBrowsing()) << "no archive";
+        f.controller->windowDidAppear();
+        f.controller->showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        f.controller->closeBrowse();
+        EXPECT_TRUE(f.controller->search().showsExamples());
+    }
+    {
+        Fixture f;
+        f.controller->showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        f.field->setStringValue("apple", true);
+        f.main.clock->advance(QueryField::startSearchDelay);
+        f.main.loop->runUntil([&] { return !f.managers.empty(); });
+        EXPECT_FALSE(f.controller->isBrowsing());
+        EXPECT_FALSE(f.views.placardShown);
+    }
+    {
+        Fixture f;
+        f.controller->showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        EXPECT_TRUE(f.controller->performDrop({tree.root + "/banana"}, DroppedItems::Region::resultsArea, false));
+        EXPECT_FALSE(f.controller->isBrowsing());
+        EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
     }
 }
 

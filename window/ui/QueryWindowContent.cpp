@@ -12,11 +12,17 @@
 #include "window/ui/QueryEditorSheet.h"
 #include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
+#include "platform/desktop/ui/Workspace.h"
+#include "window/ui/BrowsePlacardView.h"
+#include "window/ui/PathBarView.h"
 #include "window/ui/ProgressStatusView.h"
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -102,6 +108,9 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     row->addSpacing(6);
     column->addWidget(controlsRow);
 
+    placard = new BrowsePlacardView(detail);
+    placard->hide();
+    column->addWidget(placard);
     resultsArea = new QStackedWidget(detail);
     noResultsView = new ExamplesCardView(defaults, resultsArea);
     resultsArea->addWidget(noResultsView);
@@ -111,6 +120,9 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     resultsArea->addWidget(grid.get());
     setUpGrid();
     column->addWidget(resultsArea, 1);
+    pathBar_ = new PathBarView(detail);
+    pathBar_->onFolderClicked = [this](const std::string& folder) { controller_->pathBarFolderClicked(folder); };
+    column->addWidget(pathBar_);
 
     status = new ProgressStatusView(controller_->progressViewModel(),
                                     [this] {
@@ -121,6 +133,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
 
     list->setDelegate(this);
     list->setModel(controller_->nodeModel());
+    addSelectionCommands();
     controller_->setViews(this);
     controller_->setQueryTextFields(fieldVC->field());
     controller_->setLocationPopup(popUp->controller());
@@ -138,6 +151,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
         Preferences::PostDidChangeNotification();
     });
     showSidebar();
+    setAcceptDrops(true);
 }
 
 void QueryWindowContent::setUpGrid()
@@ -153,6 +167,28 @@ void QueryWindowContent::setUpGrid()
         controller_->closeSearchWindowAfterOpeningIfPreferred();
     };
     controller_->nodeModel()->addDelegate(grid);
+}
+
+void QueryWindowContent::addSelectionCommands()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName("selectionCommandsMenu");
+    auto* openInWindow = menu->addAction("Open in Window", [this] { controller_->openInWindowAction(); });
+    auto* viewContents = menu->addAction("View Contents", [this] { controller_->viewContentsAction(); });
+    menu->addSeparator();
+    // Shift+Delete, as the desktop's file managers delete for good.
+    auto* deleteImmediately =
+        menu->addAction("Delete Immediately", QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] {
+            controller_->deleteImmediatelyAction();
+        });
+    deleteImmediately->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    list->resultsOutlineView()->addAction(deleteImmediately);
+    connect(menu, &QMenu::aboutToShow, menu, [this, openInWindow, viewContents, deleteImmediately] {
+        deleteImmediately->setEnabled(!controller_->relevantItems().empty());
+        openInWindow->setEnabled(controller_->canOpenInWindow());
+        viewContents->setEnabled(controller_->canViewContents());
+    });
+    list->setMenu(menu);
 }
 
 void QueryWindowContent::showSidebar()
@@ -280,6 +316,73 @@ bool QueryWindowContent::isShiftHeld() const
 void QueryWindowContent::closeWindow()
 {
     window()->close();
+}
+
+ListAnchor QueryWindowContent::captureListAnchor() const
+{
+    const auto anchor = list->captureRestoreAnchor();
+    return {anchor.firstVisibleURL, anchor.selectedURLs};
+}
+
+void QueryWindowContent::setPendingListAnchor(std::optional<ListAnchor> anchor)
+{
+    if (anchor)
+        list->pendingRestoreAnchor = ResultsOutlineViewVC::RestoreAnchor{anchor->firstVisibleURL, anchor->selectedURLs};
+    else
+        list->pendingRestoreAnchor.reset();
+}
+
+void QueryWindowContent::showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize)
+{
+    pathBar_->update(itemPath, inWindowResize);
+}
+
+void QueryWindowContent::showBrowsePlacard(bool shown)
+{
+    if (shown)
+        placard->showModel(controller_->browsePlacardModel());
+    else
+        placard->hide();
+}
+
+void QueryWindowContent::openFolder(const std::string& folder)
+{
+    Workspace::open(folder);
+}
+
+void QueryWindowContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    controller_->frameDidChange();
+}
+
+void QueryWindowContent::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+void QueryWindowContent::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> urls;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            urls.push_back(url.toLocalFile().toStdString());
+    const auto* source = qobject_cast<const QWidget*>(event->source());
+    const bool fromThisWindow = source && source->window() == window();
+    const QRect results(resultsArea->mapTo(window(), QPoint(0, 0)), resultsArea->size());
+    const QPoint at = mapTo(window(), event->position().toPoint());
+    const auto region = DroppedItems::region({double(at.x()), double(at.y())},
+                                             DroppedItems::Rect{double(results.x()), double(results.y()),
+                                                                double(results.width()), double(results.height())});
+    if (controller_->performDrop(urls, region, fromThisWindow)) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)

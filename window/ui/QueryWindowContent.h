@@ -18,6 +18,8 @@ class QStackedWidget;
 namespace tarnivo {
 
 class LocationPopUp;
+class BrowsePlacardView;
+class PathBarView;
 class SearchArgumentsPopUp;
 class QueryEditorSheet;
 class ProgressStatusView;
@@ -47,6 +49,8 @@ class QueryWindowContent final : public QWidget,
     // text back without a search.
     QueryEditorSheet* presentQueryEditor();
     SidebarView& sidebarView() const { return *sidebar; }
+    PathBarView& pathBar() const { return *pathBar_; }
+    BrowsePlacardView& browsePlacard() const { return *placard; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
 
@@ -69,11 +73,18 @@ class QueryWindowContent final : public QWidget,
     void open(const UINode::Ptr& node) override;
     bool isShiftHeld() const override;
     void closeWindow() override;
+    ListAnchor captureListAnchor() const override;
+    void setPendingListAnchor(std::optional<ListAnchor> anchor) override;
+    void showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize) override;
+    void openFolder(const std::string& folder) override;
+    void showBrowsePlacard(bool shown) override;
 
     // ResultsOutlineViewVCDelegate
     void showQuickLookPanel() override {}
     void resultsDoubleClick() override { controller_->resultsDoubleClick(); }
     void selectionDidChange() override { controller_->selectionDidChange(); }
+    void liveDirectoryDescend(const std::string& folder) override { controller_->liveDirectoryDescend(folder); }
+    void liveDirectoryShowParent(const std::string& folder) override { controller_->liveDirectoryShowParent(folder); }
     void tabKeyPressedFromResultsTable() override { controller_->selectSearchField(); }
     void sendOptionLeftToSearchField(const QKeyEvent& event) override;
     void extractionStatus(const std::optional<std::string>& name, std::optional<float> percent) override;
@@ -82,11 +93,17 @@ class QueryWindowContent final : public QWidget,
     void showEvent(QShowEvent* event) override;
     // Escape that no control took: the cancel command.
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Files and folders from elsewhere: on the results they are browsed, elsewhere searched in.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void resultsViewChanged();
     // The grid's clicks, keys and selection reach the window's hub.
     void setUpGrid();
+    // The list's context menu of what acts on its rows, and its keys.
+    void addSelectionCommands();
     // The sidebar column follows the model's setting.
     void showSidebar();
 
@@ -100,6 +117,8 @@ class QueryWindowContent final : public QWidget,
     std::unique_ptr<ResultsOutlineViewVC> list;
     // The row model tells it through a weak reference; it goes before the results area does.
     std::shared_ptr<ResultsCollectionVC> grid;
+    PathBarView* pathBar_ = nullptr;
+    BrowsePlacardView* placard = nullptr;
     ProgressStatusView* status = nullptr;
     ChangeObservers::ID resultsViewObserver = 0;
     QSplitter* splitter = nullptr;

@@ -6,6 +6,7 @@
 #include "results/ui/ResultsExportPanel.h"
 #include "window/LeakDetector.h"
 #include "window/ToolbarItems.h"
+#include "window/ui/DeletionAlerts.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 #include "sidebar/SavedSearches.h"
@@ -70,6 +71,8 @@ QueryWindowController::QueryWindowController()
     for (DefaultsStore** store : {&made.content.search.defaults, &made.field.defaults, &made.location.defaults})
         if (!*store)
             *store = &defaults;
+    if (!made.content.deletion.confirm)
+        made.content.deletion = DeletionAlerts::environment();
     content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
                                      std::move(made.field), std::move(made.location), this);
     setCentralWidget(content);

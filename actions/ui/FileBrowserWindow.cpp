@@ -1,0 +1,291 @@
+#include "actions/ui/FileBrowserWindow.h"
+
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "platform/desktop/ui/Workspace.h"
+#include "platform/fs/PathText.h"
+#include "platform/volumes/DiskInfoManager.h"
+#include "results/ColumnKeys.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "results/ui/UINodeActions.h"
+#include "sidebar/RecentItems.h"
+#include "window/ui/PathBarView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tarnivo {
+
+namespace {
+
+std::vector<FileBrowserWindow*>& windows()
+{
+    static std::vector<FileBrowserWindow*> list;
+    return list;
+}
+
+DefaultsStore& defaults()
+{
+    auto* store = FileBrowserWindow::environment().defaults;
+    return store ? *store : DefaultsStore::standard();
+}
+
+constexpr Column allColumns[] = {Column::image, Column::name,   Column::size, Column::modDate,
+                                 Column::created, Column::lastAccessDate, Column::kind, Column::inside,
+                                 Column::tags,  Column::path,   Column::rank};
+
+std::vector<std::string> columnIdentifiers()
+{
+    std::vector<std::string> identifiers;
+    for (const Column column : allColumns)
+        identifiers.emplace_back(rawValue(column));
+    return identifiers;
+}
+
+std::vector<std::string> mountedVolumes()
+{
+    std::vector<std::string> folders;
+    for (const auto& disk : DiskInfoManager::shared().volumes())
+        folders.push_back(disk.url);
+    return folders;
+}
+
+std::string rowName(const UINode& node)
+{
+    return lastPathComponent(node.fileURL);
+}
+
+} // namespace
+
+FileBrowserWindow::Environment& FileBrowserWindow::environment()
+{
+    static Environment shared;
+    return shared;
+}
+
+const std::vector<FileBrowserWindow*>& FileBrowserWindow::all()
+{
+    return windows();
+}
+
+FileBrowserWindow* FileBrowserWindow::open(const std::string& folder)
+{
+    auto& list = windows();
+    if (auto found = std::find_if(list.begin(), list.end(), [&](auto* w) { return w->target() == folder; });
+        found != list.end()) {
+        (*found)->show();
+        (*found)->raise();
+        (*found)->activateWindow();
+        return *found;
+    }
+    LogFunc(folder);
+    return new FileBrowserWindow(folder, false);
+}
+
+FileBrowserWindow* FileBrowserWindow::openDisksWindow()
+{
+    return new FileBrowserWindow("/", true);
+}
+
+FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
+    : target_(std::move(folder)), model(UINodeModel::create({.defaults = FileBrowserWindow::environment().defaults}))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("fileBrowserWindow");
+    const std::string name = lastPathComponent(target_);
+    setWindowTitle(showDisks ? QString("Disks") : QString::fromStdString(name.empty() ? target_ : name));
+    setWindowFilePath(QString::fromStdString(target_));
+    resize(700, 450);
+
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    list = std::make_unique<ResultsOutlineViewVC>(content, defaults());
+    column->addWidget(list->resultsOutlineView(), 1);
+    pathBar_ = new PathBarView(content);
+    pathBar_->onFolderClicked = [](const std::string& path) { Workspace::open(path); };
+    column->addWidget(pathBar_);
+    setCentralWidget(content);
+    if (environment().addApplicationMenus)
+        environment().addApplicationMenus(*menuBar());
+
+    list->setDelegate(this);
+    list->setModel(model);
+    list->setupVisibleItemsCheck();
+    model->setupVisibleItemsChecks();
+    windows().push_back(this);
+
+    // The rows are made off the main thread; the window comes forward with them.
+    std::vector<std::string> volumes;
+    if (showDisks)
+        volumes = environment().volumes ? environment().volumes() : mountedVolumes();
+    listing.addOperation([folder = target_, showDisks, volumes, model = model, alive = std::weak_ptr<bool>(alive),
+                          self = this] {
+        std::vector<UINode::Ptr> nodes;
+        if (showDisks)
+            for (const auto& volume : volumes)
+                nodes.push_back(std::make_shared<UINode>(volume, nullptr, nullptr, EnvironmentWindow{}, false,
+                                                         std::vector<std::string>{}));
+        else
+            nodes = UINode::nodesForContentsOfFolder(folder, EnvironmentWindow{}, false, {});
+        model->showResults(std::move(nodes), [alive, self] {
+            if (alive.lock())
+                self->showResultsCompletion();
+        });
+    });
+}
+
+FileBrowserWindow::~FileBrowserWindow()
+{
+    *alive = false;
+    alive.reset();
+    listing.cancelAllOperations();
+    listing.waitUntilAllOperationsAreFinished();
+    model->stop();
+    list->setDelegate(nullptr);
+    std::erase(windows(), this);
+}
+
+void FileBrowserWindow::showResultsCompletion()
+{
+    show();
+    raise();
+    activateWindow();
+    restoreState();
+    firstListingShown = true;
+}
+
+void FileBrowserWindow::restoreState()
+{
+    auto& state = *environment().state;
+    const auto stored = state.restoreFolderState(BrowsingState::folderStateKey(target_), columnIdentifiers());
+    if (!stored)
+        return;
+    if (stored->windowPosition) {
+        const auto& frame = *stored->windowPosition;
+        setGeometry(int(frame.x), int(frame.y), std::max(200, int(frame.width)), std::max(150, int(frame.height)));
+    }
+    for (const auto& path : stored->expandedItems)
+        expandRowOf(path);
+    list->restore(stored->firstVisibleRowName, stored->lastSelectedRowName);
+    auto* view = list->resultsOutlineView();
+    for (const Column column : allColumns)
+        if (auto width = stored->columnWidths.find(std::string(rawValue(column))); width != stored->columnWidths.end())
+            view->setColumnWidth(int(column), std::max(8, int(width->second)));
+}
+
+void FileBrowserWindow::expandRowOf(const std::string& path)
+{
+    auto* view = list->resultsOutlineView();
+    const auto& items = list->itemModel();
+    // Walked afresh for each path: expanding adds rows.
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int row = items.rowCount(parent) - 1; row >= 0; --row) {
+            const QModelIndex index = items.index(row, 0, parent);
+            const auto node = items.sharedNode(index);
+            if (node && node->fileURL == path) {
+                view->expand(index);
+                return;
+            }
+            if (view->isExpanded(index))
+                pending.push_back(index);
+        }
+    }
+}
+
+std::vector<std::string> FileBrowserWindow::expandedPaths() const
+{
+    std::vector<std::string> paths;
+    auto* view = list->resultsOutlineView();
+    const auto& items = list->itemModel();
+    // Row order: a folder before the folders inside it.
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < items.rowCount(parent); ++row) {
+            const QModelIndex index = items.index(row, 0, parent);
+            if (!view->isExpanded(index))
+                continue;
+            if (const auto node = items.sharedNode(index))
+                paths.push_back(node->fileURL);
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return paths;
+}
+
+void FileBrowserWindow::saveState()
+{
+    if (stateSaved)
+        return;
+    stateSaved = true;
+    BrowsingState::FolderState state;
+    const QRect frame = geometry();
+    state.windowPosition = DBRect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};
+    const auto anchor = list->captureRestoreAnchor();
+    if (anchor.firstVisibleURL)
+        state.firstVisibleRowName = lastPathComponent(*anchor.firstVisibleURL);
+    if (const auto selected = list->allSelectedNodes(); !selected.empty())
+        state.lastSelectedRowName = rowName(*selected.back());
+    auto* view = list->resultsOutlineView();
+    for (const Column column : allColumns)
+        state.columnWidths[std::string(rawValue(column))] = view->columnWidth(int(column));
+    state.expandedItems = expandedPaths();
+    environment().state->saveFolderState(BrowsingState::folderStateKey(target_), state);
+}
+
+void FileBrowserWindow::closeEvent(QCloseEvent* event)
+{
+    saveState();
+    // Out of the list at once: a window that is closing is stored and found no more.
+    std::erase(windows(), this);
+    QMainWindow::closeEvent(event);
+}
+
+void FileBrowserWindow::resultsDoubleClick()
+{
+    const auto items = relevantItems();
+    if (QApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier))
+        close();
+    if (items.empty())
+        return;
+    for (const auto& node : items)
+        if (node->kind() == UINode::Kind::folder) {
+            RecentItems(defaults()).addPopularItem({node->fileURL}, true);
+            open(node->fileURL);
+        }
+    for (const auto& node : items)
+        if (node->kind() == UINode::Kind::file || node->kind() == UINode::Kind::fileWithFoundItems)
+            UINodeActions::openAction(*node);
+}
+
+void FileBrowserWindow::selectionDidChange()
+{
+    if (const auto selected = list->allSelectedNodes(); !selected.empty())
+        pathBar_->update(selected.front()->fileURL, false);
+}
+
+void FileBrowserWindow::saveOpenWindows()
+{
+    std::vector<std::string> paths;
+    for (const auto* window : windows())
+        paths.push_back(window->target());
+    environment().state->saveOpenWindowPaths(paths);
+}
+
+void FileBrowserWindow::restoreOpenWindows()
+{
+    for (const auto& path : environment().state->openWindowPaths())
+        open(path);
+}
+
+} // namespace tarnivo

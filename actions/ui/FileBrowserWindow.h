@@ -1,0 +1,88 @@
+#pragma once
+
+#include "actions/BrowsingState.h"
+#include "core/SerialQueue.h"
+#include "results/UINodeModel.h"
+#include "results/ui/ResultsOutlineViewVC.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenuBar;
+
+namespace tarnivo {
+
+class PathBarView;
+
+// A window that shows one folder as an expandable list, with the path bar of the selected row under
+// it and no query. It remembers, per folder, how it was left (BrowsingState), and the open windows'
+// folders are stored at quit and opened again at launch. Main thread.
+class FileBrowserWindow final : public QMainWindow, public ResultsOutlineViewVCDelegate {
+  public:
+    struct Environment {
+        std::shared_ptr<BrowsingState> state = std::make_shared<BrowsingState>();
+        // The mounted volumes' folders, the root first; none: the system's.
+        std::function<std::vector<std::string>()> volumes;
+        DefaultsStore* defaults = nullptr; // null: the standard store
+        // Gives each window the application's menus.
+        std::function<void(QMenuBar&)> addApplicationMenus;
+    };
+    // What every browser window uses; the application's by default, tests set their own.
+    static Environment& environment();
+
+    // Brings the window of that folder forward (same path text), else opens a new one.
+    static FileBrowserWindow* open(const std::string& folder);
+    // A new window of the mounted volumes, titled "Disks", on "/" (every call opens another).
+    static FileBrowserWindow* openDisksWindow();
+    // The open windows, in the order they were opened.
+    static const std::vector<FileBrowserWindow*>& all();
+    // At quit: the open windows' folders, in order. At launch: a window for each folder stored.
+    static void saveOpenWindows();
+    static void restoreOpenWindows();
+
+    ~FileBrowserWindow() override;
+
+    const std::string& target() const { return target_; }
+    ResultsOutlineViewVC& resultsOutlineViewVC() const { return *list; }
+    PathBarView& pathBar() const { return *pathBar_; }
+    const std::shared_ptr<UINodeModel>& nodeModel() const { return model; }
+    // The first listing has been shown and the stored state applied.
+    bool hasShownFirstListing() const { return firstListingShown; }
+    // The rows the window's actions act on: a clicked row outside the selection alone, else the selection.
+    std::vector<UINode::Ptr> relevantItems() const { return list->relevantItems(); }
+
+    // ResultsOutlineViewVCDelegate
+    void showQuickLookPanel() override {}
+    void resultsDoubleClick() override;
+    void selectionDidChange() override;
+    void tabKeyPressedFromResultsTable() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    FileBrowserWindow(std::string folder, bool showDisks);
+    void showResultsCompletion();
+    void restoreState();
+    void saveState();
+    std::vector<std::string> expandedPaths() const;
+    void expandRowOf(const std::string& path);
+
+    std::string target_;
+    std::shared_ptr<UINodeModel> model;
+    std::unique_ptr<ResultsOutlineViewVC> list;
+    PathBarView* pathBar_ = nullptr;
+    SerialQueue listing{"folder listing"};
+    // Gone with the window: a listing that ends later shows nothing.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    bool firstListingShown = false;
+    bool stateSaved = false;
+};
+
+} // namespace tarnivo

@@ -1,0 +1,106 @@
+#include "bench/BigFolder.h"
+#include "bench/TimedApplication.h"
+#include "core/Preferences.h"
+#include "core/ui/QtMainQueue.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineViewVC.h"
+#include "window/ui/QueryTextFieldsVC.h"
+#include "window/ui/QueryWindowContent.h"
+#include "window/ui/QueryWindowController.h"
+
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace tarnivo;
+using bench::Steady;
+using bench::TimedApplication;
+using bench::milliseconds;
+
+// A query window whose text becomes a folder of 100,000 entries: the time until its first rows show and
+// until all do, the longest main-thread task meanwhile, then the longest main-thread task while 1,000
+// files are made in the folder and until the list shows them, and the longest while a partly typed
+// name narrows the listing.
+void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
+{
+    bench::TimedRun run;
+    auto& app = run.app;
+    auto defaults = std::make_unique<DefaultsStore>("");
+    Preferences::startup(std::nullopt, *defaults);
+    QueryWindowController::environment().defaults = defaults.get();
+    QueryWindowController::environment().content.search.defaults = defaults.get();
+    QueryWindowController::environment().field.defaults = defaults.get();
+    const std::string folder = bench::makeBigFolder(100'000);
+
+    auto* window = QueryWindowController::newQueryWindow();
+    window->resize(1150, 700);
+    auto& content = window->windowContent();
+    const auto& items = content.resultsOutlineViewVC().itemModel();
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done() && limit.elapsed() < 120'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    runUntil([&] { return window->isVisible(); });
+    // The text is set within an event, as typing sets it, so that its work counts as a task.
+    const auto typeAsTheUserDoes = [&](const std::string& text) {
+        QMetaObject::invokeMethod(
+            &app, [&, text] { content.queryTextFieldsVC().field()->setStringValue(text, true); }, Qt::QueuedConnection);
+    };
+
+    double firstRowsMs = 0, allRowsMs = 0, listingLongestMs = 0, changesMs = 0, changesLongestMs = 0,
+           typedLongestMs = 0;
+    for (auto _ : state) {
+        app.longest = {};
+        const auto start = Steady::now();
+        typeAsTheUserDoes(folder + "/");
+        if (!runUntil([&] { return items.rowCount() > 0; }))
+            state.SkipWithError("no rows");
+        firstRowsMs = milliseconds(Steady::now() - start);
+        if (!runUntil([&] { return items.rowCount() == 100'000; }))
+            state.SkipWithError("not all rows");
+        allRowsMs = milliseconds(Steady::now() - start);
+        listingLongestMs = milliseconds(app.longest);
+
+        app.longest = {};
+        const auto changed = Steady::now();
+        std::thread writer([&] {
+            for (int i = 0; i < 1000; ++i)
+                std::ofstream(folder + "/changed " + std::to_string(i) + ".txt") << "x";
+        });
+        const bool shown = runUntil([&] { return items.rowCount() == 101'000; });
+        writer.join();
+        if (!shown)
+            state.SkipWithError("changes not shown");
+        changesMs = milliseconds(Steady::now() - changed);
+        changesLongestMs = milliseconds(app.longest);
+
+        app.longest = {};
+        typeAsTheUserDoes(folder + "/entry 99");
+        if (!runUntil([&] { return items.rowCount() == 1111; }))
+            state.SkipWithError("typed part not narrowed");
+        typedLongestMs = milliseconds(app.longest);
+    }
+    state.counters["first_rows_ms"] = firstRowsMs;
+    state.counters["all_rows_ms"] = allRowsMs;
+    state.counters["longest_main_task_listing_ms"] = listingLongestMs;
+    state.counters["longest_main_task_changes_ms"] = changesLongestMs;
+    state.counters["longest_main_task_typed_ms"] = typedLongestMs;
+    std::printf("folder of 100,000 entries: first rows %.0f ms, all rows %.0f ms, longest main-thread task %.1f ms; "
+                "1,000 files made: shown after %.0f ms, longest main-thread task %.1f ms; a typed part: longest "
+                "main-thread task %.1f ms (goal < 50)\n",
+                firstRowsMs, allRowsMs, listingLongestMs, changesMs, changesLongestMs, typedLongestMs);
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QueryWindowController::environment() = {};
+}
+BENCHMARK(BM_QueryWindowBrowsesAFolderOf100000EntriesLive)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "actions/ui/FileBrowserWindow.h"
+
+#include "core/Preferences.h"
+#include "core/ui/QtMainQueue.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/core_ui/AlertTestSupport.h"
+
+#include <QItemSelectionModel>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarnivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Browser windows over defaults in memory and a private caches folder; every window still open is
+// closed at the end.
+struct FileBrowserWindowTest : test::WidgetsTest {
+    FileBrowserWindowTest()
+    {
+        MainQueue::bind(std::make_shared<QtMainQueue>());
+        Preferences::startup(std::nullopt, *defaults);
+        FileBrowserWindow::environment() = {.state = std::make_shared<BrowsingState>(xdg.dir("cache")),
+                                            .defaults = defaults.get()};
+        fs::create_directories(tree / "Photos" / "2024");
+        for (const char* name : {"a.txt", "b.txt", ".hidden", "Photos/p.jpg"})
+            std::ofstream(tree / name) << "x";
+    }
+    ~FileBrowserWindowTest() override
+    {
+        closeAll();
+        FileBrowserWindow::environment() = {};
+        MainQueue::unbind();
+    }
+    static void closeAll()
+    {
+        for (auto* window : std::vector(FileBrowserWindow::all()))
+            window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    FileBrowserWindow* openListed(const std::string& folder)
+    {
+        auto* window = FileBrowserWindow::open(folder);
+        runUntil([&] { return window->hasShownFirstListing(); });
+        return window;
+    }
+    static std::vector<std::string> rowNames(const FileBrowserWindow& window)
+    {
+        std::vector<std::string> names;
+        for (const auto& node : window.nodeModel()->displayItems())
+            names.push_back(fs::path(node->fileURL).filename().string());
+        return names;
+    }
+    static QModelIndex rowOf(const FileBrowserWindow& window, const std::string& path)
+    {
+        const auto& items = window.resultsOutlineViewVC().itemModel();
+        for (int row = 0; row < items.rowCount(); ++row)
+            if (const auto node = items.sharedNode(items.index(row, 0)); node && node->fileURL == path)
+                return items.index(row, 0);
+        return {};
+    }
+
+    test::ScopedXdg xdg;
+    std::unique_ptr<DefaultsStore> defaults = std::make_unique<DefaultsStore>("");
+    test::TempFolder folder;
+    fs::path tree = folder.path / "Tree";
+};
+
+TEST_F(FileBrowserWindowTest, AFolderIsListedWithoutHiddenItemsInAWindowOfItsNameAndOpensOnce)
+{
+    auto* window = openListed(tree.string());
+    EXPECT_EQ(window->windowTitle().toStdString(), "Tree");
+    EXPECT_EQ(rowNames(*window), (std::vector<std::string>{"a.txt", "b.txt", "Photos"}));
+    EXPECT_EQ(FileBrowserWindow::open(tree.string()), window);
+    // Another form of the path is another window.
+    auto* other = openListed(tree.string() + "/");
+    EXPECT_NE(other, window);
+    EXPECT_EQ(FileBrowserWindow::all().size(), 2u);
+}
+
+TEST_F(FileBrowserWindowTest, AnUnreadableOrMissingFolderShowsAnEmptyWindow)
+{
+    auto* window = openListed((tree / "gone").string());
+    EXPECT_TRUE(rowNames(*window).empty());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(FileBrowserWindowTest, DoubleClickingAFolderRowOpensItInAWindowOfItsOwn)
+{
+    auto* window = openListed(tree.string());
+    const auto photos = (tree / "Photos").string();
+    window->resultsOutlineViewVC().resultsOutlineView()->selectionModel()->select(
+        rowOf(*window, photos), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->resultsDoubleClick();
+    ASSERT_EQ(FileBrowserWindow::all().size(), 2u);
+    EXPECT_EQ(FileBrowserWindow::all()[1]->target(), photos);
+}
+
+TEST_F(FileBrowserWindowTest, AClosedFolderReopensWithItsSelectionExpandedFoldersAndColumnWidths)
+{
+    const auto photos = (tree / "Photos").string();
+    {
+        auto* window = openListed(tree.string());
+        auto* view = window->resultsOutlineViewVC().resultsOutlineView();
+        view->expand(rowOf(*window, photos));
+        runUntil([&] { return window->resultsOutlineViewVC().itemModel().rowCount(rowOf(*window, photos)) > 0; });
+        view->selectionModel()->select(rowOf(*window, (tree / "b.txt").string()),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->setColumnWidth(int(Column::name), 333);
+        window->close();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(FileBrowserWindow::all().empty());
+
+    auto* window = openListed(tree.string());
+    auto* view = window->resultsOutlineViewVC().resultsOutlineView();
+    EXPECT_TRUE(view->isExpanded(rowOf(*window, photos)));
+    EXPECT_EQ(view->columnWidth(int(Column::name)), 333);
+    const auto selected = window->resultsOutlineViewVC().allSelectedNodes();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0]->fileURL, (tree / "b.txt").string());
+}
+
+TEST_F(FileBrowserWindowTest, TheWindowsOpenAtQuitComeBackInTheirOrder)
+{
+    const auto photos = (tree / "Photos").string();
+    openListed(photos);
+    openListed(tree.string());
+    FileBrowserWindow::saveOpenWindows();
+    closeAll();
+    FileBrowserWindow::restoreOpenWindows();
+    ASSERT_EQ(FileBrowserWindow::all().size(), 2u);
+    EXPECT_EQ(FileBrowserWindow::all()[0]->target(), photos);
+    EXPECT_EQ(FileBrowserWindow::all()[1]->target(), tree.string());
+
+    // Nothing open at quit: nothing comes back.
+    closeAll();
+    FileBrowserWindow::saveOpenWindows();
+    FileBrowserWindow::restoreOpenWindows();
+    EXPECT_TRUE(FileBrowserWindow::all().empty());
+}
+
+TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRootFolder)
+{
+    FileBrowserWindow::environment().volumes = [this] { return std::vector<std::string>{"/", tree.string()}; };
+    auto* disks = FileBrowserWindow::openDisksWindow();
+    runUntil([&] { return disks->hasShownFirstListing(); });
+    EXPECT_EQ(disks->windowTitle().toStdString(), "Disks");
+    EXPECT_EQ(disks->nodeModel()->displayItems().size(), 2u);
+    EXPECT_NE(FileBrowserWindow::openDisksWindow(), disks);
+    EXPECT_EQ(FileBrowserWindow::open("/"), disks);
+}
+
+} // namespace
+} // namespace tarnivo

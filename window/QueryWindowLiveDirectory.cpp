@@ -1,0 +1,295 @@
+// The window's folder listings: a query text that starts with "/", a sidebar or dropped folder, and
+// the path bar's folders.
+#include "window/QueryWindowContentController.h"
+
+#include "core/LogFunc.h"
+#include "core/MainQueue.h"
+#include "platform/fs/PathText.h"
+#include "protocol/ContainerBrowser.h"
+
+namespace tarnivo {
+
+void QueryWindowContentController::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
+                                               const std::optional<std::string>& folder)
+{
+    // A "/" text still being worked out is shown no more.
+    ++liveRequests;
+    listedFolder_ = folder;
+    if (views_) {
+        views_->showRankColumn(false);
+        views_->showInPathBar(folder, false);
+    }
+    search_->showResultsTable();
+    // Only the newest listing counts: one not begun yet is dropped, one under way is void once the
+    // rows were replaced by a search.
+    listingQueue.cancelAllOperations();
+    const std::uint64_t turn = listingTurn->current();
+    listingQueue.addOperation([weak = weak_from_this(), model = nodeModel_, makeNodes = std::move(makeNodes),
+                               listings = listingTurn, turn] {
+        auto nodes = makeNodes();
+        const auto count = static_cast<std::int64_t>(nodes.size());
+        listings->ifStill(turn, [&] {
+            model->showResults(std::move(nodes), [weak, count] {
+                if (auto self = weak.lock())
+                    self->progressViewModel_->setLiveDirectoryMode(count);
+            });
+        });
+    });
+}
+
+void QueryWindowContentController::showContainer(const std::string& archive)
+{
+    auto container = CurrentContainer::open(archive);
+    if (!container)
+        return;
+    beginBrowseIfNeeded();
+    currentContainer_ = std::move(container);
+    showContainerListing("");
+}
+
+void QueryWindowContentController::showContainerListing(const std::string& internalPath)
+{
+    if (!currentContainer_)
+        return;
+    const auto members = currentContainer_->children(internalPath);
+    showListing(
+        [members, container = currentContainer_, window = EnvironmentWindow(weak_from_this())] {
+            return UINode::nodesForArchiveMembers(container, members, window, nullptr);
+        },
+        std::nullopt);
+    browseContext_ = BrowseContext::container(currentContainer_->containerURL, internalPath);
+    refreshBrowsePlacard(static_cast<std::int64_t>(members.size()));
+}
+
+void QueryWindowContentController::navigateBrowse(const BrowseContext& context)
+{
+    switch (context.kind) {
+    case BrowseContext::Kind::folder:
+        showContentsOfDirectory(context.url, {});
+        return;
+    case BrowseContext::Kind::container:
+        if (!currentContainer_ || currentContainer_->containerURL != context.url)
+            currentContainer_ = CurrentContainer::open(context.url);
+        showContainerListing(context.internalPath);
+        return;
+    case BrowseContext::Kind::none:
+        closeBrowse();
+        return;
+    }
+}
+
+void QueryWindowContentController::refreshBrowsePlacard(std::int64_t itemCount)
+{
+    const auto crumbs = browseContext_.ancestorCrumbs();
+    auto& placard = browsePlacardModel_;
+    if (browseContext_.kind == BrowseContext::Kind::folder)
+        placard.iconFile = browseContext_.url;
+    else if (browseContext_.kind == BrowseContext::Kind::container)
+        placard.iconFile = browseContext_.internalPath.empty() ? std::optional(browseContext_.url) : std::nullopt;
+    placard.title = browseContext_.currentTitle();
+    placard.ancestorTitles.clear();
+    for (const auto& crumb : crumbs)
+        placard.ancestorTitles.push_back(crumb.title);
+    placard.itemCount = itemCount;
+    placard.onSelectAncestor = [weak = weak_from_this(), crumbs](std::size_t index) {
+        if (auto self = weak.lock(); self && index < crumbs.size())
+            self->navigateBrowse(crumbs[index].context);
+    };
+    placard.onClose = [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->closeBrowse();
+    };
+    if (views_)
+        views_->showBrowsePlacard(true);
+}
+
+void QueryWindowContentController::beginBrowseIfNeeded()
+{
+    if (browseContext_.isBrowsing())
+        return;
+    browseSnapshot_ = nodeModel_->displayItems();
+    browseSnapshotWasExamples_ = search_->showsExamples();
+}
+
+void QueryWindowContentController::closeBrowse()
+{
+    if (!browseContext_.isBrowsing())
+        return;
+    browseContext_ = BrowseContext::none();
+    currentContainer_.reset();
+    if (views_)
+        views_->showBrowsePlacard(false);
+    if (!browseSnapshotWasExamples_ && browseSnapshot_ && !browseSnapshot_->empty()) {
+        listingQueue.cancelAllOperations();
+        listingTurn->next();
+        nodeModel_->showResults(std::move(*browseSnapshot_), {});
+        search_->showResultsTable();
+    } else {
+        search_->showExamples();
+    }
+    browseSnapshot_.reset();
+}
+
+void QueryWindowContentController::clearBrowseMode()
+{
+    if (!browseContext_.isBrowsing())
+        return;
+    browseContext_ = BrowseContext::none();
+    browseSnapshot_.reset();
+    currentContainer_.reset();
+    if (views_)
+        views_->showBrowsePlacard(false);
+}
+
+bool QueryWindowContentController::canViewContents() const
+{
+    const auto nodes = relevantItems();
+    return nodes.size() == 1 && !nodes[0]->container && ContainerBrowsers::canBrowse(nodes[0]->fileURL);
+}
+
+void QueryWindowContentController::viewContentsAction()
+{
+    if (canViewContents())
+        showContainer(relevantItems().front()->fileURL);
+}
+
+void QueryWindowContentController::waitForListings()
+{
+    listingQueue.waitUntilAllOperationsAreFinished();
+}
+
+void QueryWindowContentController::showContentsOfDirectory(const std::string& folder,
+                                                           const std::vector<std::string>& words)
+{
+    clearBrowseMode();
+    showListing(
+        [folder, words, hidden = includeHiddenItems(), window = EnvironmentWindow(weak_from_this())] {
+            return UINode::nodesForContentsOfFolder(folder, window, hidden, words);
+        },
+        folder);
+}
+
+void QueryWindowContentController::showItems(const std::vector<std::string>& urls, const std::string& parent,
+                                             const std::vector<std::string>& words)
+{
+    showListing(
+        [urls, words, window = EnvironmentWindow(weak_from_this())] {
+            std::vector<UINode::Ptr> nodes;
+            nodes.reserve(urls.size());
+            for (const auto& url : urls)
+                nodes.push_back(std::make_shared<UINode>(url, nullptr, nullptr, window, false, words));
+            return nodes;
+        },
+        parent);
+}
+
+void QueryWindowContentController::showContentsOfDirectory(const std::string& folder)
+{
+    showContentsOfDirectory(folder, {});
+}
+
+void QueryWindowContentController::processLiveDirectoryUpdate(
+    const QueryContainer& query, std::function<void(const std::optional<LiveDirectory::Result>&)> answer)
+{
+    const std::uint64_t request = ++liveRequests;
+    listingQueue.cancelAllOperations();
+    listingQueue.addOperation([weak = weak_from_this(), request, input = query.baseString(), hidden = includeHiddenItems(),
+                               volumes = liveDirectory_.mountedVolumes(), answer = std::move(answer)] {
+        auto result = LiveDirectory::resolve(input, hidden, volumes);
+        MainQueue::post([weak, request, result = std::move(result), answer] {
+            auto self = weak.lock();
+            if (!self || request != self->liveRequests)
+                return;
+            if (!result || !result->lastValid) {
+                answer(std::nullopt);
+                return;
+            }
+            // The narrowed listing follows its folder too.
+            const auto watched = result->folderToWatch ? result->folderToWatch
+                                 : result->lastValidIsDirectory ? result->lastValid
+                                                                : std::nullopt;
+            if (watched && self->liveDirectory_.currentDirectory() != watched)
+                self->liveDirectory_.setCurrentDirectory(*watched);
+            if (result->displayItems.empty())
+                self->showContentsOfDirectory(*result->lastValid, result->displayWordsToHighlight);
+            else
+                self->showItems(result->displayItems, *result->lastValid, result->displayWordsToHighlight);
+            answer(result);
+        });
+    });
+}
+
+void QueryWindowContentController::liveDirectoryDidChange()
+{
+    // The field's text, not the last searched one: moving up a level changes the text without a search.
+    const QueryContainer query(queryText());
+    if (!query.isLiveDirectoryPrompt())
+        return;
+    if (views_)
+        views_->setPendingListAnchor(views_->captureListAnchor());
+    processLiveDirectoryUpdate(query, [weak = weak_from_this()](const auto& result) {
+        if (auto self = weak.lock(); self && !result && self->views_)
+            self->views_->setPendingListAnchor(std::nullopt);
+    });
+}
+
+std::string QueryWindowContentController::moveUpLive(const std::string& text)
+{
+    const std::string upper = deletingLastPathComponent(text);
+    const auto result = liveDirectory_.process(upper, includeHiddenItems());
+    if (!result || !result->lastValid)
+        return text;
+    liveDirectory_.setCurrentDirectory(*result->lastValid);
+    showContentsOfDirectory(*result->lastValid, {});
+    return LiveDirectory::addSlashIfDirectory(upper, *result->lastValid);
+}
+
+void QueryWindowContentController::liveDirectoryDescend(const std::string& folder)
+{
+    changeCurrentSearchTextAndSearch(liveDirectory_.dropVolumes(LiveDirectory::addSlashIfDirectory(folder, folder)),
+                                     "", true);
+}
+
+void QueryWindowContentController::liveDirectoryShowParent(const std::string& folder)
+{
+    liveDirectoryDescend(deletingLastPathComponent(folder));
+}
+
+void QueryWindowContentController::showFolderAsLiveDirectory(const std::string& folder,
+                                                             const std::optional<std::string>& selecting)
+{
+    if (selecting && views_)
+        views_->setPendingListAnchor(ListAnchor{selecting, {*selecting}});
+    liveDirectory_.setCurrentDirectory(folder);
+    showContentsOfDirectory(folder, {});
+}
+
+bool QueryWindowContentController::performDrop(const std::vector<std::string>& urls, DroppedItems::Region region,
+                                               bool fromThisWindow)
+{
+    if (urls.empty() || fromThisWindow)
+        return false;
+    LogFunc(std::to_string(urls.size()) + " items");
+    if (region == DroppedItems::Region::outsideResults) {
+        if (const auto locations = DroppedItems::searchLocations(urls); !locations.empty())
+            changeSearchInsideLocation(locations);
+        return true;
+    }
+    if (urls.size() == 1 && DroppedItems::classify(urls[0]) == DroppedItems::Kind::browsableArchive) {
+        showContainer(urls[0]);
+        return true;
+    }
+    if (const auto target = DroppedItems::liveDirectoryTarget(urls))
+        showFolderAsLiveDirectory(*target, DroppedItems::fileToReveal(urls));
+    return true;
+}
+
+void QueryWindowContentController::pathBarFolderClicked(const std::string& folder)
+{
+    if (QueryContainer(queryText()).isLiveDirectoryPrompt())
+        liveDirectoryDescend(folder);
+    else if (views_)
+        views_->openFolder(folder);
+}
+
+} // namespace tarnivo
