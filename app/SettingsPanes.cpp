@@ -91,27 +91,6 @@ const Pane* pane(std::string_view title)
     return nullptr;
 }
 
-std::optional<Shortcut> hotKeyShortcut(const DefaultsStore& store)
-{
-    const auto stored = store.dictionary(hotKeyShortcutKey);
-    if (!stored)
-        return std::nullopt;
-    const auto code = stored->find("KeyCode");
-    const auto flags = stored->find("ModifierFlags");
-    if (code == stored->end() || flags == stored->end() || !code->is_number_integer() ||
-        !flags->is_number_integer() || code->get<std::int64_t>() < 0)
-        return std::nullopt;
-    return Shortcut{code->get<std::int64_t>(), flags->get<std::int64_t>()};
-}
-
-void setHotKeyShortcut(DefaultsStore& store, const std::optional<Shortcut>& shortcut)
-{
-    if (!shortcut)
-        store.removeObject(hotKeyShortcutKey);
-    else
-        store.set(hotKeyShortcutKey, {{"KeyCode", shortcut->keyCode}, {"ModifierFlags", shortcut->modifierFlags}});
-}
-
 std::optional<DefaultsValue> SettingsModel::usable(const std::string& key, bool wantsBool) const
 {
     auto fits = [&](const std::optional<DefaultsValue>& v) {

@@ -41,19 +41,6 @@ struct Pane {
 const std::vector<Pane>& panes();
 const Pane* pane(std::string_view title);
 
-// The companion's bring-to-front hot key, stored under "hotKeyShortcut" as the dictionary the companion
-// reads: "KeyCode" (the key's code, -1 for none) and "ModifierFlags" (the modifier bits).
-struct Shortcut {
-    std::int64_t keyCode = -1;
-    std::int64_t modifierFlags = 0;
-    bool operator==(const Shortcut&) const = default;
-};
-inline constexpr const char* hotKeyShortcutKey = "hotKeyShortcut";
-// None when nothing usable is stored (no key, or a value of another form).
-std::optional<Shortcut> hotKeyShortcut(const DefaultsStore& store);
-// Stores the shortcut, or removes it for none.
-void setHotKeyShortcut(DefaultsStore& store, const std::optional<Shortcut>& shortcut);
-
 // Reads and writes the controls over one store. A stored value of the wrong type reads as the
 // registered default (else the control's fallback) and stays in the file until the user sets one.
 class SettingsModel {

@@ -21,6 +21,7 @@
 #include "app/HelpWindow.h"
 #include "app/MediaServerSettingsPane.h"
 #include "caches/manage/CachingPane.h"
+#include "companion/CompanionSettings.h"
 #include "caches/ui/CachingSettingsPane.h"
 #include "content/search/ContentSearchType.h"
 #include "core/GCDAdditions.h"
@@ -316,23 +317,23 @@ void SettingsWindow::addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, co
     row->addWidget(toggle);
     row->addStretch();
     auto* recorder = new QKeySequenceEdit;
-    recorder->setObjectName(Settings::hotKeyShortcutKey);
+    recorder->setObjectName(CompanionSettings::hotKeyShortcut);
     recorder->setClearButtonEnabled(true);
     recorder->setFixedWidth(158);
     row->addWidget(recorder);
     layout->addLayout(row);
     connect(recorder, &QKeySequenceEdit::editingFinished, this, [this, recorder] {
         const QKeySequence sequence = recorder->keySequence();
-        std::optional<Settings::Shortcut> shortcut;
+        std::optional<HotKey> shortcut;
         if (!sequence.isEmpty()) {
             // One combination only: the first the user pressed.
             const QKeyCombination combination = sequence[0];
             recorder->setKeySequence(QKeySequence(combination));
-            shortcut = Settings::Shortcut{int(combination.key()), int(combination.keyboardModifiers())};
+            shortcut = HotKey{int(combination.key()), int(combination.keyboardModifiers())};
         }
-        if (shortcut == Settings::hotKeyShortcut(*environment.defaults))
+        if (shortcut == CompanionSettings::hotKey(*environment.defaults))
             return;
-        Settings::setHotKeyShortcut(*environment.defaults, shortcut);
+        CompanionSettings::setHotKey(*environment.defaults, shortcut);
         environment.shortcutChanged();
     });
     connect(recorder, &QKeySequenceEdit::keySequenceChanged, this, [recorder](const QKeySequence& sequence) {
@@ -344,7 +345,7 @@ void SettingsWindow::addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, co
         if (recorder->hasFocus())
             return;
         const QSignalBlocker blocker(recorder);
-        const auto stored = Settings::hotKeyShortcut(*environment.defaults);
+        const auto stored = CompanionSettings::hotKey(*environment.defaults);
         recorder->setKeySequence(stored ? QKeySequence(QKeyCombination(Qt::KeyboardModifiers(int(stored->modifierFlags)),
                                                                        Qt::Key(stored->keyCode)))
                                         : QKeySequence());

@@ -1,4 +1,5 @@
 #include "app/SettingsPanes.h"
+#include "companion/CompanionSettings.h"
 
 #include <fstream>
 
@@ -124,19 +125,20 @@ TEST_F(SettingsPanesTest, HistoryItemsFollowKeepHistoryAndKeepTheirValue)
 
 TEST_F(SettingsPanesTest, TheHotKeyIsStoredInTheCompanionsFormAndOtherFormsReadAsNone)
 {
-    EXPECT_EQ(hotKeyShortcut(store), std::nullopt);
-    setHotKeyShortcut(store, Shortcut{0x20, 0x0C000000});
-    EXPECT_EQ(DefaultsStore(store.fileURL()).dictionary(hotKeyShortcutKey),
+    using namespace CompanionSettings;
+    EXPECT_EQ(hotKey(store), std::nullopt);
+    setHotKey(store, HotKey{0x20, 0x0C000000});
+    EXPECT_EQ(DefaultsStore(store.fileURL()).dictionary(hotKeyShortcut),
               DefaultsValue({{"KeyCode", 0x20}, {"ModifierFlags", 0x0C000000}}));
-    EXPECT_EQ(hotKeyShortcut(store), (Shortcut{0x20, 0x0C000000}));
+    EXPECT_EQ(hotKey(store), (HotKey{0x20, 0x0C000000}));
     for (const DefaultsValue& other : {DefaultsValue("Ctrl+Space"), DefaultsValue({{"KeyCode", -1}, {"ModifierFlags", 0}}),
                                        DefaultsValue({{"KeyCode", "a"}, {"ModifierFlags", 0}}),
                                        DefaultsValue({{"KeyCode", 32}})}) {
-        store.set(hotKeyShortcutKey, other);
-        EXPECT_EQ(hotKeyShortcut(store), std::nullopt) << other.dump();
+        store.set(hotKeyShortcut, other);
+        EXPECT_EQ(hotKey(store), std::nullopt) << other.dump();
     }
-    setHotKeyShortcut(store, std::nullopt);
-    EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(hotKeyShortcutKey), std::nullopt);
+    setHotKey(store, std::nullopt);
+    EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(hotKeyShortcut), std::nullopt);
 }
 
 } // namespace

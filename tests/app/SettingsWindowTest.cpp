@@ -1,4 +1,5 @@
 #include "app/SettingsWindow.h"
+#include "companion/CompanionSettings.h"
 
 #include <set>
 
@@ -173,14 +174,14 @@ TEST_F(SettingsWindowTest, TheRecorderRecordsOnlyWhileTheHotKeyIsOnAndKeepsWhatI
 
     recorder->setKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
     recorder->editingFinished();
-    EXPECT_EQ(Settings::hotKeyShortcut(DefaultsStore(store.fileURL())),
-              (Settings::Shortcut{Qt::Key_Space, int(Qt::ControlModifier | Qt::AltModifier)}));
+    EXPECT_EQ(CompanionSettings::hotKey(DefaultsStore(store.fileURL())),
+              (HotKey{Qt::Key_Space, int(Qt::ControlModifier | Qt::AltModifier)}));
     EXPECT_EQ(shortcutChanges, 1);
 
     find<QCheckBox>("General", "bringToFrontHotKey")->click();
     EXPECT_FALSE(recorder->isEnabled());
     EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
-    EXPECT_TRUE(Settings::hotKeyShortcut(store).has_value());
+    EXPECT_TRUE(CompanionSettings::hotKey(store).has_value());
     EXPECT_EQ(shortcutChanges, 1) << "the switch re-evaluates the login item, not the shortcut";
 }
 
