@@ -305,6 +305,8 @@ CacheViewerWindow::CacheViewerWindow(std::function<CacheViewerModel::Caches()> c
 
 CacheViewerWindow::~CacheViewerWindow()
 {
+    // The views read the models this object owns: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     viewer->changeObservers.remove(observer);
 }
 

@@ -248,6 +248,8 @@ CachingSettingsPane::CachingSettingsPane(CachingSettingsModel::Environment envir
 
 CachingSettingsPane::~CachingSettingsPane()
 {
+    // The views read the models this object owns: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     model_->changeObservers.remove(modelObserver);
 }
 

@@ -105,6 +105,8 @@ GroupsWindow::GroupsWindow(Environment environment)
 
 GroupsWindow::~GroupsWindow()
 {
+    // The views read the models this object owns: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     editor_.store().changeObservers.remove(storeObserver);
 }
 

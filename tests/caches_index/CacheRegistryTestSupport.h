@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <deque>
 #include <mutex>
 #include <fcntl.h>
@@ -61,28 +62,32 @@ class ScriptedPrompts final : public ContentIndexPrompts {
     int settingsOpened = 0;
 };
 
-// Holds the caches' build queue, so a cache asked to refresh stays waiting until the gate opens.
+// Holds the caches' build queue, so a cache asked to refresh stays waiting until the gate opens. The held
+// operation keeps its own share of the gate's state: it may wake after the gate has gone.
 class BuildGate {
   public:
     BuildGate()
     {
-        ContentIndex::indexBuildQueue().addOperation([this] {
-            std::unique_lock hold(lock);
-            opened.wait(hold, [this] { return open; });
+        ContentIndex::indexBuildQueue().addOperation([state = state] {
+            std::unique_lock hold(state->lock);
+            state->opened.wait(hold, [&] { return state->open; });
         });
     }
     ~BuildGate() { release(); }
     void release()
     {
-        std::lock_guard hold(lock);
-        open = true;
-        opened.notify_all();
+        std::lock_guard hold(state->lock);
+        state->open = true;
+        state->opened.notify_all();
     }
 
   private:
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
+    struct State {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 // Every log line written while it lives (main queue pumped by the caller).
