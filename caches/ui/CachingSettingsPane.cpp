@@ -248,7 +248,9 @@ CachingSettingsPane::CachingSettingsPane(CachingSettingsModel::Environment envir
 
 CachingSettingsPane::~CachingSettingsPane()
 {
-    // The views read the models this object owns: they go first.
+    // The views read the models this object owns: they go first, without this object hearing their end.
+    list->viewport()->removeEventFilter(this);
+    list->removeEventFilter(this);
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     model_->changeObservers.remove(modelObserver);
 }

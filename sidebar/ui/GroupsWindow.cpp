@@ -105,7 +105,8 @@ GroupsWindow::GroupsWindow(Environment environment)
 
 GroupsWindow::~GroupsWindow()
 {
-    // The views read the models this object owns: they go first.
+    // The views read the models this object owns: they go first, without this object hearing their end.
+    contents->viewport()->removeEventFilter(this);
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     editor_.store().changeObservers.remove(storeObserver);
 }

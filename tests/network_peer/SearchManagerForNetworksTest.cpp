@@ -290,6 +290,7 @@ TEST_F(SearchSessionTest, ASearchNobodyPollsForStopsAtTheNextWatchdogTick)
     // A poll every 100 s keeps it going; a stop leaves what was found for the next poll.
     session->pollWebRequest({});
     session->startSearch(start);
+    loop->runUntilIdle(); // started before time moves, as above
     for (int i = 0; i < 4; ++i) {
         tick(100);
         session->pollWebRequest({});
