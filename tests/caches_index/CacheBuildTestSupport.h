@@ -116,4 +116,19 @@ inline void setModified(const std::filesystem::path& path, std::int64_t seconds1
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// A cache named `name` of a new folder under `folder` holding `files` (written with writeFile), built with
+// document contents by the scripted services.
+inline std::shared_ptr<ContentIndex> builtTextCache(ScriptedCacheServices& services, const std::filesystem::path& folder,
+                                                   const std::string& name, const std::vector<std::string>& files)
+{
+    const auto target = folder / name;
+    for (const auto& file : files)
+        writeFile(target / file);
+    auto cache = std::make_shared<ContentIndex>(folder / (name + ".tncachedb"), target);
+    cache->displayName = name;
+    cache->build({target}, false, ContentIndex::ContentIndexMode::textDocuments);
+    services.loop.loop->runUntilIdle();
+    return cache;
+}
+
 } // namespace tarnivo::test

@@ -21,14 +21,7 @@ struct ViewerFixture : ::testing::Test {
 
     std::shared_ptr<ContentIndex> buildCache(const std::string& name, const std::vector<std::string>& files)
     {
-        const auto target = temp.path / name;
-        for (const auto& file : files)
-            test::writeFile(target / file);
-        auto cache = std::make_shared<ContentIndex>(temp.path / (name + ".tncachedb"), target);
-        cache->displayName = name;
-        cache->build({target}, false, ContentIndex::ContentIndexMode::textDocuments);
-        services.loop.loop->runUntilIdle();
-        return cache;
+        return test::builtTextCache(services, temp.path, name, files);
     }
     template <typename Model> void count(Model& model)
     {
