@@ -270,6 +270,7 @@ void AppDelegate::applicationWillTerminate()
     LabelTagManager::shared().save();
     CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
     environment.browserWindows.saveOpenWindows();
+    environment.browserWindows.closeOpenWindows();
     ArchiveTempFiles::removeAll();
     GroupStore::shared().flush();
     // The generator's threads end with it, before the application object goes.

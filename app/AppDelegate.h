@@ -38,8 +38,9 @@ struct QueryWindowAccess {
 struct BrowserWindowAccess {
     // At launch: the windows open at the last quit come back.
     std::function<void()> restoreOpenWindows = [] {};
-    // At quit: the open windows' folders are stored.
+    // At quit: the open windows' folders are stored, then the windows close.
     std::function<void()> saveOpenWindows = [] {};
+    std::function<void()> closeOpenWindows = [] {};
 };
 
 // The content caches as quitting sees them: the application's cache registry, or a test's.

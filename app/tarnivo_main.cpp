@@ -64,7 +64,8 @@ int main(int argc, char** argv)
         SettingsWindow::setEnvironment(settings);
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
-                                                 .saveOpenWindows = &FileBrowserWindow::saveOpenWindows},
+                                                 .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
+                                                 .closeOpenWindows = &FileBrowserWindow::closeAll},
                               .extraction = std::make_shared<ScrivletXPC>(),
                               .mediaServer = mediaServer},
                              scriptRunner);

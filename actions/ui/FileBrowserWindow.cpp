@@ -288,4 +288,11 @@ void FileBrowserWindow::restoreOpenWindows()
         open(path);
 }
 
+void FileBrowserWindow::closeAll()
+{
+    // Closing takes a window out of the list; the event loop's end deletes it.
+    for (auto* window : std::vector(windows()))
+        window->close();
+}
+
 } // namespace tarnivo

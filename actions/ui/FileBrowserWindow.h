@@ -45,6 +45,9 @@ class FileBrowserWindow final : public QMainWindow, public ResultsOutlineViewVCD
     // At quit: the open windows' folders, in order. At launch: a window for each folder stored.
     static void saveOpenWindows();
     static void restoreOpenWindows();
+    // At quit, after saving: every window closes as if the user closed it, so that each stores how it
+    // was left and its listing ends while the application still exists.
+    static void closeAll();
 
     ~FileBrowserWindow() override;
 

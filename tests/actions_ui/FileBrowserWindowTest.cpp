@@ -144,6 +144,20 @@ TEST_F(FileBrowserWindowTest, TheWindowsOpenAtQuitComeBackInTheirOrder)
     EXPECT_TRUE(FileBrowserWindow::all().empty());
 }
 
+TEST_F(FileBrowserWindowTest, QuittingClosesEveryWindowEvenWhileItsListingRunsAndEachStoresHowItWasLeft)
+{
+    auto* listed = openListed(tree.string());
+    listed->resultsOutlineViewVC().resultsOutlineView()->setColumnWidth(int(Column::name), 321);
+    // Its listing may still be under way: the window's end waits for it, not the program's.
+    FileBrowserWindow::open((tree / "Photos").string());
+    FileBrowserWindow::closeAll();
+    EXPECT_TRUE(FileBrowserWindow::all().empty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto* window = openListed(tree.string());
+    EXPECT_EQ(window->resultsOutlineViewVC().resultsOutlineView()->columnWidth(int(Column::name)), 321);
+}
+
 TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRootFolder)
 {
     FileBrowserWindow::environment().volumes = [this] { return std::vector<std::string>{"/", tree.string()}; };

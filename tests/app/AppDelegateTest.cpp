@@ -186,6 +186,16 @@ TEST_F(AppDelegateTest, QuittingWhileNothingIsIndexingEndsAtOnceWithoutAnAlert)
     EXPECT_TRUE(answerer.seen.empty());
 }
 
+TEST_F(AppDelegateTest, QuittingStoresTheBrowserWindowsBeforeClosingThem)
+{
+    std::vector<std::string> steps;
+    environment.browserWindows = {.saveOpenWindows = [&] { steps.push_back("save"); },
+                                  .closeOpenWindows = [&] { steps.push_back("close"); }};
+    AppDelegate delegate(environment, scriptRunner);
+    delegate.terminate();
+    EXPECT_EQ(steps, (std::vector<std::string>{"save", "close"}));
+}
+
 TEST_F(AppDelegateTest, TheApplicationsQuitIsTheTerminateRequest)
 {
     AppDelegate delegate(environment, scriptRunner);
