@@ -12,6 +12,7 @@ class SpotlightAuthorSearch final
   public:
     static constexpr const char* text = "author";
     static constexpr const char* commandName = "author";
+    static constexpr RowLayout row = {"Author is", "Author name(s)", 200, 0};
     static constexpr bool keepsCase = false;
 
     explicit SpotlightAuthorSearch(std::string contentString)

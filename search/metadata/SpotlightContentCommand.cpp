@@ -8,6 +8,16 @@ void SpotlightContentCommand::setContent(std::string content)
     observers.notify();
 }
 
+std::shared_ptr<CommandRowEditorView> SpotlightContentCommand::contentRow(const RowLayout& layout)
+{
+    return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
+        BoundCommandRow::label(layout.label),
+        BoundCommandRow::textField(
+            "", layout.placeholder, layout.width, layout.minimumWidth, [this] { return content(); },
+            [this](std::string text) { setContent(std::move(text)); }),
+    });
+}
+
 std::optional<AvailableHelpFileNames> SpotlightContentCommand::helpFileName() const
 {
     return static_cast<AvailableHelpFileNames>(18); // "Spotlight.rtf"

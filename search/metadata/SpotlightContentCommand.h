@@ -2,6 +2,7 @@
 
 #include "query/Command.h"
 #include "query/CommandFactory.h"
+#include "query/CommandRowEditorView.h"
 #include "query/SentenceComponent.h"
 
 #include "core/ChangeObservers.h"
@@ -28,6 +29,15 @@ class SpotlightContentCommand : public CommandBase {
     std::string debugDescription() const override { return commandToString(); }
 
   protected:
+    // The editor row: a label and one text field bound to the content.
+    struct RowLayout {
+        const char* label;
+        const char* placeholder;
+        double width;
+        double minimumWidth;
+    };
+    std::shared_ptr<CommandRowEditorView> contentRow(const RowLayout& layout);
+
     SpotlightContentCommand(std::string content, CommandTraits traits)
         : CommandBase(traits), content_(std::move(content))
     {
@@ -40,17 +50,18 @@ class SpotlightContentCommand : public CommandBase {
 
 // The shape of the three metadata-index commands: each brings one engine of its own, made when its
 // search first asks, writes itself as `<text> "<content>"`, stops word-based searches and is replaced by
-// another of its kind. `Derived` names its command word `text`.
+// another of its kind. `Derived` names its command word `text` and lays out its row in `row`.
 template <class Derived, class DataSource> class SpotlightEngineCommand : public SpotlightContentCommand {
   public:
     std::string commandToString() const override
     {
-        return std::string(Derived::text) + " \"" + content() + "\"";
+        return std::string(Derived::text) + " " + quotedPhrase(content());
     }
     std::string commandExample() const override
     {
-        return std::string(Derived::text) + " \"**" + content() + "**\"";
+        return std::string(Derived::text) + " \"**" + escapedQuotes(content()) + "**\"";
     }
+    std::shared_ptr<CommandRowEditorView> commandRowEditorView() override { return contentRow(Derived::row); }
     std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override
     {
         std::call_once(dataSourceMade, [this] { dataSource = std::make_shared<DataSource>(); });

@@ -6,6 +6,7 @@
 #include "query/QueryContainer.h"
 #include "query/QueryEditor.h"
 #include "query/QuerySearchArguments.h"
+#include "search/metadata/SpotlightEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,16 @@ TEST(CommandRow, EditsRoundTripThroughQueryText)
         {"a : inside Documents", {{1, std::string("Projects")}}, "a : inside Projects", 1, std::string("Projects")},
         {"a : excluding folder Backups", {{1, std::string("build")}}, "a : excluding folder \"build\"", 1,
          std::string("build")},
+        // The metadata-index commands lower their text when parsed, but the user query keeps its case; a
+        // double quote typed in the row stays inside the phrase.
+        {"a : metadata \"comedy\"", {{1, std::string("Drama Film")}}, "a : metadata \"Drama Film\"", 1,
+         std::string("drama film")},
+        {"a : author \"smith\"", {{1, std::string("O\"Brien")}}, R"(a : author "O\"Brien")", 1,
+         std::string("o\"brien")},
+        {"a : spotlight \"Title == 'x'\"", {{1, std::string("Authors == \"Ann\"")}},
+         R"(a : spotlight "Authors == \"Ann\"")", 1, std::string("Authors == \"Ann\"")},
     };
+    SpotlightEngines::registerAll();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         const auto text = edited(c.query, c.edits);

@@ -17,6 +17,7 @@ class CountedEngine final : public testing::ScriptedEngine {
 class CountedCommand final : public SpotlightEngineCommand<CountedCommand, CountedEngine> {
   public:
     static constexpr std::string_view text = "counted";
+    static constexpr RowLayout row = {"Counted", "", 0, 0};
     explicit CountedCommand(std::string content) : SpotlightEngineCommand(std::move(content)) {}
     CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
     {
