@@ -1,12 +1,15 @@
 #include "app/AppMenus.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "actions/ui/FileBrowserWindow.h"
+#include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
@@ -14,8 +17,14 @@
 #include "core/Preferences.h"
 #include "caches/ui/CacheViewerWindow.h"
 #include "core/ui/ActivityWindowModern.h"
+#include "core/ui/Alert.h"
+#include "platform/desktop/ui/Workspace.h"
+#include "platform/types/TypeRegistry.h"
+#include "protocol/ContainerBrowser.h"
 #include "shell/ui/LogWindowController.h"
 #include "window/ui/QueryWindowController.h"
+
+#include <system_error>
 
 namespace tarnivo {
 
@@ -46,7 +55,71 @@ void addTextSizeMenu(QMenuBar& menuBar, DefaultsStore& defaults)
     });
 }
 
+// View > the sidebar switch: its title says what choosing it does.
+void addSidebarSwitch(QMenuBar& menuBar, DefaultsStore& defaults)
+{
+    QMenu* view = nullptr;
+    for (QAction* menu : menuBar.actions())
+        if (menu->menu() && menu->text() == "View")
+            view = menu->menu();
+    if (!view)
+        view = menuBar.addMenu("View");
+    const auto key = Preferences::keyText(Preferences::Keys::sidebarShouldShowSidebar);
+    QAction* sidebar = view->addAction("Hide Sidebar", [&defaults, key] {
+        defaults.set(key, !defaults.boolValue(key));
+        Preferences::PostDidChangeNotification();
+    });
+    sidebar->setObjectName("sidebarSwitch");
+    QObject::connect(view, &QMenu::aboutToShow, sidebar, [sidebar, &defaults, key] {
+        sidebar->setText(defaults.boolValue(key) ? "Hide Sidebar" : "Show Sidebar");
+    });
+}
+
+// "*.zip *.tar ..." of the archives the readers browse.
+QString archiveNameFilter()
+{
+    QStringList patterns;
+    for (const auto& type : ContainerBrowsers::browsableContentTypes())
+        if (const auto declaration = TypeRegistry::shared().declaration(type))
+            for (const auto& extension : declaration->filenameExtensions)
+                patterns << "*." + QString::fromStdString(extension);
+    patterns.removeDuplicates();
+    return "Archives (" + patterns.join(' ') + ")";
+}
+
+// The archive chosen in the panel is browsed in the query window whose menu was used, else in the
+// main one (made when none is open).
+void viewContentsFromPanel(QMenuBar& menuBar)
+{
+    QPointer<QueryWindowController> remembered = dynamic_cast<QueryWindowController*>(menuBar.window());
+    auto* panel = new QFileDialog(menuBar.window(), "Choose an archive (zip or tar) to browse.");
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setObjectName("viewContentsPanel");
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setLabelText(QFileDialog::Accept, "View Contents");
+    panel->setNameFilter(archiveNameFilter());
+    QObject::connect(panel, &QFileDialog::fileSelected, [remembered](const QString& file) {
+        QueryWindowController* window =
+            remembered ? remembered.data() : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+        window->windowContentController()->showContainer(file.toStdString());
+    });
+    panel->open();
+}
+
 } // namespace
+
+void showCrashReports(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        Workspace::open(folder);
+        return;
+    }
+    auto box = Alert::alert("Crash Reports folder not found", "OK", std::nullopt, std::nullopt,
+                            "The folder at " + folder.string() + " does not exist on this computer.");
+    Alert::runModal(*box);
+}
 
 void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 {
@@ -58,6 +131,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
         if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
             window->exportSearchResultsAction();
     })->setObjectName("exportResults");
+    file->addAction("View Contents…", [&menuBar] { viewContentsFromPanel(menuBar); });
     file->addSeparator();
     file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
         ->setMenuRole(QAction::PreferencesRole);
@@ -71,8 +145,15 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     window->addAction("Activity", [] { ActivityWindowModern::show(true); });
     window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
+    window->addAction("Accessories", [] { AccessoriesWindow::show(); });
 
+    addSidebarSwitch(menuBar, delegate.defaults());
     addTextSizeMenu(menuBar, delegate.defaults());
+
+    if (LogWindowController::isPreReleaseBuild) {
+        auto* debug = menuBar.addMenu("Debug");
+        debug->addAction("Show Crash Reports", [] { showCrashReports(crashReportsFolder); });
+    }
 
     auto* help = menuBar.addMenu("Help");
     help->addAction("Tarnivo Help", QKeySequence::HelpContents, [] { HelpWindow::show(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 class QMenuBar;
 
 namespace tarnivo {
@@ -7,9 +9,14 @@ namespace tarnivo {
 class AppDelegate;
 
 // The application's commands in a query window's menu bar: File with New Window, Export Results… (of
-// that window's rows), Settings… and Quit
-// before the window's own menus; Window with Activity and Log, View's Text Size and Help (the help
-// documents, About) after them. Main thread.
+// that window's rows), View Contents… (an archive chosen in a panel), Settings… and Quit before the
+// window's own menus; Window with Activity, Log and Accessories, View's sidebar switch and Text Size,
+// Help (the help documents, About) and, in pre-release builds, Debug after them. Main thread.
 void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate);
+
+// Where the system keeps the programs' crash dumps.
+inline const std::filesystem::path crashReportsFolder = "/var/lib/systemd/coredump";
+// Opens the folder in the file manager, or tells that it is not there.
+void showCrashReports(const std::filesystem::path& folder);
 
 } // namespace tarnivo

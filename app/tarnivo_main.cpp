@@ -13,6 +13,7 @@
 #include "app/SettingsWindow.h"
 #include "app/TNScriptRunner.h"
 #include "app/TerminationSignals.h"
+#include "app/WhatsNew.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
 #include "core/MainQueue.h"
@@ -74,6 +75,9 @@ int main(int argc, char** argv)
             installAppMenus(menuBar, delegate);
         };
         FileBrowserWindow::environment().addApplicationMenus = QueryWindowController::environment().addApplicationMenus;
+        QueryWindowController::environment().windowWillAppear = [&delegate](QMainWindow& window) {
+            WhatsNew::offer(window, delegate.defaults());
+        };
         QueryWindowController::environment().content.openInWindow = [](const std::string& folder) {
             FileBrowserWindow::open(folder);
         };

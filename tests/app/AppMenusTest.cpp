@@ -1,16 +1,23 @@
 #include "app/AppMenus.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <fstream>
+
+#include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
+#include "content/search/ArchiveBrowsers.h"
 #include "core/ui/ActivityWindowModern.h"
+#include "platform/desktop/ui/Workspace.h"
 #include "shell/ui/LogWindowController.h"
+#include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ui/QueryWindowController.h"
@@ -57,6 +64,10 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_NE(ActivityWindowModern::instance(), nullptr);
     item(bar, "Log")->trigger();
     EXPECT_NE(LogWindowController::existing(), nullptr);
+    item(bar, "Accessories")->trigger();
+    ASSERT_NE(AccessoriesWindow::shared(), nullptr);
+    EXPECT_TRUE(AccessoriesWindow::shared()->isVisible());
+    AccessoriesWindow::closeShared();
     EXPECT_EQ(item(bar, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
     item(bar, "Settings…")->trigger();
@@ -102,6 +113,102 @@ TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)
     store.set("listTextSize", 25);
     EXPECT_EQ(checked(), "");
     NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(AppMenusTest, TheSidebarSwitchSaysWhatItDoesAndTellsTheWindows)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    QMenuBar bar;
+    installAppMenus(bar, delegate);
+    QAction* sidebar = item(bar, "Hide Sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    QMenu* view = qobject_cast<QMenu*>(sidebar->parent());
+    ASSERT_NE(view, nullptr);
+    int posts = 0;
+    const auto observer = NotificationCenter::defaultCenter().addObserver(
+        Preferences::DidChangeNotification, [&](const Notification&) { ++posts; });
+    store.set("sidebarShouldShowSidebar", false);
+    view->aboutToShow();
+    EXPECT_EQ(sidebar->text(), "Show Sidebar");
+    sidebar->trigger();
+    EXPECT_TRUE(DefaultsStore(store.fileURL()).boolValue("sidebarShouldShowSidebar"));
+    EXPECT_EQ(posts, 1);
+    view->aboutToShow();
+    EXPECT_EQ(sidebar->text(), "Hide Sidebar");
+    NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(AppMenusTest, OnlyAPreReleaseBuildHasTheDebugMenu)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    const auto menus = [&] {
+        QMenuBar bar;
+        installAppMenus(bar, delegate);
+        QStringList titles;
+        for (QAction* menu : bar.actions())
+            titles << menu->text();
+        return titles;
+    };
+    EXPECT_FALSE(menus().contains("Debug"));
+    LogWindowController::isPreReleaseBuild = true;
+    EXPECT_TRUE(menus().contains("Debug"));
+    LogWindowController::isPreReleaseBuild = false;
+}
+
+// The crash reports open in the file manager; a missing folder, or a file in its place, is told.
+TEST_F(AppMenusTest, CrashReportsOpenTheirFolderOrSayItIsMissing)
+{
+    std::vector<std::string> opened;
+    Workspace::setOpener([&](const std::filesystem::path& file) { opened.push_back(file.string()); });
+    showCrashReports(folder.path);
+    EXPECT_EQ(opened, std::vector<std::string>{folder.path.string()});
+
+    test::AlertAnswerer answerer("OK");
+    const auto file = folder.path / "coredump";
+    std::ofstream(file) << "x";
+    for (const auto& missing : {file, folder.path / "absent"})
+        showCrashReports(missing);
+    Workspace::setOpener(nullptr);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(answerer.seen, (std::vector<std::string>(2, "Crash Reports folder not found")));
+}
+
+// An archive chosen in the panel is browsed in a query window, made when none is open; a cancelled
+// panel changes nothing.
+TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    QueryWindowController::environment().defaults = &store;
+    QMenuBar bar;
+    installAppMenus(bar, delegate);
+    const auto panel = [&] {
+        item(bar, "View Contents…")->trigger();
+        QFileDialog* shown = nullptr;
+        runUntil([&] { return (shown = QApplication::activeModalWidget()
+                                            ? qobject_cast<QFileDialog*>(QApplication::activeModalWidget())
+                                            : bar.findChild<QFileDialog*>("viewContentsPanel")) != nullptr; });
+        return shown;
+    };
+    QFileDialog* cancelled = panel();
+    ASSERT_NE(cancelled, nullptr);
+    EXPECT_EQ(cancelled->labelText(QFileDialog::Accept), "View Contents");
+    EXPECT_EQ(cancelled->fileMode(), QFileDialog::ExistingFile);
+    cancelled->reject();
+    EXPECT_TRUE(QueryWindowController::allQueryWindows().empty());
+
+    QFileDialog* chosen = panel();
+    ASSERT_NE(chosen, nullptr);
+    ArchiveBrowsers::registerAll();
+    const auto archive = folder.path / "a.tar";
+    std::ofstream(archive, std::ios::binary) << test::tarWith({{.name = "inside.txt", .data = "hello"}});
+    chosen->fileSelected(QString::fromStdString(archive.string()));
+    ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
+    const auto& browsing = QueryWindowController::allQueryWindows().front()->windowContentController()->browseContext();
+    EXPECT_EQ(browsing.kind, BrowseContext::Kind::container);
+    EXPECT_EQ(browsing.url, archive.string());
+    QueryWindowController::allQueryWindows().front()->close();
+    runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+    QueryWindowController::environment().defaults = nullptr;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ def skip(why):
 
 
 class Desktop:
-    def __init__(self, program, source_dir):
+    def __init__(self, program, source_dir, news_seen=True):
         for tool in ("Xvfb", "dbus-daemon", "dbus-send", "xdotool"):
             if not shutil.which(tool):
                 skip(tool + " is not installed")
@@ -37,6 +37,11 @@ class Desktop:
         for sub in ("config", "cache", "data", "home"):
             os.makedirs(os.path.join(self.root, sub))
         os.makedirs(os.path.join(self.root, "run"), mode=0o700)
+        if news_seen:
+            # What's New would come up as a sheet over the first window and hold its clicks.
+            os.makedirs(os.path.join(self.root, "config", "tarnivo"))
+            with open(os.path.join(self.root, "config", "tarnivo", "defaults.json"), "w") as out:
+                out.write('{"NewsUpdate": 142000}\n')
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],

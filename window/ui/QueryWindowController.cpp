@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QToolBar>
 
 namespace tarnivo {
@@ -240,6 +241,13 @@ void QueryWindowController::closeEvent(QCloseEvent* event)
     list().remove(this);
     if (defaults().boolValue("quitAfterLastSearchWindowGone") && list().all().empty() && environment().terminate)
         environment().terminate();
+}
+
+void QueryWindowController::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous() && environment().windowWillAppear)
+        environment().windowWillAppear(*this);
+    QMainWindow::showEvent(event);
 }
 
 void QueryWindowController::changeEvent(QEvent* event)

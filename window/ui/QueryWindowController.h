@@ -35,6 +35,7 @@ class QueryWindowController final : public QMainWindow {
         // Ends the application.
         std::function<void()> terminate = [] { QCoreApplication::quit(); };
         std::function<void(QMenuBar&)> addApplicationMenus; // the application's commands, at creation
+        std::function<void(QMainWindow&)> windowWillAppear;  // each time a window is about to show
     };
     static Environment& environment();
 
@@ -65,6 +66,7 @@ class QueryWindowController final : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,92 @@
+#include "app/AccessoriesWindow.h"
+
+#include <QComboBox>
+#include <QVBoxLayout>
+
+namespace tarnivo {
+
+namespace {
+
+AccessoriesWindow* instance = nullptr;
+
+} // namespace
+
+const std::vector<AccessoriesWindow::Accessory>& AccessoriesWindow::accessories()
+{
+    static const std::vector<Accessory> table{
+        {"none", "None", [] { return new QWidget; }},
+    };
+    return table;
+}
+
+AccessoriesWindow* AccessoriesWindow::show()
+{
+    if (!instance) {
+        instance = new AccessoriesWindow;
+        instance->pick("none");
+    }
+    instance->QWidget::show();
+    instance->raise();
+    instance->activateWindow();
+    return instance;
+}
+
+AccessoriesWindow* AccessoriesWindow::shared()
+{
+    return instance;
+}
+
+void AccessoriesWindow::closeShared()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+AccessoriesWindow::AccessoriesWindow()
+    : QWidget(nullptr, Qt::Tool), popup_(new QComboBox(this)), container_(new QWidget(this))
+{
+    setWindowTitle("Accessories");
+    popup_->setAccessibleName("Accessory");
+    for (const auto& accessory : accessories())
+        popup_->addItem(accessory.title, QString::fromStdString(accessory.identifier));
+    connect(popup_, &QComboBox::activated, this,
+            [this](int index) { pick(popup_->itemData(index).toString().toStdString()); });
+    container_->setLayout(new QVBoxLayout);
+    container_->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(popup_, 0, Qt::AlignHCenter);
+    layout->addWidget(container_, 1);
+    resize(420, 320);
+}
+
+void AccessoriesWindow::pick(const std::string& identifier)
+{
+    if (const int index = popup_->findData(QString::fromStdString(identifier)); index >= 0)
+        popup_->setCurrentIndex(index);
+    QWidget* view = nullptr;
+    if (auto it = made.find(identifier); it != made.end()) {
+        view = it->second;
+    } else {
+        for (const auto& accessory : accessories())
+            if (accessory.identifier == identifier)
+                view = made[identifier] = accessory.make();
+    }
+    // A view taken out stays alive for the run: it is only hidden, still a child of the container.
+    if (QWidget* shown = shownAccessory()) {
+        container_->layout()->removeWidget(shown);
+        shown->hide();
+    }
+    if (view) {
+        view->setParent(container_);
+        container_->layout()->addWidget(view);
+        view->show();
+    }
+}
+
+QWidget* AccessoriesWindow::shownAccessory() const
+{
+    auto* item = container_->layout()->itemAt(0);
+    return item ? item->widget() : nullptr;
+}
+
+} // namespace tarnivo

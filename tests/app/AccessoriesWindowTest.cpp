@@ -1,0 +1,39 @@
+#include "app/AccessoriesWindow.h"
+
+#include <QComboBox>
+
+#include "tests/core_ui/AlertTestSupport.h"
+
+namespace tarnivo {
+namespace {
+
+class AccessoriesWindowTest : public test::WidgetsTest {
+  protected:
+    void TearDown() override { AccessoriesWindow::closeShared(); }
+};
+
+// The window opens on the empty accessory; each accessory's view is made once and comes back as it was
+// left; an identifier nobody knows empties the container and leaves the pop-up alone.
+TEST_F(AccessoriesWindowTest, ShowsEachAccessoryMadeOnceAndKeepsThePopUpForUnknownOnes)
+{
+    auto* window = AccessoriesWindow::show();
+    ASSERT_EQ(AccessoriesWindow::show(), window) << "one window for the run";
+    EXPECT_EQ(window->popup()->currentData().toString(), "none");
+    QWidget* none = window->shownAccessory();
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isVisible());
+
+    window->pick("unknown");
+    EXPECT_EQ(window->shownAccessory(), nullptr);
+    EXPECT_EQ(window->popup()->currentData().toString(), "none");
+
+    window->pick("none");
+    EXPECT_EQ(window->shownAccessory(), none);
+
+    window->close();
+    EXPECT_EQ(AccessoriesWindow::show(), window) << "closing only hides it";
+    EXPECT_EQ(window->shownAccessory(), none);
+}
+
+} // namespace
+} // namespace tarnivo
