@@ -30,16 +30,19 @@ namespace tarnivo {
 
 namespace {
 
+// The window's View menu, else a new one at the end.
+QMenu* viewMenu(QMenuBar& menuBar)
+{
+    for (QAction* menu : menuBar.actions())
+        if (menu->menu() && menu->text() == "View")
+            return menu->menu();
+    return menuBar.addMenu("View");
+}
+
 // View > Text Size: one item per size of the results list, the stored one checked whenever it opens.
 void addTextSizeMenu(QMenuBar& menuBar, DefaultsStore& defaults)
 {
-    QMenu* view = nullptr;
-    for (QAction* menu : menuBar.actions())
-        if (menu->menu() && menu->text() == "View")
-            view = menu->menu();
-    if (!view)
-        view = menuBar.addMenu("View");
-    QMenu* sizes = view->addMenu("Text Size");
+    QMenu* sizes = viewMenu(menuBar)->addMenu("Text Size");
     for (int size = 9; size <= 18; ++size) {
         QAction* item = sizes->addAction(QString::number(size), [&defaults, size] {
             defaults.set(Preferences::keyText(Preferences::Keys::listTextSize), size);
@@ -58,12 +61,7 @@ void addTextSizeMenu(QMenuBar& menuBar, DefaultsStore& defaults)
 // View > the sidebar switch: its title says what choosing it does.
 void addSidebarSwitch(QMenuBar& menuBar, DefaultsStore& defaults)
 {
-    QMenu* view = nullptr;
-    for (QAction* menu : menuBar.actions())
-        if (menu->menu() && menu->text() == "View")
-            view = menu->menu();
-    if (!view)
-        view = menuBar.addMenu("View");
+    QMenu* view = viewMenu(menuBar);
     const auto key = Preferences::keyText(Preferences::Keys::sidebarShouldShowSidebar);
     QAction* sidebar = view->addAction("Hide Sidebar", [&defaults, key] {
         defaults.set(key, !defaults.boolValue(key));
