@@ -31,8 +31,9 @@ class CompanionProgramTest : public test::WidgetsTest {
         for (const char* sub : {"config/tarnivo", "cache", "data", "run", "home"})
             std::filesystem::create_directories(root.path / sub);
         std::filesystem::permissions(root.path / "run", std::filesystem::perms::owner_all);
+        // The news already seen: its sheet would take the focus the test gives its own window.
         std::ofstream(root.path / "config/tarnivo/defaults.json")
-            << R"({"bringToFrontHotKey": true, "showInMenuBar": true})";
+            << R"({"bringToFrontHotKey": true, "showInMenuBar": true, "NewsUpdate": 142000})";
         connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(bus.address), "companion-program-test"));
         ASSERT_TRUE(connection->isConnected());
