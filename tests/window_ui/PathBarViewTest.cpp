@@ -2,8 +2,7 @@
 
 #include "tests/core_ui/AlertTestSupport.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 
 #include <optional>
 
@@ -16,10 +15,7 @@ struct PathBarViewTest : test::WidgetsTest {
         bar.resize(900, 40);
         bar.show();
     }
-    double bubbleOpacity() const
-    {
-        return static_cast<QGraphicsOpacityEffect*>(bar.bubble().graphicsEffect())->opacity();
-    }
+    double bubbleOpacity() const { return bar.bubble().opacity(); }
     PathBarView bar;
 };
 

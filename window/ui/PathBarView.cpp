@@ -4,9 +4,8 @@
 #include "window/PathBar.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,29 +33,39 @@ QString shownName(const std::string& text)
 
 } // namespace
 
-PathBarBubble::PathBarBubble(QWidget* parent) : QLabel(parent)
+PathBarBubble::PathBarBubble(QWidget* parent) : QWidget(parent)
 {
     setObjectName("pathBarBubble");
-    setAlignment(Qt::AlignCenter);
-    setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setForegroundRole(QPalette::HighlightedText);
 }
 
-void PathBarBubble::paintEvent(QPaintEvent* event)
+void PathBarBubble::setText(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
+void PathBarBubble::setOpacity(double opacity)
+{
+    opacity_ = opacity;
+    update();
+}
+
+void PathBarBubble::paintEvent(QPaintEvent*)
 {
     if (rect().isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
     const QColor fill = palette().color(QPalette::Highlight);
     // The fill shaded a quarter of the way to black.
     const QColor border = QColor::fromRgbF(fill.redF() * 0.75f, fill.greenF() * 0.75f, fill.blueF() * 0.75f);
     painter.setPen(border);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
-    painter.end();
-    QLabel::paintEvent(event);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
 
 PathBarView::PathBarView(QWidget* parent) : QTextBrowser(parent)
@@ -77,14 +86,13 @@ PathBarView::PathBarView(QWidget* parent) : QTextBrowser(parent)
     bubble_ = new PathBarBubble(viewport());
     bubble_->setFont(small);
     bubble_->hide();
-    auto* opacity = new QGraphicsOpacityEffect(bubble_);
-    opacity->setOpacity(0.0);
-    bubble_->setGraphicsEffect(opacity);
-    fade = new QPropertyAnimation(opacity, "opacity", this);
+    fade = new QVariantAnimation(this);
     fade->setDuration(2000);
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, viewport(), qOverload<>(&QWidget::update));
+    connect(fade, &QVariantAnimation::valueChanged, bubble_,
+            [this](const QVariant& opacity) { bubble_->setOpacity(opacity.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         bool isNumber = false;
         const auto index = url.path().toULongLong(&isNumber);
@@ -169,7 +177,7 @@ void PathBarView::showBubble(std::size_t segment, const QString& name)
     bubble_->setText(name);
     bubble_->setGeometry(QRect(first.topLeft(), QPoint(last.left(), first.bottom())).adjusted(-2, -3, 2, 3));
     fade->stop();
-    static_cast<QGraphicsOpacityEffect*>(bubble_->graphicsEffect())->setOpacity(1.0);
+    bubble_->setOpacity(1.0);
     bubble_->show();
     bubble_->raise();
     fade->start();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QLabel>
 #include <QTextBrowser>
 
 #include <functional>
@@ -9,17 +8,25 @@
 #include <optional>
 #include <string>
 
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace tarnivo {
 
 // The name of the folder the path bar marks, in a rounded bubble over it.
-class PathBarBubble final : public QLabel {
+class PathBarBubble final : public QWidget {
   public:
     explicit PathBarBubble(QWidget* parent);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString text_;
+    double opacity_ = 0.0;
 };
 
 // The path bar under the results: the folders that hold the shown item, each behind its icon and a
@@ -38,7 +45,7 @@ class PathBarView final : public QTextBrowser {
     std::optional<std::size_t> marked() const { return marked_; }
     // Stays visible at no opacity once faded; the next mark shows it again.
     const PathBarBubble& bubble() const { return *bubble_; }
-    QPropertyAnimation& bubbleFade() const { return *fade; }
+    QVariantAnimation& bubbleFade() const { return *fade; }
 
     // A folder's link was clicked.
     std::function<void(const std::string& folder)> onFolderClicked;
@@ -59,7 +66,7 @@ class PathBarView final : public QTextBrowser {
     std::vector<std::string> links_;
     std::optional<std::size_t> marked_;
     PathBarBubble* bubble_ = nullptr;
-    QPropertyAnimation* fade = nullptr;
+    QVariantAnimation* fade = nullptr;
 };
 
 } // namespace tarnivo
