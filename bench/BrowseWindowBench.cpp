@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -70,7 +71,7 @@ void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
             state.SkipWithError("no rows");
         firstRowsMs = milliseconds(Steady::now() - start);
         if (!runUntil([&] { return items.rowCount() == 100'000; }))
-            state.SkipWithError("not all rows");
+            state.SkipWithError(("not all rows: " + std::to_string(items.rowCount())).c_str());
         allRowsMs = milliseconds(Steady::now() - start);
         listingLongestMs = milliseconds(app.longest);
         listingProcessorMs = milliseconds(app.longestProcessor);
@@ -84,7 +85,7 @@ void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
         const bool shown = runUntil([&] { return items.rowCount() == 101'000; });
         writer.join();
         if (!shown)
-            state.SkipWithError("changes not shown");
+            state.SkipWithError(("changes not shown: " + std::to_string(items.rowCount()) + " rows").c_str());
         changesMs = milliseconds(Steady::now() - changed);
         changesLongestMs = milliseconds(app.longest);
         changesProcessorMs = milliseconds(app.longestProcessor);
