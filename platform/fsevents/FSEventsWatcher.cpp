@@ -63,9 +63,12 @@ class WatchedTrees {
                 if (*known != folder)
                     continue; // the same folder reached twice: keep its first path
             } else {
-                // A folder made afresh where a watched one was: the old watch's end went unread.
-                if (auto replaced = watchOfPath.find(folder); replaced != watchOfPath.end())
+                // A folder made afresh where a watched one was, whose end went unread: the old watch
+                // is let go, wherever its folder went.
+                if (auto replaced = watchOfPath.find(folder); replaced != watchOfPath.end()) {
+                    inotify_rm_watch(fd, replaced->second);
                     pathOfWatch.erase(replaced->second);
+                }
                 pathOfWatch[wd] = folder;
                 watchOfPath[folder] = wd;
             }
