@@ -18,9 +18,11 @@ inline std::string makeBigFolder(int count)
         std::abort();
     for (int i = 0; i < count; ++i) {
         const std::string name = pattern + "/entry " + std::to_string(i) + (i % 7 ? ".txt" : ".pdf");
+        // A folder short of entries would make every count of the benchmark wrong.
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            close(fd);
+        if (fd < 0)
+            std::abort();
+        close(fd);
     }
     static std::vector<std::string> made;
     if (made.empty())

@@ -124,8 +124,11 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
 
     // The rows are made off the main thread; the window comes forward with them.
     std::vector<std::string> volumes;
-    if (showDisks)
+    if (showDisks) {
         volumes = environment().volumes ? environment().volumes() : mountedVolumes();
+        // The system's own volume first, the others in the order they came.
+        std::stable_partition(volumes.begin(), volumes.end(), [](const std::string& v) { return v == "/"; });
+    }
     listing.addOperation([folder = target_, showDisks, volumes, model = model, alive = std::weak_ptr<bool>(alive),
                           self = this] {
         std::vector<UINode::Ptr> nodes;

@@ -40,7 +40,8 @@ class WatchedTrees {
     enum class Added { all, someLeftOut, limitReached };
 
     // Watches the folder and the folders below it on its file system, nearest first, until the
-    // limit. A folder that cannot be opened or watched is left out with what lies below it.
+    // limit. A folder that cannot be opened or watched is left out with what lies below it. Folders
+    // already watched are walked through, so a tree walked again gains the folders it lacks.
     Added addTree(const std::string& root, dev_t device, const std::atomic<bool>& runEnding)
     {
         Added result = Added::all;
@@ -48,7 +49,7 @@ class WatchedTrees {
         while (!queue.empty() && !runEnding.load()) {
             std::string folder = std::move(queue.front());
             queue.pop_front();
-            if (pathOfWatch.size() >= limit)
+            if (pathOfWatch.size() >= limit && !watchOfPath.count(folder))
                 return Added::limitReached;
             const int wd = inotify_add_watch(fd, folder.c_str(), watchMask);
             if (wd < 0) {
@@ -58,10 +59,19 @@ class WatchedTrees {
                     result = Added::someLeftOut;
                 continue;
             }
-            if (pathOfWatch.count(wd))
-                continue; // the same folder reached twice: keep its first path
-            pathOfWatch[wd] = folder;
-            watchOfPath[folder] = wd;
+            if (const std::string* known = pathOf(wd)) {
+                if (*known != folder)
+                    continue; // the same folder reached twice: keep its first path
+            } else {
+                // A folder made afresh where a watched one was, whose end went unread: the old watch
+                // is let go, wherever its folder went.
+                if (auto replaced = watchOfPath.find(folder); replaced != watchOfPath.end()) {
+                    inotify_rm_watch(fd, replaced->second);
+                    pathOfWatch.erase(replaced->second);
+                }
+                pathOfWatch[wd] = folder;
+                watchOfPath[folder] = wd;
+            }
             if (subfolders && !listSubfolders(folder, device, queue))
                 result = Added::someLeftOut;
         }
@@ -290,6 +300,7 @@ void FSEventsWatcher::threadBody(std::vector<std::string> paths, int stop)
         if (count < 0)
             break;
         bool relevant = false;
+        bool overflowed = false;
         std::map<std::uint32_t, std::string> movedAway;
         for (int i = 0; i < count; ++i) {
             if (ready[i].data.fd == stop) {
@@ -308,9 +319,13 @@ void FSEventsWatcher::threadBody(std::vector<std::string> paths, int stop)
                         trees.forget(event->wd);
                         continue;
                     }
+                    if (event->mask & IN_Q_OVERFLOW) {
+                        relevant = overflowed = true;
+                        continue;
+                    }
                     const std::string* folder = trees.pathOf(event->wd);
                     if (!folder) {
-                        relevant = true; // an overflow, or a folder no longer known
+                        relevant = true; // a folder no longer known
                         continue;
                     }
                     const std::string child =
@@ -338,6 +353,10 @@ void FSEventsWatcher::threadBody(std::vector<std::string> paths, int stop)
         // Both halves of a move are queued by one rename, so a half left over moved out of the trees.
         for (const auto& [cookie, from] : movedAway)
             trees.removeTree(from);
+        // Events were lost, among them maybe the making of folders: the trees are walked again.
+        if (overflowed && subfolders && !stopping)
+            for (const auto& path : paths)
+                add(std::string(withoutTrailingSlashes(path)));
         _watchCount = trees.size();
         if (relevant && !stopping)
             changed();

@@ -21,7 +21,8 @@ class FSEventsWatcherProtocol {
 // Watches folder trees with inotify on a thread of its own (epoll over the inotify descriptor and
 // an eventfd that stops it). Every change opens a batch that the main queue delivers `latency`
 // seconds later as one didChange(); changes meanwhile join that batch. It says only that something
-// changed, never what.
+// changed, never what. When the kernel's queue of events overflows, that is a change too, and the
+// trees are walked again for the folders made meanwhile.
 //
 // Every folder of a tree needs a watch of its own, and inotify caps the watches of a user. A
 // watcher takes at most its watch limit, folders nearest the roots first, so the folders shown

@@ -126,7 +126,8 @@ class ResultsOutlineViewVC final : public QObject {
     void animationLoop();
     void applicationStateChanged(Qt::ApplicationState state);
     void preferencesChanged();
-    std::vector<std::pair<QModelIndex, UINode::Ptr>> allRows() const;
+    // The first row shown, top to bottom, whose item matches.
+    QModelIndex firstShownRow(const std::function<bool(const UINode&)>& matches) const;
     std::vector<QModelIndex> selectedRowIndexes() const;
     void scrollToTop(const QModelIndex& index);
 

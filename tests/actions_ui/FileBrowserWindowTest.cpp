@@ -160,11 +160,15 @@ TEST_F(FileBrowserWindowTest, QuittingClosesEveryWindowEvenWhileItsListingRunsAn
 
 TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRootFolder)
 {
-    FileBrowserWindow::environment().volumes = [this] { return std::vector<std::string>{"/", tree.string()}; };
+    FileBrowserWindow::environment().volumes = [this] { return std::vector<std::string>{tree.string(), "/"}; };
     auto* disks = FileBrowserWindow::openDisksWindow();
     runUntil([&] { return disks->hasShownFirstListing(); });
     EXPECT_EQ(disks->windowTitle().toStdString(), "Disks");
-    EXPECT_EQ(disks->nodeModel()->displayItems().size(), 2u);
+    // The root first, whatever order the volumes come in.
+    const auto rows = disks->nodeModel()->displayItems();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->fileURL, "/");
+    EXPECT_EQ(rows[1]->fileURL, tree.string());
     EXPECT_NE(FileBrowserWindow::openDisksWindow(), disks);
     EXPECT_EQ(FileBrowserWindow::open("/"), disks);
 }

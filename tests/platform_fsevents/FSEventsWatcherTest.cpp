@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -241,4 +244,72 @@ TEST_F(WatcherFixture, ChangesTheProgramNotedAreLeftOutWhileTheNoteLasts)
     deliverBatch();
     EXPECT_EQ(delegate->changes, 1);
     Clock::setShared(nullptr);
+}
+
+namespace {
+
+// A clock whose uptime holds the thread that asks for it while the gate is shut: the watcher asks for
+// each change it reads, so it reads no more and the kernel's queue of events fills.
+struct GateClock final : Clock {
+    Date now() const override { return Clock::system()->now(); }
+    Uptime uptime() const override
+    {
+        std::unique_lock lock(mutex);
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+        return Clock::system()->uptime();
+    }
+    bool holdsAThread() const
+    {
+        std::lock_guard lock(mutex);
+        return held > 0;
+    }
+    void openGate()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable int held = 0;
+    bool open = false;
+};
+
+} // namespace
+
+TEST_F(WatcherFixture, AfterTheEventQueueOverflowsFoldersMadeMeanwhileAreWatched)
+{
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    long long queued = 0;
+    if (!(limitFile >> queued) || queued <= 0 || queued > 1'000'000)
+        GTEST_SKIP() << "inotify's queue size is unknown or too large to fill";
+    watch(1);
+    auto gate = std::make_shared<GateClock>();
+    Clock::setShared(gate);
+    // Whatever happens below, the watcher's thread is let go before the watcher is stopped.
+    const std::unique_ptr<GateClock, void (*)(GateClock*)> letGo(gate.get(), [](GateClock* held) {
+        held->openGate();
+        Clock::setShared(nullptr);
+    });
+    writeFile(tree.path / "first");
+    ASSERT_TRUE(eventually([&] { return gate->holdsAThread(); }));
+    // A create and a close for each file: more events than the queue holds.
+    for (long long i = 0; i <= queued / 2; ++i) {
+        const int fd = open((tree.path / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    // Its making is lost with the events past the overflow.
+    fs::create_directories(tree.path / "made" / "meanwhile");
+    gate->openGate();
+    ASSERT_TRUE(eventually([&] { return watcher->watchCount() == 3; })) << watcher->watchCount();
+
+    // A change deep in the new folders is read, and the overflow was reported as a change.
+    const auto before = watcher->eventsRead();
+    writeFile(tree.path / "made" / "meanwhile" / "x");
+    ASSERT_TRUE(eventually([&] { return watcher->eventsRead() >= before + 3; }));
+    deliverBatch();
+    EXPECT_GE(delegate->changes, 1);
 }

@@ -26,6 +26,7 @@ TEST_F(BrowsePlacardViewTest, TheBrowsedLevelComesFirstAndEachEntryLeadsToItsLev
     ASSERT_EQ(picker.count(), 4);
     EXPECT_EQ(picker.currentText(), "Docs");
     EXPECT_EQ(picker.itemText(3), "pack.zip");
+    EXPECT_EQ(picker.iconSize(), QSize(15, 15));
     emit picker.activated(2); // "a"
     EXPECT_EQ(chosen, std::vector<std::size_t>{1});
     view.closeButton().click();

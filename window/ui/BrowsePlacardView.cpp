@@ -11,6 +11,12 @@
 
 namespace tarnivo {
 
+namespace {
+
+constexpr int iconSide = 15;
+
+} // namespace
+
 BrowsePlacardView::BrowsePlacardView(QWidget* parent) : QWidget(parent)
 {
     setObjectName("browsePlacard");
@@ -27,6 +33,7 @@ BrowsePlacardView::BrowsePlacardView(QWidget* parent) : QWidget(parent)
     picker_ = new QComboBox(this);
     picker_->setAccessibleName("Browse location");
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker_->setIconSize(QSize(iconSide, iconSide));
     row->addWidget(picker_);
     row->addStretch(1);
     connect(close, &QToolButton::clicked, this, [this] {

@@ -4,7 +4,11 @@
 #include "window/PathBar.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -16,12 +20,53 @@ namespace {
 
 constexpr int iconSide = 14;
 
-QString escaped(const std::string& text)
+// Every white-space character stays one space: the text collapses runs of them, and a name shows
+// as it is spelled, on one line.
+QString shownName(const std::string& text)
 {
-    return QString::fromStdString(text).toHtmlEscaped();
+    QString name = QString::fromStdString(text);
+    for (QChar& c : name)
+        if (c.isSpace())
+            c = QChar::Nbsp;
+    return name;
 }
 
 } // namespace
+
+PathBarBubble::PathBarBubble(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("pathBarBubble");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PathBarBubble::setText(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
+void PathBarBubble::setOpacity(double opacity)
+{
+    opacity_ = opacity;
+    update();
+}
+
+void PathBarBubble::paintEvent(QPaintEvent*)
+{
+    if (rect().isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
+    const QColor fill = palette().color(QPalette::Highlight);
+    // The fill shaded a quarter of the way to black.
+    const QColor border = QColor::fromRgbF(fill.redF() * 0.75f, fill.greenF() * 0.75f, fill.blueF() * 0.75f);
+    painter.setPen(border);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
 
 PathBarView::PathBarView(QWidget* parent) : QTextBrowser(parent)
 {
@@ -38,6 +83,16 @@ PathBarView::PathBarView(QWidget* parent) : QTextBrowser(parent)
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     setFont(small);
+    bubble_ = new PathBarBubble(viewport());
+    bubble_->setFont(small);
+    bubble_->hide();
+    fade = new QVariantAnimation(this);
+    fade->setDuration(2000);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, bubble_,
+            [this](const QVariant& opacity) { bubble_->setOpacity(opacity.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         bool isNumber = false;
         const auto index = url.path().toULongLong(&isNumber);
@@ -89,20 +144,43 @@ void PathBarView::update(const std::optional<std::string>& itemPath, bool inWind
         // By its place: a folder name need not be UTF-8, and the link must lead to the folder itself.
         const QString href = QString("segment:%1").arg(i);
         const QString separator = i == 0 ? QString() : QString("&nbsp;&#8250;&nbsp; ");
-        const bool mark = rendering->marked == i;
         html += QString("<span style=\"white-space: nowrap\">%1<a href=\"%2\" style=\"text-decoration: none; color: "
                         "palette(text)\"><img src=\"%3\" width=\"%4\" height=\"%4\">&nbsp;%5</a></span> ")
-                    .arg(separator, href, iconResource(segment.link),
-                         QString::number(iconSide),
-                         mark ? "<span style=\"background-color: palette(highlight); color: "
-                                "palette(highlighted-text)\">" + escaped(segment.name) + "</span>"
-                              : escaped(segment.name));
+                    .arg(separator, href, iconResource(segment.link), QString::number(iconSide),
+                         shownName(segment.name).toHtmlEscaped());
     }
     html += "</body></html>";
     setHtml(html);
     marked_ = rendering->marked;
     lastPath_ = rendering->displayPath;
     fitHeight();
+    if (marked_)
+        showBubble(*marked_, shownName(segments[*marked_].name));
+}
+
+void PathBarView::showBubble(std::size_t segment, const QString& name)
+{
+    // The name ends its segment's link, after the icon and a space.
+    const QString href = QString("segment:%1").arg(segment);
+    int end = -1;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            if (fragment.fragment().charFormat().anchorHref() == href)
+                end = fragment.fragment().position() + fragment.fragment().length();
+    if (end < name.size())
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(end - int(name.size()));
+    const QRect first = cursorRect(cursor);
+    cursor.setPosition(end);
+    const QRect last = cursorRect(cursor);
+    bubble_->setText(name);
+    bubble_->setGeometry(QRect(first.topLeft(), QPoint(last.left(), first.bottom())).adjusted(-2, -3, 2, 3));
+    fade->stop();
+    bubble_->setOpacity(1.0);
+    bubble_->show();
+    bubble_->raise();
+    fade->start();
 }
 
 void PathBarView::clear()

@@ -8,11 +8,30 @@
 #include <optional>
 #include <string>
 
+class QVariantAnimation;
+
 namespace tarnivo {
+
+// The name of the folder the path bar marks, in a rounded bubble over it.
+class PathBarBubble final : public QWidget {
+  public:
+    explicit PathBarBubble(QWidget* parent);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString text_;
+    double opacity_ = 0.0;
+};
 
 // The path bar under the results: the folders that hold the shown item, each behind its icon and a
 // link to it, wrapping onto more lines when they do not fit; the first folder new since the last
-// path shown is marked. Main thread.
+// path shown is marked, and a bubble with its name shows over it and fades out. Main thread.
 class PathBarView final : public QTextBrowser {
   public:
     explicit PathBarView(QWidget* parent = nullptr);
@@ -24,6 +43,9 @@ class PathBarView final : public QTextBrowser {
     // The folders in the order shown, and the marked one (tests and the window's script).
     const std::vector<std::string>& links() const { return links_; }
     std::optional<std::size_t> marked() const { return marked_; }
+    // Stays visible at no opacity once faded; the next mark shows it again.
+    const PathBarBubble& bubble() const { return *bubble_; }
+    QVariantAnimation& bubbleFade() const { return *fade; }
 
     // A folder's link was clicked.
     std::function<void(const std::string& folder)> onFolderClicked;
@@ -35,6 +57,7 @@ class PathBarView final : public QTextBrowser {
   private:
     QString iconResource(const std::string& folder);
     void fitHeight();
+    void showBubble(std::size_t segment, const QString& name);
 
     // Each folder's icon is made once, kept under a name of its own.
     std::map<std::string, QString> iconCache;
@@ -42,6 +65,8 @@ class PathBarView final : public QTextBrowser {
     std::string lastPath_;
     std::vector<std::string> links_;
     std::optional<std::size_t> marked_;
+    PathBarBubble* bubble_ = nullptr;
+    QVariantAnimation* fade = nullptr;
 };
 
 } // namespace tarnivo
