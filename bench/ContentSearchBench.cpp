@@ -21,6 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
 
 namespace tarnivo {
 namespace {
@@ -50,6 +53,32 @@ struct ContentSearch {
     std::shared_ptr<SearchManager> manager;
 };
 
+// What the runs of one program used, as medians: where the time goes beside the clock's figure.
+struct Usage {
+    std::vector<double> user, system, faults;
+
+    double add(const std::vector<std::string>& program)
+    {
+        struct rusage used {};
+        const double seconds = bench::secondsOfProgram(program, &used);
+        user.push_back(double(used.ru_utime.tv_sec) + double(used.ru_utime.tv_usec) / 1e6);
+        system.push_back(double(used.ru_stime.tv_sec) + double(used.ru_stime.tv_usec) / 1e6);
+        faults.push_back(double(used.ru_minflt + used.ru_majflt));
+        return seconds;
+    }
+    std::string text()
+    {
+        const auto median = [](std::vector<double>& values) {
+            std::sort(values.begin(), values.end());
+            return values.empty() ? 0.0 : values[values.size() / 2];
+        };
+        char line[128];
+        std::snprintf(line, sizeof line, "processor %.2f s user + %.2f s system, %.0f page faults", median(user),
+                      median(system), median(faults));
+        return line;
+    }
+};
+
 void BM_ContentSearchVersusRipgrep(benchmark::State& state)
 {
     const auto root = temporaryFolder("tarnivo-contentbench");
@@ -69,11 +98,12 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
             const auto rgFound = bench::sortedLinesOfProgram(rg);
             const auto ourFound = bench::sortedLinesOfProgram(search);
             std::vector<double> rgRuns, ourRuns;
+            Usage rgUsage, ourUsage;
             double load[3] = {-1, -1, -1};
             ::getloadavg(load, 3);
             for (int i = 0; i < 7; ++i) {
-                rgRuns.push_back(bench::secondsOfProgram(rg));
-                ourRuns.push_back(bench::secondsOfProgram(search));
+                rgRuns.push_back(rgUsage.add(rg));
+                ourRuns.push_back(ourUsage.add(search));
             }
             std::sort(rgRuns.begin(), rgRuns.end());
             std::sort(ourRuns.begin(), ourRuns.end());
@@ -83,9 +113,10 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
             std::printf("\"%s\" (load %.1f): content search %zu files, rg -l %zu files, %s\n", word.c_str(), load[0],
                         ourFound ? ourFound->size() : 0, rgFound ? rgFound->size() : 0,
                         valid && *ourFound == *rgFound ? "the same files" : "NOT THE SAME FILES");
-            std::printf("  content search as a process: median %.3f s of 7 (%.3f-%.3f)\n", ourSeconds, ourRuns.front(),
-                        ourRuns.back());
-            std::printf("  rg -l: median %.3f s of 7 (%.3f-%.3f)\n", rgSeconds, rgRuns.front(), rgRuns.back());
+            std::printf("  content search as a process: median %.3f s of 7 (%.3f-%.3f), %s\n", ourSeconds,
+                        ourRuns.front(), ourRuns.back(), ourUsage.text().c_str());
+            std::printf("  rg -l: median %.3f s of 7 (%.3f-%.3f), %s\n", rgSeconds, rgRuns.front(), rgRuns.back(),
+                        rgUsage.text().c_str());
             std::printf("  ours / rg = %.2f (goal: at most 1.0)\n", ratio);
             const std::string key = word == bench::TextCorpus::rareWord ? "rare" : "common";
             state.counters[key + "OursSeconds"] = ourSeconds;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,8 +22,9 @@ extern char** environ;
 
 namespace tarnivo::bench {
 
-// Seconds the program took, its output thrown away; -1 when it could not run or failed.
-inline double secondsOfProgram(std::vector<std::string> arguments)
+// Seconds the program took, its output thrown away; -1 when it could not run or failed. With `usage`,
+// what it used as well (processor time, page faults).
+inline double secondsOfProgram(std::vector<std::string> arguments, struct rusage* usage = nullptr)
 {
     std::vector<char*> argv;
     for (auto& argument : arguments)
@@ -35,11 +37,14 @@ inline double secondsOfProgram(std::vector<std::string> arguments)
     pid_t child = 0;
     int status = 0;
     const bool ran = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    struct rusage used {};
     if (ran)
-        ::waitpid(child, &status, 0);
+        ::wait4(child, &status, 0, &used);
     posix_spawn_file_actions_destroy(&actions);
     if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    if (usage)
+        *usage = used;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

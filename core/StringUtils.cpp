@@ -170,14 +170,21 @@ std::pair<std::int32_t, std::size_t> scalarAt(std::string_view text, std::size_t
     return {c, static_cast<std::size_t>(i)};
 }
 
-std::optional<std::string> utf8Data(std::string_view text)
+bool isUTF8(std::string_view text)
 {
     for (std::size_t i = asciiPrefixLength(text); i < text.size();) {
         const auto [c, next] = scalarAt(text, i);
         if (c < 0)
-            return std::nullopt;
+            return false;
         i = next;
     }
+    return true;
+}
+
+std::optional<std::string> utf8Data(std::string_view text)
+{
+    if (!isUTF8(text))
+        return std::nullopt;
     return std::string(text);
 }
 

@@ -60,6 +60,8 @@ constexpr std::size_t utf16Units(std::int32_t scalar)
     return scalar >= 0x10000 ? 2 : 1;
 }
 
+// Whether the text is valid UTF-8.
+bool isUTF8(std::string_view text);
 // The text when it is valid UTF-8, else absent.
 std::optional<std::string> utf8Data(std::string_view text);
 

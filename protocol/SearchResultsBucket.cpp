@@ -13,6 +13,11 @@ SearchResultsBucket::SearchResultsBucket(std::shared_ptr<const Clock> clock)
 
 void SearchResultsBucket::add(std::vector<SearchResult> contentsOf)
 {
+    // The first hand-over after a flush is taken whole, without moving its results one by one.
+    if (items.empty()) {
+        items = std::move(contentsOf);
+        return;
+    }
     items.insert(items.end(), std::make_move_iterator(contentsOf.begin()),
                  std::make_move_iterator(contentsOf.end()));
 }

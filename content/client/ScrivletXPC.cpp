@@ -11,11 +11,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "content/ScrivletImporters.h"
 #include "content/ScrivletProcess.h"
 #include "content/WordsInFileProtocol.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "core/StringUtils.h"
 #include "platform/bookmarks/Bookmark.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/ipc/ChildProcess.h"
@@ -519,23 +519,21 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
         if (auto read = Scrivlet::typeIdentifier(file))
             type = *read;
     // Plain text of at most inProcessLimit bytes is read here, in one read that also tells the size.
-    std::optional<Result<std::vector<std::uint8_t>>> small;
+    std::optional<Result<std::string>> small;
     if (type && Scrivlet::conformsToPlainText(*type))
-        if (auto bytes = readFileBytes(file, inProcessLimit, listed); bytes || bytes.error().code != EFBIG)
+        if (auto bytes = readFileText(file, inProcessLimit, listed); bytes || bytes.error().code != EFBIG)
             small = std::move(bytes);
     if (small) {
         if (progressHandler)
             progressHandler(0);
         TextAnswer answer;
         auto& bytes = *small;
-        if (!bytes)
+        if (!bytes) {
             answer.error = bytes.error();
-        else if (auto text = ScrivletImporters::decodeText(
-                     std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                     ScrivletImporters::Decoding::utf8Only)) {
-            // Moved in, not copied from an initializer list.
+        } else if (isUTF8(*bytes)) {
+            // The bytes read become the page's text: no copy of them is made.
             std::vector<ScrivletResult::Page> pages(1);
-            pages[0].text = std::move(*text);
+            pages[0].text = std::move(*bytes);
             answer.result = ScrivletResult{std::move(pages), std::nullopt};
         }
         if (handler)

@@ -13,7 +13,7 @@ namespace tarnivo {
 namespace {
 
 // One read at `offset`; a negative answer leaves the error in errno.
-ssize_t readAt(int fd, std::uint8_t* into, std::size_t length, std::uint64_t offset, int flags)
+ssize_t readAt(int fd, void* into, std::size_t length, std::uint64_t offset, int flags)
 {
     iovec piece{into, length};
     for (;;) {
@@ -95,8 +95,9 @@ int RegularFile::release()
     return std::exchange(fd, -1);
 }
 
-Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file, std::uint64_t limit,
-                                                Listed listed)
+namespace {
+
+template <typename Buffer> Result<Buffer> readWhole(const std::filesystem::path& file, std::uint64_t limit, Listed listed)
 {
     auto opened = RegularFile::open(file, listed);
     if (!opened)
@@ -106,7 +107,7 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
     if (std::uint64_t(st.st_size) > limit)
         return tooLarge(file, limit);
     // Read straight into the result, one byte more than the size so that a file grown meanwhile is seen.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+    Buffer bytes(static_cast<std::size_t>(st.st_size) + 1, 0);
     std::size_t filled = 0;
     // Like an uncached read: pages the file already had in the cache stay there (another reader, or
     // writes not yet on disk), and only what this read brought in is dropped again.
@@ -135,6 +136,19 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& fil
     if (!wasCached)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     return bytes;
+}
+
+} // namespace
+
+Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file, std::uint64_t limit,
+                                                Listed listed)
+{
+    return readWhole<std::vector<std::uint8_t>>(file, limit, listed);
+}
+
+Result<std::string> readFileText(const std::filesystem::path& file, std::uint64_t limit, Listed listed)
+{
+    return readWhole<std::string>(file, limit, listed);
 }
 
 } // namespace tarnivo

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -47,5 +48,8 @@ class RegularFile {
 // for RegularFile::open.
 Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file,
                                                 std::uint64_t limit = UINT64_MAX, Listed listed = Listed::unknown);
+// The same bytes in a string, for a reader that keeps them as its text.
+Result<std::string> readFileText(const std::filesystem::path& file, std::uint64_t limit = UINT64_MAX,
+                                 Listed listed = Listed::unknown);
 
 } // namespace tarnivo

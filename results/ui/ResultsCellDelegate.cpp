@@ -162,7 +162,10 @@ void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewIte
         const int side = 16;
         const QRect iconRect(rect.left() + 2, rect.top() + (rect.height() - side) / 2, side, side);
         const auto* image = qtRowImage(node.displayIcon16x);
-        const QIcon icon = image ? image->icon : Images::loadSymbol("square.grid.2x2");
+        // Rows without an icon of their own share one, made once: a new one per cell drew its image anew.
+        if (!image && !noIcon)
+            noIcon = Images::loadSymbol("square.grid.2x2");
+        const QIcon& icon = image ? image->icon : *noIcon;
         QPixmap pixmap = icon.pixmap(side, side);
         const auto state = node.state();
         if (!state->labelColors.empty()) {

@@ -5,6 +5,7 @@
 #include "results/UINode.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QStyledItemDelegate>
 
 #include <array>
@@ -66,6 +67,8 @@ class ResultsCellDelegate final : public QStyledItemDelegate {
     const ResultScales& scales;
     const DefaultsStore& defaults;
     mutable std::optional<int> passTextSize;
+    // The icon of rows that have none, made when first needed.
+    mutable std::optional<QIcon> noIcon;
     // One formatter per date and time style, made when first needed.
     mutable std::array<std::unique_ptr<DAZDateFormatter>, 25> formatters;
 };

@@ -151,6 +151,8 @@ TEST(StringUtils, StripSimpleReplaceAndUtf8)
     EXPECT_EQ(utf8Data("ok \xC3\xA9"), "ok \xC3\xA9");
     EXPECT_EQ(utf8Data("bad \xFF"), std::nullopt);
     EXPECT_EQ(utf8Data("\xED\xA0\x80"), std::nullopt); // an encoded surrogate
+    EXPECT_TRUE(isUTF8("ok \xC3\xA9"));
+    EXPECT_FALSE(isUTF8("ok \xC3")); // cut short
 }
 
 TEST(StringUtils, LocalizedSortAndDecimal)

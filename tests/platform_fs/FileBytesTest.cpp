@@ -17,6 +17,7 @@ void writeFile(const std::filesystem::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// As bytes and as text alike.
 TEST(FileBytes, ReadsTheWholeFileUpToItsLimit)
 {
     test::TempFolder folder;
@@ -35,12 +36,17 @@ TEST(FileBytes, ReadsTheWholeFileUpToItsLimit)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));
         const auto read = readFileBytes(folder.path / c.name, c.limit);
+        const auto text = readFileText(folder.path / c.name, c.limit);
         if (c.bytes) {
             ASSERT_TRUE(read);
             EXPECT_EQ(std::string(read->begin(), read->end()), *c.bytes);
+            ASSERT_TRUE(text);
+            EXPECT_EQ(*text, *c.bytes);
         } else {
             ASSERT_FALSE(read);
             EXPECT_EQ(read.error().code, EFBIG);
+            ASSERT_FALSE(text);
+            EXPECT_EQ(text.error().code, EFBIG);
         }
     }
     // Files that claim no size are read to their end.

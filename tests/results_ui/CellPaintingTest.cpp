@@ -1,5 +1,6 @@
 #include "tests/results_ui/ListTestSupport.h"
 
+#include "core/ui/Images.h"
 #include "query/UTIAssistant.h"
 #include "results/ui/QtIconSource.h"
 #include "results/ui/ResultsCellDelegate.h"
@@ -18,6 +19,13 @@ struct CellPaintingTest : test::ListFixture {
     {
         view().selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return (rect.isNull() ? view().viewport()->grab() : view().viewport()->grab(rect)).toImage();
+    }
+
+    // The 16-point icon of a row's name cell.
+    QImage iconOf(const UINode::Ptr& node)
+    {
+        const QRect cell = view().visualRect(list->itemModel().indexOf(*node, int(Column::name)));
+        return grab(QRect(cell.left() + 2, cell.top() + (cell.height() - 16) / 2, 16, 16));
     }
 
     // Whether some pixel of the rectangle has that colour.
@@ -165,10 +173,7 @@ TEST_F(CellPaintingTest, RowsShowTheIconAndKindOfTheirType)
     };
     auto dir = rowOf("dir"), text = rowOf("notes.txt"), image = rowOf("photo.png"), copyright = rowOf("copyright", true);
     show({dir, text, image, copyright});
-    const auto icon = [&](const UINode::Ptr& node) {
-        const QRect cell = view().visualRect(list->itemModel().indexOf(*node, int(Column::name)));
-        return grab(QRect(cell.left() + 2, cell.top() + (cell.height() - 16) / 2, 16, 16));
-    };
+    const auto icon = [&](const UINode::Ptr& node) { return iconOf(node); };
     EXPECT_NE(icon(dir), icon(text));
     EXPECT_NE(icon(text), icon(image));
     EXPECT_NE(icon(dir), icon(image));
@@ -178,6 +183,26 @@ TEST_F(CellPaintingTest, RowsShowTheIconAndKindOfTheirType)
     EXPECT_EQ(copyright->kind(), UINode::Kind::fileWithFoundItems);
     EXPECT_NE(copyright->displayKind(), "Folder");
     EXPECT_EQ(copyright->displayKind(), UTIAssistant::shared().kindStringForFile(text->fileURL));
+}
+
+// Rows that have no icon of their own (here none has: the test icon source makes no pictures) show
+// one picture, on every paint.
+TEST_F(CellPaintingTest, RowsWithoutAnIconShareOnePicture)
+{
+    auto first = test::row(test::result((folder.path / "a.txt").string(), false));
+    auto second = test::row(test::result((folder.path / "b.png").string(), false));
+    show({first, second});
+    const QImage icon = iconOf(first);
+    const QImage symbol = Images::loadSymbol("square.grid.2x2").pixmap(16, 16).toImage();
+    std::optional<QColor> opaque;
+    for (int y = 0; y < symbol.height() && !opaque; ++y)
+        for (int x = 0; x < symbol.width() && !opaque; ++x)
+            if (symbol.pixelColor(x, y).alpha() == 255)
+                opaque = symbol.pixelColor(x, y);
+    ASSERT_TRUE(opaque);
+    EXPECT_TRUE(anyPixel(icon, icon.rect(), *opaque)) << "the grid symbol is drawn";
+    EXPECT_EQ(iconOf(second), icon);
+    EXPECT_EQ(iconOf(first), icon) << "painted again";
 }
 
 TEST_F(CellPaintingTest, DatesFollowTheWidth)
