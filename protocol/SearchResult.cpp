@@ -193,7 +193,7 @@ nlohmann::ordered_json SearchResult::toJsonObject() const
     object["modDate"] = modDate;
     object["lastAccessDate"] = lastAccessDate;
     object["checkToSeeIfItExists"] = checkToSeeIfItExists;
-    object["uuid"] = uuid.toString();
+    object["uuid"] = uuid.toUpperString();
     object["searchResultSuppliedBy"] = static_cast<int>(searchResultSuppliedBy);
     object["ignoreSearchLocation"] = ignoreSearchLocation;
     object["contentSearchResultsRank"] = contentSearchResultsRank;

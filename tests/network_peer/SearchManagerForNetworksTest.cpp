@@ -29,20 +29,18 @@ std::set<std::string> names(const std::vector<SearchResult>& results)
     return out;
 }
 
-// One engine for every search of a session: each run supplies its batch and lasts until its manager stops
-// it; `stopCalls` counts the stops.
+// One engine for every search of a session: each run supplies its batch and lasts until its manager is
+// stopped, as engines do; `stopCalls` counts the stops. A search stopped before its engine starts never
+// runs it, so a run waits for its own manager's stop, not for a count of runs.
 class UntilStoppedEngine : public SearchDataSource {
   public:
     std::string debugDescription() const override { return "UntilStoppedEngine"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::fileSystem; }
     void search(const SearchQuery&, SearchDataSourceDelegate& handler) override
     {
-        std::unique_lock lock(mutex);
-        int run = ++runs;
-        lock.unlock();
         handler.supplySearchResults(batch, *this);
-        lock.lock();
-        changed.wait(lock, [&] { return stopCalls >= run; });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return handler.shouldStop(); });
     }
     void searchShouldStop() override
     {
@@ -61,7 +59,6 @@ class UntilStoppedEngine : public SearchDataSource {
   private:
     std::mutex mutex;
     std::condition_variable changed;
-    int runs = 0;
     int stopCalls = 0;
 };
 
@@ -263,9 +260,7 @@ TEST_F(SearchSessionTest, AFolderAmongTheResultsIsListedByItsUuidForThisSessionO
     EXPECT_EQ((*folderRequest(sub))["errorCode"], 9004);
 }
 
-// Off until its race with the search's own threads is settled: about one run in twelve under load sees a stop
-// a tick early or late.
-TEST_F(SearchSessionTest, DISABLED_ASearchNobodyPollsForStopsAtTheNextWatchdogTick)
+TEST_F(SearchSessionTest, ASearchNobodyPollsForStopsAtTheNextWatchdogTick)
 {
     auto lasting = std::make_shared<UntilStoppedEngine>();
     lasting->batch = {found("/data/report.txt")};

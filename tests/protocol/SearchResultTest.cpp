@@ -48,7 +48,7 @@ TEST(SearchResultCoding, WritesTheKeysInOrder)
     auto object = r.toJsonObject();
     EXPECT_EQ(object["url"], "file:///home/u/doc.txt");
     EXPECT_EQ(object["searchResultSuppliedBy"], 12);
-    EXPECT_EQ(object["uuid"].get<std::string>().size(), 36u);
+    EXPECT_EQ(object["uuid"], r.id().toUpperString());
     EXPECT_EQ(object["size"], 1234u);
     EXPECT_EQ(object["modDate"], 1700000000);
     EXPECT_EQ(object["creationDate"], 1600000000);
