@@ -1,0 +1,91 @@
+#include "network/peer/TarnivoNetworking.h"
+
+#include "core/LogFunc.h"
+#include "core/Preferences.h"
+#include "network/peer/PeerFileServices.h"
+#include "network/peer/PeerListening.h"
+
+#include <unistd.h>
+
+namespace tarnivo {
+
+TNPeerID loadOrMakeLocalPeerID(DefaultsStore& defaults)
+{
+    if (auto stored = defaults.data(TarnivoNetworking::localPeerIDKey)) {
+        auto json = nlohmann::json::parse(stored->begin(), stored->end(), nullptr, false);
+        if (auto peer = TNPeerID::fromJsonObject(json))
+            return *peer;
+    }
+    char host[256] = {};
+    std::string name = gethostname(host, sizeof host - 1) == 0 && host[0] ? host : std::to_string(getpid());
+    TNPeerID peer(name);
+    std::string bytes = peer.toJsonObject().dump();
+    defaults.setData(TarnivoNetworking::localPeerIDKey, DefaultsData(bytes.begin(), bytes.end()));
+    return peer;
+}
+
+void TarnivoNetworking::startup(Parameters parameters)
+{
+    shared = std::make_shared<TarnivoNetworking>(std::move(parameters));
+    auto environment = std::make_shared<const PeerAuthorization::Environment>(shared->parameters.services);
+    std::map<std::string, NetworkRequestChannel::Handler, std::less<>> routes = PeerAuthorization::routes(environment);
+    routes.merge(SearchManagerForNetworks::routes());
+    routes.merge(PeerFileServices::routes(environment));
+    NetworkRequestChannel::routeMaps = std::move(routes);
+    shared->listener->delegate = shared;
+    shared->preferencesDidChangeNotification();
+}
+
+TarnivoNetworking::TarnivoNetworking(Parameters p) : parameters(std::move(p))
+{
+    if (parameters.transport.key.empty())
+        parameters.transport.key = TNNetwork::transportKey(defaults());
+    listener = std::make_shared<TNServer>(loadOrMakeLocalPeerID(defaults()), std::string(serviceType),
+                                        parameters.transport, parameters.advertiser);
+    observer = parameters.notifications->addObserver(
+        std::string(onOffNotification),
+        [this](const Notification&) { preferencesDidChangeNotification(); },
+        NotificationCenter::Delivery::postingThread);
+}
+
+TarnivoNetworking::~TarnivoNetworking()
+{
+    parameters.notifications->removeObserver(observer);
+    listener->stopListening();
+}
+
+DefaultsStore& TarnivoNetworking::defaults() const
+{
+    return parameters.services.defaults ? *parameters.services.defaults : DefaultsStore::standard();
+}
+
+void TarnivoNetworking::preferencesDidChangeNotification()
+{
+    followNetworkSearchesSetting(*listener, defaults());
+}
+
+void TarnivoNetworking::removeIncomingConnection(const std::shared_ptr<NetworkRequestChannel>& channel)
+{
+    std::erase(incoming, channel);
+}
+
+void TarnivoNetworking::disconnectAllActiveConnections()
+{
+    for (const auto& channel : incoming)
+        channel->disconnect();
+    incoming.clear();
+}
+
+void TarnivoNetworking::server(const std::shared_ptr<TNServer>&, const std::shared_ptr<TNConnection>& didAccept)
+{
+    auto channel = NetworkRequestChannel::accepted(didAccept);
+    incoming.push_back(channel);
+    channel->delegate = std::make_unique<ServerConnectionObserver>(
+        channel, [weak = weak_from_this()](const std::shared_ptr<NetworkRequestChannel>& closed) {
+            if (auto self = weak.lock())
+                self->removeIncomingConnection(closed);
+        });
+    LogFunc("");
+}
+
+} // namespace tarnivo
