@@ -9,6 +9,7 @@
 #include "core/Base64.h"
 #include "core/Logger.h"
 #include "network/peer/NetworkRequestKeys.h"
+#include "network/peer/NetworkingKeyPrompt.h"
 #include "network/peer/PeerAuthorization.h"
 #include "network/peer/PeerFileServices.h"
 #include "network/peer/RemoteScripts.h"
@@ -42,8 +43,18 @@ class FakeDesktop : public PeerDesktop {
     int dismissals = 0;
     std::set<std::string> disksWithoutIcon;
 
-    void presentPairingCode(const std::string& code) override { presented.push_back(code); }
-    void dismissPairingCode() override { ++dismissals; }
+    NetworkingKeyPrompt window;
+
+    void presentPairingCode(const std::string& code) override
+    {
+        presented.push_back(code);
+        window.present(code);
+    }
+    void dismissPairingCode() override
+    {
+        ++dismissals;
+        window.dismiss();
+    }
     std::string computerIcon() override { return "computer"; }
     std::string diskIcon(const std::string& path) override
     {
@@ -242,6 +253,26 @@ TEST_F(PeerAuthorizationTest, CodesAreSpentByAnyAttemptAndValidForThreeMinutes)
     if (first != second)
         EXPECT_EQ((*redeem(client, first))["errorCode"], 9002);
     EXPECT_EQ((*redeem(client, ""))["errorCode"], 9002);
+}
+
+TEST_F(PeerAuthorizationTest, ThePairingCodeWindowShowsTheLatestCodeUntilAnAttemptOrItsButton)
+{
+    auto& client = connectedClient();
+    presentedCode(client);
+    std::string second = presentedCode(client);
+    EXPECT_TRUE(desktop->window.isShown());
+    EXPECT_EQ(desktop->window.window(), 2u);
+    EXPECT_EQ(desktop->window.key(), second);
+    EXPECT_EQ(NetworkingKeyPrompt::labelText("Code: ****. Type **** on the device.", second),
+              "Code: " + second + ". Type " + second + " on the device.");
+    redeem(client, "000");
+    EXPECT_FALSE(desktop->window.isShown()) << "any attempt closes it";
+
+    std::string shown = presentedCode(client);
+    desktop->window.ignoreAction();
+    EXPECT_FALSE(desktop->window.isShown());
+    EXPECT_EQ((*redeem(client, digits(shown)))["errorCode"], 9002);
+    EXPECT_EQ(PeerAuthorization::pairingGuard.failedAttempts, 2);
 }
 
 TEST_F(PeerAuthorizationTest, TheFifthWrongCodeLocksPairingForAMinuteOnTheClock)
