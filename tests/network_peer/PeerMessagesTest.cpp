@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "network/peer/NetworkRequests.h"
+#include "network/peer/TiffImage.h"
 
 using namespace tarnivo;
 
@@ -178,4 +179,29 @@ TEST(PeerMessagesTest, ErrorCodesHaveTheirTextsAndError)
         EXPECT_EQ(NetworkRequestError::description(code), text) << code;
     EXPECT_EQ(NetworkRequestError({"1", 9002}).nsError(),
               (Error{"TarnivoClient: NetworkRequestError", 9002, "Invalid authorisation key."}));
+}
+
+TEST(TiffImage, WritesRgbaPixelsInOneUncompressedStrip)
+{
+    const std::string pixels("\x01\x02\x03\xFF\x04\x05\x06\x80", 8);
+    std::string tiff = tiffRepresentation(2, 1, pixels);
+    ASSERT_GT(tiff.size(), pixels.size() + 8);
+    EXPECT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+    auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(tiff[at])) | unsigned(std::uint8_t(tiff[at + 1])) << 8; };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    std::map<unsigned, unsigned> fields; // tag → value or offset
+    const unsigned directory = u32(4);
+    for (unsigned i = 0; i < u16(directory); ++i) {
+        const std::size_t entry = directory + 2 + i * 12;
+        fields[u16(entry)] = u16(entry + 2) == 3 && u32(entry + 4) == 1 ? u16(entry + 8) : u32(entry + 8);
+    }
+    EXPECT_EQ(fields[256], 2u);
+    EXPECT_EQ(fields[257], 1u);
+    EXPECT_EQ(fields[259], 1u);
+    EXPECT_EQ(fields[262], 2u);
+    EXPECT_EQ(fields[277], 4u);
+    EXPECT_EQ(fields[338], 2u);
+    EXPECT_EQ(tiff.substr(fields[273], fields[279]), pixels);
+    EXPECT_EQ(tiffRepresentation(2, 2, pixels), "");
+    EXPECT_EQ(tiffRepresentation(0, 0, ""), "");
 }
