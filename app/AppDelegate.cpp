@@ -134,6 +134,8 @@ void AppDelegate::applicationDidFinishLaunching()
         entryPoints.activate = [this] { activate(true); };
 
         CacheLaunch::install(TarnivoApp::isShiftKeyDown, [] { SettingsWindow::show()->select("Caching"); });
+        if (environment.startPeerService)
+            environment.startPeerService();
         ContentIndexManager::shared().startup();
         // After the launch has returned.
         MainQueue::post([] { ContentIndexManager::shared().showLegacyContentCacheAlertIfNeeded(); });

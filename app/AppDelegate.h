@@ -66,6 +66,8 @@ class AppDelegate final : public QObject {
         std::shared_ptr<ScrivletXPC> extraction;
         // Started at the end of the launch (it runs only while switched on) and stopped first at quit.
         std::shared_ptr<MediaServer> mediaServer;
+        // Starts the peer search service's owner at launch; none in tests.
+        std::function<void()> startPeerService;
     };
 
     // The script runner outlives the application object, which it hands its work to.

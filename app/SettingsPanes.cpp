@@ -1,6 +1,10 @@
 #include "app/SettingsPanes.h"
 
+#include "core/LogFunc.h"
+#include "core/NotificationCenter.h"
 #include "core/Preferences.h"
+#include "network/peer/NetworkRequestKeys.h"
+#include "network/peer/TarnivoNetworking.h"
 
 namespace tarnivo::Settings {
 
@@ -43,7 +47,9 @@ Pane general()
              toggle(history, "Keep History", "historyEnabled"),
              picker(history, "History items", "historyMaxCount", historyChoices, 20, Announce::nothing,
                     "historyEnabled"),
-             picker(history, "Recent items", "recentItemsMaxCount", historyChoices, 10, Announce::nothing)},
+             picker(history, "Recent items", "recentItemsMaxCount", historyChoices, 10, Announce::nothing),
+             toggle("Network", "Allow Network Searches from Tarnivo on iOS", "allowNetworkSearches", false,
+                    Announce::networkSearches)},
             {}};
 }
 
@@ -144,9 +150,26 @@ void SettingsModel::announce(const Control& control)
     case Announce::companion:
         companionChanged();
         break;
+    case Announce::networkSearches:
+        LogFunc("allowNetworkingChangedPreference");
+        NotificationCenter::defaultCenter().post(std::string(TarnivoNetworking::onOffNotification));
+        break;
     case Announce::nothing:
         break;
     }
+}
+
+void PairedDevicesModel::refresh()
+{
+    paired = NetworkRequestKeys::hasAnyPairedDevices();
+}
+
+void PairedDevicesModel::forget()
+{
+    NetworkRequestKeys::forgetAllPairedDevices();
+    if (TarnivoNetworking::shared)
+        TarnivoNetworking::shared->disconnectAllActiveConnections();
+    paired = false;
 }
 
 } // namespace tarnivo::Settings

@@ -14,6 +14,7 @@ namespace tarnivo::Settings {
 enum class Announce {
     preferencesDidChange, // "preferencesDidChange", once
     companion,            // the companion's login item is re-evaluated and the companion told
+    networkSearches,      // the peer search service's on/off notification
     nothing,
 };
 
@@ -63,6 +64,19 @@ class SettingsModel {
     void announce(const Control& control);
 
     DefaultsStore& store;
+};
+
+// The General pane's "Forget Paired Devices…": whether any device is paired (read when the pane is about to
+// appear), and forgetting them all, which also disconnects every device connected now.
+class PairedDevicesModel {
+  public:
+    PairedDevicesModel() { refresh(); }
+    bool hasPairedDevices() const { return paired; }
+    void refresh();
+    void forget();
+
+  private:
+    bool paired = false;
 };
 
 } // namespace tarnivo::Settings

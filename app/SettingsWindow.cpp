@@ -273,6 +273,8 @@ QWidget* SettingsWindow::makeControlsPane(const Settings::Pane& pane)
             connect(box, &QCheckBox::toggled, this, [this, &control](bool on) { controlChanged(control, on); });
             if (control.key == "bringToFrontHotKey")
                 addShortcutRecorder(layout, box, control);
+            if (control.key == "allowNetworkSearches")
+                addForgetPairedDevicesButton(layout, box);
             refreshers.push_back([this, box, &control] {
                 const QSignalBlocker blocker(box);
                 box->setChecked(model.isOn(control));
@@ -349,6 +351,32 @@ void SettingsWindow::addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, co
         recorder->setKeySequence(stored ? QKeySequence(QKeyCombination(Qt::KeyboardModifiers(int(stored->modifierFlags)),
                                                                        Qt::Key(stored->keyCode)))
                                         : QKeySequence());
+    });
+}
+
+void SettingsWindow::addForgetPairedDevicesButton(QBoxLayout* layout, QWidget* toggle)
+{
+    layout->removeWidget(toggle);
+    auto* row = new QHBoxLayout;
+    row->addWidget(toggle);
+    row->addStretch();
+    auto* forget = new QPushButton(tr("Forget Paired Devices\u2026"));
+    forget->setObjectName("forgetPairedDevices");
+    row->addWidget(forget);
+    layout->addLayout(row);
+    connect(forget, &QPushButton::clicked, this, [this, forget] {
+        auto box = Alert::alert("Forget all paired devices?", "Forget", "Cancel", std::nullopt,
+                                "Any devices connected right now will be disconnected, and every device will need to "
+                                "enter the pairing code again the next time it connects.");
+        box->setIcon(QMessageBox::Warning);
+        if (Alert::runModal(*box) != Alert::Response::first)
+            return;
+        pairedDevices.forget();
+        forget->setEnabled(pairedDevices.hasPairedDevices());
+    });
+    refreshers.push_back([this, forget] {
+        pairedDevices.refresh();
+        forget->setEnabled(pairedDevices.hasPairedDevices());
     });
 }
 

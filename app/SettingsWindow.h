@@ -72,12 +72,14 @@ class SettingsWindow : public QWidget {
     QWidget* makeIgnoreListPane();
     QWidget* makeUtilitiesPane();
     void addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, const Settings::Control& hotKey);
+    void addForgetPairedDevicesButton(QBoxLayout* layout, QWidget* toggle);
     void controlChanged(const Settings::Control& control, bool on);
     void refresh();
     void leavingPane();
 
     Environment environment;
     Settings::SettingsModel model;
+    Settings::PairedDevicesModel pairedDevices;
     QListWidget* list = nullptr;
     QStackedWidget* stack = nullptr;
     std::vector<std::function<void()>> refreshers;

@@ -9,6 +9,7 @@
 #include "actions/ui/FileBrowserWindow.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/PeerServiceDesktop.h"
 #include "app/QueryWindows.h"
 #include "app/SettingsWindow.h"
 #include "app/TNScriptRunner.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv)
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
                                                  .closeOpenWindows = &FileBrowserWindow::closeAll},
                               .extraction = std::make_shared<ScrivletXPC>(),
-                              .mediaServer = mediaServer},
+                              .mediaServer = mediaServer,
+                              .startPeerService = startPeerService},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
@@ -93,6 +95,7 @@ int main(int argc, char** argv)
         delegate.launch();
         ApplicationService::openInThisInstance(arguments, EntryPoints::shared());
         status = QApplication::exec();
+        endPeerService();
         // The server ends with this scope, not with the settings' static copy.
         SettingsWindow::setEnvironment({});
         scriptRunner.stop();

@@ -7,6 +7,9 @@
 
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
+#include "network/peer/NetworkRequestKeys.h"
+#include "network/peer/TarnivoNetworking.h"
+#include "tests/platform_secret/PrivateSecretStore.h"
 #include "tests/core/TempFolder.h"
 
 namespace tarnivo::Settings {
@@ -139,6 +142,31 @@ TEST_F(SettingsPanesTest, TheHotKeyIsStoredInTheCompanionsFormAndOtherFormsReadA
     }
     setHotKey(store, std::nullopt);
     EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(hotKeyShortcut), std::nullopt);
+}
+
+TEST_F(SettingsPanesTest, TheNetworkSwitchTellsThePeerServiceAndForgettingRemovesEveryPairing)
+{
+    test::usePrivateSecretStore(folder.path / "data");
+    int switched = 0;
+    auto peer = NotificationCenter::defaultCenter().addObserver(std::string(TarnivoNetworking::onOffNotification),
+                                                                [&](const Notification&) { ++switched; });
+    const Control& network = control("General", "allowNetworkSearches");
+    EXPECT_FALSE(model.isOn(network));
+    model.setOn(network, true);
+    EXPECT_TRUE(store.boolValue("allowNetworkSearches"));
+    EXPECT_EQ(switched, 1);
+    EXPECT_EQ(posts, 0);
+    NotificationCenter::defaultCenter().removeObserver(peer);
+
+    PairedDevicesModel none;
+    EXPECT_FALSE(none.hasPairedDevices());
+    NetworkRequestKeys::addKey("0A0B0C0D-0000-4000-8000-0000000000AA", "token");
+    NetworkRequestKeys::addKey("0A0B0C0D-0000-4000-8000-0000000000BB", "token");
+    PairedDevicesModel paired;
+    EXPECT_TRUE(paired.hasPairedDevices());
+    paired.forget(); // with no peer service running
+    EXPECT_FALSE(paired.hasPairedDevices());
+    EXPECT_FALSE(NetworkRequestKeys::hasAnyPairedDevices());
 }
 
 } // namespace

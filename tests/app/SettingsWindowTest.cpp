@@ -23,6 +23,7 @@
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
 #include "tests/core/TempFolder.h"
+#include "tests/platform_secret/PrivateSecretStore.h"
 #include "results/Column.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "tests/window_ui/WindowTestSupport.h"
@@ -34,6 +35,7 @@ class SettingsWindowTest : public test::WidgetsTest {
   protected:
     SettingsWindowTest()
     {
+        test::usePrivateSecretStore(folder.path / "data"); // no device is paired
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::string("1"), store);
         SettingsWindow::setEnvironment({.defaults = &store, .contentTypes = &contentTypes, .tags = &tags,
@@ -119,7 +121,8 @@ TEST_F(SettingsWindowTest, EachPaneIsPaintedWithItsControlsEnabledAsTheirStateSa
     store.set("historyEnabled", false);
     SettingsWindow::show();
     expectPainted("General", [](QWidget* control) {
-        return control->objectName() != "historyMaxCount" && control->objectName() != "hotKeyShortcut";
+        return control->objectName() != "historyMaxCount" && control->objectName() != "hotKeyShortcut" &&
+               control->objectName() != "forgetPairedDevices";
     });
     EXPECT_FALSE(find<QCheckBox>("General", "historyEnabled")->isChecked());
     EXPECT_EQ(find<QComboBox>("General", "listTextSize")->currentText(), "12");

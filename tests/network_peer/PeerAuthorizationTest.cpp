@@ -14,9 +14,9 @@
 #include "network/peer/PeerFileServices.h"
 #include "network/peer/RemoteScripts.h"
 #include "network/peer/TNAuth.h"
-#include "tests/core/ProcessTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/network_peer/PeerServiceTestSupport.h"
+#include "tests/platform_secret/PrivateSecretStore.h"
 #include "tests/query/QueryTestSupport.h"
 
 using namespace tarnivo;
@@ -27,15 +27,6 @@ using nlohmann::json;
 namespace {
 
 const std::string deviceUUID = "0A0B0C0D-0000-4000-8000-0000000000AA";
-
-// The tokens of these tests lie in a private data folder: the process's bus is one of the test's own, on
-// which no secret service runs.
-void ownTokenStore(const std::filesystem::path& data)
-{
-    static PrivateSessionBus bus;
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-}
 
 class FakeDesktop : public PeerDesktop {
   public:
@@ -81,7 +72,7 @@ class PeerAuthorizationTest : public PeerServiceFixture {
   protected:
     PeerAuthorizationTest()
     {
-        ownTokenStore(folder.path / "data");
+        usePrivateSecretStore(folder.path / "data");
         std::filesystem::create_directories(folder.path / "scripts");
         PeerAuthorization::Environment env;
         env.desktop = desktop;

@@ -12,6 +12,7 @@
 #include "platform/secret/KeychainService.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/TempFolder.h"
+#include "tests/platform_secret/PrivateSecretStore.h"
 
 using namespace tarnivo;
 using namespace std::chrono_literals;
@@ -21,15 +22,6 @@ namespace {
 const std::string service = "Tarnivo Paired Devices";
 const std::string account = "0A0B0C0D-0000-4000-8000-00000000000F";
 const std::string token = "c2VjcmV0IHRva2VuIG9mIHRoaXJ0eS10d28gYnl0ZXMh";
-
-// The process's session bus: the test's own, set before anything connects to one.
-test::PrivateSessionBus& testBus()
-{
-    static test::PrivateSessionBus bus;
-    static bool set = setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1) == 0;
-    (void)set;
-    return bus;
-}
 
 bool secretServiceOnBus(bool wanted)
 {
@@ -113,7 +105,7 @@ class KeychainServiceTest : public ::testing::TestWithParam<bool> {
     {
         if (!test::onPath("dbus-daemon") || (GetParam() && !test::onPath("gnome-keyring-daemon")))
             GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon missing";
-        ASSERT_FALSE(testBus().address.empty());
+        ASSERT_FALSE(test::privateSecretBus().address.empty());
         setenv("XDG_DATA_HOME", (data.path).c_str(), 1);
         if (GetParam()) {
             daemon.emplace();
@@ -180,7 +172,7 @@ TEST(KeychainFileStore, KeepsValuesOnlyInAFileOfItsUser)
 {
     if (!test::onPath("dbus-daemon"))
         GTEST_SKIP() << "dbus-daemon missing";
-    ASSERT_FALSE(testBus().address.empty());
+    ASSERT_FALSE(test::privateSecretBus().address.empty());
     ASSERT_TRUE(secretServiceOnBus(false));
     test::TempFolder data;
     setenv("XDG_DATA_HOME", data.path.c_str(), 1);
