@@ -2,6 +2,7 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "platform/fs/PathText.h"
 #include "network/peer/NetworkRequestKeys.h"
 #include "network/peer/RemoteScripts.h"
 #include "network/peer/TNAuth.h"
@@ -35,17 +36,6 @@ std::string failed(const std::string& requestID, std::int64_t code)
 const DefaultsStore& defaultsOf(const Environment& environment)
 {
     return environment.defaults ? *environment.defaults : DefaultsStore::standard();
-}
-
-std::string lastPathComponent(const std::string& path)
-{
-    std::string_view trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.remove_suffix(1);
-    auto slash = trimmed.rfind('/');
-    if (trimmed == "/" || slash == std::string_view::npos)
-        return std::string(trimmed);
-    return std::string(trimmed.substr(slash + 1));
 }
 
 // Draws the three groups and shows the code; no code is offered when the random source fails.

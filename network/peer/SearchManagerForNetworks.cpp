@@ -2,6 +2,7 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "platform/fs/PathText.h"
 #include "platform/fs/DirectoryIterator.h"
 #include "query/SearchLocation.h"
 
@@ -30,15 +31,6 @@ template <typename Request, typename Operation> NetworkRequestChannel::Handler h
         request->ID = requestID;
         return encoded(((*session->second).*operation)(*request));
     };
-}
-
-std::string lastPathComponent(const std::string& path)
-{
-    std::string_view trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.remove_suffix(1);
-    auto slash = trimmed.rfind('/');
-    return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
 }
 
 } // namespace
