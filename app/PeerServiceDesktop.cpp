@@ -4,6 +4,7 @@
 #include "network/peer/TarnivoNetworking.h"
 #include "network/peer/TiffImage.h"
 #include "query/SearchLocation.h"
+#include "sidebar/SidebarNodeProvider.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -139,7 +140,11 @@ void startPeerService()
 {
     TarnivoNetworking::Parameters parameters;
     parameters.services.desktop = std::make_shared<PeerServiceDesktop>();
-    parameters.services.session = [] { return SearchManagerForNetworks::Environment{}; };
+    parameters.services.session = [] {
+        SearchManagerForNetworks::Environment session;
+        session.sidebarSections = [] { return SidebarNodeProvider().nodes(); };
+        return session;
+    };
     parameters.services.diskPaths = [] { return urls(SearchLocationURLSet::allDisks); };
     parameters.services.scriptsFolder = AppFolders::applicationScriptsDirectory();
     TarnivoNetworking::startup(std::move(parameters));

@@ -21,6 +21,18 @@ std::optional<std::string> randomBytes(std::size_t count)
     return bytes;
 }
 
+std::string proof(std::string_view token, std::string_view nonce, std::string_view clientUUID)
+{
+    std::string message;
+    message.reserve(nonce.size() + clientUUID.size());
+    message.append(nonce).append(clientUUID);
+    unsigned char code[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), token.data(), int(token.size()), reinterpret_cast<const unsigned char*>(message.data()),
+         message.size(), code, &length);
+    return std::string(reinterpret_cast<const char*>(code), length);
+}
+
 } // namespace
 
 std::optional<std::string> generateToken()
@@ -50,23 +62,11 @@ std::optional<int> uniform(int low, int high)
     }
 }
 
-std::string proof(std::string_view token, std::string_view nonce, std::string_view clientUUID)
-{
-    std::string message;
-    message.reserve(nonce.size() + clientUUID.size());
-    message.append(nonce).append(clientUUID);
-    unsigned char code[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), token.data(), int(token.size()), reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), code, &length);
-    return std::string(reinterpret_cast<const char*>(code), length);
-}
-
 bool verifyProof(std::string_view token, std::string_view nonce, std::string_view clientUUID,
-                 std::string_view proof)
+                 std::string_view sent)
 {
-    const std::string expected = TNAuth::proof(token, nonce, clientUUID);
-    return proof.size() == expected.size() && CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) == 0;
+    const std::string expected = proof(token, nonce, clientUUID);
+    return sent.size() == expected.size() && CRYPTO_memcmp(sent.data(), expected.data(), expected.size()) == 0;
 }
 
 } // namespace tarnivo::TNAuth

@@ -13,11 +13,9 @@ std::optional<std::string> generateToken();
 std::optional<std::string> generateNonce();
 // A number drawn uniformly from [low, high] with the secure random source; none when it fails.
 std::optional<int> uniform(int low, int high);
-// HMAC-SHA256 keyed by the token's text (not the bytes it encodes) over the nonce followed by the client's
-// UUID text.
-std::string proof(std::string_view token, std::string_view nonce, std::string_view clientUUID);
-// Whether `proof` is that code, compared in constant time.
+// Whether `proof` is HMAC-SHA256 keyed by the token's text (not the bytes it encodes) over the nonce
+// followed by the client's UUID text, compared in constant time.
 bool verifyProof(std::string_view token, std::string_view nonce, std::string_view clientUUID,
-                 std::string_view proof);
+                 std::string_view sent);
 
 } // namespace tarnivo::TNAuth
