@@ -34,7 +34,9 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-// Whether a secret service owns its name on the session bus, or the bus would start one.
+// Whether a secret service owns its name on the session bus, or the bus would start one. libsecret keeps its
+// connection to the service that answered first: when another one owns the name now (the keyring daemon was
+// restarted), that connection is dropped so the next call reaches the new one.
 bool secretServiceRuns()
 {
     GError* raw = nullptr;
@@ -47,13 +49,20 @@ bool secretServiceRuns()
                                            "org.freedesktop.DBus", method, arguments, nullptr,
                                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     };
-    bool runs = false;
-    if (GVariant* owned = ask("NameHasOwner", g_variant_new("(s)", secretServiceName))) {
-        gboolean has = FALSE;
-        g_variant_get(owned, "(b)", &has);
-        runs = has;
-        g_variant_unref(owned);
+    static std::string lastOwner;
+    std::string owner;
+    if (GVariant* reply = ask("GetNameOwner", g_variant_new("(s)", secretServiceName))) {
+        const gchar* name = nullptr;
+        g_variant_get(reply, "(&s)", &name);
+        owner = name;
+        g_variant_unref(reply);
     }
+    if (owner != lastOwner) {
+        if (!lastOwner.empty())
+            secret_service_disconnect();
+        lastOwner = owner;
+    }
+    bool runs = !owner.empty();
     if (!runs)
         if (GVariant* activatable = ask("ListActivatableNames", nullptr)) {
             GVariantIter* names = nullptr;
@@ -236,7 +245,7 @@ class FileStore final : public Store {
     }
 };
 
-// The secret service while one runs; else the file, said in the log once.
+// The secret service while one runs; else the file, said in the log once for each place it lies in.
 Store& store()
 {
     static SecretServiceStore secretService;
@@ -245,8 +254,8 @@ Store& store()
     auto folder = AppFolders::applicationSupportDirectory();
     static std::optional<FileStore> file;
     file.emplace(folder ? *folder / "Paired Devices.json" : std::filesystem::path());
-    static bool said = false;
-    if (!std::exchange(said, true))
+    static std::filesystem::path said;
+    if (std::exchange(said, file->path) != file->path)
         Logger::shared().log("No secret service runs on the session bus: passwords are kept in \"" +
                              file->path.string() + "\", readable by this user only.");
     return *file;

@@ -198,3 +198,26 @@ TEST(KeychainFileStore, KeepsValuesOnlyInAFileOfItsUser)
     EXPECT_EQ(KeychainService::loadPassword(service, account), std::nullopt);
     EXPECT_FALSE(KeychainService::hasAnyPassword(service));
 }
+
+// A keyring daemon that was restarted is reached again, not the one that answered first.
+TEST(KeychainSecretService, ReachesARestartedKeyringDaemon)
+{
+    if (!test::onPath("dbus-daemon") || !test::onPath("gnome-keyring-daemon"))
+        GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon missing";
+    ASSERT_FALSE(test::privateSecretBus().address.empty());
+    test::TempFolder data;
+    setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+    std::optional<KeyringDaemon> daemon(std::in_place);
+    ASSERT_TRUE(secretServiceOnBus(true));
+    KeychainService::savePassword(service, account, token);
+    EXPECT_TRUE(KeychainService::hasAnyPassword(service));
+    daemon.reset();
+    ASSERT_TRUE(secretServiceOnBus(false));
+    daemon.emplace(); // with keyrings of its own
+    ASSERT_TRUE(secretServiceOnBus(true));
+    EXPECT_FALSE(KeychainService::hasAnyPassword(service));
+    KeychainService::savePassword(service, account, "again");
+    EXPECT_EQ(KeychainService::loadPassword(service, account), "again");
+    daemon.reset();
+    EXPECT_TRUE(secretServiceOnBus(false));
+}
