@@ -7,6 +7,7 @@
 #include "query/ExtensionCommand.h"
 #include "query/FileOrFolderCommand.h"
 #include "query/InsideCommand.h"
+#include "query/KnownDirectoriesCommand.h"
 #include "query/LabelCommand.h"
 #include "query/LengthCommand.h"
 #include "query/LockedCommand.h"
@@ -44,7 +45,7 @@ FactoryList builtInFactories()
         std::make_shared<FileOrFolderCommandFactry>(),
         pending("ImageVisionFactory", {"ImageVision", "ImageVisionAllItems"}),
         std::make_shared<InsideCommandFactory>(),
-        pending("KnownDirectoriesFactory", {"remembered", "rememberedShallow"}),
+        std::make_shared<KnownDirectoriesFactory>(),
         std::make_shared<LabelCommandFactory>(),
         std::make_shared<LockedCommandFactory>(),
         std::make_shared<NameLengthCommandFactory>(),
