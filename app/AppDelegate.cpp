@@ -32,6 +32,7 @@
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
+#include "query/ShowAppsCommand.h"
 #include "results/ui/QtIconSource.h"
 #include "search/IgnoreItems.h"
 #include "sidebar/GroupStore.h"
@@ -112,6 +113,7 @@ void AppDelegate::applicationDidFinishLaunching()
         ContentIndexEngines::registerAll();
         FileSystemEngines::registerAll();
         SpotlightEngines::registerAll();
+        ShowAppsCommandDataSource::registerEngine();
         ContentSearchEngines::registerAll(environment.extraction);
         if (environment.extraction)
             ContentIndexServices::shared().useExtraction(environment.extraction);

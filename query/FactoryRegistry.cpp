@@ -15,6 +15,7 @@
 #include "query/PendingCommandFactory.h"
 #include "query/RegexCommand.h"
 #include "query/ShowAllFiles.h"
+#include "query/ShowAppsCommand.h"
 #include "query/ShowInvisibleItems.h"
 #include "query/SizeCommand.h"
 #include "query/UTICommand.h"
@@ -55,7 +56,7 @@ FactoryList builtInFactories()
         std::make_shared<RegexCommandFactory>(),
         pending("ScriptCommandFactory", {"scriptCommand"}),
         std::make_shared<SizeCommandFactory>(),
-        pending("ShowAppsCommandFactory", {"listGames", "listApps"}),
+        std::make_shared<ShowAppsCommandFactory>(),
         std::make_shared<ShowAllFilesFactory>(),
         std::make_shared<ShowInvisibleItemsFactory>(),
         pending("SpotlightMetadataSearchCommandFactory", {"spotlightMetadata"}),
