@@ -11,6 +11,7 @@
 #include "query/LabelCommand.h"
 #include "query/LengthCommand.h"
 #include "query/LockedCommand.h"
+#include "query/MailSearchCommand.h"
 #include "query/MaxDepth.h"
 #include "query/PendingCommandFactory.h"
 #include "query/RegexCommand.h"
@@ -50,7 +51,7 @@ FactoryList builtInFactories()
         std::make_shared<LabelCommandFactory>(),
         std::make_shared<LockedCommandFactory>(),
         std::make_shared<NameLengthCommandFactory>(),
-        pending("MailSearchCommandFactory", {"mailSearch"}),
+        std::make_shared<MailSearchCommandFactory>(),
         std::make_shared<PathLengthCommandFactory>(),
         std::make_shared<MaxDepthFactory>(),
         std::make_shared<RegexCommandFactory>(),
