@@ -6,6 +6,7 @@
 #include "query/ExcludeFolderCommand.h"
 #include "query/ExtensionCommand.h"
 #include "query/FileOrFolderCommand.h"
+#include "query/ImageVisionCommand.h"
 #include "query/InsideCommand.h"
 #include "query/KnownDirectoriesCommand.h"
 #include "query/LabelCommand.h"
@@ -45,7 +46,7 @@ FactoryList builtInFactories()
         std::make_shared<ExtensionCommandFactory>(),
         std::make_shared<ExactNameCommandFactory>(),
         std::make_shared<FileOrFolderCommandFactry>(),
-        pending("ImageVisionFactory", {"ImageVision", "ImageVisionAllItems"}),
+        std::make_shared<ImageVisionFactory>(),
         std::make_shared<InsideCommandFactory>(),
         std::make_shared<KnownDirectoriesFactory>(),
         std::make_shared<LabelCommandFactory>(),

@@ -458,5 +458,31 @@ TEST_F(TarnivoProgramTest, AResultFolderIsBrowsedLiveLeftByThePathBarAndItsBrows
     EXPECT_EQ(storedAtQuit(), stored);
 }
 
+
+TEST_F(TarnivoProgramTest, RememberedFolderAndMailSearchesListTheirOwnItems)
+{
+    makeTree();
+    const auto maildir = root.path / "home" / "Mail" / "Inbox";
+    for (const char* sub : {"cur", "new", "tmp"})
+        std::filesystem::create_directories(maildir / sub);
+    std::ofstream(maildir / "cur" / "1700000000.1.host:2,S") << "Subject: Figures\n\nthe quarterly figures\n";
+    std::ofstream(maildir / "cur" / "1700000001.2.host:2,S") << "Subject: Lunch\n\nsandwiches\n";
+    DefaultsStore defaults(root.path / "config" / "tarnivo" / "defaults.json");
+    defaults.set("RememberedFolders", {{"projects", (root.path / "home" / "Projects").string()}});
+    defaults.set("mailFolder", (root.path / "home" / "Mail").string());
+    launch("SetLocation \"Projects\"\nSetViewStyle list\n"
+           "Search \"needle : projects\"\nWaitForSearchIdle 60\nDumpVisibleRows\n"
+           "Search \": mailsearch quarterly\"\nWaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    const auto names = dumpedNames();
+    std::set<std::string> expected;
+    for (const auto& [name, kind] : needles)
+        expected.insert(name);
+    // A mail row shows its message's subject once its header is read, its file name before.
+    expected.insert(names.contains("Figures") ? "Figures" : "1700000000.1.host:2,S");
+    EXPECT_EQ(names, expected) << log();
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+}
+
 } // namespace
 } // namespace tarnivo
