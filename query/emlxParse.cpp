@@ -22,6 +22,8 @@ namespace {
 
 // Text bodies larger than this (as stored) are passed over: decoding one would hold it whole in memory.
 constexpr gint64 largestTextBody = 32 * 1024 * 1024;
+// Files up to this size are read into memory whole, in one call.
+constexpr gint64 wholeFileLimit = 16 * 1024 * 1024;
 
 emlxParse::HTMLText& htmlTextReader()
 {
@@ -162,6 +164,16 @@ std::optional<MessageStream> openMessages(const std::string& fileURL)
         return std::nullopt;
     }
     GPtr<GMimeStream> file(g_mime_stream_fs_new(fd)); // owns fd
+    // A message file is read whole in one go; a large mbox file is read as the parser goes.
+    if (const gint64 length = g_mime_stream_length(file.get()); length >= 0 && length <= wholeFileLimit) {
+        GByteArray* bytes = g_byte_array_sized_new(static_cast<guint>(length));
+        g_byte_array_set_size(bytes, static_cast<guint>(length));
+        gint64 got = 0;
+        for (ssize_t n; got < length && (n = read(fd, bytes->data + got, static_cast<size_t>(length - got))) > 0;)
+            got += n;
+        g_byte_array_set_size(bytes, static_cast<guint>(got));
+        file.reset(g_mime_stream_mem_new_with_byte_array(bytes)); // owns bytes; closes fd
+    }
     if (!fileURL.ends_with(".emlx")) {
         char start[5] = {};
         const auto read = g_mime_stream_read(file.get(), start, sizeof start);
