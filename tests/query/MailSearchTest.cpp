@@ -142,10 +142,11 @@ TEST_F(MailMessages, MboxFilesAndBadInput)
 
     // A large attachment is not decoded; a large text part is passed over; the rest is searched.
     const std::string big(100 * 1024 * 1024, 'A');
+    const std::string longText(33 * 1024 * 1024, 'a'); // just above what a text part may hold
     std::ofstream out(tree.path("large"), std::ios::binary);
     out << "Subject: large\nContent-Type: multipart/mixed; boundary=\"z\"\n\n--z\nContent-Type: text/plain\n\n"
            "needle\n--z\nContent-Type: application/zip\nContent-Transfer-Encoding: base64\n\n"
-        << big << "\n--z\nContent-Type: text/plain\n\n" << big << "hay\n--z--\n";
+        << big << "\n--z\nContent-Type: text/plain\n\n" << longText << " hay\n--z--\n";
     out.close();
     EXPECT_TRUE(emlxParse::fileContainsWords(tree.path("large"), {"needle"}));
     EXPECT_FALSE(emlxParse::fileContainsWords(tree.path("large"), {"hay"}));
