@@ -7,6 +7,7 @@
 #include "protocol/SearchEngineRegistry.h"
 #include "query/KnownDirectoriesCommand.h"
 #include "query/QueryContainer.h"
+#include "query/SearchAutoComplete.h"
 #include "query/SearchQuery.h"
 
 #include <set>
@@ -54,7 +55,8 @@ const std::shared_ptr<ShowAppsCommandDataSource>& ShowAppsCommandDataSource::sha
 void ShowAppsCommandDataSource::registerEngine()
 {
     SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::showApps, [] { return shared(); });
-    shared();
+    AutoCompleteSources::registerApplicationNames([] { return shared()->namesOfAllApps(); });
+    shared(); // the preload starts now, not with the first search
 }
 
 void ShowAppsCommandDataSource::search(const SearchQuery& query, SearchDataSourceDelegate& handler)

@@ -27,7 +27,8 @@ class ShowAppsCommandDataSource final : public SearchDataSource {
     explicit ShowAppsCommandDataSource(Lister lister = installedApplications);
     // Made on first use, which starts the preload.
     static const std::shared_ptr<ShowAppsCommandDataSource>& shared();
-    // Launch: makes the shared source the search managers' apps engine.
+    // Launch: makes the shared source (which starts its preload) the search managers' apps engine and
+    // the query field's completion of application names.
     static void registerEngine();
 
     std::string debugDescription() const override { return "Apps"; }
