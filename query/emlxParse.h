@@ -37,8 +37,9 @@ class emlxParse {
     const std::vector<std::string>& textContent() const { return textContent_; }
     bool search(const std::vector<std::string>& forWords) const;
 
-    // The plain text of an HTML body; without one, HTML bodies are searched as they are. Set once at
-    // start-up (any thread may read it afterwards).
+    // The plain text of an HTML body; without one, HTML bodies are searched as they are. Set once
+    // before any load (any thread may read it afterwards). The program sets none: it parses no HTML
+    // itself, the extraction service does.
     using HTMLText = std::function<std::optional<std::string>(std::string_view html)>;
     static void setHTMLText(HTMLText reader);
 
