@@ -5,7 +5,9 @@
 #include <cstring>
 #include <syslog.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -32,6 +34,8 @@
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
+#include "query/MailSearchCommand.h"
+#include "query/ShowAppsCommand.h"
 #include "results/ui/QtIconSource.h"
 #include "search/IgnoreItems.h"
 #include "sidebar/GroupStore.h"
@@ -101,6 +105,27 @@ void AppDelegate::applicationWillFinishLaunching()
     TarnivoApp::configurePrereleaseBuildIfNeeded();
 }
 
+// A mail search found no mail folder: the advice, with the folder chooser that sets it.
+void AppDelegate::showNoMailAccessAlert()
+{
+    if (defaults().boolValue(MailSearchDataSource::adviceShownKey))
+        return;
+    const std::string choose = "Choose Mail Folder";
+    auto alert = Alert::alert("Tarnivo requires a mail folder to search mail.", "OK", choose, std::nullopt,
+                              "Choose the folder that holds your mail (Maildir or mbox folders, as Evolution, "
+                              "Thunderbird or mutt keep them).\n\nAfter clicking \u201c" + choose +
+                                  "\u201d below, select the folder and click Choose.");
+    alert->setIcon(QMessageBox::Critical);
+    alert->setCheckBox(new QCheckBox("Do not show this message again"));
+    if (Alert::runModal(*alert) == Alert::Response::second) {
+        const QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(choose));
+        if (!folder.isEmpty())
+            defaults().set(MailSearchDataSource::mailFolderKey, folder.toStdString());
+    }
+    if (alert->checkBox()->isChecked())
+        defaults().set(MailSearchDataSource::adviceShownKey, true);
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     const auto launchStart = environment.clock->uptime();
@@ -112,6 +137,7 @@ void AppDelegate::applicationDidFinishLaunching()
         ContentIndexEngines::registerAll();
         FileSystemEngines::registerAll();
         SpotlightEngines::registerAll();
+        ShowAppsCommandDataSource::registerEngine();
         ContentSearchEngines::registerAll(environment.extraction);
         if (environment.extraction)
             ContentIndexServices::shared().useExtraction(environment.extraction);
@@ -128,6 +154,8 @@ void AppDelegate::applicationDidFinishLaunching()
                                       "OK", std::nullopt, std::nullopt, message);
             Alert::runModal(*alert);
         });
+
+        MailSearchDataSource::setNoMailAccessAlert([this] { showNoMailAccessAlert(); });
 
         auto& entryPoints = EntryPoints::shared();
         entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;

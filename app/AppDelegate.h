@@ -81,6 +81,7 @@ class AppDelegate final : public QObject {
     void launch();
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
+    void showNoMailAccessAlert();
 
     // Qt's application state: turning active activates, leaving the active state resigns.
     void applicationStateChanged(Qt::ApplicationState state);

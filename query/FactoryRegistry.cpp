@@ -6,14 +6,18 @@
 #include "query/ExcludeFolderCommand.h"
 #include "query/ExtensionCommand.h"
 #include "query/FileOrFolderCommand.h"
+#include "query/ImageVisionCommand.h"
 #include "query/InsideCommand.h"
+#include "query/KnownDirectoriesCommand.h"
 #include "query/LabelCommand.h"
 #include "query/LengthCommand.h"
 #include "query/LockedCommand.h"
+#include "query/MailSearchCommand.h"
 #include "query/MaxDepth.h"
 #include "query/PendingCommandFactory.h"
 #include "query/RegexCommand.h"
 #include "query/ShowAllFiles.h"
+#include "query/ShowAppsCommand.h"
 #include "query/ShowInvisibleItems.h"
 #include "query/SizeCommand.h"
 #include "query/UTICommand.h"
@@ -42,19 +46,19 @@ FactoryList builtInFactories()
         std::make_shared<ExtensionCommandFactory>(),
         std::make_shared<ExactNameCommandFactory>(),
         std::make_shared<FileOrFolderCommandFactry>(),
-        pending("ImageVisionFactory", {"ImageVision", "ImageVisionAllItems"}),
+        std::make_shared<ImageVisionFactory>(),
         std::make_shared<InsideCommandFactory>(),
-        pending("KnownDirectoriesFactory", {"remembered", "rememberedShallow"}),
+        std::make_shared<KnownDirectoriesFactory>(),
         std::make_shared<LabelCommandFactory>(),
         std::make_shared<LockedCommandFactory>(),
         std::make_shared<NameLengthCommandFactory>(),
-        pending("MailSearchCommandFactory", {"mailSearch"}),
+        std::make_shared<MailSearchCommandFactory>(),
         std::make_shared<PathLengthCommandFactory>(),
         std::make_shared<MaxDepthFactory>(),
         std::make_shared<RegexCommandFactory>(),
         pending("ScriptCommandFactory", {"scriptCommand"}),
         std::make_shared<SizeCommandFactory>(),
-        pending("ShowAppsCommandFactory", {"listGames", "listApps"}),
+        std::make_shared<ShowAppsCommandFactory>(),
         std::make_shared<ShowAllFilesFactory>(),
         std::make_shared<ShowInvisibleItemsFactory>(),
         pending("SpotlightMetadataSearchCommandFactory", {"spotlightMetadata"}),

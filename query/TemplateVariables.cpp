@@ -5,6 +5,7 @@
 #include "query/DateCommandWhen.h"
 #include "query/DateHelper.h"
 #include "query/ExtensionCommand.h"
+#include "query/KnownDirectoriesCommand.h"
 #include "query/LabelCommand.h"
 #include "query/SizeCommand.h"
 #include "query/TextSupport.h"
@@ -199,7 +200,7 @@ VariableParsers builtInVariableParsers()
     return {
         {"~string", stringVariable},
         {"~uti", UTICommandFactory::utiVariable},
-        {"~remembered", pendingParser},
+        {"~remembered", KnownDirectoriesFactory::rememberedVariable},
         {"~month", monthVariable},
         {"~year", DateVariables::yearVariable},
         {"~day", DateVariables::dayVariable},
@@ -220,7 +221,7 @@ VariableParsers builtInVariableParsers()
 VariableCompletors builtInVariableCompletors()
 {
     return {
-        {"~utiCompletor", UTICommandFactory::autoCompletor}, {"~remembered", pendingCompletor},
+        {"~utiCompletor", UTICommandFactory::autoCompletor}, {"~remembered", KnownDirectoriesFactory::autoCompletor},
         {"~month", monthCompletor},          {"~dateType", dateTypeCompletor},
         {"~scriptName", pendingCompletor},   {"~tagCompletor", [](SentenceComponentsView words) { return LabelCommandFactory::autoCompletor(words); }},
     };

@@ -20,6 +20,7 @@
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core/SafetyLimit.h"
+#include "tests/platform_vision/PictureFiles.h"
 
 namespace tarnivo {
 namespace {
@@ -456,6 +457,44 @@ TEST_F(TarnivoProgramTest, AResultFolderIsBrowsedLiveLeftByThePathBarAndItsBrows
     ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
     EXPECT_EQ(endRunning(SIGTERM), 0);
     EXPECT_EQ(storedAtQuit(), stored);
+}
+
+
+TEST_F(TarnivoProgramTest, RememberedFolderShowAppsMailAndImageSearchesListTheirOwnItems)
+{
+    makeTree();
+    std::filesystem::create_directories(root.path / "data" / "applications");
+    std::ofstream(root.path / "data" / "applications" / "tarnivo-test-sketcher.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sketcher\nExec=true\n";
+    const auto maildir = root.path / "home" / "Mail" / "Inbox";
+    for (const char* sub : {"cur", "new", "tmp"})
+        std::filesystem::create_directories(maildir / sub);
+    std::ofstream(maildir / "cur" / "1700000000.1.host:2,S") << "Subject: Figures\n\nthe quarterly figures\n";
+    std::ofstream(maildir / "cur" / "1700000001.2.host:2,S") << "Subject: Lunch\n\nsandwiches\n";
+    DefaultsStore defaults(root.path / "config" / "tarnivo" / "defaults.json");
+    defaults.set("RememberedFolders", {{"projects", (root.path / "home" / "Projects").string()}});
+    defaults.set("mailFolder", (root.path / "home" / "Mail").string());
+    test::writePicture((root.path / "home" / "Projects" / "red.ppm").string(), 255, 0, 0);
+    test::writePicture((root.path / "home" / "Projects" / "notes" / "blue.ppm").string(), 0, 0, 255);
+    defaults.set("imageClassifierModel", test::channelModel());
+    defaults.set("imageClassifierLabels", test::channelLabels());
+    // Applications are looked for where their entries lie; the favourite and the mail anywhere.
+    defaults.set("recentLocations", {(root.path / "home" / "Projects").string(), root.path.string()});
+    launch("SetLocation \"Projects\"\nSetViewStyle list\n"
+           "Search \"needle : projects\"\nWaitForSearchIdle 60\nDumpVisibleRows\n"
+           "Search \": mailsearch quarterly\"\nWaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n"
+           "Search \"ppm : image includes red\"\nWaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n"
+           "SetLocation \"" + root.path.filename().string() + "\"\n"
+           "Search \"sketcher : apps\"\nWaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    const auto names = dumpedNames();
+    std::set<std::string> expected{"tarnivo-test-sketcher.desktop", "red.ppm"};
+    for (const auto& [name, kind] : needles)
+        expected.insert(name);
+    // A mail row shows its message's subject once its header is read, its file name before.
+    expected.insert(names.contains("Figures") ? "Figures" : "1700000000.1.host:2,S");
+    EXPECT_EQ(names, expected) << log();
+    EXPECT_EQ(endRunning(SIGTERM), 0);
 }
 
 } // namespace

@@ -21,12 +21,7 @@ struct Waiting {
     std::vector<std::string> words;
     std::string factory;
 };
-const std::vector<Waiting> waitingForFactories = {
-    {"vacation : image is \"beach,palm tree\"", {"image", "is", "beach,palm tree"}, "ImageVisionFactory"},
-    {"photos : image includes \"dog,cat\" smaller than 2mb",
-     {"image", "includes", "dog,cat"},
-     "ImageVisionFactory"},
-};
+const std::vector<Waiting> waitingForFactories = {};
 
 // The command-area words no command consumed, leaving out structural parentheses and boolean operators.
 std::vector<std::string> unrecognisedWords(const std::string& query, const LanguageTables* tables)

@@ -1,0 +1,74 @@
+#include "platform/vision/ImageClassifier.h"
+#include "tests/core/TempFolder.h"
+#include "tests/platform_vision/PictureFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tarnivo {
+namespace {
+
+TEST(ImageClassifier, OnnxModelScoresPicturesAndRefusesWhatItCannotRead)
+{
+    test::TempFolder folder;
+    const auto at = [&](const char* name) { return (folder.path / name).string(); };
+    const auto classifier = ImageClassifier::onnx(test::channelModel(), test::channelLabels());
+    ASSERT_TRUE(classifier);
+    EXPECT_EQ(classifier->knownLabels(), (std::vector<std::string>{"red", "green", "blue"}));
+
+    struct Case {
+        std::string file;
+        std::vector<std::string> labels;
+    };
+    std::filesystem::create_directory(folder.path / "folder");
+    const std::vector<Case> cases = {
+        {test::writePicture(at("red.ppm"), 255, 0, 0), {"red"}},
+        {test::writePicture(at("blue.ppm"), 0, 0, 255, 500, 20), {"blue"}}, // any size is scaled
+        {test::writePicture(at("grey.ppm"), 128, 128, 128), {"blue", "green", "red"}}, // no probabilities: even
+        {test::writePicture(at("cut.ppm"), 255, 0, 0, 64, 48, 4000), {}}, // truncated: not decoded
+        {[&] { std::ofstream(at("notes.txt")) << "plain text"; return at("notes.txt"); }(), {}},
+        {at("missing.png"), {}},
+        {at("folder"), {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> labels;
+        for (const auto& [label, confidence] : classifier->classify(c.file)) {
+            labels.push_back(label);
+            EXPECT_GT(confidence, 0.2f);
+        }
+        EXPECT_EQ(labels, c.labels) << c.file;
+    }
+
+    std::ofstream(at("empty.labels")) << "\n";
+    std::ofstream(at("broken.onnx")) << "not a model";
+    EXPECT_FALSE(ImageClassifier::onnx(test::channelModel(), at("empty.labels")));
+    EXPECT_FALSE(ImageClassifier::onnx(at("broken.onnx"), test::channelLabels()));
+    EXPECT_FALSE(ImageClassifier::onnx(at("none.onnx"), test::channelLabels()));
+}
+
+TEST(ImageClassifier, CascadesAndCombined)
+{
+    EXPECT_FALSE(ImageClassifier::cascades("/nonexistent"));
+    EXPECT_FALSE(ImageClassifier::combined({nullptr}));
+    const auto cascades = ImageClassifier::cascades();
+    if (!cascades)
+        GTEST_SKIP() << "no object detectors in " << ImageClassifier::defaultCascadeFolder << " (opencv-data)";
+    EXPECT_EQ(cascades->knownLabels(),
+              (std::vector<std::string>{"face", "eye", "smile", "full_body", "cat_face", "licence_plate"}));
+    test::TempFolder folder;
+    // A plain picture shows none of the things; a large one is scaled down first.
+    EXPECT_TRUE(cascades->classify(test::writePicture((folder.path / "wall.ppm").string(), 200, 190, 180, 2400, 1600))
+                    .empty());
+    EXPECT_TRUE(cascades->classify((folder.path / "missing.jpg").string()).empty());
+
+    const auto both = ImageClassifier::combined({cascades, ImageClassifier::onnx(test::channelModel(), test::channelLabels())});
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->knownLabels().size(), 9u);
+    const auto red = both->classify(test::writePicture((folder.path / "red.ppm").string(), 255, 0, 0));
+    EXPECT_EQ(red.size(), 1u);
+    EXPECT_TRUE(red.contains("red"));
+}
+
+} // namespace
+} // namespace tarnivo
