@@ -1,5 +1,7 @@
 #include "window/ui/QueryWindowController.h"
 
+#include "window/ui/SelectionCommandsMenu.h"
+
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
 #include "core/ui/ErrorAlert.h"
@@ -84,6 +86,7 @@ QueryWindowController::QueryWindowController()
     addViewMenu(menuBar(), windowContentController()->search(), defaults);
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
+    menuBar()->addMenu(&content->selectionCommandsMenu());
     // The find key brings the keyboard back to the query, wherever it is in the window.
     auto* find = new QAction(this);
     find->setShortcut(QKeySequence::Find);
