@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "actions/CopyContents.h"
+#include "actions/ui/ClipboardContents.h"
 #include "actions/ui/FileBrowserWindow.h"
+#include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/QueryWindows.h"
@@ -63,11 +66,12 @@ int main(int argc, char** argv)
         auto settings = SettingsWindow::Environment{};
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
+        const auto extraction = std::make_shared<ScrivletXPC>();
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
                                                  .closeOpenWindows = &FileBrowserWindow::closeAll},
-                              .extraction = std::make_shared<ScrivletXPC>(),
+                              .extraction = extraction,
                               .mediaServer = mediaServer},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
@@ -80,6 +84,17 @@ int main(int argc, char** argv)
         };
         QueryWindowController::environment().content.openInWindow = [](const std::string& folder) {
             FileBrowserWindow::open(folder);
+        };
+        QueryWindowController::environment().content.rename = &RenameDialog::show;
+        CopyContents copyContents({.request = [extraction](const std::filesystem::path& file, bool useOCR,
+                                                           CopyContents::Progress progress, auto result) {
+                                       extraction->copyContentsToClipboardImporter(file, useOCR, std::move(progress),
+                                                                                   std::move(result));
+                                   },
+                                   .writeClipboard = &writeContentsToClipboard});
+        QueryWindowController::environment().content.copyContents = [&copyContents](const std::string& file,
+                                                                                     bool useOCR) {
+            copyContents.copy(file, useOCR);
         };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;
@@ -95,6 +110,7 @@ int main(int argc, char** argv)
         status = QApplication::exec();
         // The server ends with this scope, not with the settings' static copy.
         SettingsWindow::setEnvironment({});
+        QueryWindowController::environment().content.copyContents = nullptr;
         scriptRunner.stop();
         MainQueue::unbind();
     }
