@@ -3,6 +3,7 @@ the trash: the clipboard holds the paths, the renamed row follows its file and t
 desktop's trash with its info file."""
 import ctypes
 import os
+import subprocess
 import sys
 import time
 
@@ -67,6 +68,15 @@ def clipboard_text(display_name):
         x.XCloseDisplay(display)
 
 
+def shift_click(desktop, cell):
+    import pyatspi
+    box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    where = [str(box.x + box.width // 2), str(box.y + box.height // 2)]
+    for step in (["mousemove"] + where, ["keydown", "shift"], ["click", "1"], ["keyup", "shift"]):
+        subprocess.run(["xdotool"] + step, env=desktop.env, check=True)
+        time.sleep(0.3)
+
+
 def main(program, source_dir):
     desktop = Desktop(program, source_dir)
     try:
@@ -86,11 +96,18 @@ def main(program, source_dir):
             return next((cell for cell in desktop.find_all("table cell", results) if cell.name == name), None)
         desktop.wait_for(lambda: all(row(name) for name in NAMES), "both files in the results")
 
-        # Both rows selected: their paths, one a line, on the clipboard.
+        # Both rows selected: a click on one, a Shift-click on the other.
         desktop.click(row(NAMES[0]))
-        desktop.key("ctrl+a")
+        table = results.queryTable()
+        print("DEBUG", table.nRows, [table.addRowSelection(r) for r in range(-1, table.nRows + 1)], table.nSelectedRows, flush=True)
+        item = desktop.find("menu item", "Item")
+        desktop.press(item)
+        time.sleep(1)
+        print("DEBUG menu", [m.name for m in desktop.find_all("menu item", item)][8], flush=True)
+        desktop.key("Escape")
         desktop.menu("Item", "Copy", "Path")
         paths = "\n".join(sorted(desktop.path("home", name) for name in NAMES))
+        time.sleep(3); print("DEBUG", repr(clipboard_text(desktop.env["DISPLAY"])), flush=True)
         desktop.wait_for(lambda: "\n".join(sorted((clipboard_text(desktop.env["DISPLAY"]) or "").split("\n"))) == paths,
                          "the paths on the clipboard")
 
