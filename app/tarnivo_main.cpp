@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "actions/CopyContents.h"
+#include "actions/Scripter.h"
 #include "actions/ui/ClipboardContents.h"
 #include "actions/ui/FileBrowserWindow.h"
 #include "actions/ui/RenameDialog.h"
@@ -19,12 +20,15 @@
 #include "app/WhatsNew.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
+#include "core/AppFolders.h"
 #include "core/MainQueue.h"
+#include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/QtMainQueue.h"
 #include "network/media/MediaServer.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
+#include "shell/ui/LogWindowController.h"
 #include "sidebar/ui/GroupsWindow.h"
 #include "window/ui/FolderChooser.h"
 #include "window/ui/QueryWindowController.h"
@@ -86,6 +90,17 @@ int main(int argc, char** argv)
             FileBrowserWindow::open(folder);
         };
         QueryWindowController::environment().content.rename = &RenameDialog::show;
+        const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
+            .folder = AppFolders::applicationScriptsDirectory(),
+            .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
+            .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
+        QueryWindowController::environment().scripter = scripter;
+        // The scripts folder is read again each time the application becomes active.
+        scripter->update();
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [scripter](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                scripter->update();
+        });
         CopyContents copyContents({.request = [extraction](const std::filesystem::path& file, bool useOCR,
                                                            CopyContents::Progress progress, auto result) {
                                        extraction->copyContentsToClipboardImporter(file, useOCR, std::move(progress),
@@ -111,6 +126,7 @@ int main(int argc, char** argv)
         // The server ends with this scope, not with the settings' static copy.
         SettingsWindow::setEnvironment({});
         QueryWindowController::environment().content.copyContents = nullptr;
+        QueryWindowController::environment().scripter = nullptr;
         scriptRunner.stop();
         MainQueue::unbind();
     }
