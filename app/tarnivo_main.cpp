@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "actions/CopyContents.h"
+#include "actions/Scripter.h"
+#include "actions/ui/ClipboardContents.h"
 #include "actions/ui/FileBrowserWindow.h"
+#include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/PeerServiceDesktop.h"
@@ -17,12 +21,15 @@
 #include "app/WhatsNew.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
+#include "core/AppFolders.h"
 #include "core/MainQueue.h"
+#include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/QtMainQueue.h"
 #include "network/media/MediaServer.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
+#include "shell/ui/LogWindowController.h"
 #include "sidebar/ui/GroupsWindow.h"
 #include "window/ui/FolderChooser.h"
 #include "window/ui/QueryWindowController.h"
@@ -64,11 +71,12 @@ int main(int argc, char** argv)
         auto settings = SettingsWindow::Environment{};
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
+        const auto extraction = std::make_shared<ScrivletXPC>();
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
                                                  .closeOpenWindows = &FileBrowserWindow::closeAll},
-                              .extraction = std::make_shared<ScrivletXPC>(),
+                              .extraction = extraction,
                               .mediaServer = mediaServer,
                               .startPeerService = startPeerService},
                              scriptRunner);
@@ -82,6 +90,28 @@ int main(int argc, char** argv)
         };
         QueryWindowController::environment().content.openInWindow = [](const std::string& folder) {
             FileBrowserWindow::open(folder);
+        };
+        QueryWindowController::environment().content.rename = &RenameDialog::show;
+        const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
+            .folder = AppFolders::applicationScriptsDirectory(),
+            .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
+            .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
+        QueryWindowController::environment().scripter = scripter;
+        // The scripts folder is read again each time the application becomes active.
+        scripter->update();
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [scripter](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                scripter->update();
+        });
+        CopyContents copyContents({.request = [extraction](const std::filesystem::path& file, bool useOCR,
+                                                           CopyContents::Progress progress, auto result) {
+                                       extraction->copyContentsToClipboardImporter(file, useOCR, std::move(progress),
+                                                                                   std::move(result));
+                                   },
+                                   .writeClipboard = &writeContentsToClipboard});
+        QueryWindowController::environment().content.copyContents = [&copyContents](const std::string& file,
+                                                                                     bool useOCR) {
+            copyContents.copy(file, useOCR);
         };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;
@@ -98,6 +128,8 @@ int main(int argc, char** argv)
         endPeerService();
         // The server ends with this scope, not with the settings' static copy.
         SettingsWindow::setEnvironment({});
+        QueryWindowController::environment().content.copyContents = nullptr;
+        QueryWindowController::environment().scripter = nullptr;
         scriptRunner.stop();
         MainQueue::unbind();
     }

@@ -379,6 +379,18 @@ void QueryWindowContentController::openInWindowAction()
     closeSearchWindowAfterOpeningIfPreferred();
 }
 
+void QueryWindowContentController::renameAction()
+{
+    if (auto nodes = relevantItems(); !nodes.empty() && environment.rename)
+        environment.rename(std::move(nodes), nodeModel_);
+}
+
+void QueryWindowContentController::copyContentsAction(bool useOCR)
+{
+    if (const auto nodes = relevantItems(); !nodes.empty() && environment.copyContents)
+        environment.copyContents(nodes.front()->fileURL, useOCR);
+}
+
 void QueryWindowContentController::deleteImmediatelyAction()
 {
     Deletor(environment.deletion).deleteUI(relevantItems(), nodeModel_);

@@ -95,6 +95,10 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
         Deletor::Environment deletion;
         // Opens a folder in a file browser window; null: nothing opens.
         std::function<void(const std::string& folder)> openInWindow;
+        // The rename dialog over the rows and the model showing them; null: nothing opens.
+        std::function<void(std::vector<UINode::Ptr> rows, std::shared_ptr<UINodeModel> model)> rename;
+        // The file's text (recognised in images too with `useOCR`) onto the clipboard; null: nothing.
+        std::function<void(const std::string& file, bool useOCR)> copyContents;
     };
 
     static std::shared_ptr<QueryWindowContentController> create(Environment environment);
@@ -216,6 +220,10 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     bool canOpenInWindow() const;
     // Delete Immediately: the relevant rows' files, after the confirmation, gone for good.
     void deleteImmediatelyAction();
+    // Rename...: the dialog over every relevant row.
+    void renameAction();
+    // Copy Contents: the first relevant row's text.
+    void copyContentsAction(bool useOCR);
     void closeSearchWindowAfterOpeningIfPreferred();
     // Tab with nothing to complete: the list takes the focus.
     void tabKeyPressedFromSearchFieldWithNoCompletion() override;

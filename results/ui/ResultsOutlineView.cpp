@@ -84,8 +84,11 @@ void ResultsOutlineView::leaveEvent(QEvent* event)
 
 void ResultsOutlineView::mousePressEvent(QMouseEvent* event)
 {
+    // The clicked row stands for the rows acted on only while its click is handled; afterwards the
+    // selection does, wherever the keyboard has moved it.
     clickedIndex = indexAt(event->position().toPoint());
     QTreeView::mousePressEvent(event);
+    clickedIndex = {};
 }
 
 void ResultsOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -94,6 +97,7 @@ void ResultsOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
     QTreeView::mouseDoubleClickEvent(event);
     if (clickedIndex.isValid() && controller.delegate())
         controller.delegate()->resultsDoubleClick();
+    clickedIndex = {};
 }
 
 void ResultsOutlineView::contextMenuEvent(QContextMenuEvent* event)

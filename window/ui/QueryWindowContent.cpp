@@ -11,6 +11,7 @@
 #include "window/ui/ExamplesCardView.h"
 #include "window/ui/QueryEditorSheet.h"
 #include "window/ui/SearchArgumentsPopUp.h"
+#include "window/ui/SelectionCommandsMenu.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "window/ui/BrowsePlacardView.h"
@@ -171,24 +172,8 @@ void QueryWindowContent::setUpGrid()
 
 void QueryWindowContent::addSelectionCommands()
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("selectionCommandsMenu");
-    auto* openInWindow = menu->addAction("Open in Window", [this] { controller_->openInWindowAction(); });
-    auto* viewContents = menu->addAction("View Contents", [this] { controller_->viewContentsAction(); });
-    menu->addSeparator();
-    // Shift+Delete, as the desktop's file managers delete for good.
-    auto* deleteImmediately =
-        menu->addAction("Delete Immediately", QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] {
-            controller_->deleteImmediatelyAction();
-        });
-    deleteImmediately->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    list->resultsOutlineView()->addAction(deleteImmediately);
-    connect(menu, &QMenu::aboutToShow, menu, [this, openInWindow, viewContents, deleteImmediately] {
-        deleteImmediately->setEnabled(!controller_->relevantItems().empty());
-        openInWindow->setEnabled(controller_->canOpenInWindow());
-        viewContents->setEnabled(controller_->canViewContents());
-    });
-    list->setMenu(menu);
+    selectionCommands = new SelectionCommandsMenu(controller_, list->resultsOutlineView(), this);
+    list->setMenu(selectionCommands);
 }
 
 void QueryWindowContent::showSidebar()

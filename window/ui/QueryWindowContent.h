@@ -25,6 +25,7 @@ class QueryEditorSheet;
 class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
+class SelectionCommandsMenu;
 
 // What fills a query window: the row of query controls, the results area (the examples card, the icon
 // grid or the list, as the window's search road chooses) and the status line, over the window's hub.
@@ -59,6 +60,9 @@ class QueryWindowContent final : public QWidget,
 
     // The window closes: the search stops and the pop-up follows volumes no more.
     void dispose();
+
+    // What acts on the relevant rows: the results' context menu, which the window's menu bar shows too.
+    SelectionCommandsMenu& selectionCommandsMenu() const { return *selectionCommands; }
 
     // QueryWindowContentViews
     std::vector<UINode::Ptr> listRelevantItems() const override;
@@ -123,6 +127,7 @@ class QueryWindowContent final : public QWidget,
     ChangeObservers::ID resultsViewObserver = 0;
     QSplitter* splitter = nullptr;
     SidebarView* sidebar = nullptr;
+    SelectionCommandsMenu* selectionCommands = nullptr;
     ChangeObservers::ID sidebarObserver = 0;
     bool hasWindowSetupBeenDone = false;
     QString ownTitle;

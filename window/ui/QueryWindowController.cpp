@@ -1,5 +1,8 @@
 #include "window/ui/QueryWindowController.h"
 
+#include "window/ui/ScriptsMenu.h"
+#include "window/ui/SelectionCommandsMenu.h"
+
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
 #include "core/ui/ErrorAlert.h"
@@ -84,6 +87,9 @@ QueryWindowController::QueryWindowController()
     addViewMenu(menuBar(), windowContentController()->search(), defaults);
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
+    menuBar()->addMenu(&content->selectionCommandsMenu());
+    if (environment().scripter)
+        menuBar()->addMenu(new ScriptsMenu(environment().scripter, windowContentController(), this));
     // The find key brings the keyboard back to the query, wherever it is in the window.
     auto* find = new QAction(this);
     find->setShortcut(QKeySequence::Find);

@@ -18,6 +18,8 @@ class QToolBar;
 
 namespace tarnivo {
 
+class Scripter;
+
 class QueryWindowContent;
 
 // One query window: its content, toolbar and View menu, its number in the title, its place beside the
@@ -36,6 +38,8 @@ class QueryWindowController final : public QMainWindow {
         std::function<void()> terminate = [] { QCoreApplication::quit(); };
         std::function<void(QMenuBar&)> addApplicationMenus; // the application's commands, at creation
         std::function<void(QMainWindow&)> windowWillAppear;  // each time a window is about to show
+        // The user's scripts, for the Scripts menu; null: no such menu.
+        std::shared_ptr<Scripter> scripter;
     };
     static Environment& environment();
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/Error.h"
+#include "core/Result.h"
+
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+// What a finished program left: its exit status and everything it wrote.
+struct ProcessOutput {
+    int exitStatus = 0;   // the exit code, or 128 + the signal that ended it
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs `program` with exactly `arguments` as its argv after argv[0] (posix_spawn, no shell: no word is
+// ever split, expanded or taken as an option of something else), standard input from /dev/null, and
+// waits for it. Both outputs are read as they come, so a program that writes much never stalls. The
+// environment is this process's. An error when the program can't be started.
+Result<ProcessOutput> runProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+} // namespace tarnivo

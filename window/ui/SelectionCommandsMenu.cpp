@@ -1,0 +1,135 @@
+#include "window/ui/SelectionCommandsMenu.h"
+
+#include "core/ui/ErrorAlert.h"
+#include "results/ui/UINodeActions.h"
+#include "sidebar/RecentItems.h"
+#include "window/QueryWindowContentController.h"
+
+namespace tarnivo {
+
+using Action = ResultActions::Action;
+
+SelectionCommandsMenu::SelectionCommandsMenu(std::shared_ptr<QueryWindowContentController> controller_,
+                                             QWidget* keysWidget, QWidget* parent)
+    : QMenu("Item", parent), controller(std::move(controller_))
+{
+    setObjectName("selectionCommandsMenu");
+    std::weak_ptr<QueryWindowContentController> weak = controller;
+    resultActions_ = std::make_unique<ResultActions>(ResultActions::Environment{
+        .targets = [weak] { auto c = weak.lock(); return c ? c->relevantItems() : std::vector<UINode::Ptr>{}; },
+        .displayedRowCount = [weak] { auto c = weak.lock(); return c ? std::size_t(c->displayedRowCount()) : 0; },
+        .searchInProgress = [weak] { auto c = weak.lock(); return c && c->search().isSearching(); },
+        .model = controller->nodeModel(),
+        .searchAgain = [weak] { if (auto c = weak.lock()) c->doSearch(); },
+        .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); },
+    });
+    QMenu* submenu = this;
+    for (const auto& item : ResultActions::selectionCommandsMenu()) {
+        if (!item.action) {
+            addSeparator();
+            continue;
+        }
+        QMenu* into = item.inCopySubmenu ? submenu : this;
+        if (*item.action == Action::copySubmenu || *item.action == Action::openWith) {
+            QMenu* sub = addMenu(QString::fromStdString(item.title));
+            if (*item.action == Action::copySubmenu)
+                submenu = sub;
+            actions_[*item.action] = sub->menuAction();
+            items[sub->menuAction()] = &item;
+            continue;
+        }
+        QAction* made = into->addAction(QString::fromStdString(item.title), [this, action = *item.action] {
+            perform(action);
+        });
+        if (!item.shortcut.empty()) {
+            made->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
+            made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            keysWidget->addAction(made);
+        }
+        actions_[*item.action] = made;
+        items[made] = &item;
+    }
+    connect(this, &QMenu::aboutToShow, this, [this] { validate(); });
+}
+
+SelectionCommandsMenu::~SelectionCommandsMenu() = default;
+
+void SelectionCommandsMenu::validate()
+{
+    for (const auto& [action, item] : items) {
+        const auto state = resultActions_->validate(*item, action->text().toStdString(), true);
+        action->setEnabled(state.enabled);
+        action->setText(QString::fromStdString(state.title));
+    }
+}
+
+void SelectionCommandsMenu::perform(Action action)
+{
+    // A key reaches the action without the menu: what is disabled for the rows does nothing.
+    const ResultActions::MenuItem* item = items.at(actions_.at(action));
+    if (!resultActions_->validate(*item, actions_.at(action)->text().toStdString(), true).enabled)
+        return;
+    const auto nodes = controller->relevantItems();
+    const auto eachRecorded = [&](void (*act)(const UINode&)) {
+        for (const auto& node : nodes) {
+            act(*node);
+            RecentItems().addPopularItem({node->fileURL}, true);
+        }
+        controller->closeSearchWindowAfterOpeningIfPreferred();
+    };
+    switch (action) {
+    case Action::open:
+        eachRecorded(&UINodeActions::openAction);
+        break;
+    case Action::openInWindow:
+        controller->openInWindowAction();
+        break;
+    case Action::viewContents:
+        controller->viewContentsAction();
+        break;
+    case Action::showInFileManager:
+        eachRecorded(&UINodeActions::showInFinderAction);
+        break;
+    case Action::openContainingFolder:
+        eachRecorded(&UINodeActions::openParentInFinderAction);
+        break;
+    case Action::getInfo:
+        for (const auto& node : nodes)
+            UINodeActions::getInfoAction(*node);
+        break;
+    case Action::rename:
+        controller->renameAction();
+        break;
+    case Action::copyItem:
+        UINodeActions::copyURLsOfMultipleItems(nodes);
+        break;
+    case Action::copyName:
+    case Action::copyPath:
+        UINodeActions::copyPathOfMultipleItems(nodes, action == Action::copyName);
+        break;
+    case Action::copyContents:
+    case Action::copyContentsUsingOCR:
+        controller->copyContentsAction(action == Action::copyContentsUsingOCR);
+        break;
+    case Action::moveToTrash:
+        resultActions_->moveToTrash();
+        break;
+    case Action::deleteImmediately:
+        controller->deleteImmediatelyAction();
+        break;
+    case Action::addToFavorites:
+        resultActions_->addToFavorites();
+        break;
+    case Action::ignoreFolder:
+        resultActions_->ignoreFolder();
+        break;
+    case Action::ignoreExtension:
+        resultActions_->ignoreExtension();
+        break;
+    case Action::openWith:
+    case Action::copySubmenu:
+        break;
+    }
+}
+
+} // namespace tarnivo
