@@ -52,7 +52,7 @@ TEST_F(DesktopApplications, ReadsEntriesOfTheDataFoldersFirstOneWinning)
     entry("home/applications/removed.desktop", app("Removed", "Hidden=true\n")); // the user deleted it
     entry("home/applications/org.example.Editor.desktop", app("My Editor"));
     // Bad entries: skipped, the rest still read.
-    entry("system/applications/garbage.desktop", std::string("\x00\xff[Desk\n=\x01", 12));
+    entry("system/applications/garbage.desktop", std::string("\x00\xff[Desk\n=\x01", 10));
     entry("system/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
     entry("system/applications/untried.desktop", app("Untried", "TryExec=/nonexistent/program\n"));
     entry("system/applications/empty.desktop", "");
