@@ -18,30 +18,16 @@ void logFromBackend(const std::string& line)
     LogFunc(line);
 }
 
-// The OpenCV module beside the running program, else in the installed layout's library folder; loaded
-// on the first use and kept for the rest of the run. Null, logged once, when it is not there.
+// Opened on the first use and kept for the rest of the run.
 const VisionBackend* backend()
 {
-    static const VisionBackend* const loaded = []() -> const VisionBackend* {
+    static const VisionBackend* const opened = [] {
         std::error_code error;
         const auto programFolder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-        std::string failures;
-        for (const auto& candidate : {programFolder / visionBackendFile,
-                                      programFolder / ".." / "lib" / "tarnivo" / visionBackendFile}) {
-            void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) {
-                failures += std::string(" ") + dlerror() + ";";
-                continue;
-            }
-            if (auto factory = reinterpret_cast<VisionBackendFactory>(dlsym(module, visionBackendFactoryName)))
-                return factory(logFromBackend);
-            failures += " " + candidate.string() + " has no " + visionBackendFactoryName + ";";
-            dlclose(module);
-        }
-        LogFunc("image recognition is not available:" + failures);
-        return nullptr;
+        return openVisionBackend({programFolder / visionBackendFile,
+                                  programFolder / ".." / "lib" / "tarnivo" / visionBackendFile});
     }();
-    return loaded;
+    return opened;
 }
 
 class CombinedClassifier final : public ImageClassifier {
@@ -69,6 +55,24 @@ class CombinedClassifier final : public ImageClassifier {
 };
 
 } // namespace
+
+const VisionBackend* openVisionBackend(const std::vector<std::filesystem::path>& candidates)
+{
+    std::string failures;
+    for (const auto& candidate : candidates) {
+        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            failures += std::string(" ") + dlerror() + ";";
+            continue;
+        }
+        if (auto factory = reinterpret_cast<VisionBackendFactory>(dlsym(module, visionBackendFactoryName)))
+            return factory(logFromBackend);
+        failures += " " + candidate.string() + " has no " + visionBackendFactoryName + ";";
+        dlclose(module);
+    }
+    LogFunc("image recognition is not available:" + failures);
+    return nullptr;
+}
 
 std::shared_ptr<ImageClassifier> ImageClassifier::cascades(const std::string& folder)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/vision/ImageClassifier.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,5 +23,9 @@ struct VisionBackend {
 using VisionBackendFactory = const VisionBackend* (*)(void (*log)(const std::string& line));
 constexpr const char* visionBackendFactoryName = "tarnivo_vision_backend";
 constexpr const char* visionBackendFile = "libtarnivo_vision_opencv.so";
+
+// The first of `candidates` that opens as the module, kept open for the rest of the run; null, with one
+// log line, when none does. ImageClassifier opens it once, from the program's folder, else ../lib/tarnivo.
+const VisionBackend* openVisionBackend(const std::vector<std::filesystem::path>& candidates);
 
 } // namespace tarnivo
