@@ -10,7 +10,7 @@
 
 #include "platform/bookmarks/Bookmark.h"
 #include "platform/fs/FileBytes.h"
-#include "platform/vision/TextRecognizer.h"
+#include "platform/vision/text/TextRecognizer.h"
 
 namespace tarnivo {
 

@@ -7,7 +7,7 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include "platform/vision/TextRecognizer.h"
+#include "platform/vision/text/TextRecognizer.h"
 
 namespace tarnivo {
 

@@ -5,7 +5,7 @@
 #include "content/Scrivlet.h"
 #include "content/ScrivletImporters.h"
 #include "content/VisionTextCollector.h"
-#include "platform/vision/TextRecognizer.h"
+#include "platform/vision/text/TextRecognizer.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 

@@ -1,9 +1,13 @@
 #include "platform/vision/ImageClassifier.h"
+#include "platform/vision/VisionBackend.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform_vision/PictureFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <filesystem>
 
 namespace tarnivo {
@@ -68,6 +72,34 @@ TEST(ImageClassifier, CascadesAndCombined)
     const auto red = both->classify(test::writePicture((folder.path / "red.ppm").string(), 255, 0, 0));
     EXPECT_EQ(red.size(), 1u);
     EXPECT_TRUE(red.contains("red"));
+}
+
+TEST(ImageClassifier, OpensTheOpenCvModuleFromTheFirstCandidateThatIsIt)
+{
+    test::TempFolder folder;
+    const auto notes = folder.path / "notes.so";
+    std::ofstream(notes) << "not a module";
+    Dl_info c{};
+    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &c));
+    const auto beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / visionBackendFile;
+
+    struct Case {
+        std::vector<std::filesystem::path> candidates;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{folder.path / "missing.so", notes, c.dli_fname}, false}, // a library, but not the module
+        {{folder.path / "missing.so", notes, beside}, true},
+    };
+    for (const auto& k : cases) {
+        const auto* backend = openVisionBackend(k.candidates);
+        ASSERT_EQ(backend != nullptr, k.opens) << testing::PrintToString(k.candidates);
+        if (backend) {
+            EXPECT_FALSE(backend->cascades("/nonexistent"));
+            EXPECT_TRUE(backend->onnx(test::channelModel(), {"red", "green", "blue"}, 224, 0.2f));
+        }
+    }
 }
 
 } // namespace

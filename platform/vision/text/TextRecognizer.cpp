@@ -1,4 +1,4 @@
-#include "platform/vision/TextRecognizer.h"
+#include "platform/vision/text/TextRecognizer.h"
 
 #include <memory>
 
