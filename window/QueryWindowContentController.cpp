@@ -34,6 +34,8 @@ QueryWindowContentController::QueryWindowContentController(Environment environme
       savedSearches_(std::make_unique<SavedSearches>(defaults())),
       sidebarViewModel_(std::make_unique<SidebarViewModel>(defaults()))
 {
+    inspectorViewModel_ = InspectorViewModel::create(this->environment.inspector);
+    showsInspector_ = defaults().boolValue(inspectorShouldShowKey);
 }
 
 QueryWindowContentController::~QueryWindowContentController()
@@ -311,9 +313,20 @@ void QueryWindowContentController::selectionSizeCalculated(std::int64_t itemCoun
     progressViewModel_->updateSelectionSize(itemCount, totalBytes);
 }
 
+void QueryWindowContentController::setShowsInspector(bool shows)
+{
+    if (shows == showsInspector_)
+        return;
+    showsInspector_ = shows;
+    defaults().set(inspectorShouldShowKey, shows);
+    inspectorViewModel_->update(relevantItems(), shows);
+    inspectorSwitchChanges.notify();
+}
+
 void QueryWindowContentController::selectionDidChange()
 {
     const auto nodes = relevantItems();
+    inspectorViewModel_->update(nodes, showsInspector_);
     if (!nodes.empty()) {
         const auto& first = nodes.front();
         std::string line = std::filesystem::path(first->fileURL).filename().string();

@@ -19,7 +19,7 @@ std::span<const ToolbarItem> defaultToolbarItems()
         {"actions", "Actions", "ellipsis.circle", "", false},
         {"scripts", "Scripts", "applescript.fill", "", false},
         {"sharing", "Sharing", "square.and.arrow.up", "", false},
-        {"inspector", "Inspector", "sidebar.trailing", "", false},
+        {"inspector", "Inspector", "sidebar.trailing", "Show or hide the inspector.", true},
     }};
     return items;
 }

@@ -26,6 +26,7 @@ class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
 class SelectionCommandsMenu;
+class InspectorView;
 
 // What fills a query window: the row of query controls, the results area (the examples card, the icon
 // grid or the list, as the window's search road chooses) and the status line, over the window's hub.
@@ -52,6 +53,7 @@ class QueryWindowContent final : public QWidget,
     SidebarView& sidebarView() const { return *sidebar; }
     PathBarView& pathBar() const { return *pathBar_; }
     BrowsePlacardView& browsePlacard() const { return *placard; }
+    InspectorView& inspector() const { return *inspector_; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
 
@@ -84,9 +86,10 @@ class QueryWindowContent final : public QWidget,
     void showBrowsePlacard(bool shown) override;
 
     // ResultsOutlineViewVCDelegate
-    void showQuickLookPanel() override {}
+    // Opens or closes the preview panel on the selection.
+    void showQuickLookPanel() override;
     void resultsDoubleClick() override { controller_->resultsDoubleClick(); }
-    void selectionDidChange() override { controller_->selectionDidChange(); }
+    void selectionDidChange() override;
     void liveDirectoryDescend(const std::string& folder) override { controller_->liveDirectoryDescend(folder); }
     void liveDirectoryShowParent(const std::string& folder) override { controller_->liveDirectoryShowParent(folder); }
     void tabKeyPressedFromResultsTable() override { controller_->selectSearchField(); }
@@ -129,6 +132,8 @@ class QueryWindowContent final : public QWidget,
     SidebarView* sidebar = nullptr;
     SelectionCommandsMenu* selectionCommands = nullptr;
     ChangeObservers::ID sidebarObserver = 0;
+    InspectorView* inspector_ = nullptr;
+    ChangeObservers::ID inspectorObserver = 0;
     bool hasWindowSetupBeenDone = false;
     QString ownTitle;
 };

@@ -84,7 +84,19 @@ QueryWindowController::QueryWindowController()
     list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });
     toolbar_ = makeQueryWindowToolbar(this, list.headerMenu());
     addToolBar(toolbar_);
-    addViewMenu(menuBar(), windowContentController()->search(), defaults);
+    QMenu* view = addViewMenu(menuBar(), windowContentController()->search(), defaults);
+    view->addSeparator();
+    auto* inspector = view->addAction("Show Inspector");
+    inspector->setObjectName("showInspector");
+    inspector->setCheckable(true);
+    inspector->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    inspector->setShortcutContext(Qt::WindowShortcut);
+    connect(inspector, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
+    connect(view, &QMenu::aboutToShow, inspector, [this, inspector] {
+        inspector->setChecked(windowContentController()->showsInspector());
+    });
+    if (QAction* button = toolbar_->findChild<QAction*>("inspector"))
+        connect(button, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());
