@@ -38,6 +38,9 @@ using namespace tarnivo;
 
 int main(int argc, char** argv)
 {
+    // Qt's FFmpeg media backend, which ships with Qt Multimedia itself, unless the user chose one.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // The script thread hands its work to the main queue: it outlives the application object, whose
     // end drops that work and so ends the script.
     TNScriptRunner scriptRunner(

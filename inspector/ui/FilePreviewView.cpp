@@ -5,6 +5,7 @@
 #include "inspector/ui/DesktopThumbnailGenerator.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/thumbnails/ThumbnailFolder.h"
+#include "platform/thumbnails/Thumbnailers.h"
 
 #include <QAudioOutput>
 #include <QDateTime>
@@ -22,6 +23,7 @@
 #include <QVideoWidget>
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,8 +210,12 @@ FilePreviewView::Content FilePreviewView::load(const std::string& path, const Th
             return Image{std::move(*page)};
         return Message{"Can't show this document: it is damaged or locked."};
     }
-    if (startsWith(mime, "audio/") || startsWith(mime, "video/"))
+    if (startsWith(mime, "audio/") || startsWith(mime, "video/")) {
+        // The player can fall over a damaged file: a process of its own opens it first.
+        if (!Thumbnailers::run({ownMediaProbe(), path}, std::chrono::seconds(20)))
+            return Message{"Can't play this file: it is damaged or of a kind that can't be played."};
         return Media{path, startsWith(mime, "video/")};
+    }
     if (startsWith(mime, "text/") || type.inherits("text/plain")) {
         bool cut = false;
         const auto bytes = readBeginning(path, textPreviewBytes, cut);
@@ -223,6 +229,13 @@ FilePreviewView::Content FilePreviewView::load(const std::string& path, const Th
         return shown;
     }
     return factsOf(path, st, type, thumbnails, cancelled);
+}
+
+std::string FilePreviewView::ownMediaProbe()
+{
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : (program.parent_path() / "tarnivo-media-probe").string();
 }
 
 void FilePreviewView::showContent(Content shown)

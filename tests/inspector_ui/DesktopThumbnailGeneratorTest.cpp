@@ -22,10 +22,8 @@
 namespace tarnivo {
 namespace {
 
-class DesktopThumbnailTest : public ::testing::Test {
+class DesktopThumbnailTest : public test::WidgetsTest {
   protected:
-    void SetUp() override { test::application(); }
-
     std::string file(const std::string& name, const std::string& bytes)
     {
         const auto path = (files.path / name).string();

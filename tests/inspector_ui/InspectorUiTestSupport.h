@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QApplication>
+#include "tests/core_ui/AlertTestSupport.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -9,16 +10,6 @@
 #include <string>
 
 namespace tarnivo::test {
-
-// The one application of the test program, made by the first test that needs it.
-inline QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "tests_inspector_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // The texts a user sees in `within`: labels and buttons shown, in the order of the widget tree.
 inline QStringList shownTexts(const QWidget& within)

@@ -19,9 +19,7 @@ namespace {
 
 using Model = InspectorViewModel;
 
-struct InspectorViewTest : ::testing::Test {
-    InspectorViewTest() { test::application(); }
-
+struct InspectorViewTest : test::WidgetsTest {
     test::ScopedRunLoop main;
     test::TempFolder folder;
     std::unique_ptr<DefaultsStore> defaults = test::memoryDefaults();
