@@ -67,13 +67,12 @@ QPushButton* link(const QString& title)
     return button;
 }
 
-// The column's pages scroll; the content keeps the column's width.
+// The column's pages scroll; sideways only for what can't wrap (the longer digests).
 QScrollArea* scrolling(QWidget* content)
 {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
     return area;
 }
