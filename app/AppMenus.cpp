@@ -18,6 +18,7 @@
 #include "caches/ui/CacheViewerWindow.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/Alert.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/types/TypeRegistry.h"
 #include "protocol/ContainerBrowser.h"
@@ -144,6 +145,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });
+    window->addAction("Show Text Preview", [] { TextPreviewWindow::show(); });
 
     addSidebarSwitch(menuBar, delegate.defaults());
     addTextSizeMenu(menuBar, delegate.defaults());

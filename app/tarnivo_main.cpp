@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +24,12 @@
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
 #include "core/AppFolders.h"
+#include "content/client/ScrivletXPC.h"
 #include "core/MainQueue.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/QtMainQueue.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
@@ -75,6 +79,16 @@ int main(int argc, char** argv)
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
         const auto extraction = std::make_shared<ScrivletXPC>();
+        // The Text Preview window's documents come whole from the extraction.
+        TextPreviewWindow::environment() = {
+            .extract = [extraction](const std::string& path, const std::atomic<bool>& stop) -> std::optional<std::string> {
+                const auto answer = extraction->scrivlet(path, true, std::numeric_limits<std::int64_t>::max(), false, {},
+                                                         {}, std::nullopt, [&stop] { return stop.load(); });
+                if (!answer.result)
+                    return std::nullopt;
+                return answer.result->allText(false).value_or(std::string());
+            },
+            .startup = [extraction] { extraction->startup(); }};
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
@@ -133,6 +147,7 @@ int main(int argc, char** argv)
         SettingsWindow::setEnvironment({});
         QueryWindowController::environment().content.copyContents = nullptr;
         QueryWindowController::environment().scripter = nullptr;
+        TextPreviewWindow::environment() = {};
         scriptRunner.stop();
         MainQueue::unbind();
     }

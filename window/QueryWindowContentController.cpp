@@ -7,6 +7,7 @@
 #include "platform/fs/FSUtilities.h"
 #include "window/LeakDetector.h"
 #include "protocol/SearchResultSupplier.h"
+#include "query/CommandRoles.h"
 #include "query/TextSupport.h"
 #include "sidebar/HistoryController.h"
 #include "sidebar/RecentItems.h"
@@ -337,6 +338,16 @@ void QueryWindowContentController::selectionDidChange()
     nodeModel_->updateSelectionSize(nodes);
     if (!views_)
         return;
+    if (!nodes.empty() && !showsInspector_) {
+        std::vector<std::string> words;
+        if (const auto query = currentQuery())
+            for (const auto& command : query->commandsFoundInQuery())
+                if (const auto* content = dynamic_cast<const ContentSearchingCommand*>(command.get())) {
+                    words = content->wordsToSearchFor();
+                    break;
+                }
+        views_->showInTextPreview(nodes.front(), words);
+    }
     if (nodes.empty()) {
         // A folder listing keeps telling where its folder lies.
         views_->showInPathBar(listedFolder_, false);

@@ -75,6 +75,12 @@ class QueryWindowContentViews {
     virtual void openFolder(const std::string& folder) { (void)folder; }
     // The browse placard shows the hub's placard model, or hides.
     virtual void showBrowsePlacard(bool shown) { (void)shown; }
+    // The Text Preview window, while it is open, shows the row with the query's content words found.
+    virtual void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words)
+    {
+        (void)row;
+        (void)words;
+    }
 };
 
 // The hub of one query window without its widgets: owns the window's rows, its search road and status

@@ -58,6 +58,8 @@ AdvancedInfoWindow* AdvancedInfoWindow::show(const std::string& path)
     auto found = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w->target == path; });
     AdvancedInfoWindow* shown = found != windows.end() ? found->get() : nullptr;
     if (!shown) {
+        if (windows.empty())
+            atQuit([] { list().clear(); });
         windows.push_back(std::unique_ptr<AdvancedInfoWindow>(new AdvancedInfoWindow(path)));
         shown = windows.back().get();
     }

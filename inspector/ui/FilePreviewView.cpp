@@ -3,7 +3,7 @@
 #include "core/ByteCountFormatter.h"
 #include "core/MainQueue.h"
 #include "inspector/ui/DesktopThumbnailGenerator.h"
-#include "platform/fs/FileBytes.h"
+#include "inspector/TextChunk.h"
 #include "platform/thumbnails/ThumbnailFolder.h"
 #include "platform/thumbnails/Thumbnailers.h"
 
@@ -42,36 +42,6 @@ FilePreviewView::Thumbnails desktopThumbnails()
 bool startsWith(const std::string& text, std::string_view prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The first bytes of a regular file, cut after the last whole UTF-8 character; none when unreadable.
-std::optional<std::string> readBeginning(const std::string& path, std::size_t limit, bool& cut)
-{
-    auto file = RegularFile::open(path);
-    if (!file)
-        return std::nullopt;
-    std::string bytes(limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(file->descriptor(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    cut = got > limit;
-    bytes.resize(std::min(got, limit));
-    if (cut) {
-        std::size_t end = bytes.size();
-        while (end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80)
-            --end;
-        if (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0xC0)
-            bytes.resize(end - 1);
-    }
-    return bytes;
 }
 
 FilePreviewView::Facts factsOf(const std::string& path, const struct stat& st, const QMimeType& type,
@@ -217,11 +187,11 @@ FilePreviewView::Content FilePreviewView::load(const std::string& path, const Th
         return Media{path, startsWith(mime, "video/")};
     }
     if (startsWith(mime, "text/") || type.inherits("text/plain")) {
-        bool cut = false;
-        const auto bytes = readBeginning(path, textPreviewBytes, cut);
-        if (!bytes)
+        const auto chunk = readTextChunk(path, 0, textPreviewBytes);
+        if (!chunk)
             return Message{"Can't read file"};
-        Text shown{QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size())), Text::Format::plain, cut};
+        const bool cut = !chunk->atEnd;
+        Text shown{QString::fromStdString(chunk->bytes), Text::Format::plain, cut};
         if (!cut && type.inherits("text/html"))
             shown.format = Text::Format::html;
         else if (!cut && type.inherits("text/markdown"))

@@ -1,5 +1,6 @@
 #include "inspector/ui/ViewWindow.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -11,6 +12,12 @@ ViewWindow::~ViewWindow()
 {
     if (window_)
         window_->removeEventFilter(this);
+}
+
+void ViewWindow::atQuit(std::function<void()> release)
+{
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     std::move(release), Qt::SingleShotConnection);
 }
 
 void ViewWindow::own(std::unique_ptr<QWidget> window)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -18,6 +19,9 @@ class ViewWindow : public QObject {
     QWidget* window() const { return window_.get(); }
 
   protected:
+    // Runs once the application is about to quit, so owners kept in a class-level slot let their
+    // windows go while the application still exists.
+    static void atQuit(std::function<void()> release);
     // The window becomes this owner's; it goes when the owner goes.
     void own(std::unique_ptr<QWidget> window);
     // The window was closed.

@@ -44,6 +44,11 @@ struct FakeContentViews final : QueryWindowContentViews {
     void openFolder(const std::string& folder) override { openedFolders.push_back(folder); }
     void showBrowsePlacard(bool shown) override { placardShown = shown; }
     bool placardShown = false;
+    std::vector<std::string> textPreviewed;
+    void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>&) override
+    {
+        textPreviewed.push_back(row->fileURL);
+    }
 };
 
 // The field's widgets: only the text.
@@ -674,6 +679,7 @@ TEST(QueryWindowContentController, TheInspectorSwitchIsStoredAndShowsTheSelectio
     f.views.relevant = {f.row("/data/a.txt")};
     f.controller->selectionDidChange();
     EXPECT_TRUE(std::holds_alternative<InspectorViewModel::Empty>(model.state())) << "hidden: nothing is read";
+    EXPECT_EQ(f.views.textPreviewed, std::vector<std::string>{"/data/a.txt"}) << "the text preview follows instead";
 
     f.controller->toggleInspectorAction();
     EXPECT_TRUE(f.controller->showsInspector());
@@ -683,6 +689,7 @@ TEST(QueryWindowContentController, TheInspectorSwitchIsStoredAndShowsTheSelectio
     f.views.relevant = {f.row("/data/a.txt"), f.row("/data/b.txt")};
     f.controller->selectionDidChange();
     EXPECT_EQ(std::get<InspectorViewModel::Multiple>(model.state()).count, 2);
+    EXPECT_EQ(f.views.textPreviewed.size(), 1u) << "not while the inspector shows";
 
     f.controller->setShowsInspector(true); // unchanged: nothing stored or told
     EXPECT_EQ(switches, 1);

@@ -8,6 +8,7 @@
 #include "inspector/ui/AdvancedInfoWindow.h"
 #include "inspector/ui/InspectorView.h"
 #include "inspector/ui/PreviewPanel.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
@@ -172,6 +173,12 @@ void QueryWindowContent::selectionDidChange()
 {
     controller_->selectionDidChange();
     PreviewPanel::reloadIfVisible(this);
+}
+
+void QueryWindowContent::showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words)
+{
+    if (auto* preview = TextPreviewWindow::shared())
+        preview->showRow(row, words);
 }
 
 void QueryWindowContent::showQuickLookPanel()

@@ -84,6 +84,7 @@ class QueryWindowContent final : public QWidget,
     void showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize) override;
     void openFolder(const std::string& folder) override;
     void showBrowsePlacard(bool shown) override;
+    void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words) override;
 
     // ResultsOutlineViewVCDelegate
     // Opens or closes the preview panel on the selection.
