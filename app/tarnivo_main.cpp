@@ -24,11 +24,13 @@
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
 #include "core/AppFolders.h"
+#include "content/Scrivlet.h"
 #include "content/client/ScrivletXPC.h"
 #include "core/MainQueue.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/QtMainQueue.h"
+#include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
 #include "shell/ui/ApplicationService.h"
@@ -89,6 +91,12 @@ int main(int argc, char** argv)
                 return answer.result->allText(false).value_or(std::string());
             },
             .startup = [extraction] { extraction->startup(); }};
+        // The hover preview's text comes from the same extraction, never with text recognition.
+        HoverPreview::environment().hasText = [](const std::string& path) { return Scrivlet::canScrivletFrom(path, false); };
+        HoverPreview::environment().extract = [extraction](const std::string& path, std::int64_t maxLength) {
+            const auto answer = extraction->scrivlet(path, false, maxLength, false);
+            return answer.result ? answer.result->allText(false) : std::nullopt;
+        };
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,

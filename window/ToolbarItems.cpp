@@ -13,7 +13,7 @@ std::span<const ToolbarItem> defaultToolbarItems()
     static constexpr std::array<ToolbarItem, 8> items{{
         {"", "", "", "", false},
         {"hover", "Hover Previews", "photo.artframe",
-         "Show or hide a preview when the mouse pointer is over a search result.", false},
+         "Show or hide a preview when the mouse pointer is over a search result.", true},
         {"quicklook", "Preview", "eye", "Show items with Preview", false},
         {"columns", "Columns", "list.bullet.rectangle", "", true},
         {"actions", "Actions", "ellipsis.circle", "", false},

@@ -1,11 +1,14 @@
 #include "window/ui/QueryWindowContent.h"
 
 #include "content/search/ContentMatcher.h"
+#include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "results/ui/UINodeActions.h"
 #include "core/Preferences.h"
 #include "core/ui/Images.h"
+#include "inspector/HoverPreview.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
+#include "inspector/ui/HoverPreviewView.h"
 #include "inspector/ui/InspectorView.h"
 #include "inspector/ui/PreviewPanel.h"
 #include "inspector/ui/TextPreviewWindow.h"
@@ -166,12 +169,26 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     inspectorObserver = controller_->inspectorSwitchChanges.add([this] {
         inspector_->setVisible(controller_->showsInspector());
     });
+
+    // The hover preview in the list's lower right, for the row whose name or icon the pointer rests on.
+    hoverPreview = new HoverPreviewView(*list->resultsOutlineView());
+    HoverPreview::shared().addWindow(this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
+    list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view) {
+        if (HoverPreview::shared().previewsEnabled())
+            HoverPreview::shared().rowChanged(this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
+                                                  return list->itemModel().sharedNode(index);
+                                              }));
+    };
     setAcceptDrops(true);
 }
 
 void QueryWindowContent::selectionDidChange()
 {
     controller_->selectionDidChange();
+    if (shownResultsView() == list->resultsOutlineView() && HoverPreview::shared().previewsEnabled()) {
+        const auto selected = list->allSelectedNodes();
+        HoverPreview::shared().rowChanged(this, selected.size() == 1 ? selected.front() : nullptr);
+    }
     PreviewPanel::reloadIfVisible(this);
 }
 
@@ -246,6 +263,8 @@ QueryWindowContent::~QueryWindowContent()
 {
     controller_->sidebarViewModel().changes.remove(sidebarObserver);
     controller_->inspectorSwitchChanges.remove(inspectorObserver);
+    HoverPreview::shared().removeWindow(this);
+    list->resultsOutlineView()->hoverCheck = nullptr;
     // The inspector watches the hub's model, as the sidebar does.
     delete inspector_;
     // The sidebar watches the hub's model, which may go with `controller_` before the children do.

@@ -27,6 +27,7 @@ class QueryTextFieldsVC;
 class SidebarView;
 class SelectionCommandsMenu;
 class InspectorView;
+class HoverPreviewView;
 
 // What fills a query window: the row of query controls, the results area (the examples card, the icon
 // grid or the list, as the window's search road chooses) and the status line, over the window's hub.
@@ -54,6 +55,7 @@ class QueryWindowContent final : public QWidget,
     PathBarView& pathBar() const { return *pathBar_; }
     BrowsePlacardView& browsePlacard() const { return *placard; }
     InspectorView& inspector() const { return *inspector_; }
+    HoverPreviewView& hoverPreviewView() const { return *hoverPreview; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
 
@@ -134,6 +136,7 @@ class QueryWindowContent final : public QWidget,
     SelectionCommandsMenu* selectionCommands = nullptr;
     ChangeObservers::ID sidebarObserver = 0;
     InspectorView* inspector_ = nullptr;
+    HoverPreviewView* hoverPreview = nullptr;
     ChangeObservers::ID inspectorObserver = 0;
     bool hasWindowSetupBeenDone = false;
     QString ownTitle;

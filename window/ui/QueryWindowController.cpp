@@ -5,7 +5,10 @@
 
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
+#include "core/ui/Alert.h"
 #include "core/ui/ErrorAlert.h"
+#include "core/ui/Images.h"
+#include "inspector/HoverPreview.h"
 #include "results/ui/ResultsExportPanel.h"
 #include "window/LeakDetector.h"
 #include "window/ToolbarItems.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -97,6 +101,21 @@ QueryWindowController::QueryWindowController()
     });
     if (QAction* button = toolbar_->findChild<QAction*>("inspector"))
         connect(button, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
+    if (QAction* hover = toolbar_->findChild<QAction*>("hover")) {
+        const auto mark = [hover] {
+            hover->setIcon(Images::loadSymbol(HoverPreview::shared().previewsEnabled() ? "photo.fill" : "photo.artframe"));
+        };
+        mark();
+        connect(hover, &QAction::triggered, this, [this, mark] {
+            if (HoverPreview::shared().toggle()) {
+                auto told = Alert::alert("When in list view, move your mouse pointer over the name of an image or text "
+                                         "file to see a preview.",
+                                         "OK");
+                Alert::runModal(*told);
+            }
+            mark();
+        });
+    }
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());
