@@ -83,6 +83,8 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
 
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+    // The closed window goes now, and with it its observers of this test's store.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueryWindowController::environment().defaults = nullptr;
 }
 
