@@ -210,6 +210,7 @@ TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
     EXPECT_EQ(browsing.url, archive.string());
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueryWindowController::environment().defaults = nullptr;
 }
 
