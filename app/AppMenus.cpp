@@ -69,6 +69,11 @@ void addSidebarSwitch(QMenuBar& menuBar, DefaultsStore& defaults)
         Preferences::PostDidChangeNotification();
     });
     sidebar->setObjectName("sidebarSwitch");
+    // The window's inspector switch follows the sidebar's.
+    if (QAction* inspector = view->findChild<QAction*>("showInspector")) {
+        view->removeAction(inspector);
+        view->addAction(inspector);
+    }
     QObject::connect(view, &QMenu::aboutToShow, sidebar, [sidebar, &defaults, key] {
         sidebar->setText(defaults.boolValue(key) ? "Hide Sidebar" : "Show Sidebar");
     });
