@@ -18,6 +18,7 @@
 #include "caches/ui/CacheViewerWindow.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/Alert.h"
+#include "inspector/ui/AdvancedInfoWindow.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/types/TypeRegistry.h"
@@ -111,6 +112,22 @@ void viewContentsFromPanel(QMenuBar& menuBar)
     panel->open();
 }
 
+// Several files, hidden ones shown: each gets its Advanced Info window, in the panel's order.
+void advancedInfoFromPanel(QMenuBar& menuBar)
+{
+    auto* panel = new QFileDialog(menuBar.window(), "Show Advanced Info");
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setObjectName("advancedInfoPanel");
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setFilter(panel->filter() | QDir::Hidden);
+    QObject::connect(panel, &QFileDialog::filesSelected, [](const QStringList& files) {
+        for (const auto& file : files)
+            AdvancedInfoWindow::show(file.toStdString());
+    });
+    panel->open();
+}
+
 } // namespace
 
 void showCrashReports(const std::filesystem::path& folder)
@@ -136,6 +153,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
             window->exportSearchResultsAction();
     })->setObjectName("exportResults");
     file->addAction("View Contents…", [&menuBar] { viewContentsFromPanel(menuBar); });
+    file->addAction("Show Advanced Info…", [&menuBar] { advancedInfoFromPanel(menuBar); });
     file->addSeparator();
     file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
         ->setMenuRole(QAction::PreferencesRole);
