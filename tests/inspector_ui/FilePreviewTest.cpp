@@ -24,6 +24,8 @@ namespace {
 using Preview = FilePreviewView;
 
 struct PreviewTest : test::WidgetsTest {
+    // The media backend the program chooses at its start (and the probe for itself).
+    PreviewTest() { qputenv("QT_MEDIA_BACKEND", "ffmpeg"); }
     test::ScopedRunLoop main;
     test::TempFolder folder;
     std::vector<std::string> thumbnailed;
