@@ -18,6 +18,8 @@
 #include "caches/ui/CacheViewerWindow.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/Alert.h"
+#include "inspector/ui/AdvancedInfoWindow.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/types/TypeRegistry.h"
 #include "protocol/ContainerBrowser.h"
@@ -68,6 +70,11 @@ void addSidebarSwitch(QMenuBar& menuBar, DefaultsStore& defaults)
         Preferences::PostDidChangeNotification();
     });
     sidebar->setObjectName("sidebarSwitch");
+    // The window's inspector switch follows the sidebar's.
+    if (QAction* inspector = view->findChild<QAction*>("showInspector")) {
+        view->removeAction(inspector);
+        view->addAction(inspector);
+    }
     QObject::connect(view, &QMenu::aboutToShow, sidebar, [sidebar, &defaults, key] {
         sidebar->setText(defaults.boolValue(key) ? "Hide Sidebar" : "Show Sidebar");
     });
@@ -105,6 +112,22 @@ void viewContentsFromPanel(QMenuBar& menuBar)
     panel->open();
 }
 
+// Several files, hidden ones shown: each gets its Advanced Info window, in the panel's order.
+void advancedInfoFromPanel(QMenuBar& menuBar)
+{
+    auto* panel = new QFileDialog(menuBar.window(), "Show Advanced Info");
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setObjectName("advancedInfoPanel");
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setFilter(panel->filter() | QDir::Hidden);
+    QObject::connect(panel, &QFileDialog::filesSelected, [](const QStringList& files) {
+        for (const auto& file : files)
+            AdvancedInfoWindow::show(file.toStdString());
+    });
+    panel->open();
+}
+
 } // namespace
 
 void showCrashReports(const std::filesystem::path& folder)
@@ -130,6 +153,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
             window->exportSearchResultsAction();
     })->setObjectName("exportResults");
     file->addAction("View Contents…", [&menuBar] { viewContentsFromPanel(menuBar); });
+    file->addAction("Show Advanced Info…", [&menuBar] { advancedInfoFromPanel(menuBar); });
     file->addSeparator();
     file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
         ->setMenuRole(QAction::PreferencesRole);
@@ -144,6 +168,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });
+    window->addAction("Show Text Preview", [] { TextPreviewWindow::show(); });
 
     addSidebarSwitch(menuBar, delegate.defaults());
     addTextSizeMenu(menuBar, delegate.defaults());

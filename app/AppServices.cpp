@@ -1,6 +1,8 @@
 #include "app/AppServices.h"
 
 #include "caches/index/ContentIndexServices.h"
+#include "inspector/ui/ImagePixelSize.h"
+#include "platform/types/TypeRegistry.h"
 #include "results/UINodeModel.h"
 #include "search/SearchManager.h"
 #include "window/ui/QueryWindowController.h"
@@ -16,6 +18,16 @@ void AppServices::install()
     // A window's rows size folders at background priority while any search runs.
     QueryWindowController::environment().content.anySearchesInProgress = [] {
         return SearchManager::anySearchesInProgress();
+    };
+    // The inspector measures images with Qt's readers and names the type of a file's extension.
+    auto& inspector = QueryWindowController::environment().content.inspector;
+    inspector.imagePixelSize = [](const std::string& path) { return imagePixelSize(path); };
+    inspector.typeIdentifier = [](const std::string& path) {
+        const auto dot = path.find_last_of("./");
+        if (dot == std::string::npos || path[dot] != '.')
+            return std::optional<std::string>();
+        return TypeRegistry::shared().preferredIdentifierForExtension(std::string_view(path).substr(dot + 1),
+                                                                      "public.data");
     };
 }
 

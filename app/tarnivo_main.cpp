@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +23,15 @@
 #include "app/WhatsNew.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
+#include "content/Scrivlet.h"
+#include "content/client/ScrivletXPC.h"
 #include "core/AppFolders.h"
 #include "core/MainQueue.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/QtMainQueue.h"
+#include "inspector/HoverPreview.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
@@ -38,6 +44,9 @@ using namespace tarnivo;
 
 int main(int argc, char** argv)
 {
+    // Qt's FFmpeg media backend, which ships with Qt Multimedia itself, unless the user chose one.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // The script thread hands its work to the main queue: it outlives the application object, whose
     // end drops that work and so ends the script.
     TNScriptRunner scriptRunner(
@@ -72,6 +81,22 @@ int main(int argc, char** argv)
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
         const auto extraction = std::make_shared<ScrivletXPC>();
+        // The Text Preview window's documents come whole from the extraction.
+        TextPreviewWindow::environment() = {
+            .extract = [extraction](const std::string& path, const std::atomic<bool>& stop) -> std::optional<std::string> {
+                const auto answer = extraction->scrivlet(path, true, std::numeric_limits<std::int64_t>::max(), false, {},
+                                                         {}, std::nullopt, [&stop] { return stop.load(); });
+                if (!answer.result)
+                    return std::nullopt;
+                return answer.result->allText(false).value_or(std::string());
+            },
+            .startup = [extraction] { extraction->startup(); }};
+        // The hover preview's text comes from the same extraction, never with text recognition.
+        HoverPreview::environment().hasText = [](const std::string& path) { return Scrivlet::canScrivletFrom(path, false); };
+        HoverPreview::environment().extract = [extraction](const std::string& path, std::int64_t maxLength) {
+            const auto answer = extraction->scrivlet(path, false, maxLength, false);
+            return answer.result ? answer.result->allText(false) : std::nullopt;
+        };
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
@@ -130,6 +155,7 @@ int main(int argc, char** argv)
         SettingsWindow::setEnvironment({});
         QueryWindowController::environment().content.copyContents = nullptr;
         QueryWindowController::environment().scripter = nullptr;
+        TextPreviewWindow::environment() = {};
         scriptRunner.stop();
         MainQueue::unbind();
     }

@@ -3,16 +3,13 @@
 #include "core/ByteCountFormatter.h"
 #include "core/MainQueue.h"
 #include "core/StringUtils.h"
-#include "platform/crypto/Digest.h"
-#include "platform/fs/FileBytes.h"
+#include "inspector/FileDigests.h"
 #include "platform/fs/PathText.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/DAZDateFormatter.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <unistd.h>
 
 namespace tarnivo {
 
@@ -219,26 +216,11 @@ std::optional<LabelColor> InspectorViewModel::tagColor(const std::string& name)
 Result<std::vector<InspectorViewModel::HashRow>> InspectorViewModel::computeCommonHashes(const std::string& path,
                                                                                       const std::atomic<bool>& stop)
 {
-    // Regular files only, so a FIFO or a device never blocks; read in pieces, so any size streams.
-    auto file = RegularFile::open(path);
-    if (!file)
-        return file.error();
     using Digest::Algorithm;
-    Digest::Digests digests({Algorithm::md5, Algorithm::sha1, Algorithm::sha256});
-    std::string buffer(1 << 20, '\0');
-    for (;;) {
-        if (stop)
-            return Error::posix(ECANCELED, "digest " + path);
-        const ssize_t n = ::read(file->descriptor(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Error::posix(errno, "read " + path);
-        if (n == 0)
-            break;
-        digests.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
-    const auto hex = digests.hex();
+    auto digests = digestFile(path, {Algorithm::md5, Algorithm::sha1, Algorithm::sha256}, stop);
+    if (!digests)
+        return digests.error();
+    const auto& hex = digests.value().hex;
     return std::vector<HashRow>{{"MD5", hex[0]}, {"SHA-1", hex[1]}, {"SHA-256", hex[2]}};
 }
 

@@ -124,6 +124,15 @@ void TextPreviewFind::searched(std::vector<Range> matches, std::int64_t loadedLe
     move(Direction::forward);
 }
 
+void TextPreviewFind::extended(std::vector<Range> matches, std::int64_t loadedLength)
+{
+    const auto was = current();
+    found = std::move(matches);
+    textLength = loadedLength;
+    const auto at = was ? std::find(found.begin(), found.end(), *was) : found.end();
+    index = at != found.end() ? at - found.begin() : 0;
+}
+
 void TextPreviewFind::move(Direction direction)
 {
     if (found.empty())

@@ -31,6 +31,8 @@ class TextPreviewFind {
     // A new search of the text, `loadedLength` UTF-16 units long as it was loaded: the first match
     // becomes the current one.
     void searched(std::vector<Range> matches, std::int64_t loadedLength);
+    // More of the text was loaded: the matches of the longer text, the current match staying current.
+    void extended(std::vector<Range> matches, std::int64_t loadedLength);
     // To the next or previous match, round at either end.
     void move(Direction direction);
 

@@ -7,6 +7,7 @@
 #include "platform/fs/FSUtilities.h"
 #include "window/LeakDetector.h"
 #include "protocol/SearchResultSupplier.h"
+#include "query/CommandRoles.h"
 #include "query/TextSupport.h"
 #include "sidebar/HistoryController.h"
 #include "sidebar/RecentItems.h"
@@ -34,6 +35,8 @@ QueryWindowContentController::QueryWindowContentController(Environment environme
       savedSearches_(std::make_unique<SavedSearches>(defaults())),
       sidebarViewModel_(std::make_unique<SidebarViewModel>(defaults()))
 {
+    inspectorViewModel_ = InspectorViewModel::create(this->environment.inspector);
+    showsInspector_ = defaults().boolValue(inspectorShouldShowKey);
 }
 
 QueryWindowContentController::~QueryWindowContentController()
@@ -311,9 +314,20 @@ void QueryWindowContentController::selectionSizeCalculated(std::int64_t itemCoun
     progressViewModel_->updateSelectionSize(itemCount, totalBytes);
 }
 
+void QueryWindowContentController::setShowsInspector(bool shows)
+{
+    if (shows == showsInspector_)
+        return;
+    showsInspector_ = shows;
+    defaults().set(inspectorShouldShowKey, shows);
+    inspectorViewModel_->update(relevantItems(), shows);
+    inspectorSwitchChanges.notify();
+}
+
 void QueryWindowContentController::selectionDidChange()
 {
     const auto nodes = relevantItems();
+    inspectorViewModel_->update(nodes, showsInspector_);
     if (!nodes.empty()) {
         const auto& first = nodes.front();
         std::string line = std::filesystem::path(first->fileURL).filename().string();
@@ -324,6 +338,16 @@ void QueryWindowContentController::selectionDidChange()
     nodeModel_->updateSelectionSize(nodes);
     if (!views_)
         return;
+    if (!nodes.empty() && !showsInspector_) {
+        std::vector<std::string> words;
+        if (const auto query = currentQuery())
+            for (const auto& command : query->commandsFoundInQuery())
+                if (const auto* content = dynamic_cast<const ContentSearchingCommand*>(command.get())) {
+                    words = content->wordsToSearchFor();
+                    break;
+                }
+        views_->showInTextPreview(nodes.front(), words);
+    }
     if (nodes.empty()) {
         // A folder listing keeps telling where its folder lies.
         views_->showInPathBar(listedFolder_, false);

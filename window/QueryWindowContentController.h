@@ -2,6 +2,7 @@
 
 #include "core/DefaultsStore.h"
 #include "core/SerialQueue.h"
+#include "inspector/InspectorViewModel.h"
 #include "query/SearchLocation.h"
 #include "results/Deletor.h"
 #include "results/QueryWindowEnvironment.h"
@@ -74,6 +75,12 @@ class QueryWindowContentViews {
     virtual void openFolder(const std::string& folder) { (void)folder; }
     // The browse placard shows the hub's placard model, or hides.
     virtual void showBrowsePlacard(bool shown) { (void)shown; }
+    // The Text Preview window, while it is open, shows the row with the query's content words found.
+    virtual void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words)
+    {
+        (void)row;
+        (void)words;
+    }
 };
 
 // The hub of one query window without its widgets: owns the window's rows, its search road and status
@@ -99,6 +106,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
         std::function<void(std::vector<UINode::Ptr> rows, std::shared_ptr<UINodeModel> model)> rename;
         // The file's text (recognised in images too with `useOCR`) onto the clipboard; null: nothing.
         std::function<void(const std::string& file, bool useOCR)> copyContents;
+        InspectorViewModel::Environment inspector;
     };
 
     static std::shared_ptr<QueryWindowContentController> create(Environment environment);
@@ -230,6 +238,18 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     // The query field takes the focus.
     void selectSearchField();
 
+    // MARK: Inspector
+
+    // The inspector column shows, as "inspectorShouldShow" said when the window was made; a change is
+    // stored for the next windows and shows the selection at once.
+    static constexpr const char* inspectorShouldShowKey = "inspectorShouldShow";
+    bool showsInspector() const { return showsInspector_; }
+    void setShowsInspector(bool shows);
+    void toggleInspectorAction() { setShowsInspector(!showsInspector_); }
+    // Told after every change of showsInspector().
+    ChangeObservers inspectorSwitchChanges;
+    const std::shared_ptr<InspectorViewModel>& inspectorViewModel() const { return inspectorViewModel_; }
+
     // The window's frame changed: the path bar fits the first relevant row again.
     void frameDidChange();
 
@@ -293,6 +313,8 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::shared_ptr<UINodeModel> nodeModel_;
     std::shared_ptr<QueryWindowSearch> search_;
     std::shared_ptr<ProgressViewModel> progressViewModel_;
+    std::shared_ptr<InspectorViewModel> inspectorViewModel_;
+    bool showsInspector_ = false;
     std::shared_ptr<QueryTextFieldsInterface> queryTextFields_;
     std::shared_ptr<LocationPopupController> locationPopup_;
     std::shared_ptr<SearchArgumentsPopupController> searchArgumentsPopup_;

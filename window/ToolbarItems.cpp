@@ -13,13 +13,13 @@ std::span<const ToolbarItem> defaultToolbarItems()
     static constexpr std::array<ToolbarItem, 8> items{{
         {"", "", "", "", false},
         {"hover", "Hover Previews", "photo.artframe",
-         "Show or hide a preview when the mouse pointer is over a search result.", false},
+         "Show or hide a preview when the mouse pointer is over a search result.", true},
         {"quicklook", "Preview", "eye", "Show items with Preview", false},
         {"columns", "Columns", "list.bullet.rectangle", "", true},
         {"actions", "Actions", "ellipsis.circle", "", false},
         {"scripts", "Scripts", "applescript.fill", "", false},
         {"sharing", "Sharing", "square.and.arrow.up", "", false},
-        {"inspector", "Inspector", "sidebar.trailing", "", false},
+        {"inspector", "Inspector", "sidebar.trailing", "Show or hide the inspector.", true},
     }};
     return items;
 }

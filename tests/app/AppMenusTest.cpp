@@ -15,6 +15,7 @@
 #include "core/Preferences.h"
 #include "content/search/ArchiveBrowsers.h"
 #include "core/ui/ActivityWindowModern.h"
+#include "inspector/ui/AdvancedInfoWindow.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "shell/ui/LogWindowController.h"
 #include "tests/content_search/ArchiveFixtures.h"
@@ -83,6 +84,8 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
 
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+    // The closed window goes now, and with it its observers of this test's store.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueryWindowController::environment().defaults = nullptr;
 }
 
@@ -208,7 +211,33 @@ TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
     EXPECT_EQ(browsing.url, archive.string());
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueryWindowController::environment().defaults = nullptr;
+}
+
+TEST_F(AppMenusTest, ShowAdvancedInfoOpensAWindowForEachFileChosenInThePanel)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    QMenuBar bar;
+    installAppMenus(bar, delegate);
+    item(bar, "Show Advanced Info…")->trigger();
+    QFileDialog* panel = nullptr;
+    runUntil([&] { return (panel = bar.findChild<QFileDialog*>("advancedInfoPanel")) != nullptr; });
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(panel->filter() & QDir::Hidden);
+    const QStringList files{QString::fromStdString((folder.path / "a").string()),
+                            QString::fromStdString((folder.path / ".b").string())};
+    for (const auto& file : files)
+        std::ofstream(file.toStdString()) << "x";
+    panel->filesSelected(files);
+    ASSERT_EQ(AdvancedInfoWindow::all().size(), 2u);
+    EXPECT_EQ(AdvancedInfoWindow::all()[1]->targetPath(), files[1].toStdString());
+    for (const auto& window : AdvancedInfoWindow::all())
+        window->window()->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(AdvancedInfoWindow::all().empty());
 }
 
 } // namespace

@@ -23,6 +23,8 @@ class QueryWindowsTest : public test::WidgetsTest {
         for (auto* window : QueryWindowController::allQueryWindows())
             window->close();
         runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+        // The closed windows go now, and with them their observers of this test's store.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QueryWindowController::environment().defaults = nullptr;
         EntryPoints::shared() = EntryPoints();
     }

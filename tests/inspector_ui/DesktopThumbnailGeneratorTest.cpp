@@ -4,6 +4,7 @@
 #include "results/ui/QtIconSource.h"
 
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/inspector_ui/InspectorUiTestSupport.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -21,19 +22,8 @@
 namespace tarnivo {
 namespace {
 
-QGuiApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "tests_inspector_ui";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-class DesktopThumbnailTest : public ::testing::Test {
+class DesktopThumbnailTest : public test::WidgetsTest {
   protected:
-    void SetUp() override { application(); }
-
     std::string file(const std::string& name, const std::string& bytes)
     {
         const auto path = (files.path / name).string();

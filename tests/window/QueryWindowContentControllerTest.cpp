@@ -44,6 +44,11 @@ struct FakeContentViews final : QueryWindowContentViews {
     void openFolder(const std::string& folder) override { openedFolders.push_back(folder); }
     void showBrowsePlacard(bool shown) override { placardShown = shown; }
     bool placardShown = false;
+    std::vector<std::string> textPreviewed;
+    void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>&) override
+    {
+        textPreviewed.push_back(row->fileURL);
+    }
 };
 
 // The field's widgets: only the text.
@@ -662,6 +667,40 @@ TEST(QueryWindowContentController, BrowsingEndsWithTheExamplesOrWithoutRestoring
         EXPECT_FALSE(f.controller->isBrowsing());
         EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
     }
+}
+
+TEST(QueryWindowContentController, TheInspectorSwitchIsStoredAndShowsTheSelectionOnlyWhileOn)
+{
+    Fixture f;
+    int switches = 0;
+    f.controller->inspectorSwitchChanges.add([&] { ++switches; });
+    const auto& model = *f.controller->inspectorViewModel();
+    EXPECT_FALSE(f.controller->showsInspector());
+    f.views.relevant = {f.row("/data/a.txt")};
+    f.controller->selectionDidChange();
+    EXPECT_TRUE(std::holds_alternative<InspectorViewModel::Empty>(model.state())) << "hidden: nothing is read";
+    EXPECT_EQ(f.views.textPreviewed, std::vector<std::string>{"/data/a.txt"}) << "the text preview follows instead";
+
+    f.controller->toggleInspectorAction();
+    EXPECT_TRUE(f.controller->showsInspector());
+    EXPECT_TRUE(f.defaults.boolValue(QueryWindowContentController::inspectorShouldShowKey));
+    ASSERT_TRUE(std::holds_alternative<InspectorViewModel::Item>(model.state()));
+    EXPECT_EQ(std::get<InspectorViewModel::Item>(model.state()).name, "a.txt");
+    f.views.relevant = {f.row("/data/a.txt"), f.row("/data/b.txt")};
+    f.controller->selectionDidChange();
+    EXPECT_EQ(std::get<InspectorViewModel::Multiple>(model.state()).count, 2);
+    EXPECT_EQ(f.views.textPreviewed.size(), 1u) << "not while the inspector shows";
+
+    f.controller->setShowsInspector(true); // unchanged: nothing stored or told
+    EXPECT_EQ(switches, 1);
+    f.controller->toggleInspectorAction();
+    EXPECT_FALSE(f.defaults.boolValue(QueryWindowContentController::inspectorShouldShowKey));
+    EXPECT_EQ(switches, 2);
+    // The next window starts as the last one left the switch.
+    f.defaults.set(QueryWindowContentController::inspectorShouldShowKey, true);
+    QueryWindowContentController::Environment next;
+    next.search.defaults = &f.defaults;
+    EXPECT_TRUE(QueryWindowContentController::create(next)->showsInspector());
 }
 
 } // namespace

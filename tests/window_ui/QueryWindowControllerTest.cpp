@@ -87,8 +87,11 @@ TEST_F(WindowsTest, TheToolbarShowsOnlyItemsThatActAndEachIsEnabled)
     for (QAction* action : window->toolbar()->actions())
         if (!action->objectName().isEmpty())
             items.push_back(action->objectName().toStdString() + (action->isEnabled() ? "" : " (disabled)"));
-    EXPECT_EQ(items, (std::vector<std::string>{"columns"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"hover", "columns", "inspector"}));
     EXPECT_EQ(window->toolbar()->objectName(), "QueryWindowToolbar");
+    const bool shown = window->windowContentController()->showsInspector();
+    window->toolbar()->findChild<QAction*>("inspector")->trigger();
+    EXPECT_EQ(window->windowContentController()->showsInspector(), !shown);
 }
 
 TEST_F(WindowsTest, TheColumnsMenuFlipsAColumnAndItsMark)

@@ -1,10 +1,17 @@
 #include "window/ui/QueryWindowContent.h"
 
 #include "content/search/ContentMatcher.h"
+#include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "results/ui/UINodeActions.h"
 #include "core/Preferences.h"
 #include "core/ui/Images.h"
+#include "inspector/HoverPreview.h"
+#include "inspector/ui/AdvancedInfoWindow.h"
+#include "inspector/ui/HoverPreviewView.h"
+#include "inspector/ui/InspectorView.h"
+#include "inspector/ui/PreviewPanel.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
 #include "window/ui/LocationPopUp.h"
@@ -152,13 +159,61 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
         Preferences::PostDidChangeNotification();
     });
     showSidebar();
+
+    // The inspector column at the right, as the window's switch says.
+    inspector_ = new InspectorView(controller_->inspectorViewModel(), splitter);
+    splitter->addWidget(inspector_);
+    splitter->setCollapsible(2, false);
+    splitter->setStretchFactor(2, 0);
+    inspector_->setVisible(controller_->showsInspector());
+    inspectorObserver = controller_->inspectorSwitchChanges.add([this] {
+        inspector_->setVisible(controller_->showsInspector());
+    });
+
+    // The hover preview in the list's lower right, for the row whose name or icon the pointer rests on.
+    hoverPreview = new HoverPreviewView(*list->resultsOutlineView());
+    HoverPreview::shared().addWindow(this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
+    list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view) {
+        if (HoverPreview::shared().previewsEnabled())
+            HoverPreview::shared().rowChanged(this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
+                                                  return list->itemModel().sharedNode(index);
+                                              }));
+    };
     setAcceptDrops(true);
+}
+
+void QueryWindowContent::selectionDidChange()
+{
+    controller_->selectionDidChange();
+    if (shownResultsView() == list->resultsOutlineView() && HoverPreview::shared().previewsEnabled()) {
+        const auto selected = list->allSelectedNodes();
+        HoverPreview::shared().rowChanged(this, selected.size() == 1 ? selected.front() : nullptr);
+    }
+    PreviewPanel::reloadIfVisible(this);
+}
+
+void QueryWindowContent::showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words)
+{
+    if (auto* preview = TextPreviewWindow::shared())
+        preview->showRow(row, words);
+}
+
+void QueryWindowContent::showQuickLookPanel()
+{
+    PreviewPanel::toggle({this, [this] { return controller_->relevantItems(); },
+                          [this](QKeyEvent& event) {
+                              QWidget* view = shownResultsView() == grid.get() ? static_cast<QWidget*>(&grid->collectionView())
+                                                                               : list->resultsOutlineView();
+                              QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text());
+                              QCoreApplication::sendEvent(view, &copy);
+                          }});
 }
 
 void QueryWindowContent::setUpGrid()
 {
     auto& view = grid->collectionView();
-    view.window.selectionDidChange = [this] { controller_->selectionDidChange(); };
+    view.window.selectionDidChange = [this] { selectionDidChange(); };
+    view.window.toggleQuickLook = [this] { showQuickLookPanel(); };
     view.window.focusQueryField = [this] { controller_->selectSearchField(); };
     // With nothing selected, a double click or Return is the window's Return: in the grid, its own.
     grid->windowReturnKeyPressed = [this] { grid->returnKeyPressed(); };
@@ -174,6 +229,23 @@ void QueryWindowContent::addSelectionCommands()
 {
     selectionCommands = new SelectionCommandsMenu(controller_, list->resultsOutlineView(), this);
     list->setMenu(selectionCommands);
+    // Show Advanced Info and Preview follow Get Info.
+    const auto items = selectionCommands->actions();
+    const auto getInfo = items.indexOf(selectionCommands->action(ResultActions::Action::getInfo));
+    QAction* before = getInfo >= 0 && getInfo + 1 < items.size() ? items[getInfo + 1] : nullptr;
+    auto* advancedInfo = new QAction("Show Advanced Info", selectionCommands);
+    connect(advancedInfo, &QAction::triggered, this, [this] {
+        for (const auto& node : controller_->relevantItems())
+            AdvancedInfoWindow::show(node->fileURL);
+    });
+    auto* preview = new QAction("Preview", selectionCommands);
+    connect(preview, &QAction::triggered, this, [this] { showQuickLookPanel(); });
+    selectionCommands->insertActions(before, {advancedInfo, preview});
+    connect(selectionCommands, &QMenu::aboutToShow, this, [this, advancedInfo, preview] {
+        const bool any = !controller_->relevantItems().empty();
+        advancedInfo->setEnabled(any);
+        preview->setEnabled(any);
+    });
 }
 
 void QueryWindowContent::showSidebar()
@@ -190,6 +262,11 @@ void QueryWindowContent::showSidebar()
 QueryWindowContent::~QueryWindowContent()
 {
     controller_->sidebarViewModel().changes.remove(sidebarObserver);
+    controller_->inspectorSwitchChanges.remove(inspectorObserver);
+    HoverPreview::shared().removeWindow(this);
+    list->resultsOutlineView()->hoverCheck = nullptr;
+    // The inspector watches the hub's model, as the sidebar does.
+    delete inspector_;
     // The sidebar watches the hub's model, which may go with `controller_` before the children do.
     delete sidebar;
     controller_->search().resultsViewObservers.remove(resultsViewObserver);

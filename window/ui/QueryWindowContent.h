@@ -26,6 +26,8 @@ class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
 class SelectionCommandsMenu;
+class InspectorView;
+class HoverPreviewView;
 
 // What fills a query window: the row of query controls, the results area (the examples card, the icon
 // grid or the list, as the window's search road chooses) and the status line, over the window's hub.
@@ -52,6 +54,8 @@ class QueryWindowContent final : public QWidget,
     SidebarView& sidebarView() const { return *sidebar; }
     PathBarView& pathBar() const { return *pathBar_; }
     BrowsePlacardView& browsePlacard() const { return *placard; }
+    InspectorView& inspector() const { return *inspector_; }
+    HoverPreviewView& hoverPreviewView() const { return *hoverPreview; }
     // The widget the results area shows now.
     QWidget* shownResultsView() const;
 
@@ -82,11 +86,13 @@ class QueryWindowContent final : public QWidget,
     void showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize) override;
     void openFolder(const std::string& folder) override;
     void showBrowsePlacard(bool shown) override;
+    void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words) override;
 
     // ResultsOutlineViewVCDelegate
-    void showQuickLookPanel() override {}
+    // Opens or closes the preview panel on the selection.
+    void showQuickLookPanel() override;
     void resultsDoubleClick() override { controller_->resultsDoubleClick(); }
-    void selectionDidChange() override { controller_->selectionDidChange(); }
+    void selectionDidChange() override;
     void liveDirectoryDescend(const std::string& folder) override { controller_->liveDirectoryDescend(folder); }
     void liveDirectoryShowParent(const std::string& folder) override { controller_->liveDirectoryShowParent(folder); }
     void tabKeyPressedFromResultsTable() override { controller_->selectSearchField(); }
@@ -129,6 +135,9 @@ class QueryWindowContent final : public QWidget,
     SidebarView* sidebar = nullptr;
     SelectionCommandsMenu* selectionCommands = nullptr;
     ChangeObservers::ID sidebarObserver = 0;
+    InspectorView* inspector_ = nullptr;
+    HoverPreviewView* hoverPreview = nullptr;
+    ChangeObservers::ID inspectorObserver = 0;
     bool hasWindowSetupBeenDone = false;
     QString ownTitle;
 };

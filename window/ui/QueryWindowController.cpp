@@ -5,7 +5,10 @@
 
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
+#include "core/ui/Alert.h"
 #include "core/ui/ErrorAlert.h"
+#include "core/ui/Images.h"
+#include "inspector/HoverPreview.h"
 #include "results/ui/ResultsExportPanel.h"
 #include "window/LeakDetector.h"
 #include "window/ToolbarItems.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -84,7 +88,34 @@ QueryWindowController::QueryWindowController()
     list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });
     toolbar_ = makeQueryWindowToolbar(this, list.headerMenu());
     addToolBar(toolbar_);
-    addViewMenu(menuBar(), windowContentController()->search(), defaults);
+    QMenu* view = addViewMenu(menuBar(), windowContentController()->search(), defaults);
+    view->addSeparator();
+    auto* inspector = view->addAction("Show Inspector");
+    inspector->setObjectName("showInspector");
+    inspector->setCheckable(true);
+    inspector->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    inspector->setShortcutContext(Qt::WindowShortcut);
+    connect(inspector, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
+    connect(view, &QMenu::aboutToShow, inspector, [this, inspector] {
+        inspector->setChecked(windowContentController()->showsInspector());
+    });
+    if (QAction* button = toolbar_->findChild<QAction*>("inspector"))
+        connect(button, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
+    if (QAction* hover = toolbar_->findChild<QAction*>("hover")) {
+        const auto mark = [hover] {
+            hover->setIcon(Images::loadSymbol(HoverPreview::shared().previewsEnabled() ? "photo.fill" : "photo.artframe"));
+        };
+        mark();
+        connect(hover, &QAction::triggered, this, [this, mark] {
+            if (HoverPreview::shared().toggle()) {
+                auto told = Alert::alert("When in list view, move your mouse pointer over the name of an image or text "
+                                         "file to see a preview.",
+                                         "OK");
+                Alert::runModal(*told);
+            }
+            mark();
+        });
+    }
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());

@@ -1,0 +1,126 @@
+#include "inspector/ui/PreviewPanel.h"
+
+#include "core/MainQueue.h"
+#include "inspector/ui/FilePreviewView.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarnivo {
+
+namespace {
+
+QPointer<PreviewPanel>& current()
+{
+    static QPointer<PreviewPanel> panel;
+    return panel;
+}
+
+bool movesSelection(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PreviewPanel* PreviewPanel::shown()
+{
+    return current();
+}
+
+void PreviewPanel::toggle(Source source)
+{
+    if (auto* panel = current().data()) {
+        panel->close();
+        return;
+    }
+    auto* panel = new PreviewPanel(std::move(source));
+    current() = panel;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void PreviewPanel::reloadIfVisible(const QWidget* window)
+{
+    if (auto* panel = current().data(); panel && panel->source.window == window)
+        panel->reload();
+}
+
+PreviewPanel::PreviewPanel(Source source) : source(std::move(source))
+{
+    setObjectName("previewPanel");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Preview");
+    resize(640, 520);
+    auto* column = new QVBoxLayout(this);
+    preview_ = new FilePreviewView(this);
+    column->addWidget(preview_, 1);
+    counter = new QLabel(this);
+    counter->setAlignment(Qt::AlignCenter);
+    column->addWidget(counter);
+    reload();
+}
+
+const std::optional<std::string>& PreviewPanel::shownPath() const
+{
+    return preview_->path();
+}
+
+void PreviewPanel::reload()
+{
+    if (!source.window) {
+        close();
+        return;
+    }
+    const auto rows = source.selectedRows ? source.selectedRows() : std::vector<UINode::Ptr>{};
+    counter->setText(rows.size() > 1 ? QString("1 of %1").arg(rows.size()) : QString());
+    const auto mine = ++*generation;
+    if (rows.empty()) {
+        setWindowTitle("Preview");
+        preview_->show(std::nullopt);
+        return;
+    }
+    // An archive member is taken out first: off the main thread.
+    resolving.cancelAllOperations();
+    resolving.addOperation([this, row = rows.front(), mine, weak = std::weak_ptr(generation)] {
+        auto path = row->resolvedPreviewURL().value_or(row->fileURL);
+        MainQueue::post([this, mine, weak, path = std::move(path)] {
+            const auto alive = weak.lock();
+            if (!alive || *alive != mine)
+                return;
+            setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName());
+            preview_->show(path);
+        });
+    });
+}
+
+void PreviewPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (movesSelection(event->key()) && source.window && source.forwardKey) {
+        source.forwardKey(*event);
+        reload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tarnivo

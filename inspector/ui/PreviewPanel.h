@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/OperationQueue.h"
+#include "results/UINode.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+namespace tarnivo {
+
+class FilePreviewView;
+
+// The one preview panel: the first selected row of the window that opened it, previewed by our own
+// previewer (an archive member from its extracted copy). Space or Escape closes it; the keys that move
+// a selection go to the window's results view, and the panel then shows what is selected there. Main
+// thread.
+class PreviewPanel final : public QWidget {
+  public:
+    struct Source {
+        QPointer<QWidget> window; // the panel closes once it has gone
+        std::function<std::vector<UINode::Ptr>()> selectedRows;
+        std::function<void(QKeyEvent& event)> forwardKey;
+    };
+    // The panel while it shows, else null.
+    static PreviewPanel* shown();
+    // Closes the panel when it shows, otherwise opens it on the source's selection.
+    static void toggle(Source source);
+    // The panel follows the selection of the window that drives it.
+    static void reloadIfVisible(const QWidget* window);
+
+    FilePreviewView& preview() const { return *preview_; }
+    // The row's file the panel shows, once resolved.
+    const std::optional<std::string>& shownPath() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    explicit PreviewPanel(Source source);
+    void reload();
+
+    Source source;
+    FilePreviewView* preview_ = nullptr;
+    QLabel* counter = nullptr;
+    std::shared_ptr<std::uint64_t> generation = std::make_shared<std::uint64_t>(0);
+    OperationQueue resolving{1, "PreviewPanel"};
+};
+
+} // namespace tarnivo

@@ -1,0 +1,153 @@
+#include "inspector/ui/FilePeekView.h"
+#include "inspector/ui/InspectorView.h"
+
+#include "core/ByteCountFormatter.h"
+#include "platform/tags/LabelTagManager.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/inspector_ui/InspectorUiTestSupport.h"
+#include "tests/results/ResultsTestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tarnivo {
+namespace {
+
+using Model = InspectorViewModel;
+
+struct InspectorViewTest : test::WidgetsTest {
+    test::ScopedRunLoop main;
+    test::TempFolder folder;
+    std::unique_ptr<DefaultsStore> defaults = test::memoryDefaults();
+    LabelTagManager tags{*defaults, [](const std::string&) {
+                             return Result<std::vector<std::string>>(std::vector<std::string>{"Red", "draft"});
+                         }};
+    std::shared_ptr<Model> model = Model::create({.tags = &tags});
+    std::vector<std::string> revealed;
+    InspectorView view{model, nullptr,
+                       [](const std::string&, int, const std::atomic<bool>&) { return std::optional<QImage>(); },
+                       [this](const std::string& path) { revealed.push_back(path); }};
+
+    UINode::Ptr file(const std::string& name, const std::string& bytes)
+    {
+        const auto path = (folder.path / name).string();
+        test::writeFile(path, bytes);
+        return test::row(test::result(path, false, bytes.size()));
+    }
+    QStringList texts() const { return test::shownTexts(view); }
+    void wait(double seconds)
+    {
+        main.clock->advance(seconds);
+        main.loop->runUntilIdle();
+    }
+    void click(const QString& name)
+    {
+        auto* button = test::shownButton(view, name);
+        ASSERT_TRUE(button) << name.toStdString() << " in " << texts().join(" | ").toStdString();
+        button->click();
+    }
+};
+
+TEST_F(InspectorViewTest, EachStateOfTheModelHasItsView)
+{
+    EXPECT_TRUE(texts().isEmpty()) << "an empty selection shows an empty column";
+    const auto a = file("a.txt", std::string(300, 'x')), b = file("b.txt", std::string(200, 'y'));
+    model->update({a, b}, true);
+    EXPECT_TRUE(texts().contains("2 items selected"));
+    EXPECT_TRUE(texts().contains(QString::fromStdString(byteCountFileText(500))));
+
+    model->update({a}, true);
+    ASSERT_TRUE(main.loop->runUntil([&] { return texts().contains("Tags"); }));
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("a.txt"));
+    const auto& item = std::get<Model::Item>(model->state());
+    EXPECT_TRUE(shown.contains(QString::fromStdString(item.kind + " - " + item.sizeText)));
+    EXPECT_TRUE(shown.contains("Information"));
+    EXPECT_FALSE(shown.contains("Where")) << "only with Show More";
+    EXPECT_TRUE(shown.contains("Red") && shown.contains("draft")) << "one row per tag, in order";
+    EXPECT_TRUE(shown.contains("Hashes") && shown.contains("Show Hashes"));
+    EXPECT_TRUE(test::shownButton(view, "Show hex")) << "the peek toggle of a file";
+
+    click("Show More");
+    EXPECT_TRUE(texts().contains("Where"));
+    EXPECT_TRUE(texts().contains(QString::fromStdString(a->fileURL)));
+    EXPECT_TRUE(texts().contains("300 bytes"));
+    EXPECT_TRUE(texts().contains("Show Less"));
+    model->update({b}, true);
+    EXPECT_TRUE(view.showsMore()) << "kept from one single item to the next";
+    model->update({a, b}, true);
+    model->update({a}, true);
+    EXPECT_FALSE(view.showsMore()) << "starts again after another state";
+
+    std::filesystem::create_directory(folder.path / "sub");
+    model->update({test::row(test::result((folder.path / "sub").string(), true))}, true);
+    EXPECT_FALSE(texts().contains("Hashes")) << "folders get no digests";
+    EXPECT_FALSE(test::shownButton(view, "Show hex"));
+}
+
+TEST_F(InspectorViewTest, HashesComeOnRequestAndCopyExactlyTheDigest)
+{
+    model->update({file("empty", "")}, true);
+    click("Show Hashes");
+    EXPECT_TRUE(texts().contains("Calculating\u2026"));
+    ASSERT_TRUE(main.loop->runUntil([&] { return texts().contains("MD5"); }));
+    EXPECT_TRUE(texts().contains("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_TRUE(texts().contains("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    click("Copy SHA-1");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+}
+
+TEST_F(InspectorViewTest, ThePreviewLoadsOnlyOnceTheSelectionRests)
+{
+    std::vector<UINode::Ptr> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back(file("f" + std::to_string(i) + ".txt", "text " + std::to_string(i)));
+    for (const auto& row : rows) {
+        model->update({row}, true);
+        wait(0.1);
+        EXPECT_FALSE(view.preview().path()) << "nothing loads for a row passed over";
+    }
+    wait(0.05);
+    EXPECT_EQ(view.preview().path(), rows.back()->fileURL);
+    ASSERT_TRUE(main.loop->runUntil([&] { return view.preview().content().has_value(); }));
+    const auto* text = std::get_if<FilePreviewView::Text>(&*view.preview().content());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "text 19");
+
+    // The hex peek instead, for the same file; then a file removed meanwhile.
+    click("Show hex");
+    EXPECT_TRUE(view.showsPeek());
+    EXPECT_TRUE(test::shownButton(view, "Show preview"));
+    ASSERT_TRUE(main.loop->runUntil([&] { return view.peek().content().has_value(); }));
+    EXPECT_EQ(view.peek().shownText().substr(0, 8), "74657874");
+    std::filesystem::remove(rows.front()->fileURL);
+    model->update({rows.front()}, true);
+    wait(0.15);
+    ASSERT_TRUE(main.loop->runUntil([&] { return view.peek().shownText() == "Can't read file"; }));
+}
+
+TEST_F(InspectorViewTest, AFoundItemShowsItsMatchAndRevealsItsContainer)
+{
+    const auto archive = file("notes.zip", "PK");
+    FoundItem match;
+    match.type = FoundItem::Category::summary;
+    match.title = "the quarterly figures";
+    model->update({std::make_shared<UINode>(match, std::vector<std::string>{}, archive->fileURL, EnvironmentWindow{},
+                                            nullptr)},
+                  true);
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("Text Match"));
+    EXPECT_TRUE(shown.contains("the quarterly figures"));
+    EXPECT_TRUE(shown.contains("Inside"));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(archive->fileURL)));
+    EXPECT_FALSE(shown.contains("Location")) << "an empty location has no row";
+    click("Reveal Container in File Manager");
+    EXPECT_EQ(revealed, std::vector<std::string>{archive->fileURL});
+}
+
+} // namespace
+} // namespace tarnivo
