@@ -6,5 +6,7 @@ extern "C" const char* __lsan_default_suppressions()
         // fontconfig keeps its configuration; poppler loads it when a page is drawn.
         "leak:libfontconfig.so\n"
         // GIO keeps its MIME database caches (the type registry's name and content guesses, descriptions).
-        "leak:libgio-2.0.so\n";
+        "leak:libgio-2.0.so\n"
+        // Qt's media backend leaves FFmpeg's option dictionaries of a damaged file it failed to open.
+        "leak:libavutil.so\n";
 }
