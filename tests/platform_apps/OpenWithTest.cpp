@@ -46,6 +46,8 @@ class OpenWithFolders : public ::testing::Environment {
               "[Default Applications]\ntext/plain=editor.desktop\n"
               "[Added Associations]\ntext/plain=editor.desktop;added.desktop;zeta.desktop;\n");
         entry(root() / "note.txt", "plain words\n");
+        // GIO takes its folders on first use: before other tests of the program set theirs.
+        applicationsToOpen((root() / "note.txt").string());
     }
     void TearDown() override
     {
