@@ -33,8 +33,6 @@
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
-#include "platform/desktop/ui/Workspace.h"
-#include "platform/filemanager/FinderSelection.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
 #include "shell/ui/LogWindowController.h"
@@ -126,13 +124,9 @@ int main(int argc, char** argv)
         QueryWindowController::environment().scripter = scripter;
         // The scripts folder is read again each time the application becomes active.
         scripter->update();
-        // So are the folders of the file manager's open windows.
-        FinderSelection::shared().setSource(&Workspace::fileManagerOpenWindowFolders);
         QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [scripter](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) {
+            if (state == Qt::ApplicationActive)
                 scripter->update();
-                FinderSelection::shared().applicationDidBecomeActive();
-            }
         });
         CopyContents copyContents({.request = [extraction](const std::filesystem::path& file, bool useOCR,
                                                            CopyContents::Progress progress, auto result) {
