@@ -32,6 +32,7 @@
 #include "inspector/ui/DesktopThumbnailGenerator.h"
 #include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
+#include "platform/filemanager/FinderSelection.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
 #include "query/MailSearchCommand.h"
@@ -45,6 +46,7 @@
 #include "shell/ui/CompanionLoginItem.h"
 #include "shell/ui/EntryPoints.h"
 #include "sidebar/HistoryController.h"
+#include "sidebar/RecentItems.h"
 
 namespace tarnivo {
 
@@ -146,6 +148,9 @@ void AppDelegate::applicationDidFinishLaunching()
         Security::shared().startup(TarnivoApp::isShiftKeyDown());
         FavoriteFolders::startup(defaults());
         IgnoreItems::startup(defaults());
+        // Asked at each activation, the first one included.
+        FinderSelection::shared().setSource(&Workspace::fileManagerOpenWindowFolders);
+        RecentItems::startup(defaults());
         CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
         environment.browserWindows.restoreOpenWindows();
 
@@ -216,6 +221,7 @@ void AppDelegate::applicationDidBecomeActive(bool raiseWindow)
 {
     if (XCODE_RUNNING_FOR_PREVIEWS())
         return;
+    FinderSelection::shared().applicationDidBecomeActive();
     GCDAdditions::performBlockAfterTinyDelay([this, alive = std::weak_ptr(alive), raiseWindow] {
         if (alive.expired())
             return;

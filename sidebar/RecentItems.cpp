@@ -4,6 +4,7 @@
 
 #include "core/NotificationCenter.h"
 #include "core/StringUtils.h"
+#include "platform/filemanager/FinderSelection.h"
 #include "platform/fs/PathText.h"
 #include "platform/fs/URLValues.h"
 #include "query/DateHelper.h"
@@ -52,6 +53,17 @@ RecentItems::RecentItems(DefaultsStore& store) : store(&store)
 
 RecentItems::RecentItems(DefaultsStore& store, std::vector<RecentItem> items) : items(std::move(items)), store(&store)
 {
+}
+
+std::uint64_t RecentItems::startup(DefaultsStore& store)
+{
+    return NotificationCenter::defaultCenter().addObserver(FinderSelection::openWindowsChangedNotification,
+                                                    [&store](const Notification&) {
+                                                        RecentItems(store)
+                                                            .addPopularItem(FinderSelection::shared().allOpenWindowURLs(), false)
+                                                            .purge()
+                                                            .save();
+                                                    });
 }
 
 RecentItems RecentItems::addPopularItem(const std::vector<std::string>& urls, bool save) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ class RecentItems {
     // The stored list. Text that is no JSON array reads as empty; items without both keys of the right
     // types are skipped, the others kept.
     explicit RecentItems(DefaultsStore& store = DefaultsStore::standard());
+    // From now on the folders of the file manager's open windows are recorded (and old items purged)
+    // each time they change. The observer stays for the process (tests remove it).
+    static std::uint64_t startup(DefaultsStore& store = DefaultsStore::standard());
     RecentItems(DefaultsStore& store, std::vector<RecentItem> items);
 
     std::vector<RecentItem> items;

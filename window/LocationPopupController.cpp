@@ -1,5 +1,7 @@
 #include "window/LocationPopupController.h"
 
+#include "platform/filemanager/FinderSelection.h"
+
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -137,6 +139,11 @@ void LocationPopupController::setup()
         if (auto self = weak.lock())
             self->rebuildSearchLocationPopup();
     });
+    fileManagerWindowsObserver = NotificationCenter::defaultCenter().addObserver(
+        FinderSelection::openWindowsChangedNotification, [weak = weak_from_this()](const Notification&) {
+            if (auto self = weak.lock())
+                self->rebuildSearchLocationPopup();
+        });
     changed();
 }
 
@@ -146,6 +153,9 @@ void LocationPopupController::dispose()
     if (volumesObserver)
         NotificationCenter::defaultCenter().removeObserver(*volumesObserver);
     volumesObserver.reset();
+    if (fileManagerWindowsObserver)
+        NotificationCenter::defaultCenter().removeObserver(*fileManagerWindowsObserver);
+    fileManagerWindowsObserver.reset();
     if (groupsObserver)
         groups().changeObservers.remove(*groupsObserver);
     groupsObserver.reset();
@@ -484,9 +494,11 @@ void LocationPopupController::addCustomLocations()
 
 void LocationPopupController::addRecentLocations()
 {
-    // The file manager's open windows would join here; no file manager tells them.
+    std::vector<std::string> candidates = RecentLocations(defaults()).contents;
+    const auto& fileManagerFolders = FinderSelection::shared().allOpenWindowURLs();
+    candidates.insert(candidates.end(), fileManagerFolders.begin(), fileManagerFolders.end());
     std::vector<std::string> paths;
-    for (const std::string& path : RecentLocations(defaults()).contents) {
+    for (const std::string& path : candidates) {
         std::error_code error;
         if (std::find(paths.begin(), paths.end(), path) == paths.end() && std::filesystem::exists(path, error))
             paths.push_back(path);

@@ -146,6 +146,7 @@ class LocationPopupController final : public std::enable_shared_from_this<Locati
     std::optional<SearchLocation> lastSearchLocation;
     std::vector<std::string> customAddedLocations_;
     std::optional<NotificationCenter::ObserverID> volumesObserver;
+    std::optional<NotificationCenter::ObserverID> fileManagerWindowsObserver;
     std::optional<ChangeObservers::ID> groupsObserver;
     bool isSetUp = false;
     bool disposed = false;

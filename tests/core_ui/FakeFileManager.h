@@ -1,7 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QDBusArgument>
+#include <QDBusVariant>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,7 +17,8 @@ namespace tarnivo::test {
 
 // org.freedesktop.FileManager1 on a connection of its own, keeping the URIs of each ShowItems call
 // and of each ShowItemProperties call; `refuseProperties` answers the latter with that error text,
-// `refuseShowItems` the former with that error name.
+// `refuseShowItems` the former with that error name. Its open windows' locations are offered as the
+// properties OpenWindowsWithLocations and OpenLocations when set.
 class FakeFileManager final : public QDBusVirtualObject {
   public:
     FakeFileManager() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-file-manager"))
@@ -30,6 +36,8 @@ class FakeFileManager final : public QDBusVirtualObject {
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        if (message.interface() == "org.freedesktop.DBus.Properties" && message.member() == "Get")
+            return answerProperty(message, connection);
         const bool properties = message.member() == "ShowItemProperties";
         if ((message.member() != "ShowItems" && !properties) || message.signature() != "ass")
             return false;
@@ -51,8 +59,34 @@ class FakeFileManager final : public QDBusVirtualObject {
     std::vector<std::vector<std::string>> propertiesCalls;
     QString refuseProperties;
     QString refuseShowItems;
+    std::optional<std::vector<std::pair<QString, QStringList>>> openWindowsWithLocations;
+    std::optional<QStringList> openLocations;
 
   private:
+    bool answerProperty(const QDBusMessage& message, const QDBusConnection& connection) const
+    {
+        const QString name = message.arguments().value(1).toString();
+        QVariant value;
+        if (name == "OpenWindowsWithLocations" && openWindowsWithLocations) {
+            QDBusArgument windows;
+            windows.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QStringList>());
+            for (const auto& [window, locations] : *openWindowsWithLocations) {
+                windows.beginMapEntry();
+                windows << window << locations;
+                windows.endMapEntry();
+            }
+            windows.endMap();
+            value = QVariant::fromValue(windows);
+        } else if (name == "OpenLocations" && openLocations) {
+            value = *openLocations;
+        } else {
+            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownProperty", name));
+            return true;
+        }
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        return true;
+    }
+
     QDBusConnection bus;
 };
 

@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include <future>
+#include <optional>
+
 #include "tests/core/TempFolder.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "tests/core_ui/FakeFileManager.h"
@@ -59,6 +62,38 @@ TEST_F(WorkspaceTest, AFileThatDoesNotOpenReachesTheFailureHandler)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().first, missing);
     EXPECT_FALSE(failures.front().second.empty());
+}
+
+TEST_F(WorkspaceTest, TheFileManagersOpenWindowsAreItsLocalFoldersEachOnce)
+{
+    test::FakeFileManager manager;
+    if (!manager.registered)
+        GTEST_SKIP() << "no session bus, or the session has a file manager of its own";
+    using Windows = std::vector<std::pair<QString, QStringList>>;
+    const struct {
+        const char* what;
+        std::optional<Windows> windows;
+        std::optional<QStringList> locations;
+        std::optional<std::vector<std::string>> folders;
+    } cases[] = {
+        {"windows with tabs",
+         Windows{{"/window/2", {"file:///home/me/Two%20Words", "file:///tmp"}},
+                 {"/window/1", {"file:///tmp", "sftp://host/srv", "trash:///"}}},
+         QStringList{"file:///ignored"}, std::vector<std::string>{"/home/me/Two Words", "/tmp"}},
+        {"only the older list", std::nullopt, QStringList{"file:///srv/data", "network:///"},
+         std::vector<std::string>{"/srv/data"}},
+        {"no windows", Windows{}, std::nullopt, std::vector<std::string>{}},
+        {"neither offered", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.openWindowsWithLocations = c.windows;
+        manager.openLocations = c.locations;
+        // Asked off the main thread, as the watch does, while the main thread answers for the fake.
+        auto asked = std::async(std::launch::async, &Workspace::fileManagerOpenWindowFolders);
+        runUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        EXPECT_EQ(asked.get(), c.folders);
+    }
 }
 
 } // namespace

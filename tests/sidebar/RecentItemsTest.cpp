@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/NotificationCenter.h"
+#include "platform/filemanager/FinderSelection.h"
 #include "platform/fs/URLValues.h"
 #include "sidebar/RecentItems.h"
 #include "tests/sidebar/SidebarTestSupport.h"
@@ -98,6 +99,20 @@ TEST_F(RecentItemsTest, DamagedTextKeepsEveryReadableItem)
     }
     store->set("recentSmartItems", DefaultsValue::array({"/a"}));
     EXPECT_TRUE(RecentItems(*store).items.empty());
+}
+
+TEST_F(RecentItemsTest, RecordsTheFileManagersOpenFoldersWhenTheyChange)
+{
+    const auto observer = RecentItems::startup(*store);
+    std::filesystem::create_directories(folder.path / "Window");
+    const std::vector<std::string> open{file("Window"), file(".hidden")};
+    FinderSelection::shared().setSource([&] { return std::optional(open); });
+    FinderSelection::shared().applicationDidBecomeActive();
+    FinderSelection::shared().waitForRefresh();
+    loop.loop->runUntilIdle();
+    FinderSelection::shared().setSource({});
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_EQ(paths(RecentItems(*reopened()).items), std::vector<std::string>{file("Window")});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/Preferences.h"
 #include "platform/bookmarks/Security.h"
+#include "platform/filemanager/FinderSelection.h"
 #include "platform/volumes/DiskInfoManager.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/query/FakeCache.h"
@@ -385,6 +386,24 @@ TEST(LocationPopupController, ChoosingFolders)
     EXPECT_FALSE(request.searchAllFileTypesOn);
     request.searchAllFileTypesChanged(true);
     EXPECT_TRUE(f.store.boolValue("SearchAllFileTypes"));
+}
+
+TEST(LocationPopupController, TheFileManagersOpenFoldersJoinTheRecentOnesWhenTheyChange)
+{
+    Fixture f;
+    RecentLocations(f.store).add(f.folder("Recent"), true);
+    f.open();
+    const std::vector<std::string> open{f.folder("Window"), f.folder("Recent"), (f.xdg.root.path / "Gone").string()};
+    FinderSelection::shared().setSource([&] { return std::optional(open); });
+    FinderSelection::shared().applicationDidBecomeActive();
+    FinderSelection::shared().waitForRefresh();
+    // The watch's notice rebuilds the menu: each existing folder once, by name.
+    f.awaitRebuild();
+    FinderSelection::shared().setSource({});
+    const auto titles = f.titles();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Recent"), 1);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Gone"), 0);
+    EXPECT_EQ(f.indexOf("Window"), f.indexOf("Recent") + 1);
 }
 
 } // namespace

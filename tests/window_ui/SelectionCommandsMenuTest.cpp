@@ -79,5 +79,55 @@ TEST_F(SelectionCommandsMenuTest, MoveToTrashTakesTheRowsAwayWithTheirFiles)
     EXPECT_TRUE(fs::exists(xdg.dir("data") / "Trash" / "info" / "b.txt.trashinfo"));
 }
 
+TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySelectedRow)
+{
+    // The user's own applications; a desktop's other ones may stand between them.
+    const fs::path apps = xdg.dir("data") / "applications";
+    fs::create_directories(apps);
+    const fs::path record = xdg.dir("data") / "record.sh"; // outside the listed folder
+    std::ofstream(record) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n";
+    fs::permissions(record, fs::perms::owner_all);
+    const auto entry = [&](const char* file, const char* name, const std::string& exec) {
+        std::ofstream(apps / file) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec
+                                   << "\nMimeType=text/plain;\n";
+    };
+    entry("tarnivo-test-editor.desktop", "Tarnivo Test Editor", "true %F");
+    entry("tarnivo-test-recorder.desktop", "Tarnivo Test Recorder", record.string() + " %F");
+    std::ofstream(apps / "mimeinfo.cache")
+        << "[MIME Cache]\ntext/plain=tarnivo-test-editor.desktop;tarnivo-test-recorder.desktop;\n";
+    std::ofstream(xdg.dir("config") / "mimeapps.list")
+        << "[Default Applications]\ntext/plain=tarnivo-test-editor.desktop\n";
+
+    QMenu& openWith = *menu().action(Action::openWith)->menu();
+    menu().fillOpenWith(openWith);
+    EXPECT_TRUE(openWith.actions().empty()); // no rows: nothing to open
+
+    list().selectAll();
+    menu().fillOpenWith(openWith);
+    const auto items = openWith.actions();
+    ASSERT_GE(items.size(), 5);
+    EXPECT_EQ(items.front()->text(), "Tarnivo Test Editor (default)");
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_EQ(items.back()->text(), QString::fromUtf8("Other\u2026"));
+    QAction* recorder = nullptr;
+    for (QAction* item : items) {
+        EXPECT_NE(item->text(), "Tarnivo Test Editor") << "the default is listed once";
+        if (item->text() == "Tarnivo Test Recorder")
+            recorder = item;
+    }
+    ASSERT_TRUE(recorder);
+
+    recorder->trigger();
+    const fs::path out = record.string() + ".out";
+    runUntil([&] { return fs::exists(out); });
+    std::ifstream in(out);
+    std::vector<std::string> received;
+    for (std::string line; std::getline(in, line);)
+        received.push_back(line);
+    EXPECT_EQ(received, (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
+                                                  (tree / "c.txt").string()}));
+}
+
 } // namespace
 } // namespace tarnivo

@@ -1,9 +1,12 @@
 #include "window/ui/SelectionCommandsMenu.h"
 
 #include "core/ui/ErrorAlert.h"
+#include "platform/apps/OpenWith.h"
 #include "results/ui/UINodeActions.h"
 #include "sidebar/RecentItems.h"
 #include "window/QueryWindowContentController.h"
+
+#include <QFileDialog>
 
 namespace tarnivo {
 
@@ -34,6 +37,8 @@ SelectionCommandsMenu::SelectionCommandsMenu(std::shared_ptr<QueryWindowContentC
             QMenu* sub = addMenu(QString::fromStdString(item.title));
             if (*item.action == Action::copySubmenu)
                 submenu = sub;
+            else
+                connect(sub, &QMenu::aboutToShow, this, [this, sub] { fillOpenWith(*sub); });
             actions_[*item.action] = sub->menuAction();
             items[sub->menuAction()] = &item;
             continue;
@@ -61,6 +66,50 @@ void SelectionCommandsMenu::validate()
         action->setEnabled(state.enabled);
         action->setText(QString::fromStdString(state.title));
     }
+}
+
+void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
+{
+    // Only the first row decides which applications are offered; every row is opened.
+    menu.clear();
+    const auto nodes = controller->relevantItems();
+    if (nodes.empty())
+        return;
+    const OpenWithChoices choices = applicationsToOpen(nodes.front()->fileURL);
+    const auto addApplication = [&](const OpenWithApplication& app, const QString& title) {
+        menu.addAction(title, this, [this, file = app.desktopFile] { openWith(file); });
+    };
+    if (choices.defaultApplication) {
+        addApplication(*choices.defaultApplication,
+                       QString::fromStdString(choices.defaultApplication->name) + " (default)");
+        menu.addSeparator();
+    }
+    for (const auto& app : choices.others)
+        addApplication(app, QString::fromStdString(app.name));
+    if (!choices.others.empty())
+        menu.addSeparator();
+    menu.addAction(QString::fromUtf8("Other\u2026"), this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, "Choose Application", "/usr/share/applications",
+                                                          "Applications (*.desktop)");
+        if (!file.isEmpty())
+            openWith(file.toStdString());
+    });
+}
+
+void SelectionCommandsMenu::openWith(const std::string& desktopFile)
+{
+    // The rows at click time, not those the menu was built for.
+    std::vector<std::string> paths;
+    for (const auto& node : controller->relevantItems())
+        paths.push_back(node->fileURL);
+    if (paths.empty())
+        return;
+    if (auto error = openWithApplication(desktopFile, paths)) {
+        GuruMeditation::showErrorAlert(*error);
+        return;
+    }
+    RecentItems().addPopularItem(paths, true);
+    controller->closeSearchWindowAfterOpeningIfPreferred();
 }
 
 void SelectionCommandsMenu::perform(Action action)

@@ -25,6 +25,10 @@ class SelectionCommandsMenu final : public QMenu {
     // Enables and titles every item for the rows acted on now.
     void validate();
     void perform(ResultActions::Action action);
+    // Rebuilds the Open With submenu for the rows acted on now.
+    void fillOpenWith(QMenu& menu);
+    // Opens the rows acted on with the application of the desktop entry.
+    void openWith(const std::string& desktopFile);
 
   private:
     std::shared_ptr<QueryWindowContentController> controller;

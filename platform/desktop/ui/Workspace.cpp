@@ -3,15 +3,18 @@
 // Before Qt, whose "signals" keyword GIO uses as a name.
 #include <gio/gio.h>
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QUrl>
 
 #include "core/LogFunc.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tarnivo::Workspace {
@@ -86,7 +89,53 @@ void callFileManager(const char* method, const std::vector<std::filesystem::path
                      });
 }
 
+// One property of the file manager's object, or the bus's error.
+QDBusMessage fileManagerProperty(const char* name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    get << QString("org.freedesktop.FileManager1") << QString(name);
+    return QDBusConnection::sessionBus().call(get);
+}
+
 } // namespace
+
+std::optional<std::vector<std::string>> fileManagerOpenWindowFolders()
+{
+    QStringList uris;
+    QDBusMessage reply = fileManagerProperty("OpenWindowsWithLocations");
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        // a{sas}: each window's locations, read in the order sent.
+        const QDBusArgument windows = reply.arguments().front().value<QDBusVariant>().variant().value<QDBusArgument>();
+        windows.beginMap();
+        while (!windows.atEnd()) {
+            QString window;
+            QStringList locations;
+            windows.beginMapEntry();
+            windows >> window >> locations;
+            windows.endMapEntry();
+            uris << locations;
+        }
+        windows.endMap();
+    } else {
+        reply = fileManagerProperty("OpenLocations");
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            LogFunc("file manager open windows: " + reply.errorMessage().toStdString());
+            return std::nullopt;
+        }
+        uris = reply.arguments().front().value<QDBusVariant>().variant().toStringList();
+    }
+    std::vector<std::string> folders;
+    for (const QString& uri : uris) {
+        const QUrl url(uri);
+        if (!url.isLocalFile())
+            continue;
+        std::string path = url.toLocalFile().toStdString();
+        if (std::find(folders.begin(), folders.end(), path) == folders.end())
+            folders.push_back(std::move(path));
+    }
+    return folders;
+}
 
 void open(const std::filesystem::path& file)
 {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files
 // Opens the file manager's properties window of the file (ShowItemProperties). The path travels as
 // a bus argument, never as text of a script. `onError` hears the bus error's message. Main thread.
 void showItemProperties(const std::filesystem::path& file, std::function<void(const std::string&)> onError);
+
+// The folders open in the file manager's windows, each once, in the order it gives them (its
+// OpenWindowsWithLocations property, else OpenLocations); locations that are no folders on this
+// computer are left out. None, with a log line, when no file manager on the bus offers either. Blocks;
+// any thread but the main one.
+std::optional<std::vector<std::string>> fileManagerOpenWindowFolders();
 
 } // namespace tarnivo::Workspace
