@@ -7,11 +7,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 from desktop import Desktop  # noqa: E402
 
 
-def query_field(desktop, window):
-    return next(t for t in desktop.find_all("text", window)
-                if "SetFocus" in [t.queryAction().getName(i) for i in range(t.queryAction().nActions)])
-
-
 def field_state(field):
     text = field.queryText()
     selected = text.getSelection(0) if text.getNSelections() > 0 else (0, 0)
@@ -27,7 +22,7 @@ def main(program, source_dir):
         desktop.launch()
         window = next(w for w in desktop.app if w is not None and w.getRoleName() == "frame")
         desktop.bring_forward(window.name)
-        field = query_field(desktop, window)
+        field = desktop.query_field(window)
         desktop.type_text(field, "needle")
 
         # The pop-up's menu is not in the accessibility tree (Qt leaves pop-up windows out), so it is
@@ -44,8 +39,7 @@ def main(program, source_dir):
         subprocess.run(["xdotool", "type", "--delay", "20", "50b"], env=desktop.env, check=True)
         desktop.wait_for(lambda: field_state(field)[0] == "needle : larger than 50b", "the new value")
         desktop.key("Return")
-        results = desktop.wait_for(lambda: next(tree for tree in desktop.find_all("tree", window) if any(
-            header.name == "Name" for header in desktop.find_all("table column header", tree))), "the results")
+        results = desktop.results_list(window)
         # The typed "needle" searched already and showed both files: the criterion's search shows one.
         desktop.wait_for(lambda: "needle-large.txt" in desktop.cells(results)
                          and "needle-small.txt" not in desktop.cells(results), "the larger file alone")

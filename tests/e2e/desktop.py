@@ -168,6 +168,23 @@ class Desktop:
         self.click(widget)
         subprocess.run(["xdotool", "type", "--delay", "20", text], env=self.env, check=True)
 
+    def query_field(self, window):
+        """The search window's query field: the shown text field that takes the focus (hidden panels hold
+        others)."""
+        import pyatspi
+
+        def shown_field():
+            return next((t for t in self.find_all("text", window)
+                         if t.getState().contains(pyatspi.STATE_SHOWING)
+                         and "SetFocus" in [t.queryAction().getName(i) for i in range(t.queryAction().nActions)]),
+                        None)
+        return self.wait_for(shown_field, "the query field")
+
+    def results_list(self, window):
+        """The search window's results: the tree with a "Name" column (the sidebar is a tree too)."""
+        return self.wait_for(lambda: next(tree for tree in self.find_all("tree", window) if any(
+            header.name == "Name" for header in self.find_all("table column header", tree))), "the results")
+
     def cells(self, view):
         """The texts of every cell of a list, tree or table."""
         return [cell.name for cell in self.find_all("table cell", view)] + \

@@ -32,13 +32,10 @@ def search_group(desktop):
     combo = desktop.wait_for(lambda: desktop.find("combo box", within=window), "the location pop-up")
     if combo.name != "Untitled":
         desktop.choose(combo, "Untitled")
-    field = next(t for t in desktop.find_all("text", window)
-                 if "SetFocus" in [t.queryAction().getName(i) for i in range(t.queryAction().nActions)])
+    field = desktop.query_field(window)
     desktop.type_text(field, "needle")
     desktop.key("Return")
-    # The results list: the tree with a "Name" column (the sidebar is a tree too).
-    results = next(tree for tree in desktop.find_all("tree", window)
-                   if any(header.name == "Name" for header in desktop.find_all("table column header", tree)))
+    results = desktop.results_list(window)
     desktop.wait_for(lambda: EXPECTED <= set(desktop.cells(results)), "the group's matches")
     found = set(desktop.cells(results))
     assert "needle-home.txt" not in found, found

@@ -71,12 +71,10 @@ def clipboard_text(display_name):
 def search(desktop):
     """Searches "needle" in a fresh window: the results list and a finder of its rows by name."""
     window = desktop.window("Find")
-    field = next(t for t in desktop.find_all("text", window)
-                 if "SetFocus" in [t.queryAction().getName(i) for i in range(t.queryAction().nActions)])
+    field = desktop.query_field(window)
     desktop.type_text(field, "needle")
     desktop.key("Return")
-    results = next(tree for tree in desktop.find_all("tree", window)
-                   if any(header.name == "Name" for header in desktop.find_all("table column header", tree)))
+    results = desktop.results_list(window)
 
     def row(name):
         return next((cell for cell in desktop.find_all("table cell", results) if cell.name == name), None)

@@ -10,13 +10,11 @@ from desktop import Desktop  # noqa: E402
 def search(desktop, text):
     window = next(w for w in desktop.app if w is not None and w.getRoleName() == "frame")
     desktop.bring_forward(window.name)
-    field = next(t for t in desktop.find_all("text", window)
-                 if "SetFocus" in [t.queryAction().getName(i) for i in range(t.queryAction().nActions)])
+    field = desktop.query_field(window)
     desktop.set_text(field, "")
     desktop.type_text(field, text)
     desktop.key("Return")
-    return next(tree for tree in desktop.find_all("tree", window)
-                if any(header.name == "Name" for header in desktop.find_all("table column header", tree)))
+    return desktop.results_list(window)
 
 
 def row_height(desktop, results, name):
