@@ -70,10 +70,13 @@ struct MediaServer::Forwarder : HTTPServerDelegate {
         const auto alive = server.lock();
         return alive ? alive->request(message) : HTTPResponse::empty();
     }
+    // On the listener's strand: handed to the main thread, where a stop in the meantime is seen.
     void started() override
     {
-        if (const auto alive = server.lock())
-            alive->started();
+        MainQueue::post([server = server] {
+            if (const auto alive = server.lock())
+                alive->started();
+        });
     }
     void failure(const Error&) override {}
     void showStatistics(const HTTPServerStatusStatistics& stats) override
@@ -249,6 +252,9 @@ void MediaServer::shutdown()
 
 void MediaServer::started()
 {
+    // A listener that became ready after the server stopped publishes nothing: nobody would withdraw it.
+    if (!running)
+        return;
     const auto url = http->urlNumericHost();
     const auto port = http->port();
     if (!url || !port)
