@@ -2,6 +2,7 @@
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/ImageVisionCommand.h"
 #include "query/SearchQuery.h"
+#include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/platform_vision/PictureFiles.h"
 
@@ -36,6 +37,9 @@ TEST(ImageVisionCommand, TermsAgainstLabels)
 
 TEST(ImageVisionCommand, QueryFormsAndVerdictsThroughTheClassifier)
 {
+    // Settings of its own, before the first parse reads them: other test programs of the run write the
+    // run's settings file meanwhile.
+    test::ScopedXdg xdg;
     const SearchQuery query("vacation : image is \"beach,palm tree\"");
     const auto command = query.parsed().findCommand<ImageVisionCommand>();
     ASSERT_TRUE(command);

@@ -3,6 +3,7 @@
 #include "query/FavoriteFolders.h"
 #include "query/KnownDirectoriesCommand.h"
 #include "query/SearchQuery.h"
+#include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/query/QueryTestSupport.h"
 
@@ -59,6 +60,8 @@ class KnownDirectories : public ::testing::Test {
         return {names, handler.batches};
     }
 
+    // Settings of its own: other test programs of the run write the run's settings file meanwhile.
+    test::ScopedXdg xdg;
     testing::TempTree tree;
 };
 

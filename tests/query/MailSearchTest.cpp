@@ -30,6 +30,8 @@ class MailMessages : public ::testing::Test {
             return HTMLReader::text({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
         });
     }
+    // Settings of its own: other test programs of the run write the run's settings file meanwhile.
+    test::ScopedXdg xdg;
     testing::TempTree tree;
 };
 

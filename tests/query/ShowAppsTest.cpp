@@ -3,6 +3,7 @@
 #include "query/FavoriteFolders.h"
 #include "query/ShowAppsCommand.h"
 #include "query/SearchQuery.h"
+#include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_fs/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ class ShowApps : public ::testing::Test {
     }
     SearchLocation home() const { return SearchLocation::fromURLs({tree.path("")}, "home"); }
 
+    // Settings of its own: other test programs of the run write the run's settings file meanwhile.
+    test::ScopedXdg xdg;
     testing::TempTree tree;
     std::vector<DesktopApplication> installed;
     std::shared_ptr<ShowAppsCommandDataSource> source;
