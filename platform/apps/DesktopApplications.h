@@ -19,7 +19,7 @@ struct DesktopApplication {
 };
 
 // The applications the desktop knows: the "applications" folders of $XDG_DATA_HOME and $XDG_DATA_DIRS,
-// the first entry of an id winning as the specification of desktop entries says. Entries that are hidden
+// the first entry of an id winning, as the freedesktop desktop-entry rules have it. Entries that are hidden
 // (deleted), of another type or unreadable are left out, an unreadable one with a log line. Any thread;
 // `shouldStop` is asked before each entry.
 std::vector<DesktopApplication> installedApplications(const std::function<bool()>& shouldStop = {});
