@@ -1,8 +1,8 @@
+#include "bench/BenchPhotos.h"
 #include "core/DefaultsStore.h"
 #include "query/ImageVisionCommand.h"
 
 #include <QGuiApplication>
-#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +15,6 @@ namespace {
 
 using namespace tarnivo;
 
-// The thumbnail benchmark's 1,000 JPEG photos of 1600 × 1200, made here when missing.
-std::vector<std::string> photos()
-{
-    const auto folder = std::filesystem::temp_directory_path() / "tarnivo-bench-photos";
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> paths;
-    for (int i = 0; i < 1000; ++i) {
-        const auto path = (folder / ("IMG_" + std::to_string(i) + ".jpg")).string();
-        if (!std::filesystem::exists(path)) {
-            QImage image(1600, 1200, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i % 360, 200, 200));
-            image.save(QString::fromStdString(path), "jpg", 85);
-        }
-        paths.push_back(path);
-    }
-    return paths;
-}
-
 // The built-in detectors over 1,000 photos on the recognition pool: one picture at a time, as one
 // search's verdicts ask, and with every core asking at once.
 void BM_ImageRecognitionOfThousandPhotos(benchmark::State& state)
@@ -42,7 +24,7 @@ void BM_ImageRecognitionOfThousandPhotos(benchmark::State& state)
     char name[] = "bench";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    const auto paths = photos();
+    const auto paths = bench::photos();
     DefaultsStore store("");
     const auto classifier = ImageVisionCommand::classifier(store);
     if (!classifier) {

@@ -1,10 +1,10 @@
+#include "bench/BenchPhotos.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "inspector/ThumbnailLoader.h"
 #include "inspector/ui/DesktopThumbnailGenerator.h"
 
 #include <QGuiApplication>
-#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +15,6 @@
 namespace {
 
 using namespace tarnivo;
-
-// 1,000 JPEG photos of 1600 × 1200 in the temporary folder, kept between runs.
-std::vector<std::string> photos()
-{
-    const auto folder = std::filesystem::temp_directory_path() / "tarnivo-bench-photos";
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> paths;
-    for (int i = 0; i < 1000; ++i) {
-        const auto path = (folder / ("IMG_" + std::to_string(i) + ".jpg")).string();
-        if (!std::filesystem::exists(path)) {
-            QImage image(1600, 1200, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i % 360, 200, 200));
-            image.save(QString::fromStdString(path), "jpg", 85);
-        }
-        paths.push_back(path);
-    }
-    return paths;
-}
 
 // Thumbnails of 1,000 photos at 128 points, scale 2, requested as a grid reports them: cold (made
 // and written to a fresh shared cache) and warm (read back from that cache by a new loader).
@@ -45,7 +27,7 @@ void BM_ThumbnailsOfThousandPhotos(benchmark::State& state)
     char name[] = "bench";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    const auto paths = photos();
+    const auto paths = bench::photos();
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     double coldSeconds = 0, warmSeconds = 0;
