@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fsevents/InotifyTrees.h"
+
 namespace tarnivo {
 
 // Told, on the main thread, that something below the watched folders changed.
@@ -18,21 +20,15 @@ class FSEventsWatcherProtocol {
     virtual void didChange() = 0;
 };
 
-// Watches folder trees with inotify on a thread of its own (epoll over the inotify descriptor and
-// an eventfd that stops it). Every change opens a batch that the main queue delivers `latency`
-// seconds later as one didChange(); changes meanwhile join that batch. It says only that something
-// changed, never what. When the kernel's queue of events overflows, that is a change too, and the
-// trees are walked again for the folders made meanwhile.
-//
-// Every folder of a tree needs a watch of its own, and inotify caps the watches of a user. A
-// watcher takes at most its watch limit, folders nearest the roots first, so the folders shown
-// are always covered; deeper folders beyond the limit are left unwatched and the watcher logs it
-// once.
+// Watches folder trees with inotify (InotifyTrees) on a thread of its own. Every change opens a batch
+// that the main queue delivers `latency` seconds later as one didChange(); changes meanwhile join that
+// batch. It says only that something changed, never what. When the kernel's queue of events
+// overflows, that is a change too. The watch limit covers the folders nearest the roots, so the
+// folders shown are always covered.
 class FSEventsWatcher : public std::enable_shared_from_this<FSEventsWatcher> {
   public:
     struct Options {
-        // The most watches this watcher takes; by default a quarter of the per-user limit, so one
-        // watched tree never takes what the desktop's own programs need.
+        // The most watches this watcher takes; by default InotifyTrees::defaultLimit().
         std::optional<std::size_t> watchLimit;
         // False: the folders themselves only, for a user that shows one level of each.
         bool subfolders = true;
@@ -54,20 +50,17 @@ class FSEventsWatcher : public std::enable_shared_from_this<FSEventsWatcher> {
 
     double latency() const { return _latency; }
     // The inotify events read so far, and the folders under watch (for logs and tests).
-    std::uint64_t eventsRead() const { return _eventsRead.load(); }
-    std::size_t watchCount() const { return _watchCount.load(); }
+    std::uint64_t eventsRead() const { return coverage.eventsRead.load(); }
+    std::size_t watchCount() const { return coverage.watchCount.load(); }
     // False once a folder of the trees was left unwatched (the watch limit, or a folder that
     // could not be watched).
-    bool coversWholeTrees() const { return _coversWholeTrees.load(); }
-
-    // /proc/sys/fs/inotify/max_user_watches; 8192, the kernel's old default, when unreadable.
-    static std::size_t userWatchLimit();
+    bool coversWholeTrees() const { return coverage.coversWholeTrees.load(); }
 
   private:
     FSEventsWatcher(double latency, Options options);
 
     void endRun();
-    void threadBody(std::vector<std::string> paths, int stopFd);
+    void threadBody(std::vector<std::string> paths, WatchWait& wait);
     void changed();
 
     const double _latency;
@@ -77,12 +70,9 @@ class FSEventsWatcher : public std::enable_shared_from_this<FSEventsWatcher> {
     std::atomic<bool> keepRunning{true};
     std::atomic<bool> runEnding{false};
     std::atomic<bool> batchOpen{false};
-    std::atomic<std::uint64_t> _eventsRead{0};
-    std::atomic<std::size_t> _watchCount{0};
-    std::atomic<bool> _coversWholeTrees{true};
-    std::atomic<bool> limitLogged{false};
+    TreeWatchCoverage coverage;
     std::thread thread;
-    int stopFd = -1;
+    std::unique_ptr<WatchWait> wait;
 };
 
 } // namespace tarnivo
