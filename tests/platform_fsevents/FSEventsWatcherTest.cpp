@@ -17,6 +17,7 @@
 #include "platform/fs/OwnChanges.h"
 #include "platform/fsevents/FSEventsWatcher.h"
 #include "tests/core/SafetyLimit.h"
+#include "tests/platform_fsevents/FSEventsTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
 
 using namespace tarnivo;
@@ -33,26 +34,8 @@ struct CountingDelegate final : FSEventsWatcherProtocol {
     }
 };
 
-// Waits for what the watcher's thread does; a safety net, never a timer.
-template <typename Pred> bool eventually(Pred done)
-{
-    const auto limit = std::chrono::steady_clock::now() + test::safetyLimit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// One create, one write and one close: three events of the watched kinds.
-void writeFile(const fs::path& path)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, "x", 1), 1);
-    close(fd);
-}
+using test::eventually;
+using test::writeFile;
 
 struct WatcherFixture : ::testing::Test {
     test::ScopedRunLoop main;
