@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "actions/ui/DiskActivityWindow.h"
 #include "actions/ui/FileBrowserWindow.h"
 #include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
@@ -165,6 +166,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 
     auto* window = menuBar.addMenu("Window");
     window->addAction("Activity", [] { ActivityWindowModern::show(true); });
+    window->addAction("Disk Activity", [] { DiskActivityWindow::showTimelineWindow(); });
     window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });

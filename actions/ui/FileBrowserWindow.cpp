@@ -100,7 +100,8 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
     setObjectName("fileBrowserWindow");
     const std::string name = lastPathComponent(target_);
     setWindowTitle(showDisks ? QString("Disks") : QString::fromStdString(name.empty() ? target_ : name));
-    setWindowFilePath(QString::fromStdString(target_));
+    if (!target_.empty())
+        setWindowFilePath(QString::fromStdString(target_));
     resize(700, 450);
 
     auto* content = new QWidget(this);
@@ -122,6 +123,8 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
     model->setupVisibleItemsChecks();
     windows().push_back(this);
 
+    if (target_.empty())
+        return;
     // The rows are made off the main thread; the window comes forward with them.
     std::vector<std::string> volumes;
     if (showDisks) {
@@ -228,7 +231,7 @@ std::vector<std::string> FileBrowserWindow::expandedPaths() const
 
 void FileBrowserWindow::saveState()
 {
-    if (stateSaved)
+    if (stateSaved || target_.empty())
         return;
     stateSaved = true;
     BrowsingState::FolderState state;
@@ -246,8 +249,14 @@ void FileBrowserWindow::saveState()
     environment().state->saveFolderState(BrowsingState::folderStateKey(target_), state);
 }
 
+void FileBrowserWindow::addTopStrip(QWidget* strip)
+{
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->insertWidget(0, strip);
+}
+
 void FileBrowserWindow::closeEvent(QCloseEvent* event)
 {
+    windowWillClose();
     saveState();
     // Out of the list at once: a window that is closing is stored and found no more.
     std::erase(windows(), this);
@@ -281,7 +290,8 @@ void FileBrowserWindow::saveOpenWindows()
 {
     std::vector<std::string> paths;
     for (const auto* window : windows())
-        paths.push_back(window->target());
+        if (!window->target().empty())
+            paths.push_back(window->target());
     environment().state->saveOpenWindowPaths(paths);
 }
 

@@ -22,8 +22,9 @@ class PathBarView;
 
 // A window that shows one folder as an expandable list, with the path bar of the selected row under
 // it and no query. It remembers, per folder, how it was left (BrowsingState), and the open windows'
-// folders are stored at quit and opened again at launch. Main thread.
-class FileBrowserWindow final : public QMainWindow, public ResultsOutlineViewVCDelegate {
+// folders are stored at quit and opened again at launch. A subclass without a folder fills the rows
+// itself and is neither stored nor reopened. Main thread.
+class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegate {
   public:
     struct Environment {
         std::shared_ptr<BrowsingState> state = std::make_shared<BrowsingState>();
@@ -67,10 +68,15 @@ class FileBrowserWindow final : public QMainWindow, public ResultsOutlineViewVCD
     void tabKeyPressedFromResultsTable() override {}
 
   protected:
+    // An empty folder: no rows are listed and the window does not come forward by itself.
+    FileBrowserWindow(std::string folder, bool showDisks);
+    // A strip of controls along the top of the window, above the list.
+    void addTopStrip(QWidget* strip);
+    // Runs first when the window closes.
+    virtual void windowWillClose() {}
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    FileBrowserWindow(std::string folder, bool showDisks);
     void showResultsCompletion();
     void restoreState();
     void saveState();

@@ -83,7 +83,8 @@ TEST_F(DiskActivityFeedTest, PastTheLimitTheOldestRowsLeave)
     ASSERT_TRUE(main.loop->runUntil([&] {
         const auto& rows = model->displayItems();
         return rows.size() == DiskActivityFeed::maxItems &&
-               std::none_of(rows.begin(), rows.end(), [](const auto& row) { return row->fileURL == "/activity/oldest"; });
+               std::none_of(rows.begin(), rows.end(),
+                            [](const auto& row) { return row->fileURL == "/activity/oldest"; });
     }));
 }
 

@@ -1,3 +1,4 @@
+#include "actions/ui/DiskActivityWindow.h"
 #include "actions/ui/FileBrowserWindow.h"
 
 #include "core/Preferences.h"
@@ -8,6 +9,8 @@
 #include "tests/core_ui/AlertTestSupport.h"
 
 #include <QItemSelectionModel>
+#include <QPointer>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -171,6 +174,76 @@ TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRoot
     EXPECT_EQ(rows[1]->fileURL, tree.string());
     EXPECT_NE(FileBrowserWindow::openDisksWindow(), disks);
     EXPECT_EQ(FileBrowserWindow::open("/"), disks);
+}
+
+
+// The Disk Activity window over the test's tree, watched with inotify.
+struct DiskActivityWindowTest : FileBrowserWindowTest {
+    DiskActivityWindowTest()
+    {
+        DiskActivityWindow::environment().sources = FSEventStream::Sources{.trees = {tree.string()},
+                                                                           .fileSystemsAllowed = false};
+    }
+    ~DiskActivityWindowTest() override { DiskActivityWindow::environment() = {}; }
+    DiskActivityWindow* openRunning()
+    {
+        auto* window = DiskActivityWindow::showTimelineWindow();
+        runUntil([&] { return window->isVisible(); });
+        return window;
+    }
+    static QPushButton& button(const DiskActivityWindow& window, const char* name)
+    {
+        return *window.findChild<QPushButton*>(name);
+    }
+};
+
+TEST_F(DiskActivityWindowTest, OneWindowListsTheChangesAndItsStripPausesAndClears)
+{
+    auto* window = openRunning();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Disk Activity");
+    EXPECT_EQ(DiskActivityWindow::showTimelineWindow(), window);
+    EXPECT_EQ(DiskActivityWindow::shared(), window);
+    EXPECT_TRUE(window->nodeModel()->displayItems().empty());
+
+    for (int i = 0; i < 3; ++i)
+        std::ofstream(tree / "a.txt") << i;
+    runUntil([&] { return rowNames(*window) == std::vector<std::string>{"a.txt"}; });
+    // Neither stored at quit nor reopened at launch: it shows no folder.
+    FileBrowserWindow::saveOpenWindows();
+    EXPECT_TRUE(FileBrowserWindow::environment().state->openWindowPaths().empty());
+
+    auto& pause = button(*window, "pauseButton");
+    EXPECT_EQ(pause.text(), "Pause");
+    pause.click();
+    EXPECT_EQ(pause.text(), "Continue");
+    EXPECT_TRUE(window->feed().isPaused());
+    pause.click();
+    EXPECT_EQ(pause.text(), "Pause");
+
+    button(*window, "clearButton").click();
+    runUntil([&] { return window->nodeModel()->displayItems().empty(); });
+    std::ofstream(tree / "b.txt") << "x";
+    runUntil([&] { return rowNames(*window) == std::vector<std::string>{"b.txt"}; });
+
+    // Closed, it is gone; opened again, it starts empty.
+    window->close();
+    EXPECT_EQ(DiskActivityWindow::shared(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = openRunning();
+    EXPECT_TRUE(again->nodeModel()->displayItems().empty());
+}
+
+TEST_F(DiskActivityWindowTest, AStreamThatCannotStartClosesTheWindowAndTellsSo)
+{
+    DiskActivityWindow::environment().sources->trees = {(tree / "missing").string()};
+    test::AlertAnswerer answerer("OK");
+    const QPointer<DiskActivityWindow> window = DiskActivityWindow::showTimelineWindow();
+    runUntil([&] { return !answerer.seen.empty(); });
+    EXPECT_EQ(answerer.seen, std::vector<std::string>{"Sorry, the disk activity window could not be shown."});
+    EXPECT_EQ(DiskActivityWindow::shared(), nullptr);
+    EXPECT_TRUE(!window || !window->isVisible());
+    EXPECT_EQ(DiskActivityWindow::informativeText(FSEventStream::Error::startStreamFailed),
+              "Neither the home folder nor a mounted volume could be watched for changes.");
 }
 
 } // namespace

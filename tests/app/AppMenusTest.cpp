@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "actions/ui/DiskActivityWindow.h"
 #include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/HelpWindow.h"
@@ -65,6 +66,12 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_NE(ActivityWindowModern::instance(), nullptr);
     item(bar, "Log")->trigger();
     EXPECT_NE(LogWindowController::existing(), nullptr);
+    DiskActivityWindow::environment().sources = FSEventStream::Sources{.trees = {folder.path.string()},
+                                                                       .fileSystemsAllowed = false};
+    item(bar, "Disk Activity")->trigger();
+    ASSERT_NE(DiskActivityWindow::shared(), nullptr);
+    DiskActivityWindow::shared()->close();
+    DiskActivityWindow::environment() = {};
     item(bar, "Accessories")->trigger();
     ASSERT_NE(AccessoriesWindow::shared(), nullptr);
     EXPECT_TRUE(AccessoriesWindow::shared()->isVisible());
