@@ -7,6 +7,7 @@
 #include "results/ui/ResultsOutlineView.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
+#include "tests/platform_fsevents/FSEventsTestSupport.h"
 
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -228,6 +229,7 @@ TEST_F(DiskActivityWindowTest, OneWindowListsTheChangesAndItsStripPausesAndClear
     // Closed, it is gone; opened again, it starts empty.
     window->close();
     EXPECT_EQ(DiskActivityWindow::shared(), nullptr);
+    EXPECT_EQ(test::threadsNamed("FSEventStream"), 0);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* again = openRunning();
     EXPECT_TRUE(again->nodeModel()->displayItems().empty());

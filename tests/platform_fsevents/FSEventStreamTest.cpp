@@ -114,14 +114,14 @@ TEST_F(StreamFixture, InvalidateEndsTheThreadAndDropsWhatIsOnItsWay)
     openTrees();
     writeFile(tree.path / "first");
     ASSERT_TRUE(main.loop->runUntil([&] { return main.loop->pendingCount() > 0; }));
-    const auto read = stream->eventsRead();
+    EXPECT_EQ(test::threadsNamed("FSEventStream"), 1);
     stream->invalidate();
+    EXPECT_EQ(test::threadsNamed("FSEventStream"), 0);
     writeFile(tree.path / "after");
     main.clock->advance(5.0);
     main.loop->runUntilIdle();
     EXPECT_EQ(batches, 0);
-    // The thread has ended: nobody reads the folder any more.
-    EXPECT_EQ(stream->eventsRead(), read);
+    // An ended stream stays ended.
     stream->start();
     stream->invalidate();
 }

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,18 @@ inline void writeFile(const std::filesystem::path& path)
     ASSERT_GE(fd, 0) << path;
     ASSERT_EQ(write(fd, "x", 1), 1);
     close(fd);
+}
+
+// The threads of this process that bear the name.
+inline int threadsNamed(const std::string& name)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += comm == name;
+    }
+    return count;
 }
 
 } // namespace tarnivo::test
