@@ -220,8 +220,7 @@ bool FSEventStream::runFileSystems(WatchWait& stopped)
     while (stopped.wait()) {
         std::vector<std::string> paths;
         readFanotifyEvents(fd, marked, coverage, paths);
-        if (!paths.empty())
-            changed(std::move(paths));
+        handedOn(std::move(paths));
     }
     for (const auto& system : marked)
         close(system.folderFd);
@@ -250,8 +249,7 @@ std::optional<FSEventStream::Error> FSEventStream::runTrees(WatchWait& stopped)
             if (path)
                 paths.push_back(*path);
         });
-        if (!paths.empty())
-            changed(std::move(paths));
+        handedOn(std::move(paths));
     }
     return std::nullopt;
 }
@@ -263,6 +261,13 @@ void FSEventStream::report(std::optional<Error> failure)
         if (self && !self->ending.load() && self->started)
             self->started(failure);
     });
+}
+
+void FSEventStream::handedOn(std::vector<std::string> paths)
+{
+    if (!paths.empty())
+        changed(std::move(paths));
+    eventsHandled = coverage.eventsRead.load();
 }
 
 void FSEventStream::changed(std::vector<std::string> paths)

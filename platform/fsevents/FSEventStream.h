@@ -54,8 +54,8 @@ class FSEventStream : public std::enable_shared_from_this<FSEventStream> {
 
     // The form chosen, once started.
     std::optional<Form> form() const;
-    // The events read so far, for tests.
-    std::uint64_t eventsRead() const { return coverage.eventsRead.load(); }
+    // The events read and handed on so far, for tests.
+    std::uint64_t eventsRead() const { return eventsHandled.load(); }
 
   private:
     FSEventStream(Sources sources, double latency);
@@ -65,6 +65,7 @@ class FSEventStream : public std::enable_shared_from_this<FSEventStream> {
     std::optional<Error> runTrees(WatchWait& wait);
     void report(std::optional<Error> failure);
     void changed(std::vector<std::string> paths);
+    void handedOn(std::vector<std::string> paths);
     void deliver();
 
     const Sources sources;
@@ -75,6 +76,7 @@ class FSEventStream : public std::enable_shared_from_this<FSEventStream> {
     std::atomic<bool> ending{false};
     std::atomic<int> chosenForm{-1};
     TreeWatchCoverage coverage;
+    std::atomic<std::uint64_t> eventsHandled{0};
     std::mutex pendingLock;
     std::vector<std::string> pending;
     bool batchOpen = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,18 @@ struct StreamFixture : ::testing::Test {
         main.clock->advance(1.0);
         main.loop->runUntilIdle();
     }
+    // Batch after batch until `done`: each waits for its second on the manual clock.
+    void deliverUntil(const std::function<bool()>& done)
+    {
+        ASSERT_TRUE(main.loop->runUntil([&] {
+            main.clock->advance(1.0);
+            return done();
+        }));
+    }
+    bool contains(const std::string& path) const
+    {
+        return std::find(delivered.begin(), delivered.end(), path) != delivered.end();
+    }
     std::string at(const char* name) const { return (tree.path / name).string(); }
 };
 
@@ -70,13 +83,10 @@ TEST_F(StreamFixture, SavedAndDeletedPathsArriveInTheOrderReadDuplicatesIncluded
         writeFile(tree.path / "saved");
     fs::remove(tree.path / "old");
     fs::create_directory(tree.path / "folder");
+    deliverUntil([&] { return contains(at("folder")); });
     // A folder made after the start is watched as well.
-    ASSERT_TRUE(eventually([&] { return stream->eventsRead() >= 9; }));
     writeFile(tree.path / "folder" / "inner");
-    ASSERT_TRUE(main.loop->runUntil([&] {
-        main.clock->advance(1.0);
-        return !delivered.empty() && delivered.back() == at("folder/inner");
-    }));
+    deliverUntil([&] { return contains(at("folder/inner")); });
 
     // Each save is its own close, at least; the kernel folds only repeats in a row.
     EXPECT_GE(std::count(delivered.begin(), delivered.end(), at("saved")), 3);
@@ -105,6 +115,7 @@ TEST_F(StreamFixture, NothingArrivesWhileStoppedAndChangesArriveAgainAfterStart)
     EXPECT_EQ(main.loop->pendingCount(), 0u);
 
     writeFile(tree.path / "afterContinue");
+    ASSERT_TRUE(eventually([&] { return stream->eventsRead() >= 9; }));
     deliverBatch();
     EXPECT_EQ(delivered, std::vector<std::string>(3, at("afterContinue")));
 }
@@ -149,9 +160,6 @@ TEST_F(StreamFixture, WholeFileSystemsReportOtherProgramsChangesButNotTheirOwn)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // Other programs keep changing the file system meanwhile: batch after batch until ours is in.
-    ASSERT_TRUE(main.loop->runUntil([&] {
-        main.clock->advance(1.0);
-        return std::find(delivered.begin(), delivered.end(), theirs) != delivered.end();
-    }));
-    EXPECT_EQ(std::find(delivered.begin(), delivered.end(), at("mine")), delivered.end());
+    deliverUntil([&] { return contains(theirs); });
+    EXPECT_FALSE(contains(at("mine")));
 }
