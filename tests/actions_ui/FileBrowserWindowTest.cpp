@@ -215,6 +215,9 @@ TEST_F(DiskActivityWindowTest, OneWindowListsTheChangesAndItsStripPausesAndClear
 
     auto& pause = button(*window, "pauseButton");
     EXPECT_EQ(pause.text(), "Pause");
+    // The strip runs along the top, above the list.
+    const auto* list = window->resultsOutlineViewVC().resultsOutlineView();
+    EXPECT_LE(pause.mapTo(window, QPoint(0, pause.height())).y(), list->mapTo(window, QPoint(0, 0)).y());
     pause.click();
     EXPECT_EQ(pause.text(), "Continue");
     EXPECT_TRUE(window->feed().isPaused());
