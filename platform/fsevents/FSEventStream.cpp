@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -103,7 +104,7 @@ void readFanotifyEvents(int fd, const std::vector<MarkedFileSystem>& marked, Tre
             if (event->vers != FANOTIFY_METADATA_VERSION || event->pid == self)
                 continue;
             if (event->mask & FAN_Q_OVERFLOW) {
-                if (!coverage.limitLogged.exchange(true))
+                if (!coverage.overflowLogged.exchange(true))
                     Logger::shared().log("File-system events: the kernel's queue of events overflowed; some "
                                          "changes are not reported");
                 continue;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "core/Logger.h"
 #include "core/MainQueue.h"

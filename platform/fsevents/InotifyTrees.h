@@ -18,6 +18,7 @@ struct TreeWatchCoverage {
     // watched).
     std::atomic<bool> coversWholeTrees{true};
     std::atomic<bool> limitLogged{false};
+    std::atomic<bool> overflowLogged{false};
 };
 
 // Lets the owner of a watching thread stop it: the thread waits in wait() for its descriptors, and
