@@ -168,6 +168,22 @@ void FSCILive::FolderContents::addFolder(std::string_view name)
     folderNameEnds.push_back(folderNames.size());
 }
 
+void FSCILive::FolderContents::clear()
+{
+    // A listing far above the usual gives its room back.
+    constexpr std::size_t keptBytes = 1 << 20;
+    const auto empty = [](auto& buffer, std::size_t elementSize) {
+        if (buffer.capacity() * elementSize > keptBytes)
+            std::remove_reference_t<decltype(buffer)>().swap(buffer);
+        else
+            buffer.clear();
+    };
+    empty(fileNameBytes, 1);
+    empty(fileNameOffsets, sizeof(std::uint32_t));
+    empty(folderNames, 1);
+    empty(folderNameEnds, sizeof(std::size_t));
+}
+
 void FSCILive::addDirectoryContents(const std::string& currentPath,
                                     const std::vector<std::string_view>& fileNames,
                                     const std::vector<std::string_view>& subdirectoryNames)
@@ -177,12 +193,12 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
         contents.addFile(name);
     for (const std::string_view name : subdirectoryNames)
         contents.addFolder(name);
-    recordListing(currentPath, std::nullopt, std::move(contents));
+    recordListing(currentPath, std::nullopt, contents);
 }
 
 std::vector<std::uint32_t> FSCILive::recordListing(const std::string& currentPath,
                                                    std::optional<std::uint32_t> knownID,
-                                                   FolderContents&& contents)
+                                                   const FolderContents& contents)
 {
     std::vector<std::string_view> subdirectoryNames;
     subdirectoryNames.reserve(contents.folderNameEnds.size());
@@ -209,8 +225,8 @@ std::vector<std::uint32_t> FSCILive::recordListing(const std::string& currentPat
     children.reserve(listed);
     bool recorded = false;
     // Cached names take only the room they need.
-    contents.fileNameBytes.shrink_to_fit();
-    contents.fileNameOffsets.shrink_to_fit();
+    std::vector<std::uint8_t> fileNameBytes(contents.fileNameBytes.begin(), contents.fileNameBytes.end());
+    std::vector<std::uint32_t> fileNameOffsets(contents.fileNameOffsets.begin(), contents.fileNameOffsets.end());
     lock.exclusive([&] {
         _lastAccessTime = clock->now();
         // Ids are never reused: a cached folder of that id is the folder at that path.
@@ -225,7 +241,7 @@ std::vector<std::uint32_t> FSCILive::recordListing(const std::string& currentPat
         const std::uint32_t id = found->first;
         FolderNode& node = found->second;
         _totalBytes -= node.removeFileNames();
-        _totalBytes += node.takeFileNames(std::move(contents.fileNameBytes), std::move(contents.fileNameOffsets));
+        _totalBytes += node.takeFileNames(std::move(fileNameBytes), std::move(fileNameOffsets));
 
         // The cached child folders and the listed ones side by side, both in name order: a cached
         // folder that was not listed this time is gone from the disk.

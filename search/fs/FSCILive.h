@@ -30,12 +30,14 @@ class FSCILive {
     };
 
     // The names of one listed folder, packed the way the cache keeps them, so that recording them
-    // copies and allocates nothing while the cache is locked.
+    // copies and allocates nothing while the cache is locked. A crawl thread lists every folder into
+    // one of these: cleared, it keeps its room.
     class FolderContents {
       public:
         void addFile(std::string_view name);
         void addFolder(std::string_view name);
         std::size_t folderCount() const { return folderNameEnds.size(); }
+        void clear();
 
       private:
         friend class FSCILive;
@@ -73,7 +75,7 @@ class FSCILive {
     // of the child folders in the order they were added (fewer once the cache has no id left; none
     // when nothing was recorded).
     std::vector<std::uint32_t> recordListing(const std::string& currentPath, std::optional<std::uint32_t> knownID,
-                                             FolderContents&& contents);
+                                             const FolderContents& contents);
     // Every cached file, then every child folder, of every folder in id order whose name passes. With
     // `helpers`, up to `helperCount` of its operations test names too, so `nameMatches` may then be
     // called on several threads at once.

@@ -112,6 +112,23 @@ TEST(FSCILive, ARelistingKeepsTheFoldersStillThere)
     EXPECT_EQ(cache.folderCount(), 5u);
 }
 
+TEST(FSCILive, OneListingBufferServesFolderAfterFolder)
+{
+    FSCILive cache("/v", "k");
+    FSCILive::FolderContents contents;
+    contents.addFile("first.txt");
+    contents.addFolder("sub");
+    cache.recordListing("/v", FSCILive::rootID, contents);
+    contents.clear();
+    contents.addFile(std::string(2 << 20, 'x')); // more than a buffer keeps
+    cache.recordListing("/v/sub", std::nullopt, contents);
+    contents.clear();
+    contents.addFile("second.txt");
+    const auto childIDs = cache.recordListing("/v/sub", std::nullopt, contents);
+    EXPECT_TRUE(childIDs.empty());
+    EXPECT_EQ(paths(cache.candidates(everyName)), (std::vector<std::string>{"/v/first.txt", "/v/sub/", "/v/sub/second.txt"}));
+}
+
 TEST(FSCILive, RecordingAnUnseenPathCreatesTheFoldersOnTheWay)
 {
     FSCILive cache("/v", "k");
