@@ -103,14 +103,21 @@ std::optional<std::uint32_t> FSCILive::_existingNodeID(std::string_view path) co
     return current;
 }
 
+std::size_t FSCILive::_childPlace(const FolderNode& parent, std::string_view name) const
+{
+    const auto place = std::lower_bound(parent.childDirs.begin(), parent.childDirs.end(), name,
+                                        [&](std::uint32_t id, std::string_view wanted) {
+                                            return std::string_view(nodesByID.at(id).name) < wanted;
+                                        });
+    return static_cast<std::size_t>(place - parent.childDirs.begin());
+}
+
 std::optional<std::uint32_t> FSCILive::_childNode(const FolderNode& parent, std::string_view name) const
 {
-    const auto nameOf = [&](std::uint32_t id) -> std::string_view { return nodesByID.at(id).name; };
-    const auto child = std::lower_bound(parent.childDirs.begin(), parent.childDirs.end(), name,
-                                        [&](std::uint32_t id, std::string_view wanted) { return nameOf(id) < wanted; });
-    if (child == parent.childDirs.end() || nameOf(*child) != name)
+    const std::size_t place = _childPlace(parent, name);
+    if (place == parent.childDirs.size() || nodesByID.at(parent.childDirs[place]).name != name)
         return std::nullopt;
-    return *child;
+    return parent.childDirs[place];
 }
 
 std::optional<std::uint32_t> FSCILive::_madeNodeID(std::string_view path)
@@ -133,16 +140,13 @@ std::optional<std::uint32_t> FSCILive::_ensureChildNode(std::uint32_t parentID, 
     const auto parent = nodesByID.find(parentID);
     if (parent == nodesByID.end())
         return std::nullopt;
-    if (const auto child = _childNode(parent->second, name))
-        return child;
-    const auto id = _newNode(parentID, name);
-    if (!id)
-        return std::nullopt;
     auto& children = parent->second.childDirs;
-    const auto place = std::lower_bound(children.begin(), children.end(), name, [&](std::uint32_t child, std::string_view wanted) {
-        return std::string_view(nodesByID.at(child).name) < wanted;
-    });
-    children.insert(place, *id);
+    const std::size_t place = _childPlace(parent->second, name);
+    if (place < children.size() && nodesByID.at(children[place]).name == name)
+        return children[place];
+    const auto id = _newNode(parentID, name);
+    if (id)
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(place), *id);
     return id;
 }
 
@@ -443,8 +447,9 @@ void FSCILive::_removeSubtree(std::uint32_t id, bool unlink)
     } else if (folder.parentID) {
         if (const auto parent = nodesByID.find(*folder.parentID); parent != nodesByID.end()) {
             auto& siblings = parent->second.childDirs;
-            if (const auto entry = std::find(siblings.begin(), siblings.end(), id); entry != siblings.end()) {
-                siblings.erase(entry);
+            const std::size_t place = _childPlace(parent->second, folder.name);
+            if (place < siblings.size() && siblings[place] == id) {
+                siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(place));
                 _totalBytes -= folder.entryByteSize();
             }
         }

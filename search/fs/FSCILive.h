@@ -106,8 +106,9 @@ class FSCILive {
     std::optional<std::uint32_t> _existingNodeID(std::string_view path) const;
     // Likewise, making the missing folders on the way.
     std::optional<std::uint32_t> _madeNodeID(std::string_view path);
-    // The child folder of that name.
+    // The child folder of that name, and where in the parent's list it is or would be.
     std::optional<std::uint32_t> _childNode(const FolderNode& parent, std::string_view name) const;
+    std::size_t _childPlace(const FolderNode& parent, std::string_view name) const;
     // None once every folder id has been used: the cache then takes no new folders.
     std::optional<std::uint32_t> _ensureChildNode(std::uint32_t parentID, std::string_view name);
     // A new folder in the cache, not yet in its parent's list; none as above.
