@@ -95,13 +95,29 @@ std::optional<std::uint32_t> FSCILive::_existingNodeID(std::string_view path) co
         return std::nullopt;
     std::uint32_t current = rootID;
     for (const std::string& name : *components) {
-        const FolderNode& node = nodesByID.at(current);
-        const auto child = node.childDirs.find(name);
-        if (child == node.childDirs.end())
+        const auto child = _childNode(nodesByID.at(current), name);
+        if (!child)
             return std::nullopt;
-        current = child->second;
+        current = *child;
     }
     return current;
+}
+
+std::size_t FSCILive::_childPlace(const FolderNode& parent, std::string_view name) const
+{
+    const auto place = std::lower_bound(parent.childDirs.begin(), parent.childDirs.end(), name,
+                                        [&](std::uint32_t id, std::string_view wanted) {
+                                            return std::string_view(nodesByID.at(id).name) < wanted;
+                                        });
+    return static_cast<std::size_t>(place - parent.childDirs.begin());
+}
+
+std::optional<std::uint32_t> FSCILive::_childNode(const FolderNode& parent, std::string_view name) const
+{
+    const std::size_t place = _childPlace(parent, name);
+    if (place == parent.childDirs.size() || nodesByID.at(parent.childDirs[place]).name != name)
+        return std::nullopt;
+    return parent.childDirs[place];
 }
 
 std::optional<std::uint32_t> FSCILive::_madeNodeID(std::string_view path)
@@ -122,19 +138,26 @@ std::optional<std::uint32_t> FSCILive::_madeNodeID(std::string_view path)
 std::optional<std::uint32_t> FSCILive::_ensureChildNode(std::uint32_t parentID, std::string_view name)
 {
     const auto parent = nodesByID.find(parentID);
-    if (parent != nodesByID.end())
-        if (const auto child = parent->second.childDirs.find(name); child != parent->second.childDirs.end())
-            return child->second;
+    if (parent == nodesByID.end())
+        return std::nullopt;
+    auto& children = parent->second.childDirs;
+    const std::size_t place = _childPlace(parent->second, name);
+    if (place < children.size() && nodesByID.at(children[place]).name == name)
+        return children[place];
+    const auto id = _newNode(parentID, name);
+    if (id)
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(place), *id);
+    return id;
+}
+
+std::optional<std::uint32_t> FSCILive::_newNode(std::uint32_t parentID, std::string_view name)
+{
     if (nextID == std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     const std::uint32_t id = nextID++;
     FolderNode node(id, parentID, std::string(name), admissionCredit, nowSeconds(*clock));
-    _totalBytes += node.estimatedByteSize();
+    _totalBytes += node.estimatedByteSize() + node.entryByteSize();
     nodesByID.emplace_hint(nodesByID.end(), id, std::move(node)); // the highest id yet
-    if (parent != nodesByID.end()) {
-        parent->second.childDirs.emplace(std::string(name), id);
-        _totalBytes += name.size() + FolderNode::entryBytes;
-    }
     return id;
 }
 
@@ -149,6 +172,22 @@ void FSCILive::FolderContents::addFolder(std::string_view name)
     folderNameEnds.push_back(folderNames.size());
 }
 
+void FSCILive::FolderContents::clear()
+{
+    // A listing far above the usual gives its room back.
+    constexpr std::size_t keptBytes = 1 << 20;
+    const auto empty = [](auto& buffer, std::size_t elementSize) {
+        if (buffer.capacity() * elementSize > keptBytes)
+            std::remove_reference_t<decltype(buffer)>().swap(buffer);
+        else
+            buffer.clear();
+    };
+    empty(fileNameBytes, 1);
+    empty(fileNameOffsets, sizeof(std::uint32_t));
+    empty(folderNames, 1);
+    empty(folderNameEnds, sizeof(std::size_t));
+}
+
 void FSCILive::addDirectoryContents(const std::string& currentPath,
                                     const std::vector<std::string_view>& fileNames,
                                     const std::vector<std::string_view>& subdirectoryNames)
@@ -158,12 +197,12 @@ void FSCILive::addDirectoryContents(const std::string& currentPath,
         contents.addFile(name);
     for (const std::string_view name : subdirectoryNames)
         contents.addFolder(name);
-    recordListing(currentPath, std::nullopt, std::move(contents));
+    recordListing(currentPath, std::nullopt, contents);
 }
 
 std::vector<std::uint32_t> FSCILive::recordListing(const std::string& currentPath,
                                                    std::optional<std::uint32_t> knownID,
-                                                   FolderContents&& contents)
+                                                   const FolderContents& contents)
 {
     std::vector<std::string_view> subdirectoryNames;
     subdirectoryNames.reserve(contents.folderNameEnds.size());
@@ -171,11 +210,27 @@ std::vector<std::uint32_t> FSCILive::recordListing(const std::string& currentPat
         subdirectoryNames.emplace_back(contents.folderNames.data() + start, end - start);
         start = end;
     }
+    // The listed folders in name order, as the cache keeps them; a name listed twice stands for the
+    // folder of its first listing.
+    const std::size_t listed = subdirectoryNames.size();
+    std::vector<std::uint32_t> byName(listed);
+    for (std::uint32_t i = 0; i < listed; ++i)
+        byName[i] = i;
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return subdirectoryNames[a] < subdirectoryNames[b]; });
+    std::vector<std::uint32_t> firstListing(listed);
+    for (std::size_t j = 0; j < listed; ++j)
+        firstListing[byName[j]] = j > 0 && subdirectoryNames[byName[j]] == subdirectoryNames[byName[j - 1]]
+                                      ? firstListing[byName[j - 1]]
+                                      : byName[j];
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> childIDs(listed, none);
+    std::vector<std::uint32_t> children;
+    children.reserve(listed);
+    bool recorded = false;
     // Cached names take only the room they need.
-    contents.fileNameBytes.shrink_to_fit();
-    contents.fileNameOffsets.shrink_to_fit();
-    std::vector<std::uint32_t> childIDs;
-    childIDs.reserve(subdirectoryNames.size());
+    std::vector<std::uint8_t> fileNameBytes(contents.fileNameBytes.begin(), contents.fileNameBytes.end());
+    std::vector<std::uint32_t> fileNameOffsets(contents.fileNameOffsets.begin(), contents.fileNameOffsets.end());
     lock.exclusive([&] {
         _lastAccessTime = clock->now();
         // Ids are never reused: a cached folder of that id is the folder at that path.
@@ -186,28 +241,47 @@ std::vector<std::uint32_t> FSCILive::recordListing(const std::string& currentPat
                 return;
             found = nodesByID.find(*id);
         }
+        recorded = true;
         const std::uint32_t id = found->first;
         FolderNode& node = found->second;
         _totalBytes -= node.removeFileNames();
-        _totalBytes += node.takeFileNames(std::move(contents.fileNameBytes), std::move(contents.fileNameOffsets));
+        _totalBytes += node.takeFileNames(std::move(fileNameBytes), std::move(fileNameOffsets));
 
-        // Child folders that were not listed this time are gone from the disk.
-        if (!node.childDirs.empty()) {
-            const std::set<std::string_view> listed(subdirectoryNames.begin(), subdirectoryNames.end());
-            std::vector<std::uint32_t> gone;
-            for (const auto& [name, childID] : node.childDirs)
-                if (!listed.contains(name))
-                    gone.push_back(childID);
-            for (const std::uint32_t childID : gone)
-                _removeSubtree(childID);
+        // The cached child folders and the listed ones side by side, both in name order: a cached
+        // folder that was not listed this time is gone from the disk.
+        std::vector<std::uint32_t> gone;
+        std::size_t j = 0;
+        for (const std::uint32_t childID : node.childDirs) {
+            const std::string_view name = nodesByID.at(childID).name;
+            while (j < listed && subdirectoryNames[byName[j]] < name)
+                ++j;
+            if (j < listed && subdirectoryNames[byName[j]] == name)
+                childIDs[byName[j]] = childID;
+            else
+                gone.push_back(childID);
         }
-        for (const std::string_view name : subdirectoryNames) {
-            const auto child = _ensureChildNode(id, name);
-            if (!child)
-                break;
-            childIDs.push_back(*child);
+        for (const std::uint32_t childID : gone)
+            _removeSubtree(childID, false);
+        // New folders take their ids in the order of the listing.
+        for (std::uint32_t i = 0; i < listed; ++i) {
+            if (firstListing[i] != i) {
+                childIDs[i] = childIDs[firstListing[i]];
+            } else if (childIDs[i] == none) {
+                const auto child = _newNode(id, subdirectoryNames[i]);
+                if (!child) {
+                    childIDs.resize(i);
+                    break;
+                }
+                childIDs[i] = *child;
+            }
         }
+        for (const std::uint32_t i : byName)
+            if (i < childIDs.size() && firstListing[i] == i)
+                children.push_back(childIDs[i]);
+        node.childDirs = std::move(children);
     });
+    if (!recorded)
+        childIDs.clear();
     return childIDs;
 }
 
@@ -271,9 +345,11 @@ FSCILive::candidates(const std::function<bool(std::string_view)>& nameMatches, O
                     if (nameMatches(name))
                         found.push_back({appendingPathComponent(folderPath, name), false, node->id});
                 }
-                for (const auto& [name, childID] : node->childDirs)
-                    if (nameMatches(name))
-                        found.push_back({appendingPathComponent(folderPath, name), true, childID});
+                // A child folder's path is made already, as its own.
+                for (const std::uint32_t childID : node->childDirs)
+                    if (const auto child = folderIndex.find(childID); child != folderIndex.end())
+                        if (const auto& [childNode, childPath] = folders[child->second]; nameMatches(childNode->name))
+                            found.push_back({childPath, true, childID});
             }
             return true;
         };
@@ -356,22 +432,28 @@ void FSCILive::_removeLeaf(std::uint32_t id)
     _removeSubtree(id);
 }
 
-void FSCILive::_removeSubtree(std::uint32_t id)
+void FSCILive::_removeSubtree(std::uint32_t id, bool unlink)
 {
     const auto node = nodesByID.find(id);
     if (id == rootID || node == nodesByID.end())
         return;
-    std::vector<std::uint32_t> children;
-    for (const auto& [name, childID] : node->second.childDirs)
-        children.push_back(childID);
-    for (const std::uint32_t childID : children)
-        _removeSubtree(childID);
     FolderNode& folder = node->second;
+    // The children's entries go with this folder's list.
+    for (const std::uint32_t childID : folder.childDirs)
+        _removeSubtree(childID, false);
     _totalBytes -= folder.estimatedByteSize();
-    if (folder.parentID)
-        if (const auto parent = nodesByID.find(*folder.parentID); parent != nodesByID.end())
-            if (parent->second.childDirs.erase(folder.name) > 0)
-                _totalBytes -= folder.name.size() + FolderNode::entryBytes;
+    if (!unlink) {
+        _totalBytes -= folder.entryByteSize();
+    } else if (folder.parentID) {
+        if (const auto parent = nodesByID.find(*folder.parentID); parent != nodesByID.end()) {
+            auto& siblings = parent->second.childDirs;
+            const std::size_t place = _childPlace(parent->second, folder.name);
+            if (place < siblings.size() && siblings[place] == id) {
+                siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(place));
+                _totalBytes -= folder.entryByteSize();
+            }
+        }
+    }
     nodesByID.erase(node);
 }
 

@@ -30,12 +30,14 @@ class FSCILive {
     };
 
     // The names of one listed folder, packed the way the cache keeps them, so that recording them
-    // copies and allocates nothing while the cache is locked.
+    // copies and allocates nothing while the cache is locked. A crawl thread lists every folder into
+    // one of these: cleared, it keeps its room.
     class FolderContents {
       public:
         void addFile(std::string_view name);
         void addFolder(std::string_view name);
         std::size_t folderCount() const { return folderNameEnds.size(); }
+        void clear();
 
       private:
         friend class FSCILive;
@@ -73,7 +75,7 @@ class FSCILive {
     // of the child folders in the order they were added (fewer once the cache has no id left; none
     // when nothing was recorded).
     std::vector<std::uint32_t> recordListing(const std::string& currentPath, std::optional<std::uint32_t> knownID,
-                                             FolderContents&& contents);
+                                             const FolderContents& contents);
     // Every cached file, then every child folder, of every folder in id order whose name passes. With
     // `helpers`, up to `helperCount` of its operations test names too, so `nameMatches` may then be
     // called on several threads at once.
@@ -85,7 +87,8 @@ class FSCILive {
     void evictToFit(std::size_t maxBytes);
     Clock::Date lastAccess() const;
 
-    // The running memory estimate: the sum of every folder's estimatedByteSize().
+    // The running memory estimate: the sum of every folder's estimatedByteSize() and entryByteSize()
+    // (the root's only the former).
     std::size_t totalBytes() const;
     std::size_t folderCount() const;
     // A copy of the folder at `path`, for inspection.
@@ -103,12 +106,18 @@ class FSCILive {
     std::optional<std::uint32_t> _existingNodeID(std::string_view path) const;
     // Likewise, making the missing folders on the way.
     std::optional<std::uint32_t> _madeNodeID(std::string_view path);
+    // The child folder of that name, and where in the parent's list it is or would be.
+    std::optional<std::uint32_t> _childNode(const FolderNode& parent, std::string_view name) const;
+    std::size_t _childPlace(const FolderNode& parent, std::string_view name) const;
     // None once every folder id has been used: the cache then takes no new folders.
     std::optional<std::uint32_t> _ensureChildNode(std::uint32_t parentID, std::string_view name);
+    // A new folder in the cache, not yet in its parent's list; none as above.
+    std::optional<std::uint32_t> _newNode(std::uint32_t parentID, std::string_view name);
     std::optional<std::string> _buildPath(std::uint32_t id) const;
     void _removeLeaf(std::uint32_t id);
-    // Removes a folder and everything below it, and its entry in its parent.
-    void _removeSubtree(std::uint32_t id);
+    // Removes a folder and everything below it with their shares of the estimate, and its entry in
+    // its parent's list unless `unlink` is false (the caller drops or replaces that list).
+    void _removeSubtree(std::uint32_t id, bool unlink = true);
 
     const std::shared_ptr<const Clock> clock;
     Lock lock;

@@ -314,7 +314,8 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
     // matches (the results carry them), for mount points (their file system decides whether to enter
     // them) and for entries whose kind the listing doesn't tell. Any other folder lies on the file
     // system of the folder listed. The live cache needs names only.
-    FSCILive::FolderContents contents;
+    thread_local FSCILive::FolderContents contents;
+    contents.clear();
     std::vector<FSItemAndAttrs> matches;
     std::vector<Folder> subfolders;
     // Where each subfolder stands among the folders recorded in the cache.
@@ -361,7 +362,7 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
     // was read would make the rest look deleted.
     if (liveCache && error == 0) {
         const std::vector<std::uint32_t> childIDs =
-            liveCache->recordListing(directoryPath, folder.cacheID, std::move(contents));
+            liveCache->recordListing(directoryPath, folder.cacheID, contents);
         for (std::size_t i = 0; i < subfolders.size(); ++i)
             if (cachedFolderIndex[i] < childIDs.size())
                 subfolders[i].cacheID = childIDs[cachedFolderIndex[i]];

@@ -13,10 +13,7 @@ FolderNode::FolderNode(std::uint32_t id, std::optional<std::uint32_t> parentID, 
 
 std::size_t FolderNode::estimatedByteSize() const
 {
-    std::size_t size = name.size() + folderBytes;
-    for (const auto& [childName, childID] : childDirs)
-        size += childName.size() + entryBytes;
-    return size + fileNameBytes.size() + entryBytes * fileNameOffsets.size();
+    return name.size() + folderBytes + fileNameBytes.size() + entryBytes * fileNameOffsets.size();
 }
 
 std::size_t appendPackedName(std::vector<std::uint8_t>& bytes, std::vector<std::uint32_t>& offsets,

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,13 +26,17 @@ struct FolderNode {
     std::uint32_t id;                      // 0 is the volume's root
     std::optional<std::uint32_t> parentID; // none for the root
     std::string name;                      // empty for the root
-    std::map<std::string, std::uint32_t, std::less<>> childDirs;
+    // The ids of the child folders, in the order of their names: a folder's name is kept once, in
+    // its own node.
+    std::vector<std::uint32_t> childDirs;
     std::vector<std::uint8_t> fileNameBytes;
     std::vector<std::uint32_t> fileNameOffsets;
     std::uint32_t hitScore;
     std::uint32_t lastHitSeconds;
 
+    // The folder's own share of the estimate; its entry in its parent's list is entryByteSize().
     std::size_t estimatedByteSize() const;
+    std::size_t entryByteSize() const { return name.size() + entryBytes; }
     // Returns by how much the estimate grew.
     std::size_t appendFileName(std::string_view fileName);
     // Drops every file name; returns by how much the estimate shrank.

@@ -81,6 +81,54 @@ TEST(FSCILive, RecordingAFolderAgainReplacesItsNames)
     EXPECT_EQ(cache.folderCount(), 2u);
 }
 
+// A crawl's listing comes in the file system's order; the cache answers in it and keeps names in
+// its own.
+TEST(FSCILive, ARelistingKeepsTheFoldersStillThere)
+{
+    FSCILive cache("/v", "k");
+    const auto record = [&](const std::vector<std::string_view>& folders) {
+        FSCILive::FolderContents contents;
+        for (const std::string_view name : folders)
+            contents.addFolder(name);
+        return cache.recordListing("/v", FSCILive::rootID, std::move(contents));
+    };
+    const auto first = record({"m", "b", "x"});
+    ASSERT_EQ(first.size(), 3u);
+    const auto second = record({"z", "x", "a", "m", "a"});
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_EQ(second[1], first[2]);
+    EXPECT_EQ(second[3], first[0]);
+    EXPECT_EQ(second[4], second[2]); // one folder listed twice
+    EXPECT_LT(second[0], second[2]); // new folders numbered as listed
+    EXPECT_EQ(cache.folder("/v/z")->id, second[0]);
+    EXPECT_FALSE(cache.folder("/v/b"));
+    std::vector<std::string> found;
+    for (const auto& candidate : cache.candidates(everyName))
+        found.push_back(candidate.path);
+    EXPECT_EQ(found, (std::vector<std::string>{"/v/a", "/v/m", "/v/x", "/v/z"}));
+    FSCILive fresh("/v", "k");
+    fresh.addDirectoryContents("/v", {}, {"a", "m", "x", "z"});
+    EXPECT_EQ(cache.totalBytes(), fresh.totalBytes());
+    EXPECT_EQ(cache.folderCount(), 5u);
+}
+
+TEST(FSCILive, OneListingBufferServesFolderAfterFolder)
+{
+    FSCILive cache("/v", "k");
+    FSCILive::FolderContents contents;
+    contents.addFile("first.txt");
+    contents.addFolder("sub");
+    cache.recordListing("/v", FSCILive::rootID, contents);
+    contents.clear();
+    contents.addFile(std::string(2 << 20, 'x')); // more than a buffer keeps
+    cache.recordListing("/v/sub", std::nullopt, contents);
+    contents.clear();
+    contents.addFile("second.txt");
+    const auto childIDs = cache.recordListing("/v/sub", std::nullopt, contents);
+    EXPECT_TRUE(childIDs.empty());
+    EXPECT_EQ(paths(cache.candidates(everyName)), (std::vector<std::string>{"/v/first.txt", "/v/sub/", "/v/sub/second.txt"}));
+}
+
 TEST(FSCILive, RecordingAnUnseenPathCreatesTheFoldersOnTheWay)
 {
     FSCILive cache("/v", "k");
