@@ -4,8 +4,8 @@
 #include "core/MainQueue.h"
 #include "inspector/ui/DesktopThumbnailGenerator.h"
 #include "inspector/TextChunk.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/thumbnails/ThumbnailFolder.h"
-#include "platform/thumbnails/Thumbnailers.h"
 
 #include <QAudioOutput>
 #include <QDateTime>
@@ -23,7 +23,6 @@
 #include <QVideoWidget>
 
 #include <cerrno>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,7 +181,7 @@ FilePreviewView::Content FilePreviewView::load(const std::string& path, const Th
     }
     if (startsWith(mime, "audio/") || startsWith(mime, "video/")) {
         // The player can fall over a damaged file: a process of its own opens it first.
-        if (!Thumbnailers::run({ownMediaProbe(), path}, std::chrono::seconds(20)))
+        if (!MediaProbe::open(path))
             return Message{"Can't play this file: it is damaged or of a kind that can't be played."};
         return Media{path, startsWith(mime, "video/")};
     }
@@ -199,13 +198,6 @@ FilePreviewView::Content FilePreviewView::load(const std::string& path, const Th
         return shown;
     }
     return factsOf(path, st, type, thumbnails, cancelled);
-}
-
-std::string FilePreviewView::ownMediaProbe()
-{
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : (program.parent_path() / "tarnivo-media-probe").string();
 }
 
 void FilePreviewView::showContent(Content shown)

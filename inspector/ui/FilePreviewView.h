@@ -64,8 +64,6 @@ class FilePreviewView final : public QWidget {
     // Told once a file's content shows (also a message).
     std::function<void()> contentShown;
 
-    // "tarnivo-media-probe" beside the running program, which tells whether a sound or video file plays.
-    static std::string ownMediaProbe();
     // The work of one preview on the calling thread.
     static Content load(const std::string& path, const Thumbnails& thumbnails, const std::atomic<bool>& cancelled);
     static constexpr std::size_t textPreviewBytes = 512 * 1024;

@@ -4,6 +4,7 @@
 
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/inspector_ui/InspectorUiTestSupport.h"
+#include "tests/platform_media/MediaTestSupport.h"
 #include "tests/results/ResultsTestSupport.h"
 
 #include <QImageWriter>
@@ -136,23 +137,9 @@ TEST_F(PreviewTest, TheViewShowsTheLatestFileAndTellsOfAFileRemovedMeanwhile)
     EXPECT_FALSE(view.content());
 }
 
-// A tenth of a second of silence: 8 kHz, mono, 8 bits.
-std::string wave()
-{
-    const auto le = [](std::uint32_t value, int bytes) {
-        std::string out;
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>((value >> (8 * i)) & 0xFF);
-        return out;
-    };
-    const std::uint32_t samples = 800;
-    return "RIFF" + le(36 + samples, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(8000, 4) +
-           le(1, 2) + le(8, 2) + "data" + le(samples, 4) + std::string(samples, '\x80');
-}
-
 TEST_F(PreviewTest, SoundPlaysAndDamagedMediaEndsInAMessage)
 {
-    const auto sound = load(file("tone.wav", wave()));
+    const auto sound = load(file("tone.wav", test::wave()));
     ASSERT_TRUE(std::holds_alternative<Preview::Media>(sound)) << std::get<Preview::Message>(sound).text.toStdString();
     EXPECT_FALSE(std::get<Preview::Media>(sound).video);
 
@@ -161,7 +148,7 @@ TEST_F(PreviewTest, SoundPlaysAndDamagedMediaEndsInAMessage)
     ASSERT_TRUE(main.loop->runUntil([&] { return view.content().has_value(); }));
     EXPECT_TRUE(std::holds_alternative<Preview::Media>(*view.content()));
     // The player would fall over this one: it never gets it.
-    view.show(file("broken.mp4", std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(64, '\x7f')));
+    view.show(file("broken.mp4", test::damagedMp4()));
     ASSERT_TRUE(main.loop->runUntil([&] { return std::holds_alternative<Preview::Message>(*view.content()); }));
     EXPECT_TRUE(std::get<Preview::Message>(*view.content()).text.startsWith("Can't play this file"));
 }
