@@ -1,5 +1,7 @@
 #include "app/AccessoriesWindow.h"
 
+#include "actions/ui/AudioPlayerView.h"
+
 #include <QComboBox>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@ const std::vector<AccessoriesWindow::Accessory>& AccessoriesWindow::accessories(
 {
     static const std::vector<Accessory> table{
         {"none", "None", [] { return new QWidget; }},
+        {"audioPlayer", "Audio Player", [] { return new AudioPlayerView; }},
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #include "app/AccessoriesWindow.h"
 
+#include "actions/ui/AudioPlayerView.h"
+
 #include <QComboBox>
 
 #include "tests/core_ui/AlertTestSupport.h"
@@ -29,6 +31,16 @@ TEST_F(AccessoriesWindowTest, ShowsEachAccessoryMadeOnceAndKeepsThePopUpForUnkno
 
     window->pick("none");
     EXPECT_EQ(window->shownAccessory(), none);
+
+    window->pick("audioPlayer");
+    auto* player = dynamic_cast<AudioPlayerView*>(window->shownAccessory());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(window->popup()->currentData().toString(), "audioPlayer");
+    EXPECT_FALSE(none->isVisible());
+    window->pick("none");
+    window->pick("audioPlayer");
+    EXPECT_EQ(window->shownAccessory(), player) << "made once";
+    window->pick("none");
 
     window->close();
     EXPECT_EQ(AccessoriesWindow::show(), window) << "closing only hides it";
