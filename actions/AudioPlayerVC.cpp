@@ -101,15 +101,17 @@ void AudioPlayerVC::playFile(const std::string& file)
     if (environment.makePlayer)
         urlPlayer_ = environment.makePlayer();
     if (urlPlayer_) {
+        // A finished player still tells until it goes: only the current one is heard.
         const auto serial = ++playerSerial;
-        const auto mine = [this, serial](void (AudioPlayerVC::*step)()) {
-            return [this, serial, step] {
-                if (urlPlayer_ && playerSerial == serial)
-                    (this->*step)();
-            };
+        const auto current = [this, serial] { return urlPlayer_ && playerSerial == serial; };
+        urlPlayer_->timeControlStatusChanged = [this, current] {
+            if (current())
+                timeControlStatusChanged();
         };
-        urlPlayer_->timeControlStatusChanged = mine(&AudioPlayerVC::timeControlStatusChanged);
-        urlPlayer_->didPlayToEnd = mine(&AudioPlayerVC::didPlayToEnd);
+        urlPlayer_->didPlayToEnd = [this, current] {
+            if (current())
+                didPlayToEnd();
+        };
         // The file may have changed since its row was read: this start waits for a probe of its own.
         requestProbe(file, serial);
         urlPlayer_->play();

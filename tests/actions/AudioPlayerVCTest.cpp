@@ -208,7 +208,11 @@ TEST_F(AudioPlayerVCTest, AFinishedTrackStartsTheRowChosenMeanwhileOrTheNextOne)
     vc->playPauseAction();
     EXPECT_EQ(playing(), "a");
     vc->setSelection({2}, 2);
-    vc->urlPlayer()->didPlayToEnd();
+    auto* finished = vc->urlPlayer();
+    finished->didPlayToEnd();
+    const auto started = players.size();
+    finished->didPlayToEnd();
+    EXPECT_EQ(players.size(), started) << "a finished player, not gone yet, is no longer heard";
     EXPECT_EQ(playing(), "c") << "the chosen row, not the one after the finished";
     EXPECT_EQ(vc->selectedRow(), 2u);
 
