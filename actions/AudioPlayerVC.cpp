@@ -2,6 +2,7 @@
 
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
+#include "platform/fs/PathText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,10 +277,9 @@ const MediaFacts* AudioPlayerVC::factsOf(const std::string& path) const
 
 std::string AudioPlayerVC::nameOf(const std::string& path)
 {
-    const auto slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
+    std::string name = lastPathComponent(path);
+    if (const std::string extension = pathExtension(name); !extension.empty())
+        name.resize(name.size() - extension.size() - 1);
     return name;
 }
 

@@ -218,6 +218,8 @@ class PlaylistItems final : public QAbstractTableModel {
 QToolButton* transportButton(const char* title, const char* iconName, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
+    // The title shows where the theme has no such icon.
+    button->setText(title);
     button->setIcon(QIcon::fromTheme(iconName));
     button->setToolTip(title);
     button->setAccessibleName(title);
@@ -344,6 +346,7 @@ void AudioPlayerView::updateState()
     titleText_->setText(QString::fromStdString(vc_->titleText()));
     const bool pause = vc_->showsPause();
     playPauseButton_->setIcon(QIcon::fromTheme(pause ? "media-playback-pause" : "media-playback-start"));
+    playPauseButton_->setText(pause ? "Pause" : "Play");
     playPauseButton_->setToolTip(pause ? "Pause" : "Play");
     playPauseButton_->setAccessibleName(pause ? "Pause" : "Play");
     for (auto* button : {previousButton_, playPauseButton_, nextButton_})
