@@ -1,8 +1,8 @@
 #include "query/CommandRowEditorView.h"
 #include "query/MailSearchCommand.h"
 #include "query/QueryContainer.h"
-#include "query/ScriptCatalog.h"
 #include "query/ScriptCommand.h"
+#include "tests/query/FakeScriptCatalog.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +10,11 @@
 namespace tarnivo {
 namespace {
 
-struct ScriptRun {
-    std::filesystem::path script;
-    std::vector<std::string> files, arguments;
-    bool operator==(const ScriptRun&) const = default;
-};
-
-// The scripts a test names, and the runs asked of them.
-struct FakeCatalog final : ScriptCatalog {
-    std::vector<std::filesystem::path> listed;
-    std::vector<ScriptRun> runs;
-    std::vector<std::filesystem::path> scripts() const override { return listed; }
-    void run(const std::filesystem::path& script, const std::vector<std::string>& files,
-             const std::vector<std::string>& arguments) override
-    {
-        runs.push_back({script, files, arguments});
-    }
-};
+using testing::FakeScriptCatalog;
+using testing::ScriptRun;
 
 class ScriptCommands : public ::testing::Test {
   protected:
-    void SetUp() override { ScriptCatalog::install(catalog); }
-    void TearDown() override { ScriptCatalog::install(nullptr); }
     std::shared_ptr<ScriptCommand> parsed(const std::string& text) const
     {
         return QueryContainer(text).findCommand<ScriptCommand>();
@@ -40,11 +23,8 @@ class ScriptCommands : public ::testing::Test {
     const std::filesystem::path cleanUp = "/s/Clean Up.scpt", tidy = "/s/tidy.shell",
                                 backup = "/s/Backup Photos.shell", cleanUpToo = "/s/CleanUp.shell",
                                 mail = "/s/Mail.shell";
-    std::shared_ptr<FakeCatalog> catalog = [this] {
-        auto fake = std::make_shared<FakeCatalog>();
-        fake->listed = {cleanUp, tidy, backup, cleanUpToo, mail};
-        return fake;
-    }();
+    FakeScriptCatalog::Uninstall uninstall;
+    std::shared_ptr<FakeScriptCatalog> catalog = FakeScriptCatalog::install({cleanUp, tidy, backup, cleanUpToo, mail});
 };
 
 TEST_F(ScriptCommands, TheFirstWordNamesTheFirstScriptOfThatCommandName)
