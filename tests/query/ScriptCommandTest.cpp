@@ -2,6 +2,7 @@
 #include "query/MailSearchCommand.h"
 #include "query/QueryContainer.h"
 #include "query/ScriptCommand.h"
+#include "query/SearchAutoComplete.h"
 #include "tests/query/FakeScriptCatalog.h"
 #include "tests/core/UtilsTestSupport.h"
 
@@ -60,6 +61,12 @@ TEST_F(ScriptCommands, TheFirstWordNamesTheFirstScriptOfThatCommandName)
         const SentenceComponents words = SentenceWords(typed);
         EXPECT_EQ(ScriptCommandFactory::scriptNameCompletor(words), completion) << typed;
     }
+
+    // The field completes the word being typed from them.
+    const SharedLanguageTables tables;
+    EXPECT_EQ(SearchAutoComplete::suggestCompletion(QueryContainer("photos : back"), TextRange{13, 0}, {},
+                                                    tables.tables()),
+              (AutoCompleteResult{"photos : backupphotos", true}));
 
     ScriptCatalog::install(nullptr);
     EXPECT_FALSE(ScriptCommandFactory::scriptNameVariable(SentenceWords("cleanup")));
