@@ -223,9 +223,22 @@ class Desktop:
         widget.queryComponent().grabFocus()
 
     def menu(self, *titles):
-        """Chooses a menu item of the search window's menu bar."""
+        """Chooses a menu item of the search window's menu bar. An item chosen through the accessibility
+        tree leaves its menus open, where the next click would land on one of their items: they are closed
+        with Escape, one at a time, as a user would."""
+        import pyatspi
         item = self.find("menu item", titles[0])
         for title in titles[1:]:
             self.press(item)
             item = self.wait_for(lambda: self.find("menu item", title, within=item, showing=False), title)
         self.press(item)
+
+        def open_menu():
+            return self.find("popup menu")
+
+        def closed():
+            if not open_menu():
+                return True
+            self.key("Escape")
+            return False
+        self.wait_for(closed, "the menus closed")
