@@ -69,19 +69,16 @@ std::string ScriptCommand::commandToString() const
 std::shared_ptr<CommandRowEditorView> ScriptCommand::commandRowEditorView()
 {
     // By name, as the pop-up lists them: choosing one writes a name that reads back as that script.
-    const std::vector<std::filesystem::path> scripts = nameableScripts();
-    std::vector<std::string> keys;
-    for (const auto& script : scripts)
-        keys.push_back(collationKey(ScriptCatalog::commandName(script), CollationOrder::caseInsensitive));
-    std::vector<std::size_t> order(scripts.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::pair<std::string, std::filesystem::path>> byName;
+    for (auto& script : nameableScripts())
+        byName.emplace_back(collationKey(ScriptCatalog::commandName(script), CollationOrder::caseInsensitive),
+                            std::move(script));
+    std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::filesystem::path> sorted;
     std::vector<std::string> names;
-    for (const std::size_t i : order) {
-        sorted.push_back(scripts[i]);
-        names.push_back(ScriptCatalog::commandName(scripts[i]));
+    for (auto& [key, script] : byName) {
+        names.push_back(ScriptCatalog::commandName(script));
+        sorted.push_back(std::move(script));
     }
     return std::make_shared<BoundCommandRow>(std::vector<BoundCommandRow::Binding>{
         BoundCommandRow::label("Run"),
