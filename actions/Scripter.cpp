@@ -38,11 +38,6 @@ bool Scripter::isRemoteScript(const std::string& pathOrName)
     return pathOrName.find(".remote.") != std::string::npos;
 }
 
-std::string Scripter::displayName(const fs::path& script)
-{
-    return script.stem().string();
-}
-
 std::vector<fs::path> Scripter::contentsOfScriptsFolder(const fs::path& folder)
 {
     static const std::vector<std::string> samples{"Add Open Folders in Finder to Tarnivo.scpt",

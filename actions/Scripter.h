@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "query/ScriptCatalog.h"
 
 #include <filesystem>
 #include <functional>
@@ -17,8 +18,8 @@ class OperationQueue;
 // The user's scripts in the scripts folder ($XDG_DATA_HOME/tarnivo/Scripts) and their runs. A script runs
 // as a program of its own (posix_spawn): the files' paths, then the arguments, are its argv, word for
 // word, never a shell's text. What it writes goes to the Log window. AppleScripts have no runner here
-// and are not listed.
-class Scripter {
+// and are not listed. The program installs it as the queries' ScriptCatalog.
+class Scripter final : public ScriptCatalog {
   public:
     enum class ScriptType { appleScript, shellScript, notAScript };
     struct Environment {
@@ -39,11 +40,9 @@ class Scripter {
     static bool isRemoteScript(const std::string& pathOrName);
     // The folder's scripts that run here, by name: no hidden entry, no link, no sample script.
     static std::vector<std::filesystem::path> contentsOfScriptsFolder(const std::filesystem::path& folder);
-    // The script's name without its extension, as menus show it.
-    static std::string displayName(const std::filesystem::path& script);
 
     // The last listing, whole; any thread.
-    std::vector<std::filesystem::path> scripts() const;
+    std::vector<std::filesystem::path> scripts() const override;
     // Lists the folder again in the background; `changed` hears of it on the main queue.
     void update();
     std::function<void()> scriptsDidChange;
@@ -52,6 +51,12 @@ class Scripter {
     // window and a failure the alert, on the main queue. `finished` (optional) follows on the main queue.
     void runScript(const std::filesystem::path& script, const std::vector<std::string>& files,
                    const std::vector<std::string>& arguments, std::function<void()> finished = {});
+    // A query's script command.
+    void run(const std::filesystem::path& script, const std::vector<std::string>& files,
+             const std::vector<std::string>& arguments) override
+    {
+        runScript(script, files, arguments);
+    }
     // A paired device's request: only a plain name of the folder that is marked remote runs, on no files.
     void performRemoteScript(const std::string& name);
 

@@ -34,6 +34,7 @@
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
+#include "query/ScriptCatalog.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
 #include "shell/ui/LogWindowController.h"
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
             .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
         QueryWindowController::environment().scripter = scripter;
+        // Queries name and run the same scripts.
+        ScriptCatalog::install(scripter);
         // The scripts folder is read again each time the application becomes active.
         scripter->update();
         QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [scripter](Qt::ApplicationState state) {
@@ -159,6 +162,7 @@ int main(int argc, char** argv)
         SettingsWindow::setEnvironment({});
         QueryWindowController::environment().content.copyContents = nullptr;
         QueryWindowController::environment().scripter = nullptr;
+        ScriptCatalog::install(nullptr);
         TextPreviewWindow::environment() = {};
         scriptRunner.stop();
         MainQueue::unbind();

@@ -16,6 +16,7 @@
 #include "query/MaxDepth.h"
 #include "query/PendingCommandFactory.h"
 #include "query/RegexCommand.h"
+#include "query/ScriptCommand.h"
 #include "query/ShowAllFiles.h"
 #include "query/ShowAppsCommand.h"
 #include "query/ShowInvisibleItems.h"
@@ -56,7 +57,7 @@ FactoryList builtInFactories()
         std::make_shared<PathLengthCommandFactory>(),
         std::make_shared<MaxDepthFactory>(),
         std::make_shared<RegexCommandFactory>(),
-        pending("ScriptCommandFactory", {"scriptCommand"}),
+        std::make_shared<ScriptCommandFactory>(),
         std::make_shared<SizeCommandFactory>(),
         std::make_shared<ShowAppsCommandFactory>(),
         std::make_shared<ShowAllFilesFactory>(),

@@ -7,6 +7,7 @@
 #include "query/ExtensionCommand.h"
 #include "query/KnownDirectoriesCommand.h"
 #include "query/LabelCommand.h"
+#include "query/ScriptCommand.h"
 #include "query/SizeCommand.h"
 #include "query/TextSupport.h"
 #include "query/UTICommand.h"
@@ -163,13 +164,8 @@ std::optional<VariableParserResult> dateTypeVariable(SentenceComponentsView word
 
 namespace {
 
-// Stands in for a parser or completor whose command is not built yet: accepts nothing.
+// Stands in for a parser whose command is not built yet: accepts nothing.
 std::optional<VariableParserResult> pendingParser(SentenceComponentsView)
-{
-    return std::nullopt;
-}
-
-std::optional<std::string> pendingCompletor(SentenceComponentsView)
 {
     return std::nullopt;
 }
@@ -212,7 +208,7 @@ VariableParsers builtInVariableParsers()
         {"~dateType", dateTypeVariable},
         {"~integer", integerVariable},
         {"~regexVariable", regexVariable},
-        {"~scriptName", pendingParser},
+        {"~scriptName", ScriptCommandFactory::scriptNameVariable},
         {"~contentSearchFlags", pendingParser},
         {"~varArg", varArg},
     };
@@ -223,7 +219,8 @@ VariableCompletors builtInVariableCompletors()
     return {
         {"~utiCompletor", UTICommandFactory::autoCompletor}, {"~remembered", KnownDirectoriesFactory::autoCompletor},
         {"~month", monthCompletor},          {"~dateType", dateTypeCompletor},
-        {"~scriptName", pendingCompletor},   {"~tagCompletor", [](SentenceComponentsView words) { return LabelCommandFactory::autoCompletor(words); }},
+        {"~scriptName", ScriptCommandFactory::scriptNameCompletor},
+        {"~tagCompletor", [](SentenceComponentsView words) { return LabelCommandFactory::autoCompletor(words); }},
     };
 }
 

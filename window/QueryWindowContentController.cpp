@@ -296,6 +296,14 @@ std::vector<UINode::Ptr> QueryWindowContentController::relevantItems() const
     return search_->showsResultsCollection() ? views_->gridSelectedItems() : views_->listRelevantItems();
 }
 
+std::vector<std::string> QueryWindowContentController::relevantFiles() const
+{
+    std::vector<std::string> files;
+    for (const auto& node : relevantItems())
+        files.push_back(node->fileURL);
+    return files;
+}
+
 void QueryWindowContentController::refreshSelection()
 {
     for (const auto& node : relevantItems()) {

@@ -274,6 +274,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::int64_t visibleIconCount() const override;
     std::int64_t displayedRowCount() const override;
     void recheckVisibleItemsAfterSearch() override;
+    std::vector<std::string> relevantFiles() const override;
     // A folder listing's rows are no search's: every edit of the text would otherwise wait for the
     // merge of a big folder on the main thread, and the next listing replaces them anyway.
     void cancelPendingRowWork() override

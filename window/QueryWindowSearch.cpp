@@ -3,6 +3,7 @@
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "core/Preferences.h"
+#include "query/ScriptCommand.h"
 #include "search/SearchManager.h"
 #include "window/QueryField.h"
 
@@ -77,6 +78,10 @@ void QueryWindowSearch::doSearch()
     auto v = views.lock();
     if (disposed || !v)
         return;
+    // A script acts on the user's files: only Return runs it, never a pause in typing, a new location or
+    // a search made again after an action.
+    if (v->parsedQuery()->findCommand<ScriptCommand>())
+        return;
     const auto location = v->locationFromPopupIndex();
     if (!location) {
         progressViewModel_->setText("Waiting for disk to become available. Search will start shortly.");
@@ -120,6 +125,18 @@ void QueryWindowSearch::doSearch()
     currentSearchManager =
         environment.makeManager(*search, defaults().boolValue("searchInsideSystemAndApps"), weak_from_this());
     currentSearchManager->search();
+}
+
+void QueryWindowSearch::performSearch()
+{
+    auto v = views.lock();
+    if (disposed || !v)
+        return;
+    if (const auto script = v->parsedQuery()->findCommand<ScriptCommand>()) {
+        script->run(v->relevantFiles());
+        return;
+    }
+    doSearch();
 }
 
 void QueryWindowSearch::searchManagerIsBeginingSearches(const SearchQuery& query)

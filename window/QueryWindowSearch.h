@@ -68,6 +68,8 @@ class QueryWindowSearchViews {
     virtual void recheckVisibleItemsAfterSearch() {}
     // A cancelled search: the rows' pending work is dropped.
     virtual void cancelPendingRowWork() {}
+    // The paths of the rows acted on (the selection, or the clicked row outside it).
+    virtual std::vector<std::string> relevantFiles() const { return {}; }
 };
 
 // The road from a window's query text to rows: starts and stops searches, drops what belongs to an
@@ -114,9 +116,11 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
 
     // Searches the field's text in the pop-up's location. A text that would not be searched as typed
     // (words after the colon that no command takes, unmatched parentheses, an operator without an
-    // operand) starts nothing: the field marks it and the status line says it is invalid.
+    // operand) starts nothing: the field marks it and the status line says it is invalid. A text naming a
+    // script neither searches nor runs it.
     void doSearch();
-    void performSearch() { doSearch(); }
+    // Return: a text naming a script runs it on the rows acted on, keeping them; any other is searched.
+    void performSearch();
     // Another location was chosen and no search follows: the old search stops and its rows go.
     void locationChanged();
     void stopSearch();

@@ -20,6 +20,20 @@ struct GFree {
 };
 using GText = std::unique_ptr<char, GFree>;
 
+std::string iconOf(GAppInfo* info)
+{
+    GIcon* icon = g_app_info_get_icon(info);
+    if (icon && G_IS_THEMED_ICON(icon)) {
+        const char* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        return names && names[0] ? names[0] : "";
+    }
+    if (icon && G_IS_FILE_ICON(icon)) {
+        GText path(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
+        return path ? path.get() : "";
+    }
+    return {};
+}
+
 std::optional<OpenWithApplication> describe(GAppInfo* info)
 {
     if (!info || !G_IS_DESKTOP_APP_INFO(info))
@@ -28,7 +42,8 @@ std::optional<OpenWithApplication> describe(GAppInfo* info)
     if (!file)
         return std::nullopt;
     const char* name = g_app_info_get_display_name(info);
-    return OpenWithApplication{file, name ? name : g_app_info_get_id(info) ? g_app_info_get_id(info) : file};
+    return OpenWithApplication{file, name ? name : g_app_info_get_id(info) ? g_app_info_get_id(info) : file,
+                               iconOf(info)};
 }
 
 std::string contentType(const std::string& path)

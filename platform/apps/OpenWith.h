@@ -8,10 +8,12 @@
 
 namespace tarnivo {
 
-// An application that can open a file: its desktop entry and the name it shows.
+// An application that can open a file: its desktop entry, the name it shows and its icon.
 struct OpenWithApplication {
     std::string desktopFile; // the entry's path: what identifies the application
     std::string name;
+    // The icon theme's name for it, or an image file's absolute path; empty when the entry names none.
+    std::string icon;
     bool operator==(const OpenWithApplication&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "actions/Scripter.h"
 
+#include "query/QueryContainer.h"
+#include "query/ScriptCommand.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <filesystem>
@@ -73,6 +75,29 @@ TEST_F(ScripterTest, HostileNamesReachTheScriptWordForWordAndRunNothingElse)
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], "\n[-rf]\n[a b]\n[$(touch " + pwned + ")]\n[x;touch " + pwned + "]\n[new\nline]\n[*]\n[--flag]\n[]\n");
     EXPECT_FALSE(fs::exists(pwned));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ScripterTest, AQueryNamesAListedScriptAndRunsItOnTheFilesWithItsWords)
+{
+    script("Tidy Up.shell", "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
+    bool changed = false;
+    scripter.scriptsDidChange = [&] { changed = true; };
+    scripter.update();
+    ASSERT_TRUE(main.loop->runUntil([&] { return changed; }));
+    // The test's own Scripter, installed for this test only.
+    struct Installed {
+        explicit Installed(Scripter& scripter)
+        {
+            ScriptCatalog::install(std::shared_ptr<ScriptCatalog>(std::shared_ptr<void>(), &scripter));
+        }
+        ~Installed() { ScriptCatalog::install(nullptr); }
+    } installed(scripter);
+    const auto command = QueryContainer("photos: TidyUp \"a b\" -n").findCommand<ScriptCommand>();
+    ASSERT_TRUE(command);
+    command->run({"/d/x;y", "/d/$(z)"});
+    ASSERT_TRUE(main.loop->runUntil([&] { return !logged.empty(); }));
+    EXPECT_EQ(logged[0], "\n[/d/x;y][/d/$(z)][a b][-n]");
     EXPECT_TRUE(shown.empty());
 }
 

@@ -223,9 +223,14 @@ class Desktop:
         widget.queryComponent().grabFocus()
 
     def menu(self, *titles):
-        """Chooses a menu item of the search window's menu bar."""
+        """Chooses an item of a menu of the search window's menu bar (a title, then the items leading to
+        it): opens the menus through the accessibility tree and clicks the item, as a user does. (An item chosen through the tree would leave its menus
+        open, where the next click lands on one of their items.)"""
+        import pyatspi
         item = self.find("menu item", titles[0])
         for title in titles[1:]:
             self.press(item)
             item = self.wait_for(lambda: self.find("menu item", title, within=item, showing=False), title)
-        self.press(item)
+        self.wait_for(lambda: item.getState().contains(pyatspi.STATE_SHOWING), titles[-1] + " on screen")
+        self.click(item)
+        self.wait_for(lambda: not self.find("popup menu"), "the menus closed")

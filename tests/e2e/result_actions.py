@@ -1,6 +1,6 @@
-"""A user searches, copies a row's path, renames that row and, after a restart, moves another one to
-the trash: the clipboard holds the path, the renamed row follows its file and the trashed file is in the
-desktop's trash with its info file."""
+"""A user searches, copies the paths of two rows, then of one, renames that row and, after a restart,
+moves another one to the trash: the clipboard holds the paths, the renamed row follows its file and the
+trashed file is in the desktop's trash with its info file."""
 import ctypes
 import os
 import sys
@@ -68,8 +68,19 @@ def clipboard_text(display_name):
         x.XCloseDisplay(display)
 
 
+def has_state(cell, state):
+    return cell is not None and cell.getState().contains(state)
+
+
+def selected(cell):
+    import pyatspi
+    return has_state(cell, pyatspi.STATE_SELECTED)
+
+
 def search(desktop):
-    """Searches "needle" in a fresh window: the results list and a finder of its rows by name."""
+    """Searches "needle" in a fresh window and shows the rows as a list (a few rows come as icons): the
+    results list and a finder of its rows by name."""
+    import pyatspi
     window = desktop.window("Find")
     field = desktop.query_field(window)
     desktop.type_text(field, "needle")
@@ -79,6 +90,8 @@ def search(desktop):
     def row(name):
         return next((cell for cell in desktop.find_all("table cell", results) if cell.name == name), None)
     desktop.wait_for(lambda: row("needle-beta.txt"), "the files in the results")
+    desktop.key("ctrl+alt+2")  # View > as List
+    desktop.wait_for(lambda: has_state(row("needle-beta.txt"), pyatspi.STATE_SHOWING), "the list on show")
     return results, row
 
 
@@ -90,8 +103,17 @@ def main(program, source_dir):
                 out.write(name + "\n")
         desktop.launch()
         _, row = search(desktop)
-        # A row clicked: its path on the clipboard.
+        # Two rows selected, a click and Shift+Down: both paths on the clipboard, a line each.
         desktop.click(row(NAMES[0]))
+        desktop.key("shift+Down")
+        desktop.wait_for(lambda: selected(row(NAMES[1])) and selected(row(NAMES[0])), "two rows selected")
+        desktop.menu("Item", "Copy", "Path")
+        paths = "\n".join(desktop.path("home", name) for name in NAMES)
+        desktop.wait_for(lambda: clipboard_text(desktop.env["DISPLAY"]) == paths, "both paths on the clipboard")
+
+        # One row clicked: its path alone.
+        desktop.click(row(NAMES[0]))
+        desktop.wait_for(lambda: not selected(row(NAMES[1])), "one row selected")
         desktop.menu("Item", "Copy", "Path")
         path = desktop.path("home", NAMES[0])
         desktop.wait_for(lambda: clipboard_text(desktop.env["DISPLAY"]) == path, "the path on the clipboard")

@@ -30,8 +30,8 @@ class OpenWithFolders : public ::testing::Environment {
             setenv(name, (root() / name).c_str(), 1);
         }
         const auto apps = root() / "XDG_DATA_HOME/applications";
-        entry(apps / "editor.desktop", app("Editor", "text/plain;"));
-        entry(apps / "lower.desktop", app("alpha", "text/plain;"));
+        entry(apps / "editor.desktop", app("Editor", "text/plain;") + "Icon=accessories-text-editor\n");
+        entry(apps / "lower.desktop", app("alpha", "text/plain;") + "Icon=" + (root() / "alpha.png").string() + "\n");
         entry(apps / "zeta.desktop", app("Zeta", "text/plain;"));
         entry(apps / "added.desktop", app("Beta", "")); // text only through mimeapps.list
         entry(apps / "images.desktop", app("Images", "image/png;"));
@@ -79,10 +79,12 @@ TEST(OpenWith, ListsTheDefaultFirstThenTheOthersOnceByName)
 {
     const auto choices = applicationsToOpen((OpenWithFolders::root() / "note.txt").string());
     ASSERT_TRUE(choices.defaultApplication);
-    EXPECT_EQ(*choices.defaultApplication, (OpenWithApplication{OpenWithFolders::desktopFile("editor.desktop"), "Editor"}));
+    EXPECT_EQ(*choices.defaultApplication, (OpenWithApplication{OpenWithFolders::desktopFile("editor.desktop"), "Editor",
+                                                                "accessories-text-editor"}));
     // Case-insensitive: "alpha" before "Beta"; the default and the twice-associated entry not repeated;
-    // the image viewer not offered for text.
-    const std::vector<OpenWithApplication> others{{OpenWithFolders::desktopFile("lower.desktop"), "alpha"},
+    // the image viewer not offered for text. An icon is a theme's name or an image file, else none.
+    const std::vector<OpenWithApplication> others{{OpenWithFolders::desktopFile("lower.desktop"), "alpha",
+                                                   (OpenWithFolders::root() / "alpha.png").string()},
                                                   {OpenWithFolders::desktopFile("added.desktop"), "Beta"},
                                                   {OpenWithFolders::desktopFile("recorder.desktop"), "Recorder"},
                                                   {OpenWithFolders::desktopFile("zeta.desktop"), "Zeta"}};

@@ -1,10 +1,12 @@
 #include "window/QueryWindowContentController.h"
 
 #include "core/MyEnvironment.h"
+#include "query/ScriptCommand.h"
 #include "sidebar/HistoryController.h"
 #include "sidebar/RecentItems.h"
 #include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/query/FakeScriptCatalog.h"
 #include "tests/window/FakeSearchManager.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +343,47 @@ TEST(QueryWindowContentController, QueriesReachTheHistoryOnReturnOrAfterAPause)
     f.fieldView.value = "third";
     f.controller->performSearch();
     EXPECT_EQ(texts(), (std::vector<std::string>{"second", "third"}));
+}
+
+TEST(QueryWindowContentController, ReturnRunsANamedScriptOnTheRowsActedOnWithoutSearching)
+{
+    Fixture f;
+    testing::FakeScriptCatalog::Uninstall uninstall;
+    const auto catalog = testing::FakeScriptCatalog::install({"/s/Tidy Up.shell"});
+    f.type("photos");
+    f.controller->performSearch();
+    ASSERT_EQ(f.managers.size(), 1u);
+    f.managers[0]->found({"/d/a b", "/d/;rm -rf ~", "/d/-n", "/d/$(touch pwned)"});
+    f.managers[0]->finish();
+    const std::vector<std::string> rows{"-n", ";rm -rf ~", "$(touch pwned)", "a b"};
+    EXPECT_EQ(f.listedNames(rows), rows);
+    f.views.relevant = f.views.gridSelection = {f.row("/d/;rm -rf ~"), f.row("/d/-n"), f.row("/d/$(touch pwned)")};
+
+    // Neither the pause after typing nor another location starts the script, or a search.
+    f.type("photos: tidyup \"a b\" '$HOME' --force");
+    f.main.clock->advance(QueryField::startSearchDelay + 0.01);
+    f.main.loop->runUntilIdle();
+    f.searchInside(f.xdg.root.path.string());
+    f.main.loop->runUntilIdle();
+    EXPECT_TRUE(catalog->runs.empty());
+
+    f.controller->performSearch();
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(catalog->runs, (std::vector<testing::ScriptRun>{
+                                 {"/s/Tidy Up.shell",
+                                  {"/d/;rm -rf ~", "/d/-n", "/d/$(touch pwned)"},
+                                  {"a b", "'$HOME'", "--force"}}}));
+    EXPECT_EQ(f.managers.size(), 1u);
+    EXPECT_EQ(f.names(), rows);
+
+    // With no row acted on the script runs on no files.
+    f.views.relevant.clear();
+    f.views.gridSelection.clear();
+    f.controller->performSearch();
+    f.main.loop->runUntilIdle();
+    ASSERT_EQ(catalog->runs.size(), 2u);
+    EXPECT_TRUE(catalog->runs[1].files.empty());
+    EXPECT_EQ(f.managers.size(), 1u);
 }
 
 TEST(QueryWindowContentController, FoldersInHiddenPlacesLetTheSearchGoInside)

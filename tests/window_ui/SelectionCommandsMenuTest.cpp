@@ -87,12 +87,15 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
     const fs::path record = xdg.dir("data") / "record.sh"; // outside the listed folder
     std::ofstream(record) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n";
     fs::permissions(record, fs::perms::owner_all);
-    const auto entry = [&](const char* file, const char* name, const std::string& exec) {
+    const auto entry = [&](const char* file, const char* name, const std::string& exec, const std::string& icon) {
         std::ofstream(apps / file) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec
-                                   << "\nMimeType=text/plain;\n";
+                                   << "\nMimeType=text/plain;\nIcon=" << icon << "\n";
     };
-    entry("tarnivo-test-editor.desktop", "Tarnivo Test Editor", "true %F");
-    entry("tarnivo-test-recorder.desktop", "Tarnivo Test Recorder", record.string() + " %F");
+    const fs::path image = xdg.dir("data") / "editor.png";
+    QImage(48, 48, QImage::Format_ARGB32).save(QString::fromStdString(image.string()));
+    entry("tarnivo-test-editor.desktop", "Tarnivo Test Editor", "true %F", image.string());
+    entry("tarnivo-test-recorder.desktop", "Tarnivo Test Recorder", record.string() + " %F",
+          (xdg.dir("data") / "missing.png").string());
     std::ofstream(apps / "mimeinfo.cache")
         << "[MIME Cache]\ntext/plain=tarnivo-test-editor.desktop;tarnivo-test-recorder.desktop;\n";
     std::ofstream(xdg.dir("config") / "mimeapps.list")
@@ -107,6 +110,7 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
     const auto items = openWith.actions();
     ASSERT_GE(items.size(), 5);
     EXPECT_EQ(items.front()->text(), "Tarnivo Test Editor (default)");
+    EXPECT_EQ(items.front()->icon().availableSizes(), QList<QSize>{QSize(16, 16)});
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
     EXPECT_EQ(items.back()->text(), QString::fromUtf8("Other\u2026"));
@@ -117,6 +121,7 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
             recorder = item;
     }
     ASSERT_TRUE(recorder);
+    EXPECT_TRUE(recorder->icon().isNull()); // its image is missing
 
     recorder->trigger();
     const fs::path out = record.string() + ".out";

@@ -2,6 +2,7 @@
 
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "tests/query/FakeScriptCatalog.h"
 #include "window/ui/QueryEditorSheet.h"
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
@@ -92,6 +93,42 @@ TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASe
     const auto written = content.queryTextFieldsVC().searchInput()->text().toStdString();
     EXPECT_EQ(written.substr(0, 17), "report -tmp : max");
     EXPECT_NE(written.find("max depth 9"), std::string::npos);
+    EXPECT_FALSE(content.controller()->search().isSearching());
+}
+
+TEST_F(WindowsTest, AScriptRowChoosesTheScriptAndEditsItsArguments)
+{
+    testing::FakeScriptCatalog::Uninstall uninstall;
+    testing::FakeScriptCatalog::install({"/s/tidy.shell", "/s/Backup Photos.shell"});
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    content.queryTextFieldsVC().field()->setStringValue("report : tidy a", false);
+    auto* sheet = content.presentQueryEditor();
+    ASSERT_TRUE(sheet);
+    shot(*sheet, "query-editor-script");
+    ASSERT_EQ(sheet->commandRows().size(), 1u);
+    auto* row = sheet->commandRows()[0];
+    EXPECT_TRUE(holdsLabel(row, "Run"));
+    auto* scripts = row->findChild<QComboBox*>();
+    auto* arguments = row->findChild<QLineEdit*>();
+    ASSERT_TRUE(scripts && arguments);
+    ASSERT_EQ(scripts->count(), 2);
+    EXPECT_EQ(scripts->itemText(0), "backupphotos");
+    EXPECT_EQ(scripts->currentText(), "tidy");
+    EXPECT_EQ(arguments->placeholderText(), "Arguments");
+    EXPECT_EQ(arguments->text(), "a");
+
+    scripts->setCurrentIndex(0);
+    emit scripts->activated(0);
+    // The rows are made again for the new text.
+    shot(*sheet, "query-editor-script-chosen");
+    arguments = sheet->commandRows()[0]->findChild<QLineEdit*>();
+    ASSERT_TRUE(arguments);
+    arguments->setText("x \"y z\"");
+    emit arguments->editingFinished();
+    QApplication::processEvents();
+    button(sheet, "OK")->click();
+    EXPECT_EQ(content.queryTextFieldsVC().searchInput()->text().toStdString(), "report : backupphotos x \"y z\"");
     EXPECT_FALSE(content.controller()->search().isSearching());
 }
 

@@ -35,11 +35,8 @@ void ScriptsMenu::rebuild()
             const auto window = controller.lock();
             if (!window)
                 return;
-            std::vector<std::string> files;
-            for (const auto& node : window->relevantItems())
-                files.push_back(node->fileURL);
             // What the script changed of the rows (names, tags, sizes) shows once it has ended.
-            scripter->runScript(script, files, {}, [weak = controller] {
+            scripter->runScript(script, window->relevantFiles(), {}, [weak = controller] {
                 if (const auto window = weak.lock())
                     window->refreshSelection();
             });

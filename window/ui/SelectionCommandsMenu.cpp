@@ -7,6 +7,8 @@
 #include "window/QueryWindowContentController.h"
 
 #include <QFileDialog>
+#include <QIcon>
+#include <QPixmap>
 
 namespace tarnivo {
 
@@ -68,6 +70,19 @@ void SelectionCommandsMenu::validate()
     }
 }
 
+namespace {
+
+// The entry's icon at 16 × 16; a name the theme lacks or an image that does not load shows none.
+QIcon applicationIcon(const std::string& icon)
+{
+    const QString name = QString::fromStdString(icon);
+    const QIcon found = icon.starts_with('/') ? QIcon(QPixmap(name)) : icon.empty() ? QIcon() : QIcon::fromTheme(name);
+    const QPixmap small = found.isNull() ? QPixmap() : found.pixmap(QSize(16, 16));
+    return small.isNull() ? QIcon() : QIcon(small);
+}
+
+} // namespace
+
 void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
 {
     // Only the first row decides which applications are offered; every row is opened.
@@ -77,7 +92,7 @@ void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
         return;
     const OpenWithChoices choices = applicationsToOpen(nodes.front()->fileURL);
     const auto addApplication = [&](const OpenWithApplication& app, const QString& title) {
-        menu.addAction(title, this, [this, file = app.desktopFile] { openWith(file); });
+        menu.addAction(applicationIcon(app.icon), title, this, [this, file = app.desktopFile] { openWith(file); });
     };
     if (choices.defaultApplication) {
         addApplication(*choices.defaultApplication,
