@@ -108,7 +108,7 @@ void MailSearchDataSource::search(const SearchQuery& query, SearchDataSourceDele
 }
 
 MailSearchCommand::MailSearchCommand(std::string content, std::string to, std::string from)
-    : CommandBase({.stopsWordBasedSearches = true, .bringsEngines = true}), to(std::move(to)),
+    : CommandBase({.stopsWordBasedSearches = true, .bringsEngines = true, .readsFiles = true}), to(std::move(to)),
       from(std::move(from)), content_(std::move(content))
 {
 }
