@@ -6,7 +6,7 @@
 
 #include <libxml/xmlreader.h>
 
-#include "content/QuietXMLErrors.h"
+#include "platform/html/reader/QuietXMLErrors.h"
 #include "content/ScrivletImporters.h"
 
 namespace tarnivo {

@@ -11,7 +11,7 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include "content/HTMLReader.h"
+#include "platform/html/reader/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/VisionTextCollector.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content/HTMLReader.h"
+#include "platform/html/reader/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/client/ScrivletXPC.h"

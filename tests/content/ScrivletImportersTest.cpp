@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "content/HTMLReader.h"
+#include "platform/html/reader/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/ScrivletImporters.h"
