@@ -39,7 +39,8 @@ bool holdsContentCommand(const QueryContainer& query)
 bool holdsCommandReadingFiles(const QueryContainer& query)
 {
     const auto& commands = query.commandsFoundInQuery();
-    return std::any_of(commands.begin(), commands.end(), [](const auto& command) { return command->traits().readsFiles; });
+    return std::any_of(commands.begin(), commands.end(),
+                       [](const auto& command) { return command->traits().readsFiles; });
 }
 
 bool stopsEarlyInWordSearches(SearchResultSupplier supplier)

@@ -131,19 +131,20 @@ SearchManager::acceptedPerResult(std::vector<SearchResult>& results,
     std::vector<std::vector<SearchResult>> accepted(results.size());
     if (results.empty())
         return accepted;
-    auto judge = [&](std::size_t helpers, const auto& commandsOf) {
+    // With `sets`, worker n judges with sets[n], else every worker with `commands`.
+    auto judge = [&](std::size_t helpers, const std::vector<std::vector<std::shared_ptr<Command>>>* sets) {
         // Each worker judges the next result of the batch with its own commands until none is left or
         // the search stops.
         forEachIndexTogether(matchQueue, helpers, results.size(), [&](std::size_t worker, std::size_t i) {
             if (shouldStop())
                 return false;
-            accepted[i] = expandAndFilter(std::move(results[i]), commandsOf(worker));
+            accepted[i] = expandAndFilter(std::move(results[i]), sets ? (*sets)[worker] : commands);
             countDownQueue(1);
             return true;
         });
     };
     if (!matchesInParallel || &commands != &filterQueueCommands) {
-        judge(0, [&](std::size_t) -> const auto& { return commands; });
+        judge(0, nullptr);
         return accepted;
     }
     // Verdicts that read files wait for them on the match queue's threads alone: the filter queue's
@@ -154,7 +155,7 @@ SearchManager::acceptedPerResult(std::vector<SearchResult>& results,
         matchCommandSets.push_back(copies(commands));
     std::latch judged(1);
     matchQueue.addOperation([&] {
-        judge(workers - 1, [&](std::size_t worker) -> const auto& { return matchCommandSets[worker]; });
+        judge(workers - 1, &matchCommandSets);
         judged.count_down();
     });
     judged.wait();

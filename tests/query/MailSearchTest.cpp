@@ -111,16 +111,17 @@ TEST_F(MailMessages, PartsCharsetsAndHTML)
         EXPECT_EQ(emlxParse::fileContainsWords(path, {c.word}), c.found) << c.word;
 
     // A message that is one HTML page, read through the HTML module.
-    const auto page = tree.file("cur/2.eml", "Subject: Invitation\nMIME-Version: 1.0\n"
-                                             "Content-Type: text/html; charset=utf-8\n\n"
-                                             "<html><head><style>.x { color: crimson }</style></head><body>"
-                                             "<a href=\"https://example.org/rsvp\" title=\"tooltip\">Dinner</a>"
-                                             " at <b>eight</b></body></html>\n");
+    const auto page =
+        tree.file("cur/2.eml", "Subject: Invitation\nMIME-Version: 1.0\n"
+                               "Content-Type: text/html; charset=utf-8\n\n"
+                               "<html><head><style>.x { color: crimson }</style></head><body>"
+                               "<a href=\"https://example.org/rsvp\" title=\"tooltip\">Dinner</a>"
+                               " at <b>eight</b></body></html>\n");
     for (const auto& c : std::vector<Case>{{"dinner", true},
                                            {"dinner at eight", true},
-                                           {"rsvp", false},    // an attribute's value
-                                           {"tooltip", false}, // another one
-                                           {"body", false},    // a tag
+                                           {"rsvp", false},     // an attribute's value
+                                           {"tooltip", false},  // another one
+                                           {"body", false},     // a tag
                                            {"crimson", false}}) // a style
         EXPECT_EQ(emlxParse::fileContainsWords(page, {c.word}), c.found) << c.word;
     // A module that is not there: no reader (and one log line), so the markup would be searched as text.

@@ -1,7 +1,11 @@
 #include "tests/search/SearchManagerTestSupport.h"
 
+#include "core/DefaultsStore.h"
 #include "core/Locked.h"
+#include "query/ImageVisionCommand.h"
 #include "tests/core/SafetyLimit.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/platform_vision/PictureFiles.h"
 
 #include <algorithm>
 #include <fstream>
@@ -145,7 +149,8 @@ TEST_F(SearchManagerTest, ShowingHiddenItemsKeepsThem)
     EXPECT_EQ(owner->foundPaths.size(), 3u);
 }
 
-TEST_F(SearchManagerTest, VerdictsReadingFilesAreJudgedSideBySideOffTheFilterThreadAndReachTheOwnerInTheirOrder)
+TEST_F(SearchManagerTest,
+       VerdictsReadingFilesAreJudgedSideBySideOffTheFilterThreadAndReachTheOwnerInTheirOrder)
 {
     // A verdict waits until another one runs beside it (for ten seconds at most in all), so judging
     // one at a time fails the test.
@@ -182,6 +187,35 @@ TEST_F(SearchManagerTest, VerdictsReadingFilesAreJudgedSideBySideOffTheFilterThr
     EXPECT_TRUE(*sideBySide);
     EXPECT_EQ(owner->foundPaths, accepted);
     EXPECT_EQ(threads->value(), (std::set<std::string>{"SearchManager m"}));
+}
+
+TEST_F(SearchManagerTest, PicturesAreRecognisedOffTheFilterThreadAndTheFileBeingReadIsShown)
+{
+    // Settings of its own: the image command reads the user's classifier model from them.
+    test::ScopedXdg xdg;
+    DefaultsStore::standard().set(ImageVisionCommand::modelKey, test::channelModel());
+    DefaultsStore::standard().set(ImageVisionCommand::labelsKey, test::channelLabels());
+    std::vector<SearchResult> files;
+    std::vector<std::string> red;
+    for (int i = 0; i < 6; ++i) {
+        const auto path = (folder.path / ("picture" + std::to_string(i) + ".ppm")).string();
+        test::writePicture(path, i % 2 ? 0 : 255, 0, i % 2 ? 255 : 0);
+        files.push_back(SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = path}));
+        files.back().ignoreSearchLocation = true;
+        if (i % 2 == 0)
+            red.push_back(path);
+    }
+    auto e = engine(SearchResultSupplier::fileSystem);
+    e->before = [&](SearchDataSourceDelegate& handler) { handler.supplySearchResults(files, *e); };
+    auto m = makeManager(
+        query("picture : vision", {{"vision", std::make_shared<ImageVisionCommand>(false, "red", false)}}),
+        {{}, {e}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(owner->foundPaths, red);
+    EXPECT_TRUE(std::any_of(owner->events.begin(), owner->events.end(), [&](const std::string& event) {
+        return event.starts_with("inside " + folder.path.string() + "/picture");
+    }));
 }
 
 namespace {
