@@ -85,6 +85,7 @@ std::vector<SearchCriterion> criteria(SearchArgumentsContext context, bool isApp
         list.push_back(config("Text Content...", ConfigAction::textContent));
     if (!isAppStore)
         list.push_back(command("Mail Search", ": mailsearch \"text\""));
+    list.push_back(command("Show Apps", ": show apps"));
     list.push_back(option("Match Similar Sounding Words (Slow)", SearchOption::soundex));
     list.push_back(divider());
     if (imageRecognitionAvailable) {

@@ -49,11 +49,11 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         bool imageMenu;
     };
     const Case cases[] = {
-        {SearchArgumentsContext::queryEditor, false, true, 37, "Text Content = : content \"text\"", true, true},
-        {SearchArgumentsContext::searchWindow, true, false, 34, "Text Content... config 0", false, false},
-        {SearchArgumentsContext::searchWindow, false, true, 37, "Text Content... config 0", true, true},
-        {SearchArgumentsContext::queryEditor, true, true, 36, "Text Content = : content \"text\"", false, true},
-        {SearchArgumentsContext::queryEditor, false, false, 35, "Text Content = : content \"text\"", true, false},
+        {SearchArgumentsContext::queryEditor, false, true, 38, "Text Content = : content \"text\"", true, true},
+        {SearchArgumentsContext::searchWindow, true, false, 35, "Text Content... config 0", false, false},
+        {SearchArgumentsContext::searchWindow, false, true, 38, "Text Content... config 0", true, true},
+        {SearchArgumentsContext::queryEditor, true, true, 37, "Text Content = : content \"text\"", false, true},
+        {SearchArgumentsContext::queryEditor, false, false, 36, "Text Content = : content \"text\"", true, false},
     };
     const auto fixed = describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true));
     for (const auto& c : cases) {
@@ -83,6 +83,7 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Name or Path Length > --"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Image Recognition > Show Categories... config 1"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Label or Tag tags"), fixed.end());
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Show Apps = : show apps"), fixed.end());
 }
 
 class SearchArgumentsCatalogQueries : public ::testing::Test {
@@ -106,8 +107,7 @@ TEST_F(SearchArgumentsCatalogQueries, EveryExampleTogglesOnAndOff)
     walk(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true));
     for (const auto& example : examples) {
         SCOPED_TRACE(example);
-        if (example == ": mailsearch \"text\"" || example.starts_with(": image") || example.starts_with(": author") ||
-            example.starts_with(": metadata"))
+        if (example.starts_with(": author") || example.starts_with(": metadata"))
             continue; // commands whose factories live above the query language and content search
         const auto command = Catalog::commandForExample(example);
         if (!command) {
