@@ -1,10 +1,13 @@
+#include "query/SearchArgumentsCatalog.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "core/DefaultsStore.h"
 #include "query/Command.h"
+#include "query/FavoriteFolders.h"
 #include "query/QueryContainer.h"
 #include "query/QueryTextSelection.h"
-#include "query/SearchArgumentsCatalog.h"
 #include "query/SizeCommand.h"
+#include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +58,12 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         {SearchArgumentsContext::queryEditor, true, true, 37, "Text Content = : content \"text\"", false, true},
         {SearchArgumentsContext::queryEditor, false, false, 36, "Text Content = : content \"text\"", true, false},
     };
-    const auto fixed = describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true));
+    const DefaultsStore noFavourites{std::filesystem::path()};
+    const auto fixed =
+        describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true, noFavourites));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        const auto list = Catalog::criteria(c.context, c.isAppStore, c.image);
+        const auto list = Catalog::criteria(c.context, c.isAppStore, c.image, noFavourites);
         ASSERT_EQ(list.size(), c.rows);
         const auto lines = describe(list);
         const auto top = describe({list[27]});
@@ -70,8 +75,8 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         EXPECT_EQ(has("Image Recognition"), c.imageMenu);
         // The first 27 rows never change.
         for (size_t i = 0; i < 27; ++i)
-            EXPECT_EQ(describe({list[i]}), describe({Catalog::criteria(SearchArgumentsContext::queryEditor, false,
-                                                                       true)[i]}));
+            EXPECT_EQ(describe({list[i]}), describe({Catalog::criteria(SearchArgumentsContext::queryEditor,
+                                                                       false, true, noFavourites)[i]}));
         EXPECT_EQ(describe({list.back()}).front(), "Show Command Reference config 2");
     }
     // Spot checks of the fixed rows and submenus.
@@ -84,11 +89,33 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Image Recognition > Show Categories... config 1"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Label or Tag tags"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Show Apps = : show apps"), fixed.end());
+
+    // The favourite folders, by name, after the commands that bring results of their own.
+    DefaultsStore favourites{std::filesystem::path()};
+    favourites.set(FavoriteFolders::defaultsKey,
+                   {{"downloads", "/home/u/Downloads/"}, {"work", "/srv/work"}});
+    const auto withFavourites =
+        describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true, favourites));
+    const auto apps = std::find(withFavourites.begin(), withFavourites.end(), "Show Apps = : show apps");
+    ASSERT_NE(apps, withFavourites.end());
+    EXPECT_EQ(std::vector<std::string>(apps + 1, apps + 4),
+              (std::vector<std::string>{"Remembered Folder >", "Remembered Folder > downloads = : downloads",
+                                        "Remembered Folder > work = : work"}));
 }
 
 class SearchArgumentsCatalogQueries : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>()); }
+    // Settings of its own, with a favourite folder, which the queries name.
+    SearchArgumentsCatalogQueries()
+    {
+        DefaultsStore::standard().set(FavoriteFolders::defaultsKey, {{"downloads", xdg.root.path.string()}});
+    }
+    ~SearchArgumentsCatalogQueries() override
+    {
+        DefaultsStore::standard().removeObject(FavoriteFolders::defaultsKey);
+    }
+    test::ScopedXdg xdg;
 };
 
 // Every command example of the catalog means a command, and toggling it on an empty query and again takes
