@@ -1,8 +1,11 @@
 #include "bench/PeerTiming.h"
 #include "core/DefaultsStore.h"
-#include "protocol/CollectingSearchDataSourceDelegate.h"
+#include "core/MainQueue.h"
+#include "core/RunLoop.h"
+#include "protocol/SearchEngineRegistry.h"
 #include "query/MailSearchCommand.h"
 #include "query/SearchQuery.h"
+#include "search/SearchManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,29 +54,38 @@ std::filesystem::path mailFolder()
     return folder;
 }
 
-// The mail search of "quarterly" over the folder, its listing and every verdict on one thread as the
-// search's filter queue runs them, against `grep -rl` on the same folder; both with a warm page cache.
+// The mail search of "quarterly" over the folder through the search manager (its listing, and the
+// verdicts judged as a search judges them), against `grep -rl` on the same folder; both with a warm page
+// cache, both timed from start to the last path, and their paths compared one by one.
 void BM_MailSearchAgainstGrep(benchmark::State& state)
 {
     const auto folder = mailFolder();
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
     DefaultsStore::standard().set(MailSearchDataSource::mailFolderKey, folder.string());
     const SearchQuery query(": mailsearch quarterly");
-    const auto command = query.parsed().findCommand<MailSearchCommand>();
-    std::size_t found = 0;
+    const std::vector<std::string> grepCommand{"grep", "-rl", "quarterly", folder.string()};
+    const auto grepPaths = bench::sortedLinesOfProgram(grepCommand); // also warms the cache
+    std::vector<std::string> paths;
     double ours = 0, grep = 0;
-    (void)bench::secondsOfProgram({"grep", "-rl", "quarterly", folder.string()}); // warms the cache
     for (auto _ : state) {
+        auto owner = std::make_shared<bench::CountingOwner>();
+        owner->keepPaths = true;
+        SearchManager::Environment environment;
+        environment.engines = SearchEngines{};
         const auto start = std::chrono::steady_clock::now();
-        CollectingSearchDataSourceDelegate handler(false, [] { return false; });
-        command->suppliedDataSources().front()->search(query, handler);
-        found = 0;
-        for (auto result : handler.results())
-            found += command->commandImpApply(result, nullptr, query.parsed()) == CommandApplyResult::accept;
+        auto manager = SearchManager::create(query, false, owner, environment);
+        manager->search();
+        loop->runUntil([&] { return owner->finished; }, std::chrono::minutes(30));
         ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        grep = bench::secondsOfProgram({"grep", "-rl", "quarterly", folder.string()});
+        manager.reset();
+        loop->runUntilIdle();
+        paths = std::move(owner->paths);
+        grep = bench::secondsOfProgram(grepCommand);
     }
     DefaultsStore::standard().removeObject(MailSearchDataSource::mailFolderKey);
-    state.counters["found"] = static_cast<double>(found);
+    state.SetLabel(grepPaths ? bench::comparison(paths, *grepPaths) : "grep failed");
+    state.counters["found"] = static_cast<double>(paths.size());
     state.counters["seconds"] = ours;
     state.counters["grepSeconds"] = grep;
     state.counters["ratio"] = grep > 0 ? ours / grep : 0;

@@ -6,8 +6,8 @@
 
 #include <libxml/xmlreader.h>
 
-#include "content/QuietXMLErrors.h"
 #include "content/ScrivletImporters.h"
+#include "platform/html/reader/QuietXMLErrors.h"
 
 namespace tarnivo {
 

@@ -11,12 +11,12 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include "content/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/VisionTextCollector.h"
 #include "core/StringUtils.h"
 #include "platform/fs/FileBytes.h"
+#include "platform/html/reader/HTMLReader.h"
 
 namespace tarnivo {
 

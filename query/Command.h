@@ -30,6 +30,9 @@ struct CommandTraits {
     bool supportsBooleanCombination = false;
     // It brings search engines of its own (suppliedDataSources()), made only when a search asks.
     bool bringsEngines = false;
+    // Its verdict reads each item's file (contents, a mail message, a picture): the search judges a batch
+    // on several threads, each with copies of its own.
+    bool readsFiles = false;
 };
 
 // One query command. Commands are reference objects: the search manager judges items with its own copy().

@@ -35,8 +35,8 @@ struct ClassifierCache {
 } // namespace
 
 ImageVisionCommand::ImageVisionCommand(bool allItems, std::string searchString, bool notTag)
-    : CommandBase({.supportsBooleanCombination = true}), allItems(allItems), searchString(std::move(searchString)),
-      notTag(notTag)
+    : CommandBase({.supportsBooleanCombination = true, .readsFiles = true}), allItems(allItems),
+      searchString(std::move(searchString)), notTag(notTag)
 {
 }
 

@@ -65,6 +65,17 @@ KnownDirectoriesCommand::KnownDirectoriesCommand(std::optional<std::string> dire
 {
 }
 
+std::string KnownDirectoriesCommand::commandToString() const
+{
+    const auto folder = directory();
+    if (!folder)
+        return {};
+    for (const auto& [name, path] : FavoriteFolders(std::as_const(DefaultsStore::standard())).keyFolderPairs)
+        if (path == *folder)
+            return (shallow() ? "shallow " : "") + queryTextWord(name);
+    return {};
+}
+
 void KnownDirectoriesCommand::commandImpQuerySearchArguments(QuerySearchArguments& to) const
 {
     to.checkPathForResults = false;

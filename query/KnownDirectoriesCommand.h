@@ -41,8 +41,10 @@ class KnownDirectoriesCommand final : public CommandBase {
     bool shallow() const { return shallow_.load(); }
     void setShallow(bool shallow) { shallow_.store(shallow); }
 
-    std::string commandToString() const override { return {}; }
-    std::string commandExample() const override { return {}; }
+    // The name of the favourite that holds the folder ("shallow" before it for the top level alone), so
+    // that the query keeps the folder when it is written anew; empty when no favourite names the folder.
+    std::string commandToString() const override;
+    std::string commandExample() const override { return commandToString(); }
     CommandApplyResult commandImpApply(SearchResult&, SearchDataSourceDelegate*, const QueryContainer&) override
     {
         return CommandApplyResult::accept;

@@ -108,8 +108,8 @@ void MailSearchDataSource::search(const SearchQuery& query, SearchDataSourceDele
 }
 
 MailSearchCommand::MailSearchCommand(std::string content, std::string to, std::string from)
-    : CommandBase({.stopsWordBasedSearches = true, .bringsEngines = true}), to(std::move(to)),
-      from(std::move(from)), content_(std::move(content))
+    : CommandBase({.stopsWordBasedSearches = true, .bringsEngines = true, .readsFiles = true}),
+      to(std::move(to)), from(std::move(from)), content_(std::move(content))
 {
 }
 

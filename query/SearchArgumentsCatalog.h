@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DefaultsStore.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +55,10 @@ struct ToggledQuery {
 // The criteria of the Add Criteria menus and what an example text means for a query. Most criteria are
 // examples in the query language, so adding one is the same as typing it and the parser recognises it.
 namespace SearchArgumentsCatalog {
+// The user's favourite folders of `settings` are offered by name.
 std::vector<SearchCriterion> criteria(SearchArgumentsContext context, bool isAppStore,
-                                      bool imageRecognitionAvailable);
+                                      bool imageRecognitionAvailable,
+                                      const DefaultsStore& settings = DefaultsStore::standard());
 // The first command parsed from the example, or none.
 std::shared_ptr<Command> commandForExample(const std::string& example);
 bool isCommandActive(const std::string& example, const std::string& query);

@@ -1,6 +1,7 @@
 #include "query/emlxParse.h"
 
 #include "core/LogFunc.h"
+#include "platform/html/HTMLText.h"
 #include "query/TextSupport.h"
 
 #include <gmime/gmime.h>
@@ -12,9 +13,11 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace tarnivo {
 
@@ -24,12 +27,6 @@ namespace {
 constexpr gint64 largestTextBody = 32 * 1024 * 1024;
 // Files up to this size are read into memory whole, in one call.
 constexpr gint64 wholeFileLimit = 16 * 1024 * 1024;
-
-emlxParse::HTMLText& htmlTextReader()
-{
-    static emlxParse::HTMLText reader;
-    return reader;
-}
 
 struct Unref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -91,10 +88,10 @@ bool visitTextParts(const std::string& fileURL, GMimeObject* object, const TextV
         return true;
     std::string text(decoded);
     g_free(decoded);
-    if (g_mime_content_type_is_type(type, "text", "html") && htmlTextReader()) {
-        if (auto plain = htmlTextReader()(text); plain && !plain->empty())
+    // Without the HTML reader the markup is searched as it stands.
+    if (g_mime_content_type_is_type(type, "text", "html"))
+        if (auto plain = HTMLText::plainText(text))
             return visit(std::move(*plain));
-    }
     return visit(std::move(text));
 }
 
@@ -231,11 +228,6 @@ struct RemainingWords {
 };
 
 } // namespace
-
-void emlxParse::setHTMLText(HTMLText reader)
-{
-    htmlTextReader() = std::move(reader);
-}
 
 std::optional<emlxParse> emlxParse::load(const std::string& fileURL, bool onlyLoadHeaders)
 {

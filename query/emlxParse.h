@@ -1,9 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,12 +34,6 @@ class emlxParse {
     // The header values in order, then (loaded whole) the text of the text parts in message order.
     const std::vector<std::string>& textContent() const { return textContent_; }
     bool search(const std::vector<std::string>& forWords) const;
-
-    // The plain text of an HTML body; without one, HTML bodies are searched as they are. Set once
-    // before any load (any thread may read it afterwards). The program sets none: it parses no HTML
-    // itself, the extraction service does.
-    using HTMLText = std::function<std::optional<std::string>(std::string_view html)>;
-    static void setHTMLText(HTMLText reader);
 
   private:
     emlxParse(std::string fileURL, Header header, std::vector<std::string> textContent)

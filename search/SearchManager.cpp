@@ -36,6 +36,13 @@ bool holdsContentCommand(const QueryContainer& query)
     });
 }
 
+bool holdsCommandReadingFiles(const QueryContainer& query)
+{
+    const auto& commands = query.commandsFoundInQuery();
+    return std::any_of(commands.begin(), commands.end(),
+                       [](const auto& command) { return command->traits().readsFiles; });
+}
+
 bool stopsEarlyInWordSearches(SearchResultSupplier supplier)
 {
     return supplier == SearchResultSupplier::showAppsCmd || supplier == SearchResultSupplier::spotlight;
@@ -77,7 +84,7 @@ SearchManager::SearchManager(SearchQuery query, bool searchInsideSystemAndApps,
       queryCommands(query_.parsed().copyCommandsFoundInQuery()), fastQueueCommands(copies(queryCommands)),
       filterQueueCommands(copies(queryCommands)), created(environment.clock->now()), clock(environment.clock),
       filterQueue("SearchManager filter"), fastQueue("SearchManager fast"),
-      matchesInParallel(holdsContentCommand(query_.parsed())),
+      matchesInParallel(holdsCommandReadingFiles(query_.parsed())),
       matchQueue(std::max(1, static_cast<int>(std::thread::hardware_concurrency())), "SearchManager match"),
       commandBasedDataSources(environment.engines->commandBasedDataSources),
       fileSystemSearchDataSources(environment.engines->fileSystemSearchDataSources),

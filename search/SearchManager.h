@@ -171,7 +171,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     std::shared_ptr<const Clock> clock;
     SerialQueue filterQueue;
     SerialQueue fastQueue;
-    // Content matches read files: a filter batch is then judged on several threads, each with command
+    // Verdicts that read files: a filter batch is then judged on several threads, each with command
     // copies of its own (made on the filter queue, used by one worker at a time).
     const bool matchesInParallel;
     OperationQueue matchQueue;

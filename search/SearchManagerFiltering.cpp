@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
 namespace tarnivo {
@@ -128,22 +129,36 @@ SearchManager::acceptedPerResult(std::vector<SearchResult>& results,
                                  const std::vector<std::shared_ptr<Command>>& commands)
 {
     std::vector<std::vector<SearchResult>> accepted(results.size());
-    const std::size_t helpers =
-        matchesInParallel && &commands == &filterQueueCommands
-            ? std::min(results.size(), static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount())) - 1
-            : 0;
-    while (matchCommandSets.size() < helpers)
+    if (results.empty())
+        return accepted;
+    // With `sets`, worker n judges with sets[n], else every worker with `commands`.
+    auto judge = [&](std::size_t helpers, const std::vector<std::vector<std::shared_ptr<Command>>>* sets) {
+        // Each worker judges the next result of the batch with its own commands until none is left or
+        // the search stops.
+        forEachIndexTogether(matchQueue, helpers, results.size(), [&](std::size_t worker, std::size_t i) {
+            if (shouldStop())
+                return false;
+            accepted[i] = expandAndFilter(std::move(results[i]), sets ? (*sets)[worker] : commands);
+            countDownQueue(1);
+            return true;
+        });
+    };
+    if (!matchesInParallel || &commands != &filterQueueCommands) {
+        judge(0, nullptr);
+        return accepted;
+    }
+    // Verdicts that read files wait for them on the match queue's threads alone: the filter queue's
+    // thread only hands the batch over and takes it back in order.
+    const std::size_t workers =
+        std::min(results.size(), static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount()));
+    while (matchCommandSets.size() < workers)
         matchCommandSets.push_back(copies(commands));
-    // Each worker judges the next result of the batch with its own commands until none is left or the
-    // search stops.
-    forEachIndexTogether(matchQueue, helpers, results.size(), [&](std::size_t worker, std::size_t i) {
-        if (shouldStop())
-            return false;
-        accepted[i] =
-            expandAndFilter(std::move(results[i]), worker == 0 ? commands : matchCommandSets[worker - 1]);
-        countDownQueue(1);
-        return true;
+    std::latch judged(1);
+    matchQueue.addOperation([&] {
+        judge(workers - 1, &matchCommandSets);
+        judged.count_down();
     });
+    judged.wait();
     return accepted;
 }
 

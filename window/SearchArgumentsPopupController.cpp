@@ -33,8 +33,8 @@ SearchArgumentsPopupController::SearchArgumentsPopupController(SearchArgumentsCo
 
 std::vector<SearchCriterion> SearchArgumentsPopupController::criteria() const
 {
-    // No image recognition facility here: its criteria are left out.
-    return SearchArgumentsCatalog::criteria(context_, false, false);
+    // Image recognition is always offered: without a classifier the command says so once and finds nothing.
+    return SearchArgumentsCatalog::criteria(context_, false, true, defaults);
 }
 
 std::string SearchArgumentsPopupController::queryText() const

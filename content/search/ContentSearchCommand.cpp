@@ -75,7 +75,8 @@ std::string dequote(std::string_view text)
 
 ContentSearchCommand::ContentSearchCommand(const ContentSearchTypeSettings& settings,
                                            std::shared_ptr<ScrivletXPC> extraction)
-    : CommandBase({.supportsBooleanCombination = true}), disabledContentTypes(disabledTypes(settings)),
+    : CommandBase({.supportsBooleanCombination = true, .readsFiles = true}),
+      disabledContentTypes(disabledTypes(settings)),
       extraction(extraction ? std::move(extraction) : std::make_shared<ScrivletXPC>()), settings(&settings)
 {
 }

@@ -1,13 +1,11 @@
 #include "platform/vision/ImageClassifier.h"
 
 #include "core/LogFunc.h"
+#include "core/ProgramModules.h"
 #include "platform/vision/VisionBackend.h"
-
-#include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
 namespace tarnivo {
 
@@ -22,10 +20,7 @@ void logFromBackend(const std::string& line)
 const VisionBackend* backend()
 {
     static const VisionBackend* const opened = [] {
-        std::error_code error;
-        const auto programFolder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-        return openVisionBackend({programFolder / visionBackendFile,
-                                  programFolder / ".." / "lib" / "tarnivo" / visionBackendFile});
+        return openVisionBackend(programModuleCandidates(visionBackendFile));
     }();
     return opened;
 }
@@ -59,17 +54,9 @@ class CombinedClassifier final : public ImageClassifier {
 const VisionBackend* openVisionBackend(const std::vector<std::filesystem::path>& candidates)
 {
     std::string failures;
-    for (const auto& candidate : candidates) {
-        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            failures += std::string(" ") + dlerror() + ";";
-            continue;
-        }
-        if (auto factory = reinterpret_cast<VisionBackendFactory>(dlsym(module, visionBackendFactoryName)))
-            return factory(logFromBackend);
-        failures += " " + candidate.string() + " has no " + visionBackendFactoryName + ";";
-        dlclose(module);
-    }
+    if (auto factory = reinterpret_cast<VisionBackendFactory>(
+            openModuleEntry(candidates, visionBackendFactoryName, failures)))
+        return factory(logFromBackend);
     LogFunc("image recognition is not available:" + failures);
     return nullptr;
 }

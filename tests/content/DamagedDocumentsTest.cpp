@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "content/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/client/ScrivletXPC.h"
 #include "core/RunLoop.h"
+#include "platform/html/reader/HTMLReader.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "content/HTMLReader.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/ScrivletImporters.h"
 #include "content/ZipArchive.h"
+#include "platform/html/reader/HTMLReader.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the HTML reader: any page, in any declared encoding, gives text or
 // nothing, within bounds.
-#include "content/HTMLReader.h"
+#include "platform/html/reader/HTMLReader.h"
 
 #include <cstdint>
 

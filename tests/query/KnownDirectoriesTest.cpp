@@ -2,6 +2,7 @@
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/FavoriteFolders.h"
 #include "query/KnownDirectoriesCommand.h"
+#include "query/SearchArgumentsCatalog.h"
 #include "query/SearchQuery.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_fs/TempTree.h"
@@ -110,8 +111,14 @@ TEST_F(KnownDirectories, CommandFormsFactoryAndVariable)
     const auto command = query.parsed().findCommand<KnownDirectoriesCommand>();
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->shallow());
-    EXPECT_EQ(command->commandToString(), "");
-    EXPECT_EQ(command->commandExample(), "");
+    EXPECT_EQ(command->commandToString(), "shallow downloads");
+    EXPECT_EQ(command->commandExample(), "shallow downloads");
+    // Written anew (as adding a criterion does), the query keeps its folder; a folder no favourite names
+    // has no text form.
+    const auto added = SearchArgumentsCatalog::toggledQuery("report : downloads", ": exact");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->query, "report : downloads exact");
+    EXPECT_EQ(KnownDirectoriesCommand("/elsewhere", false).commandToString(), "");
     EXPECT_TRUE(command->commandStopsWordBasedSearches());
     EXPECT_FALSE(query.parsed().querySearchArguments().checkPathForResults);
     EXPECT_EQ(command->suppliedDataSources().front()->dataSourceLocations(query),

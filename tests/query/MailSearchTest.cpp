@@ -1,5 +1,5 @@
-#include "content/HTMLReader.h"
 #include "core/DefaultsStore.h"
+#include "platform/html/HTMLText.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/MailSearchCommand.h"
 #include "query/SearchQuery.h"
@@ -24,12 +24,6 @@ std::string emlx(const std::string& rfc822) { return std::to_string(rfc822.size(
 
 class MailMessages : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
-        emlxParse::setHTMLText([](std::string_view html) {
-            return HTMLReader::text({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()});
-        });
-    }
     // Settings of its own: other test programs of the run write the run's settings file meanwhile.
     test::ScopedXdg xdg;
     testing::TempTree tree;
@@ -115,6 +109,23 @@ TEST_F(MailMessages, PartsCharsetsAndHTML)
              {"tail", true},           // bytes wrong for the charset spoil nothing else
          })
         EXPECT_EQ(emlxParse::fileContainsWords(path, {c.word}), c.found) << c.word;
+
+    // A message that is one HTML page, read through the HTML module.
+    const auto page =
+        tree.file("cur/2.eml", "Subject: Invitation\nMIME-Version: 1.0\n"
+                               "Content-Type: text/html; charset=utf-8\n\n"
+                               "<html><head><style>.x { color: crimson }</style></head><body>"
+                               "<a href=\"https://example.org/rsvp\" title=\"tooltip\">Dinner</a>"
+                               " at <b>eight</b></body></html>\n");
+    for (const auto& c : std::vector<Case>{{"dinner", true},
+                                           {"dinner at eight", true},
+                                           {"rsvp", false},     // an attribute's value
+                                           {"tooltip", false},  // another one
+                                           {"body", false},     // a tag
+                                           {"crimson", false}}) // a style
+        EXPECT_EQ(emlxParse::fileContainsWords(page, {c.word}), c.found) << c.word;
+    // A module that is not there: no reader (and one log line), so the markup would be searched as text.
+    EXPECT_FALSE(HTMLText::openModule({tree.path("missing.so")}));
 }
 
 TEST_F(MailMessages, MboxFilesAndBadInput)

@@ -115,6 +115,7 @@ struct CommandScript {
     bool onlyAFilter = false;
     bool booleanCombination = false;
     bool stopsWordBasedSearches = false;
+    bool readsFiles = false;
     std::vector<std::shared_ptr<SearchDataSource>> sources;
     std::vector<std::string> extraSearchStrings;
     std::function<void(QuerySearchArguments&)> searchArguments;
@@ -140,7 +141,8 @@ class ScriptedCommand : public CommandBase, public ScopedCommand, public Command
         return {.stopsWordBasedSearches = stopsWordBasedSearches,
                 .isOnlyAFilter = onlyAFilter,
                 .supportsBooleanCombination = booleanCombination,
-                .bringsEngines = !sources.empty()};
+                .bringsEngines = !sources.empty(),
+                .readsFiles = readsFiles};
     }
     std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override { return sources; }
     std::vector<std::string> commandImpExtraSearchStrings() const override { return extraSearchStrings; }

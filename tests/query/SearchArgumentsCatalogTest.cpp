@@ -1,10 +1,13 @@
+#include "query/SearchArgumentsCatalog.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "core/DefaultsStore.h"
 #include "query/Command.h"
+#include "query/FavoriteFolders.h"
 #include "query/QueryContainer.h"
 #include "query/QueryTextSelection.h"
-#include "query/SearchArgumentsCatalog.h"
 #include "query/SizeCommand.h"
+#include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +52,18 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         bool imageMenu;
     };
     const Case cases[] = {
-        {SearchArgumentsContext::queryEditor, false, true, 37, "Text Content = : content \"text\"", true, true},
-        {SearchArgumentsContext::searchWindow, true, false, 34, "Text Content... config 0", false, false},
-        {SearchArgumentsContext::searchWindow, false, true, 37, "Text Content... config 0", true, true},
-        {SearchArgumentsContext::queryEditor, true, true, 36, "Text Content = : content \"text\"", false, true},
-        {SearchArgumentsContext::queryEditor, false, false, 35, "Text Content = : content \"text\"", true, false},
+        {SearchArgumentsContext::queryEditor, false, true, 38, "Text Content = : content \"text\"", true, true},
+        {SearchArgumentsContext::searchWindow, true, false, 35, "Text Content... config 0", false, false},
+        {SearchArgumentsContext::searchWindow, false, true, 38, "Text Content... config 0", true, true},
+        {SearchArgumentsContext::queryEditor, true, true, 37, "Text Content = : content \"text\"", false, true},
+        {SearchArgumentsContext::queryEditor, false, false, 36, "Text Content = : content \"text\"", true, false},
     };
-    const auto fixed = describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true));
+    const DefaultsStore noFavourites{std::filesystem::path()};
+    const auto fixed =
+        describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true, noFavourites));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        const auto list = Catalog::criteria(c.context, c.isAppStore, c.image);
+        const auto list = Catalog::criteria(c.context, c.isAppStore, c.image, noFavourites);
         ASSERT_EQ(list.size(), c.rows);
         const auto lines = describe(list);
         const auto top = describe({list[27]});
@@ -70,8 +75,8 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         EXPECT_EQ(has("Image Recognition"), c.imageMenu);
         // The first 27 rows never change.
         for (size_t i = 0; i < 27; ++i)
-            EXPECT_EQ(describe({list[i]}), describe({Catalog::criteria(SearchArgumentsContext::queryEditor, false,
-                                                                       true)[i]}));
+            EXPECT_EQ(describe({list[i]}), describe({Catalog::criteria(SearchArgumentsContext::queryEditor,
+                                                                       false, true, noFavourites)[i]}));
         EXPECT_EQ(describe({list.back()}).front(), "Show Command Reference config 2");
     }
     // Spot checks of the fixed rows and submenus.
@@ -83,11 +88,34 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Name or Path Length > --"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Image Recognition > Show Categories... config 1"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Label or Tag tags"), fixed.end());
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Show Apps = : show apps"), fixed.end());
+
+    // The favourite folders, by name, after the commands that bring results of their own.
+    DefaultsStore favourites{std::filesystem::path()};
+    favourites.set(FavoriteFolders::defaultsKey,
+                   {{"downloads", "/home/u/Downloads/"}, {"work", "/srv/work"}});
+    const auto withFavourites =
+        describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true, favourites));
+    const auto apps = std::find(withFavourites.begin(), withFavourites.end(), "Show Apps = : show apps");
+    ASSERT_NE(apps, withFavourites.end());
+    EXPECT_EQ(std::vector<std::string>(apps + 1, apps + 4),
+              (std::vector<std::string>{"Remembered Folder >", "Remembered Folder > downloads = : downloads",
+                                        "Remembered Folder > work = : work"}));
 }
 
 class SearchArgumentsCatalogQueries : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>()); }
+    // Settings of its own, with a favourite folder, which the queries name.
+    SearchArgumentsCatalogQueries()
+    {
+        DefaultsStore::standard().set(FavoriteFolders::defaultsKey, {{"downloads", xdg.root.path.string()}});
+    }
+    ~SearchArgumentsCatalogQueries() override
+    {
+        DefaultsStore::standard().removeObject(FavoriteFolders::defaultsKey);
+    }
+    test::ScopedXdg xdg;
 };
 
 // Every command example of the catalog means a command, and toggling it on an empty query and again takes
@@ -106,8 +134,7 @@ TEST_F(SearchArgumentsCatalogQueries, EveryExampleTogglesOnAndOff)
     walk(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true));
     for (const auto& example : examples) {
         SCOPED_TRACE(example);
-        if (example == ": mailsearch \"text\"" || example.starts_with(": image") || example.starts_with(": author") ||
-            example.starts_with(": metadata"))
+        if (example.starts_with(": author") || example.starts_with(": metadata"))
             continue; // commands whose factories live above the query language and content search
         const auto command = Catalog::commandForExample(example);
         if (!command) {

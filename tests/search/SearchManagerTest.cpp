@@ -1,7 +1,11 @@
 #include "tests/search/SearchManagerTestSupport.h"
 
-#include "query/CommandRoles.h"
+#include "core/DefaultsStore.h"
+#include "core/Locked.h"
+#include "query/ImageVisionCommand.h"
 #include "tests/core/SafetyLimit.h"
+#include "tests/core/UtilsTestSupport.h"
+#include "tests/platform_vision/PictureFiles.h"
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 using namespace tarnivo;
@@ -144,16 +149,22 @@ TEST_F(SearchManagerTest, ShowingHiddenItemsKeepsThem)
     EXPECT_EQ(owner->foundPaths.size(), 3u);
 }
 
-TEST_F(SearchManagerTest, ContentMatchesAreJudgedSideBySideAndReachTheOwnerInTheirOrder)
+TEST_F(SearchManagerTest,
+       VerdictsReadingFilesAreJudgedSideBySideOffTheFilterThreadAndReachTheOwnerInTheirOrder)
 {
     // A verdict waits until another one runs beside it (for ten seconds at most in all), so judging
     // one at a time fails the test.
     auto inside = std::make_shared<std::atomic<int>>(0);
     auto sideBySide = std::make_shared<std::atomic<bool>>(false);
+    auto threads = std::make_shared<Locked<std::set<std::string>>>();
     const auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
-    // A command in the content-search role: the manager judges its results on several threads.
-    auto content = std::make_shared<ScriptedRoleCommand>("content", CommandRole::contentSearch);
-    content->verdict = [inside, sideBySide, giveUp](SearchResult& r) {
+    // A command whose verdict reads files: the manager judges its results on the match queue's threads.
+    auto reader = std::make_shared<ScriptedCommand>("reader");
+    reader->readsFiles = true;
+    reader->verdict = [inside, sideBySide, threads, giveUp](SearchResult& r) {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        threads->access([&](auto& names) { names.insert(name); });
         if (++*inside > 1)
             *sideBySide = true;
         while (!*sideBySide && std::chrono::steady_clock::now() < giveUp)
@@ -170,11 +181,41 @@ TEST_F(SearchManagerTest, ContentMatchesAreJudgedSideBySideAndReachTheOwnerInThe
     }
     auto e = engine(SearchResultSupplier::fileSystem);
     e->before = [&](SearchDataSourceDelegate& handler) { handler.supplySearchResults(files, *e); };
-    auto m = makeManager(query("report : content", {{"content", content}}), {{}, {e}});
+    auto m = makeManager(query("report : reader", {{"reader", reader}}), {{}, {e}});
     m->search();
     ASSERT_TRUE(runUntilFinished());
     EXPECT_TRUE(*sideBySide);
     EXPECT_EQ(owner->foundPaths, accepted);
+    EXPECT_EQ(threads->value(), (std::set<std::string>{"SearchManager m"}));
+}
+
+TEST_F(SearchManagerTest, PicturesAreRecognisedOffTheFilterThreadAndTheFileBeingReadIsShown)
+{
+    // Settings of its own: the image command reads the user's classifier model from them.
+    test::ScopedXdg xdg;
+    DefaultsStore::standard().set(ImageVisionCommand::modelKey, test::channelModel());
+    DefaultsStore::standard().set(ImageVisionCommand::labelsKey, test::channelLabels());
+    std::vector<SearchResult> files;
+    std::vector<std::string> red;
+    for (int i = 0; i < 6; ++i) {
+        const auto path = (folder.path / ("picture" + std::to_string(i) + ".ppm")).string();
+        test::writePicture(path, i % 2 ? 0 : 255, 0, i % 2 ? 255 : 0);
+        files.push_back(SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = path}));
+        files.back().ignoreSearchLocation = true;
+        if (i % 2 == 0)
+            red.push_back(path);
+    }
+    auto e = engine(SearchResultSupplier::fileSystem);
+    e->before = [&](SearchDataSourceDelegate& handler) { handler.supplySearchResults(files, *e); };
+    auto m = makeManager(
+        query("picture : vision", {{"vision", std::make_shared<ImageVisionCommand>(false, "red", false)}}),
+        {{}, {e}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_EQ(owner->foundPaths, red);
+    EXPECT_TRUE(std::any_of(owner->events.begin(), owner->events.end(), [&](const std::string& event) {
+        return event.starts_with("inside " + folder.path.string() + "/picture");
+    }));
 }
 
 namespace {

@@ -114,6 +114,10 @@ TEST_F(SearchArgumentsPopupTest, OptionsAndCriteria)
     EXPECT_EQ(list[27].title, "Text Content...");
     SearchArgumentsPopupController editor(SearchArgumentsContext::queryEditor, defaults);
     EXPECT_EQ(editor.criteria()[27].title, "Text Content");
+    // Both kinds offer image recognition.
+    for (const auto& criteria : {list, editor.criteria()})
+        EXPECT_TRUE(std::any_of(criteria.begin(), criteria.end(),
+                                [](const auto& c) { return c.title == "Image Recognition"; }));
 
     const auto tags = SearchArgumentsPopupController::tags();
     ASSERT_FALSE(tags.empty());

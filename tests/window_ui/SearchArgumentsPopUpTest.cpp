@@ -3,6 +3,7 @@
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchCommand.h"
 #include "content/search/ContentSearchEngines.h"
+#include "query/ui/AppleMLShowCategoriesVC.h"
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
@@ -57,6 +58,14 @@ TEST_F(WindowsTest, TheAddCriteriaPopUpTogglesACriterionAndSelectsThePartToChang
     actionTitled(popUp.criteriaMenu(), "Match Similar Sounding Words (Slow)")->trigger();
     EXPECT_TRUE(window->windowContent().controller()->soundexOn());
     EXPECT_TRUE(actionTitled(popUp.criteriaMenu(), "Match Similar Sounding Words (Slow)")->isChecked());
+
+    // Image recognition's entries: a criterion, and the window of the labels it knows.
+    input->setText("");
+    actionTitled(popUp.criteriaMenu(), "Image includes")->trigger();
+    EXPECT_EQ(input->text(), ": image includes \"cat\"");
+    actionTitled(popUp.criteriaMenu(), "Show Categories...")->trigger();
+    ASSERT_TRUE(AppleMLShowCategoriesVC::shown());
+    AppleMLShowCategoriesVC::shown()->close();
 }
 
 TEST_F(WindowsTest, TextContentOpensTheTextSearchPanelOverTheQuerysContentCommand)

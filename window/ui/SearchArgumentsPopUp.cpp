@@ -4,6 +4,7 @@
 #include "content/ui/ContentSearchVC.h"
 #include "query/CommandRoles.h"
 #include "query/QueryContainer.h"
+#include "query/ui/AppleMLShowCategoriesVC.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -71,8 +72,10 @@ void SearchArgumentsPopUp::addCriteria(QMenu* menu, const std::vector<SearchCrit
             auto* action = menu->addAction(title);
             if (*config == ConfigAction::textContent)
                 connect(action, &QAction::triggered, this, &SearchArgumentsPopUp::textContentSearchAction);
+            else if (*config == ConfigAction::imageRecognition)
+                connect(action, &QAction::triggered, this, [] { AppleMLShowCategoriesVC::show(); });
             else
-                action->setEnabled(false); // no help or categories window to open here
+                action->setEnabled(false); // no help window to open here
         } else if (const auto* submenu = std::get_if<CriterionKind::Submenu>(&kind)) {
             addCriteria(menu->addMenu(title), submenu->items);
         } else if (std::holds_alternative<CriterionKind::Tags>(kind)) {

@@ -1,4 +1,4 @@
-#include "content/QuietXMLErrors.h"
+#include "platform/html/reader/QuietXMLErrors.h"
 
 #include <libxml/globals.h>
 

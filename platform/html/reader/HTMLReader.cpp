@@ -1,4 +1,4 @@
-#include "content/HTMLReader.h"
+#include "platform/html/reader/HTMLReader.h"
 
 #include <cstring>
 #include <memory>
@@ -11,7 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "content/QuietXMLErrors.h"
+#include "platform/html/reader/QuietXMLErrors.h"
 
 namespace tarnivo {
 

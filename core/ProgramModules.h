@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarnivo {
+
+// Modules of ours are shared objects a program opens on first use, so that the libraries behind them
+// load only then. Where a module named `file` is looked for: beside the program, then in ../lib/tarnivo
+// (installed).
+std::vector<std::filesystem::path> programModuleCandidates(const std::string& file);
+
+// The entry point `symbol` of the first of `candidates` that opens and has one; the module stays open
+// for the rest of the run. Null when none does, `failures` then saying why for each.
+void* openModuleEntry(const std::vector<std::filesystem::path>& candidates, const char* symbol,
+                      std::string& failures);
+
+} // namespace tarnivo
