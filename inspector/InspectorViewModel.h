@@ -26,7 +26,7 @@ class LabelTagManager;
 // request. Main thread; made with create().
 class InspectorViewModel : public std::enable_shared_from_this<InspectorViewModel> {
   public:
-    static constexpr double loadDelay = 0.15;
+    static constexpr double loadDelay = RestingRequest::selectionRest;
     struct Tag {
         std::string name;
         std::optional<LabelColor> color;

@@ -24,7 +24,7 @@ class FilePreviewView;
 // thread.
 class PreviewPanel final : public QWidget {
   public:
-    static constexpr double restDelay = 0.15;
+    static constexpr double restDelay = RestingRequest::selectionRest;
     struct Source {
         QPointer<QWidget> window; // the panel closes once it has gone
         std::function<std::vector<UINode::Ptr>()> selectedRows;

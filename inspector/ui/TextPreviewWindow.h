@@ -34,7 +34,7 @@ class TextPreviewWindow final : public ViewWindow {
     };
     static Environment& environment();
     static constexpr std::size_t chunkBytes = 1 << 20;
-    static constexpr double restDelay = 0.15;
+    static constexpr double restDelay = RestingRequest::selectionRest;
 
     // The window while it is open, else null.
     static TextPreviewWindow* shared();
