@@ -25,7 +25,7 @@ class HoverPreview {
   public:
     static constexpr const char* enabledKey = "hoverPreviews";
     static constexpr const char* toldKey = "hoverPreviewsToggleFirstTime";
-    static constexpr double restDelay = 0.15;
+    static constexpr double restDelay = RestingRequest::selectionRest;
     static constexpr std::int64_t maxTextLength = 4096;
     static constexpr double textCacheLifetime = 3600;
     static constexpr double thumbnailPoints = 128;

@@ -61,6 +61,7 @@ void InspectorViewModel::update(const std::vector<UINode::Ptr>& nodes, bool enab
 {
     if (!enabled)
         return;
+    rest.reset();
     if (nodes.size() != 1) {
         currentURL.reset();
         hashState_ = Idle{};
@@ -91,7 +92,8 @@ void InspectorViewModel::update(const std::vector<UINode::Ptr>& nodes, bool enab
     state_ = makeItem(node.fileURL, node.displayKind(), node.displayTotalSize(), node.totalSize(),
                       node.creationDate, node.modificationDate, node.lastAccessDate, node.isLeaf());
     publish();
-    loadTagsAndDimensions(node.fileURL);
+    // Each update makes the item anew, so even the same file is read again.
+    rest.ask(node.fileURL, [this](const std::string& url) { loadTagsAndDimensions(url); });
 }
 
 void InspectorViewModel::loadTagsAndDimensions(const std::string& url)

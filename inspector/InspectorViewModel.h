@@ -2,6 +2,7 @@
 
 #include "core/ChangeObservers.h"
 #include "core/OperationQueue.h"
+#include "inspector/RestingRequest.h"
 #include "platform/tags/FileLabels.h"
 #include "protocol/FoundItem.h"
 #include "results/UINode.h"
@@ -21,9 +22,11 @@ class LabelTagManager;
 
 // What a window's inspector column shows for the rows the selection commands act on: nothing, one file
 // or folder, several items, or one item found inside a file, every text made; a file's tags and image
-// size are read in the background, its digests on request. Main thread; made with create().
+// size are read in the background once the selection has rested on it for `loadDelay`, its digests on
+// request. Main thread; made with create().
 class InspectorViewModel : public std::enable_shared_from_this<InspectorViewModel> {
   public:
+    static constexpr double loadDelay = RestingRequest::selectionRest;
     struct Tag {
         std::string name;
         std::optional<LabelColor> color;
@@ -127,6 +130,7 @@ class InspectorViewModel : public std::enable_shared_from_this<InspectorViewMode
     State state_ = Empty{};
     HashState hashState_ = Idle{};
     std::optional<std::string> currentURL;
+    RestingRequest rest{loadDelay};
     const std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
     OperationQueue background{4, "Inspector"};
 };

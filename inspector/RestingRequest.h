@@ -14,6 +14,10 @@ namespace tarnivo {
 // thread; nothing fires once the object has gone.
 class RestingRequest {
   public:
+    // How long a selection rests before what it shows is read: a held arrow key, a row each 0.1 s or
+    // sooner, reads nothing on its way.
+    static constexpr double selectionRest = 0.15;
+
     explicit RestingRequest(double delay) : delay(delay) {}
 
     void ask(const std::string& item, std::function<void(const std::string&)> load);

@@ -25,7 +25,7 @@ class FilePeekView;
 // `previewDelay`. Main thread.
 class InspectorView final : public QWidget {
   public:
-    static constexpr double previewDelay = 0.15;
+    static constexpr double previewDelay = RestingRequest::selectionRest;
     // Reveals a found item's container in the file manager; tests record it.
     using Reveal = std::function<void(const std::string& path)>;
 

@@ -73,6 +73,10 @@ PreviewPanel::PreviewPanel(Source source) : source(std::move(source))
     counter = new QLabel(this);
     counter->setAlignment(Qt::AlignCenter);
     column->addWidget(counter);
+    // The keys are the panel's, even after a click into the text it shows.
+    for (auto* child : findChildren<QWidget*>())
+        child->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     reload();
 }
 
@@ -89,15 +93,23 @@ void PreviewPanel::reload()
     }
     const auto rows = source.selectedRows ? source.selectedRows() : std::vector<UINode::Ptr>{};
     counter->setText(rows.size() > 1 ? QString("1 of %1").arg(rows.size()) : QString());
-    const auto mine = ++*generation;
     if (rows.empty()) {
+        ++*generation;
+        rest.reset();
         setWindowTitle("Preview");
         preview_->show(std::nullopt);
         return;
     }
+    // Held keys pass many rows: only the one the selection rests on is taken out and read.
+    rest.ask(rows.front()->fileURL, [this, row = rows.front()](const std::string&) { resolve(row); });
+}
+
+void PreviewPanel::resolve(const UINode::Ptr& row)
+{
+    const auto mine = ++*generation;
     // An archive member is taken out first: off the main thread.
     resolving.cancelAllOperations();
-    resolving.addOperation([this, row = rows.front(), mine, weak = std::weak_ptr(generation)] {
+    resolving.addOperation([this, row, mine, weak = std::weak_ptr(generation)] {
         auto path = row->resolvedPreviewURL().value_or(row->fileURL);
         MainQueue::post([this, mine, weak, path = std::move(path)] {
             const auto alive = weak.lock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OperationQueue.h"
+#include "inspector/RestingRequest.h"
 #include "results/UINode.h"
 
 #include <QPointer>
@@ -17,11 +18,13 @@ namespace tarnivo {
 class FilePreviewView;
 
 // The one preview panel: the first selected row of the window that opened it, previewed by our own
-// previewer (an archive member from its extracted copy). Space or Escape closes it; the keys that move
-// a selection go to the window's results view, and the panel then shows what is selected there. Main
+// previewer (an archive member from its extracted copy) once the selection has rested on it for
+// `restDelay`. Space or Escape closes it; the keys that move a selection go to the window's results
+// view, whatever part of the panel was clicked, and the panel then shows what is selected there. Main
 // thread.
 class PreviewPanel final : public QWidget {
   public:
+    static constexpr double restDelay = RestingRequest::selectionRest;
     struct Source {
         QPointer<QWidget> window; // the panel closes once it has gone
         std::function<std::vector<UINode::Ptr>()> selectedRows;
@@ -44,11 +47,13 @@ class PreviewPanel final : public QWidget {
   private:
     explicit PreviewPanel(Source source);
     void reload();
+    void resolve(const UINode::Ptr& row);
 
     Source source;
     FilePreviewView* preview_ = nullptr;
     QLabel* counter = nullptr;
     std::shared_ptr<std::uint64_t> generation = std::make_shared<std::uint64_t>(0);
+    RestingRequest rest{restDelay};
     OperationQueue resolving{1, "PreviewPanel"};
 };
 

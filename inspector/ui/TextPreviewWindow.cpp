@@ -127,11 +127,18 @@ void TextPreviewWindow::didClose()
 
 void TextPreviewWindow::showRow(const UINode::Ptr& row, std::vector<std::string> words)
 {
-    load([row] { return row->resolvedPreviewURL().value_or(row->fileURL); }, std::move(words));
+    // A selection moving on passes many rows: only the one it rests on is read.
+    std::string asked = row->fileURL;
+    for (const auto& word : words)
+        asked += '\n' + word;
+    rest.ask(asked, [this, row, words = std::move(words)](const std::string&) {
+        load([row] { return row->resolvedPreviewURL().value_or(row->fileURL); }, words);
+    });
 }
 
 void TextPreviewWindow::showFile(const std::string& path, std::vector<std::string> words)
 {
+    rest.reset();
     load([path] { return path; }, std::move(words));
 }
 

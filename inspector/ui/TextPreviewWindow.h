@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OperationQueue.h"
+#include "inspector/RestingRequest.h"
 #include "inspector/TextPreviewFind.h"
 #include "inspector/ui/ViewWindow.h"
 #include "results/UINode.h"
@@ -33,6 +34,7 @@ class TextPreviewWindow final : public ViewWindow {
     };
     static Environment& environment();
     static constexpr std::size_t chunkBytes = 1 << 20;
+    static constexpr double restDelay = RestingRequest::selectionRest;
 
     // The window while it is open, else null.
     static TextPreviewWindow* shared();
@@ -40,7 +42,8 @@ class TextPreviewWindow final : public ViewWindow {
     static TextPreviewWindow* show();
     ~TextPreviewWindow() override;
 
-    // Shows the row's file (an archive member from its extracted copy) and finds the words in it.
+    // Shows the row's file (an archive member from its extracted copy) and finds the words in it, once
+    // the selection has rested on it for `restDelay`.
     void showRow(const UINode::Ptr& row, std::vector<std::string> words);
     void showFile(const std::string& path, std::vector<std::string> words);
     // The search field's words are found again in the text shown.
@@ -83,6 +86,7 @@ class TextPreviewWindow final : public ViewWindow {
     QLabel* status = nullptr;
     std::shared_ptr<std::atomic<bool>> stop;
     std::shared_ptr<std::uint64_t> generation = std::make_shared<std::uint64_t>(0);
+    RestingRequest rest{restDelay};
     OperationQueue reading{1, "TextPreview"};
 };
 

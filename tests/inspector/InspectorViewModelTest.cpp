@@ -25,8 +25,10 @@ struct InspectorFixture : ::testing::Test {
     LabelTagManager tags{*defaults, [](const std::string&) {
                              return Result<std::vector<std::string>>(std::vector<std::string>{"Red", "project"});
                          }};
+    std::atomic<int> measured{0};
     std::shared_ptr<Model> model = Model::create(
-        {.tags = &tags, .imagePixelSize = [](const std::string& path) -> std::optional<std::string> {
+        {.tags = &tags, .imagePixelSize = [this](const std::string& path) -> std::optional<std::string> {
+             ++measured;
              return path.ends_with(".jpg") ? std::optional<std::string>("640 × 480") : std::nullopt;
          }});
 
@@ -36,9 +38,11 @@ struct InspectorFixture : ::testing::Test {
         std::ofstream(path) << bytes;
         return test::row(test::result(path, false, bytes.size()));
     }
-    // Runs the main queue until the background work the model started has reported.
+    // Lets the selection rest, then runs the main queue until the background work the model started has
+    // reported.
     template <typename Done> void waitFor(Done done)
     {
+        main.clock->advance(Model::loadDelay);
         ASSERT_TRUE(main.loop->runUntil(done, test::safetyLimit));
     }
 };
@@ -90,6 +94,22 @@ TEST_F(InspectorFixture, TheSelectionBecomesOneOfFourDisplays)
 
     model->update({}, true);
     EXPECT_EQ(model->state(), Model::State(Model::Empty{}));
+}
+
+TEST_F(InspectorFixture, ASelectionMovingEveryTenthOfASecondReadsOnlyTheFileItRestsOn)
+{
+    std::vector<UINode::Ptr> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back(file("photo" + std::to_string(i) + ".jpg", "jpeg"));
+    for (const auto& row : rows) {
+        model->update({row}, true);
+        main.clock->advance(0.1);
+        main.loop->runUntilIdle();
+    }
+    EXPECT_EQ(std::get<Model::Item>(model->state()).name, "photo49.jpg") << "the details follow at once";
+    EXPECT_EQ(measured, 0) << "no file passed over is read";
+    waitFor([&] { return std::get<Model::Item>(model->state()).dimensions.has_value(); });
+    EXPECT_EQ(measured, 1);
 }
 
 TEST_F(InspectorFixture, DigestsOfTheShownFileSurviveItsReselectionOnly)

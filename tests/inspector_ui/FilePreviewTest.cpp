@@ -201,27 +201,47 @@ TEST_F(PreviewTest, AdvancedInfoIsOneWindowPerPathWithEveryDigestOfTheFile)
     EXPECT_TRUE(AdvancedInfoWindow::all().empty());
 }
 
-TEST_F(PreviewTest, ThePanelFollowsTheSelectionItsKeysMove)
+TEST_F(PreviewTest, ThePanelFollowsTheSelectionItsKeysMoveOnceItRests)
 {
     QWidget window;
-    const std::vector<UINode::Ptr> rows{test::row(test::result(file("one.txt", "1"))),
-                                        test::row(test::result(file("two.txt", "2")))};
+    std::vector<UINode::Ptr> rows;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        rows.push_back(test::row(test::result(file(name, name))));
     std::size_t selected = 0;
     std::vector<int> forwarded;
     PreviewPanel::toggle({&window, [&] { return std::vector<UINode::Ptr>{rows[selected]}; },
                           [&](QKeyEvent& key) {
                               forwarded.push_back(key.key());
-                              selected = 1;
+                              selected = std::min(selected + 1, rows.size() - 1);
                           }});
     auto* panel = PreviewPanel::shown();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(main.loop->runUntil([&] { return panel->shownPath() == rows[0]->fileURL; }));
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(panel, &down);
-    EXPECT_EQ(forwarded, std::vector<int>{Qt::Key_Down});
-    ASSERT_TRUE(main.loop->runUntil([&] { return panel->shownPath() == rows[1]->fileURL; }));
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-    QApplication::sendEvent(panel, &space);
+    std::vector<std::string> shown;
+    panel->preview().contentShown = [&] { shown.push_back(*panel->preview().path()); };
+    const auto rest = [&] {
+        main.clock->advance(PreviewPanel::restDelay);
+        ASSERT_TRUE(main.loop->runUntil([&] { return !shown.empty() && shown.back() == rows[selected]->fileURL; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(rest());
+
+    // A click into the text shown leaves the keys to the panel; they reach the focus, as typed keys do.
+    auto* text = panel->findChild<QWidget*>("filePreviewText");
+    ASSERT_TRUE(text && text->isVisibleTo(panel));
+    if (text->focusPolicy() & Qt::ClickFocus) // what a click does to the focus
+        text->setFocus(Qt::MouseFocusReason);
+    const auto type = [&](QKeyEvent key) {
+        QApplication::sendEvent(panel->focusWidget() ? panel->focusWidget() : panel, &key);
+    };
+    for (int i = 0; i < 2; ++i) {
+        type(QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        main.clock->advance(0.1);
+        main.loop->runUntilIdle();
+    }
+    EXPECT_EQ(forwarded, (std::vector<int>{Qt::Key_Down, Qt::Key_Down}));
+    ASSERT_NO_FATAL_FAILURE(rest());
+    EXPECT_EQ(shown, (std::vector<std::string>{rows[0]->fileURL, rows[2]->fileURL})) << "the row passed over is not read";
+
+    type(QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(PreviewPanel::shown()) << "Space closes it";
 }

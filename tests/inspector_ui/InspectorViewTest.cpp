@@ -61,6 +61,7 @@ TEST_F(InspectorViewTest, EachStateOfTheModelHasItsView)
     EXPECT_TRUE(texts().contains(QString::fromStdString(byteCountFileText(500))));
 
     model->update({a}, true);
+    main.clock->advance(Model::loadDelay);
     ASSERT_TRUE(main.loop->runUntil([&] { return texts().contains("Tags"); }));
     const auto shown = texts();
     EXPECT_TRUE(shown.contains("a.txt"));

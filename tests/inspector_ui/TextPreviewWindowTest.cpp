@@ -2,6 +2,7 @@
 
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/inspector_ui/InspectorUiTestSupport.h"
+#include "tests/results/ResultsTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,30 @@ TEST_F(TextPreviewTest, TheQuerysWordsAreFoundAndSteppedThroughInTheirOrder)
     window->searchField().setText("bird");
     window->searchFieldAction();
     EXPECT_EQ(counter(), "");
+}
+
+TEST_F(TextPreviewTest, AMovingSelectionIsReadOnlyWhereItRests)
+{
+    std::vector<UINode::Ptr> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back(test::row(test::result(file("row" + std::to_string(i) + ".txt", "dog " + std::to_string(i)))));
+    for (const auto& row : rows) {
+        window->showRow(row, {"dog"});
+        EXPECT_FALSE(window->isLoading()) << "nothing is read while the selection moves on";
+        main.clock->advance(0.1);
+        main.loop->runUntilIdle();
+    }
+    EXPECT_FALSE(window->file());
+    main.clock->advance(TextPreviewWindow::restDelay);
+    ASSERT_TRUE(main.loop->runUntil([&] { return window->file() && !window->isLoading(); }));
+    EXPECT_EQ(window->file(), rows.back()->fileURL);
+    EXPECT_EQ(window->textView().toPlainText(), "dog 19");
+
+    window->showRow(rows.back(), {"19"});
+    main.clock->advance(TextPreviewWindow::restDelay);
+    main.loop->runUntilIdle();
+    ASSERT_TRUE(main.loop->runUntil([&] { return !window->isLoading(); }));
+    EXPECT_EQ(selected(), "19") << "the same row with other words is searched again";
 }
 
 TEST_F(TextPreviewTest, AMatchAfterEmojiAndCombiningMarksIsSelectedExactly)
