@@ -4,6 +4,7 @@
 #include "core/Uuid.h"
 #include "protocol/FoundItem.h"
 #include "protocol/SearchResultSupplier.h"
+#include "protocol/SharedOptional.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -50,14 +51,15 @@ class SearchResult {
     // contents without a stat of its own.
     bool isRegularFile = false;
     bool strikeThroughDisplayNameIfMissing = false;
-    // Changeable by engines and by the manager's filter.
+    // Changeable by engines and by the manager's filter. A window holds a result per row, and most
+    // results have no found items, ranges or tags: those are held apart, shared by copies.
     SearchResultSupplier searchResultSuppliedBy = SearchResultSupplier::none;
-    std::optional<std::vector<FoundItem>> foundItems;
-    std::optional<std::map<std::string, ContentSearchRanges>> contentSearchResults;
-    std::int64_t contentSearchResultsRank = 0;
     bool tryCollectSummaryLines = false;
-    std::optional<std::vector<std::string>> tags;
     bool searchResultMatchUsingContent = false;
+    SharedOptional<std::vector<FoundItem>> foundItems;
+    SharedOptional<std::map<std::string, ContentSearchRanges>> contentSearchResults;
+    std::int64_t contentSearchResultsRank = 0;
+    SharedOptional<std::vector<std::string>> tags;
 
     SearchResult() = default;
 

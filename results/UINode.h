@@ -13,6 +13,7 @@
 #include "protocol/ContainerBrowser.h"
 #include "protocol/FoundItem.h"
 #include "protocol/SearchResult.h"
+#include "protocol/SharedOptional.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,25 +32,6 @@ enum class UINodeModelVisualState { list = 0, icons = 1 };
 
 // The window a row belongs to, by identity; its query is found through MyEnvironment.
 using EnvironmentWindow = std::weak_ptr<void>;
-
-// A value kept behind a shared pointer: rows copy their state whole on every change, and a field most
-// rows lack then costs one pointer. Assigned and compared as the value.
-template <typename T> class SharedOptional {
-  public:
-    SharedOptional() = default;
-    SharedOptional(T value) : value_(std::make_shared<const T>(std::move(value))) {}
-    explicit operator bool() const { return value_ != nullptr; }
-    bool has_value() const { return value_ != nullptr; }
-    const T& operator*() const { return *value_; }
-    const T* operator->() const { return value_.get(); }
-    bool operator==(const SharedOptional& other) const
-    {
-        return value_ == other.value_ || (value_ && other.value_ && *value_ == *other.value_);
-    }
-
-  private:
-    std::shared_ptr<const T> value_;
-};
 
 // One row of a results view: a found file, folder or package, a file with items found inside it, or
 // one such found item. Its display fields are fixed when it is built; what changes later (kind text,

@@ -139,8 +139,8 @@ UINode::Changable UINode::loadTagNames(Changable inChanges, LabelTagManager& tag
     if (inChanges.hasLoadedTagNames)
         return inChanges;
     auto tags = suppliedSearchResult.read(
-        [](const std::optional<SearchResult>& r) { return r ? r->tags : std::nullopt; });
-    inChanges.tagNames = tags ? std::move(*tags) : tagManager.labels(fileURL);
+        [](const std::optional<SearchResult>& r) { return r ? r->tags : decltype(r->tags){}; });
+    inChanges.tagNames = tags ? *tags : tagManager.labels(fileURL);
     inChanges.hasLoadedTagNames = true;
     return inChanges;
 }

@@ -247,3 +247,21 @@ TEST(SearchResult, MadeFromAListedEntry)
     EXPECT_EQ(SearchResult(SearchResultSupplier::fileSystem, item, std::nullopt, false).url(),
               "file:///home/u/Projects/");
 }
+
+TEST(SearchResult, CopiesShareWhatWasFoundInsideAndChangeApart)
+{
+    auto first = sampleResult();
+    first.foundItems = std::vector<FoundItem>{FoundItem{FoundItem::Category::row, "t", "e", "l", 0, 0, std::nullopt}};
+    first.tags = std::vector<std::string>{"red"};
+    auto copy = first;
+    EXPECT_EQ(&*copy.foundItems, &*first.foundItems); // a million rows do not copy their match lines
+    EXPECT_EQ(copy.tags, first.tags);
+
+    copy.foundItems = std::vector<FoundItem>{};
+    copy.tags = {};
+    ASSERT_TRUE(first.foundItems);
+    EXPECT_EQ(first.foundItems->front().title, "t");
+    EXPECT_EQ(first.tags, std::vector<std::string>{"red"});
+    EXPECT_TRUE(copy.foundItems && copy.foundItems->empty());
+    EXPECT_FALSE(copy.tags);
+}
