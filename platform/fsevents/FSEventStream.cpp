@@ -69,13 +69,13 @@ std::vector<MarkedFileSystem> markFileSystems(int fanotifyFd, const std::vector<
 
 // The path of the folder an event's handle names, or none when it is gone.
 std::optional<std::string> folderOfHandle(const std::vector<MarkedFileSystem>& marked, const void* fsid,
-                                          file_handle* handle)
+                                          const file_handle* handle)
 {
     const auto system = std::find_if(marked.begin(), marked.end(),
                                      [&](const auto& candidate) { return sameFsid(&candidate.fsid, fsid); });
     if (system == marked.end())
         return std::nullopt;
-    const int fd = open_by_handle_at(system->folderFd, handle, O_PATH | O_CLOEXEC);
+    const int fd = open_by_handle_at(system->folderFd, const_cast<file_handle*>(handle), O_PATH | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     char path[PATH_MAX];
@@ -98,28 +98,34 @@ void readFanotifyEvents(int fd, const std::vector<MarkedFileSystem>& marked, Tre
         ssize_t length = read(fd, buffer, sizeof buffer);
         if (length <= 0)
             break;
-        for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
-             event = FAN_EVENT_NEXT(event, length)) {
+        // Records are padded to four bytes only, so each event's metadata (which holds a 64-bit mask) is
+        // copied out rather than read in place.
+        for (std::size_t at = 0; at + FAN_EVENT_METADATA_LEN <= std::size_t(length);) {
+            fanotify_event_metadata event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            if (event.event_len < FAN_EVENT_METADATA_LEN || at + event.event_len > std::size_t(length))
+                break;
+            const char* bytes = buffer + at;
+            at += event.event_len;
             coverage.eventsRead.fetch_add(1);
-            if (event->vers != FANOTIFY_METADATA_VERSION || event->pid == self)
+            if (event.vers != FANOTIFY_METADATA_VERSION || event.pid == self)
                 continue;
-            if (event->mask & FAN_Q_OVERFLOW) {
+            if (event.mask & FAN_Q_OVERFLOW) {
                 if (!coverage.overflowLogged.exchange(true))
                     Logger::shared().log("File-system events: the kernel's queue of events overflowed; some "
                                          "changes are not reported");
                 continue;
             }
-            auto* bytes = reinterpret_cast<char*>(event);
-            for (std::uint32_t offset = event->metadata_len; offset + sizeof(fanotify_event_info_header) <=
-                                                             event->event_len;) {
-                auto* header = reinterpret_cast<fanotify_event_info_header*>(bytes + offset);
+            for (std::uint32_t offset = event.metadata_len;
+                 offset + sizeof(fanotify_event_info_header) <= event.event_len;) {
+                auto* header = reinterpret_cast<const fanotify_event_info_header*>(bytes + offset);
                 if (header->len == 0)
                     break;
                 offset += header->len;
                 if (header->info_type != FAN_EVENT_INFO_TYPE_DFID_NAME && header->info_type != FAN_EVENT_INFO_TYPE_DFID)
                     continue;
-                auto* info = reinterpret_cast<fanotify_event_info_fid*>(header);
-                auto* handle = reinterpret_cast<file_handle*>(info->handle);
+                auto* info = reinterpret_cast<const fanotify_event_info_fid*>(header);
+                auto* handle = reinterpret_cast<const file_handle*>(info->handle);
                 const std::string key = std::string(reinterpret_cast<const char*>(&info->fsid), sizeof info->fsid) +
                                         std::string(reinterpret_cast<const char*>(handle),
                                                     sizeof(file_handle) + handle->handle_bytes);
