@@ -1,6 +1,7 @@
 #include "actions/ui/AudioPlayerView.h"
 
 #include <QAbstractTableModel>
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileIconProvider>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -31,7 +33,10 @@ class QtAudioPlayer final : public AudioPlayerVC::Player {
   public:
     QtAudioPlayer() : output(new QAudioOutput(&player))
     {
-        player.setAudioOutput(output);
+        // Qt's player writes its sound to the output it failed to open when the system has none, and
+        // crashes: without an output device the player plays silently (the volume is kept all the same).
+        if (!QMediaDevices::defaultAudioOutput().isNull())
+            player.setAudioOutput(output);
         QObject::connect(&player, &QMediaPlayer::playbackStateChanged, [this] { tellStatus(); });
         QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia && didPlayToEnd)

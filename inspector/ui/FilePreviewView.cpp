@@ -7,6 +7,7 @@
 #include "platform/media/MediaProbe.h"
 #include "platform/thumbnails/ThumbnailFolder.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDateTime>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMimeDatabase>
 #include <QStackedWidget>
@@ -247,7 +249,9 @@ void FilePreviewView::showMedia(const Media& shown)
 {
     if (!player) {
         player = new QMediaPlayer(this);
-        player->setAudioOutput(new QAudioOutput(player));
+        // Qt's player crashes writing to an output it failed to open: without a sound device, no sound.
+        if (!QMediaDevices::defaultAudioOutput().isNull())
+            player->setAudioOutput(new QAudioOutput(player));
         player->setVideoOutput(static_cast<QVideoWidget*>(video));
         connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& why) {
             if (!std::holds_alternative<Media>(content_ ? *content_ : Content{Message{}}))
