@@ -60,6 +60,9 @@ void FSEventsWatcher::endRun()
         wait->stop();
         thread.join();
         runEnding = false;
+        // The ended run's watches went with its inotify instance; until the next run has its own, the
+        // count must not stand for them.
+        coverage.watchCount = 0;
     }
     wait.reset();
 }
