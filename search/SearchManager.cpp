@@ -135,6 +135,11 @@ void SearchManager::toOwner(std::function<void(SearchManagerDelegate&)> fn)
 
 void SearchManager::search()
 {
+    // In progress from the call on, not from when the body runs: its commands may first take long to start
+    // (an image search loads its classifier), and the search is under way meanwhile. A search stopped
+    // before it began is never in progress.
+    if (!shouldStop())
+        searchInProgress_ = true;
     if (auto owner = delegate.lock())
         owner->searchManagerIsBeginingSearches(query_);
     // The body keeps the manager alive until its completion has run on the main queue, so the manager is
@@ -171,9 +176,6 @@ void SearchManager::runSearchBody(OperationQueue& runQueue)
             if (fsUtilities->isInvisibleOrInsidePackage(root))
                 chosenHiddenRoots.push_back(root);
         }
-    // A search stopped before it began is never in progress.
-    if (!shouldStop())
-        searchInProgress_ = true;
     if (query_.parsed().commandAreaIsTooLong()) {
         searchInvalidQuery();
         return;
