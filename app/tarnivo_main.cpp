@@ -1,7 +1,6 @@
 #include <atomic>
 #include <cstdio>
 #include <limits>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,9 +45,6 @@ using namespace tarnivo;
 
 int main(int argc, char** argv)
 {
-    // Searching threads grow their heaps in small steps, each a system call that waits for the address
-    // space's lock; steps of a few MiB spare most of those calls without raising the resident peak.
-    mallopt(M_TOP_PAD, 4 << 20);
     // Qt's FFmpeg media backend, which ships with Qt Multimedia itself, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");

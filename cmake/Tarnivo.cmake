@@ -51,3 +51,17 @@ function(tarnivo_tests name)
   gtest_discover_tests(tests_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${properties})
 endfunction()
+
+# tarnivo_program_allocator(<program>)
+# The programs whose searching threads allocate most (the application, and the benchmark's stand-in
+# for its content search) use jemalloc: glibc grows a thread's arena a page at a time, each step an
+# mprotect that waits for the address space's lock while the other threads fault pages in.
+# Sanitizer builds keep the sanitizer's allocator.
+function(tarnivo_program_allocator program)
+  if(TARNIVO_SANITIZE OR TARNIVO_SANITIZE_THREAD OR TARNIVO_FUZZ)
+    return()
+  endif()
+  pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+  target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/app/ProgramAllocator.cpp)
+  target_link_libraries(${program} PRIVATE PkgConfig::JEMALLOC)
+endfunction()

@@ -13,12 +13,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <malloc.h>
 
 int main(int argc, char** argv)
 {
     using namespace tarnivo;
-    mallopt(M_TOP_PAD, 4 << 20); // as tarnivo's main sets it
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s WORD FOLDER\n", argv[0]);
         return 2;
