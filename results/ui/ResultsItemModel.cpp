@@ -137,6 +137,15 @@ void ResultsItemModel::insertRows(const DisplayChange& change)
     const auto& inserted = change.inserted;
     if (inserted.empty())
         return;
+    std::size_t runs = 1;
+    for (std::size_t i = 1; i < inserted.size(); ++i)
+        runs += inserted[i - 1] + 1 != inserted[i];
+    // Rows landing all over the list, as a search's later rows do: one change of layout instead of a
+    // signal per run (each a pass over the view's bookkeeping), which the view lays out once as it
+    // would after the runs anyway.
+    const bool scattered = runs > scatteredRuns;
+    if (scattered)
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Every row goes into place in one pass; the runs are then let in one by one.
     std::vector<Row> all;
     all.reserve(top.size() + inserted.size());
@@ -155,6 +164,28 @@ void ResultsItemModel::insertRows(const DisplayChange& change)
     }
     all.insert(all.end(), top.begin() + std::ptrdiff_t(held), top.end());
     top = std::move(all);
+    if (scattered) {
+        // A top-level row moves down by the rows of the runs at or before its old place; shown
+        // children keep their rows under parents that move with theirs.
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from) {
+            if (parentOf.contains(nodeOf(index))) {
+                to.append(index);
+                continue;
+            }
+            const auto old = std::uint32_t(index.row());
+            const auto runsBefore = std::upper_bound(waitingBefore.begin(), waitingBefore.end(), old) - waitingBefore.begin();
+            const auto row = old + waitingSum[std::size_t(runsBefore)];
+            to.append(createIndex(int(row), index.column(), top[row].node));
+        }
+        waitingBefore.clear();
+        waitingSum.assign(1, 0);
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        return;
+    }
     for (firstWaiting = 0; firstWaiting < waitingBefore.size();) {
         const int first = int(waitingBefore[firstWaiting] + waitingSum[firstWaiting]);
         const int count = int(waitingSum[firstWaiting + 1] - waitingSum[firstWaiting]);

@@ -60,6 +60,9 @@ class ResultsItemModel final : public QAbstractItemModel {
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDragActions() const override;
 
+    // More runs of inserted rows than this reach the views as one change of layout.
+    static constexpr std::size_t scatteredRuns = 64;
+
   private:
     struct Row {
         UINode* node; // held by `list`

@@ -122,8 +122,14 @@ ResultsOutlineViewVC::~ResultsOutlineViewVC()
 {
     bridge->owner = nullptr;
     windowGone->store(true);
+    delete view.data();
     if (Logger::shouldLog.load(std::memory_order_relaxed))
         logFunc(__FILE__, __LINE__, "deinit", "");
+}
+
+ResultsOutlineView* ResultsOutlineViewVC::resultsOutlineView() const
+{
+    return view;
 }
 
 void ResultsOutlineViewVC::setModel(const std::shared_ptr<UINodeModel>& newModel)

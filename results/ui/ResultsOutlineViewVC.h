@@ -61,7 +61,7 @@ class ResultsOutlineViewVC final : public QObject {
     explicit ResultsOutlineViewVC(QWidget* parent = nullptr, DefaultsStore& defaults = DefaultsStore::standard());
     ~ResultsOutlineViewVC() override;
 
-    ResultsOutlineView* resultsOutlineView() const { return view; }
+    ResultsOutlineView* resultsOutlineView() const;
     ResultsItemModel& itemModel() const { return *items; }
 
     void setModel(const std::shared_ptr<UINodeModel>& model);
@@ -139,7 +139,9 @@ class ResultsOutlineViewVC final : public QObject {
     QMenu* columnsMenu = nullptr;
     std::function<void(QAction*)> columnVisibilityAction;
 
-    ResultsOutlineView* view = nullptr;
+    // A child of the window's area, which may outlive the controller: it goes with the controller (it
+    // calls back into it), unless the area took it first.
+    QPointer<ResultsOutlineView> view;
     ResultsItemModel* items = nullptr;
     TableHeaderCellWithDot* headerView = nullptr;
     ResultScales scales_;

@@ -55,6 +55,41 @@ TEST_F(ResultsListTest, SelectionAndOpenRowsFollowTheirRows)
     EXPECT_EQ(list->allSelectedNodes(), std::vector<UINode::Ptr>{b2});
 }
 
+// A search's later rows land all over the list: the rows, the selection, the current row and the open
+// rows are the same as when fewer runs come in one by one.
+TEST_F(ResultsListTest, RowsLandingAllOverTheListKeepSelectionAndOpenRows)
+{
+    std::filesystem::create_directory(folder.path / "f050");
+    std::ofstream(folder.path / "f050" / "inner") << "i";
+    auto dir = std::make_shared<UINode>((folder.path / "f050").string(), nullptr, nullptr, EnvironmentWindow{}, false,
+                                        std::vector<std::string>{});
+    const auto named = [](int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "f%03d", i);
+        return std::string(name);
+    };
+    const int total = 2 * int(ResultsItemModel::scatteredRuns) + 20;
+    std::vector<UINode::Ptr> even{dir}, odd;
+    for (int i = 0; i < total; ++i)
+        if (i != 50)
+            (i % 2 ? odd : even).push_back(file(named(i)));
+    show(even);
+    view().expand(list->itemModel().indexOf(*dir));
+    select({3, 40});
+    view().selectionModel()->setCurrentIndex(list->itemModel().index(40, 0), QItemSelectionModel::NoUpdate);
+    const UINode::Ptr current = model->displayItems()[40];
+
+    model->addMoreNodes(odd);
+    runUntil([&] { return model->displayItems().size() == std::size_t(total); });
+    ASSERT_EQ(list->itemModel().rowCount(), total);
+    for (int row = 0; row < total; ++row)
+        ASSERT_EQ(list->itemModel().nodeOf(list->itemModel().index(row, 0))->displayName(), named(row)) << row;
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"f006", "f080"}));
+    EXPECT_EQ(list->itemModel().nodeOf(view().currentIndex()), current.get());
+    EXPECT_TRUE(view().isExpanded(list->itemModel().indexOf(*dir)));
+    EXPECT_EQ(list->itemModel().rowCount(list->itemModel().indexOf(*dir)), 1);
+}
+
 TEST_F(ResultsListTest, RowsAnswerExpandingAndDraggingAsTheirNodesAre)
 {
     std::filesystem::create_directory(folder.path / "dir");
