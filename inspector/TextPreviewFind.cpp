@@ -77,6 +77,17 @@ std::string TextPreviewFind::cleanupText(std::string_view input)
     return text;
 }
 
+bool TextPreviewFind::hasLongUnbrokenRun(std::string_view text)
+{
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v') ? 0 : run + 1;
+        if (run > unbrokenRunBytes)
+            return true;
+    }
+    return false;
+}
+
 std::vector<TextPreviewFind::Range> TextPreviewFind::search(std::string_view text,
                                                             const std::vector<std::string>& words)
 {

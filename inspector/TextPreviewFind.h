@@ -21,6 +21,11 @@ class TextPreviewFind {
 
     // Drops characters made only of unassigned code points and every line feed past the second in a row.
     static std::string cleanupText(std::string_view input);
+    // Whether the text holds a run of more than `unbrokenRunBytes` bytes without white space. Wrapped at
+    // word boundaries, such a line takes time that grows with the square of its length to lay out (a
+    // megabyte of it, minutes), so it is wrapped anywhere instead.
+    static bool hasLongUnbrokenRun(std::string_view text);
+    static constexpr std::size_t unbrokenRunBytes = 4096;
     // Every match of each word in turn, case folded, in text order per word: the first word's matches,
     // then the second's. A match starts and ends between characters, never inside an emoji or before a
     // combining mark.

@@ -4,6 +4,7 @@
 #include "core/MainQueue.h"
 #include "inspector/ui/DesktopThumbnailGenerator.h"
 #include "inspector/TextChunk.h"
+#include "inspector/TextPreviewFind.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/thumbnails/ThumbnailFolder.h"
 
@@ -192,7 +193,8 @@ FilePreviewView::Content FilePreviewView::load(const std::string& path, const Th
         if (!chunk)
             return Message{"Can't read file"};
         const bool cut = !chunk->atEnd;
-        Text shown{QString::fromStdString(chunk->bytes), Text::Format::plain, cut};
+        Text shown{QString::fromStdString(chunk->bytes), Text::Format::plain, cut,
+                   TextPreviewFind::hasLongUnbrokenRun(chunk->bytes)};
         if (!cut && type.inherits("text/html"))
             shown.format = Text::Format::html;
         else if (!cut && type.inherits("text/markdown"))
@@ -214,6 +216,8 @@ void FilePreviewView::showContent(Content shown)
                                                                         Qt::SmoothTransformation)));
                 pages->setCurrentWidget(picture);
             } else if constexpr (std::is_same_v<T, Text>) {
+                text->setWordWrapMode(content.wrapAnywhere ? QTextOption::WrapAnywhere
+                                                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
                 if (content.format == Text::Format::html)
                     text->setHtml(content.text);
                 else if (content.format == Text::Format::markdown)

@@ -34,6 +34,7 @@ class FilePreviewView final : public QWidget {
         QString text;
         enum class Format { plain, html, markdown } format = Format::plain;
         bool cut = false; // only the beginning of a longer file
+        bool wrapAnywhere = false; // plain text with long runs without white space
     };
     struct Media {
         std::string path;

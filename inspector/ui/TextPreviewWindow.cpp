@@ -16,6 +16,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <string_view>
+
 namespace tarnivo {
 
 namespace {
@@ -216,7 +219,10 @@ void TextPreviewWindow::chunkArrived(std::optional<std::string> text, std::uint6
     *text_ += *text;
     // The shown text grows where it ends; the marks and the current match stay.
     const auto piece = TextPreviewFind::cleanupText(*text);
+    const std::size_t before = std::min(cleaned.size(), TextPreviewFind::unbrokenRunBytes);
     cleaned += piece;
+    if (TextPreviewFind::hasLongUnbrokenRun(std::string_view(cleaned).substr(cleaned.size() - piece.size() - before)))
+        view->setWordWrapMode(QTextOption::WrapAnywhere);
     const int scrolled = view->verticalScrollBar()->value();
     QTextCursor end(view->document());
     end.movePosition(QTextCursor::End);
@@ -243,6 +249,8 @@ void TextPreviewWindow::searchFor(const std::vector<std::string>& words)
         return;
     }
     cleaned = TextPreviewFind::cleanupText(*text_);
+    view->setWordWrapMode(TextPreviewFind::hasLongUnbrokenRun(cleaned) ? QTextOption::WrapAnywhere
+                                                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     view->setPlainText(QString::fromStdString(cleaned));
     find_.searched(TextPreviewFind::search(cleaned, words), utf16Length(*text_));
     highlight();

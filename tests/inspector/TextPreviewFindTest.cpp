@@ -22,6 +22,23 @@ TEST(TextPreviewFind, CleaningKeepsAtMostOneBlankLine)
         EXPECT_EQ(TextPreviewFind::cleanupText(c.input), c.shown) << c.input;
 }
 
+TEST(TextPreviewFind, LongRunsWithoutWhiteSpaceAreFound)
+{
+    const std::size_t limit = TextPreviewFind::unbrokenRunBytes;
+    const struct {
+        std::string text;
+        bool found;
+    } cases[] = {
+        {"", false},
+        {std::string(limit, 'a'), false},
+        {std::string(limit + 1, 'a'), true},
+        {std::string(limit, 'a') + " " + std::string(limit, 'b') + "\n" + std::string(limit, 'c'), false},
+        {"start\n" + std::string(limit + 1, '\0'), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextPreviewFind::hasLongUnbrokenRun(c.text), c.found) << c.text.size();
+}
+
 TEST(TextPreviewFind, MatchesPerWordInUTF16UnitsBetweenCharacters)
 {
     const struct {

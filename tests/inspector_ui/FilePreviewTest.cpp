@@ -90,6 +90,7 @@ TEST_F(PreviewTest, EachKindOfFileGetsItsPreviewAndBadOnesAClearMessage)
         EXPECT_EQ(shown->text.toStdString(), text.bytes);
         EXPECT_EQ(shown->format, text.format) << text.name;
         EXPECT_FALSE(shown->cut);
+        EXPECT_FALSE(shown->wrapAnywhere) << text.name;
     }
 
     // Anything else, a folder and a FIFO (never opened, so nothing blocks): the facts.
@@ -121,6 +122,8 @@ TEST_F(PreviewTest, AHugeTextFileShowsItsBeginningAtOnce)
     EXPECT_TRUE(text->cut);
     EXPECT_EQ(text->text.toUtf8().size(), static_cast<qsizetype>(Preview::textPreviewBytes - 1));
     EXPECT_FALSE(text->text.contains(QChar::ReplacementCharacter));
+    // Half a megabyte without a space is wrapped anywhere, or laying it out would hold the window.
+    EXPECT_TRUE(text->wrapAnywhere);
 }
 
 TEST_F(PreviewTest, TheViewShowsTheLatestFileAndTellsOfAFileRemovedMeanwhile)

@@ -113,6 +113,8 @@ TEST_F(TextPreviewTest, AHugeTextFileOpensAtOnceAndIsReadFurtherOnDemand)
               static_cast<ssize_t>(later.size()));
     ::close(fd);
     ASSERT_NO_FATAL_FAILURE(showAndWait(huge, {"needle"}));
+    // A megabyte without a space: wrapped anywhere, or laying it out takes minutes.
+    EXPECT_EQ(window->textView().wordWrapMode(), QTextOption::WrapAnywhere);
     ASSERT_TRUE(window->textContent());
     EXPECT_EQ(window->textContent()->size(), TextPreviewWindow::chunkBytes);
     EXPECT_EQ(window->find().foundRanges().size(), 1u);
@@ -139,6 +141,7 @@ TEST_F(TextPreviewTest, ADocumentWithoutTextLeavesTheViewEmptyAndAClosedWindowCo
     };
     ASSERT_NO_FATAL_FAILURE(showAndWait(file("notes.pdf", "%PDF-1.4\n"), {"cat"}));
     EXPECT_EQ(selected(), "cat");
+    EXPECT_EQ(window->textView().wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     window->window()->close();
     QApplication::processEvents();
