@@ -5,6 +5,7 @@
 #include "core/ActivityController.h"
 #include "core/DefaultsStore.h"
 #include "core/Preferences.h"
+#include "core/SerialQueue.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <atomic>
@@ -70,8 +71,16 @@ class ScriptedCacheServices {
     }
     ~ScriptedCacheServices()
     {
+        // A build operation goes on using these services after its cache stops being busy.
+        waitForBuilds();
         loop.loop->runUntilIdle();
         ContentIndexServices::shared() = saved;
+    }
+
+    // Pumps the main queue until the caches' build queue has nothing waiting or running.
+    bool waitForBuilds()
+    {
+        return loop.loop->runUntil([] { return ContentIndex::indexBuildQueue().operationCount() == 0; });
     }
 
     std::vector<std::string> extractedFiles()

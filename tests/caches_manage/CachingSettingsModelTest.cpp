@@ -52,10 +52,6 @@ struct CachingSettingsModelTest : testing::CacheRegistryFixture {
         run.clock->advance(seconds);
         run.loop->runUntilIdle();
     }
-    bool waitUntilIdle(ContentIndex& cache)
-    {
-        return run.loop->runUntil([&] { return !cache.isBusy(); });
-    }
 };
 
 TEST_F(CachingSettingsModelTest, ReloadKeepsAMovedSelectionAndDropsAGoneOne)
@@ -115,7 +111,7 @@ TEST_F(CachingSettingsModelTest, RefreshNeedsOneSelectedIdleCacheWithItsTargetAn
     cache->refresh(true);
     EXPECT_FALSE(model->canRefresh()); // waiting to build
     gate.release();
-    ASSERT_TRUE(waitUntilIdle(*cache));
+    ASSERT_TRUE(services.waitForBuilds());
     EXPECT_TRUE(CachingSettingsModel::canRefresh({cache}, false));
     EXPECT_FALSE(CachingSettingsModel::canRefresh({}, false));
 }
@@ -138,7 +134,7 @@ TEST_F(CachingSettingsModelTest, ABusyCacheTicksTheRevisionOnceASecondWithOneTim
         EXPECT_EQ(model->revision(), ++revision) << "second " << second;
     }
     gate.release();
-    ASSERT_TRUE(waitUntilIdle(*cache));
+    ASSERT_TRUE(services.waitForBuilds());
     turn(1.0); // the first tick after the build ends stops the timer
     EXPECT_FALSE(model->isBusyTimerRunning());
     revision = model->revision();
@@ -182,7 +178,7 @@ TEST_F(CachingSettingsModelTest, RemovingAsksThenWaitsForABuildToStop)
         turn(CachingSettingsModel::removeRetryInterval);
     EXPECT_EQ(model->caches().size(), 1u);
     gate.release();
-    ASSERT_TRUE(waitUntilIdle(*busy));
+    ASSERT_TRUE(services.waitForBuilds());
     turn(CachingSettingsModel::removeRetryInterval);
     EXPECT_TRUE(model->caches().empty());
 }
@@ -275,7 +271,7 @@ TEST_F(CachingSettingsModelTest, RowTexts)
         EXPECT_EQ(row.trailing, CacheRowPresentation::Trailing::badge);
         EXPECT_EQ(row.trailingText, "Queued");
     }
-    ASSERT_TRUE(waitUntilIdle(*cache));
+    ASSERT_TRUE(services.waitForBuilds());
 
     auto activity = ActivityItem::create(cache->id, "Docs", "Cached", "Caching", ActivityItem::Image::cache, false, {},
                                          services.activities);

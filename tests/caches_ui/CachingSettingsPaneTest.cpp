@@ -93,7 +93,7 @@ TEST_F(CachingSettingsPaneTest, TheSwitchesAndButtonsFollowTheSettingsAndTheSele
     EXPECT_FALSE(child<QComboBox>("indexMode")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("refresh")->isEnabled());
     gate.release();
-    ASSERT_TRUE(run.loop->runUntil([&] { return !cache->isBusy(); }));
+    ASSERT_TRUE(services.waitForBuilds());
 
     // Each appearance starts with nothing selected.
     pane->appeared();
