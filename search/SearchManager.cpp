@@ -156,6 +156,7 @@ void SearchManager::search()
         MainQueue::post([manager = std::move(manager)] {
             LogFunc("allSearchesHaveCompleted()");
             manager->searchInProgress_ = false;
+            manager->insideFileReports.flush();
             if (auto owner = manager->delegate.lock())
                 owner->searchManagerHasFinishedAllSearches(manager->query_);
         });

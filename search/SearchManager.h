@@ -3,6 +3,7 @@
 #include "core/ActivityItemCancelProtocol.h"
 #include "core/Clock.h"
 #include "core/DelayTimer.h"
+#include "core/LatestReport.h"
 #include "core/Locked.h"
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
@@ -188,14 +189,18 @@ class SearchManager final : public SearchDataSourceDelegate,
     // The progress's count of results not yet filtered, kept apart from it: every result counts it up
     // and down, on the engines' threads and on every judging thread.
     std::atomic<std::int64_t> itemsInQueue{0};
-    // The latest report of a file being read, waiting for the main queue. Reports made between two turns
-    // of the main queue replace one another: the owner shows only the latest.
+    // Reports of the files being read: the searching threads make thousands a second, the owner hears
+    // the latest a few times a second, and the last one before the search's end.
     struct InsideFileReport {
         std::string name;
         bool inProgress = false;
         float percentage = 0;
     };
-    Locked<std::optional<InsideFileReport>> insideFileReport;
+    LatestReport<InsideFileReport> insideFileReports{
+        std::chrono::milliseconds(50), [owner = delegate](const InsideFileReport& report) {
+            if (auto o = owner.lock())
+                o->searchingInsideFile(report.name, report.inProgress, report.percentage);
+        }};
     DelayTimer progressUpdateTimer;
     Locked<std::unordered_set<std::int64_t>> alreadyIncludedInDisplay;
     Locked<std::map<int, std::unordered_set<std::int64_t>>> materializedDataSourceSets;

@@ -387,19 +387,7 @@ void SearchManager::reportProgressIfDue()
 
 void SearchManager::searchingInsideFile(const std::string& name, bool inProgress, float percentageProgress)
 {
-    const bool queued = insideFileReport.access([&](auto& report) {
-        return std::exchange(report, InsideFileReport{name, inProgress, percentageProgress}).has_value();
-    });
-    if (queued)
-        return;
-    MainQueue::post([weak = weak_from_this()] {
-        auto manager = weak.lock();
-        if (!manager)
-            return;
-        const auto report = manager->insideFileReport.access([](auto& r) { return std::exchange(r, std::nullopt); });
-        if (auto owner = manager->delegate.lock(); owner && report)
-            owner->searchingInsideFile(report->name, report->inProgress, report->percentage);
-    });
+    insideFileReports.report(InsideFileReport{name, inProgress, percentageProgress});
 }
 
 void SearchManager::searchInvalidQuery()

@@ -33,7 +33,14 @@ std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const Search
 ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
                                          std::shared_ptr<ActivityController> controller)
     : search(search), item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
-                                false, {}, std::move(controller)))
+                                false, {}, std::move(controller))),
+      itemFiles(std::chrono::milliseconds(50), [item = item, search](const std::string& path) {
+          item->setCurrentItemTarget(std::filesystem::path(path));
+          item->setCurrentItemPercentage(0.0f);
+          item->save();
+          if (search)
+              ContentSearchCancellation::shared().setShownFile(search, path);
+      })
 {
     MainQueue::post([item = item] {
         item->setCancelFunc([](ActivityItem& cancelled) {
@@ -57,52 +64,38 @@ std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourc
     // The status line hears of the file under the same lock, so its latest report and the item's
     // latest file are the same one. Every thread of a search passes here for every file: the copies
     // are made before the lock.
-    std::uint64_t showing = 0;
     const std::string name = feedback ? lastPathComponent(path) : std::string();
-    std::optional<std::string> waiting = path;
-    const bool queued = shown->files.access([&](Files& files) {
-        showing = ++files.showings;
-        shown->current = showing;
+    std::string shownPath = path;
+    return showings.access([&](std::uint64_t& count) {
+        current = ++count;
         if (feedback)
             feedback->searchingInsideFile(name, true, 0);
-        files.waiting.swap(waiting);
-        return waiting.has_value();
+        itemFiles.report(std::move(shownPath));
+        return count;
     });
-    if (!queued)
-        MainQueue::post([item = item, shown = shown, search = search] {
-            auto path = shown->files.access([](Files& files) { return std::exchange(files.waiting, std::nullopt); });
-            if (!path)
-                return;
-            item->setCurrentItemTarget(std::filesystem::path(*path));
-            item->setCurrentItemPercentage(0.0f);
-            item->save();
-            if (search)
-                ContentSearchCancellation::shared().setShownFile(search, *path);
-        });
-    return showing;
 }
 
 void ContentFileActivity::progress(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback,
                                    float percentage)
 {
     // Nothing new at 0 %: the show said so.
-    if (!feedback || percentage <= 0 || shown->current.load() != showing)
+    if (!feedback || percentage <= 0 || current.load() != showing)
         return;
-    shown->files.access([&](Files&) {
-        if (shown->current.load() == showing)
+    showings.access([&](std::uint64_t&) {
+        if (current.load() == showing)
             feedback->searchingInsideFile(lastPathComponent(path), true, percentage);
     });
 }
 
 void ContentFileActivity::end(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback)
 {
-    if (shown->current.load() != showing)
+    if (current.load() != showing)
         return;
     const std::string name = feedback ? lastPathComponent(path) : std::string();
-    shown->files.access([&](Files&) {
-        if (shown->current.load() != showing)
+    showings.access([&](std::uint64_t&) {
+        if (current.load() != showing)
             return;
-        shown->current = 0;
+        current = 0;
         if (feedback)
             feedback->searchingInsideFile(name, false, 100);
     });

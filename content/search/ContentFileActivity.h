@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/ActivityItem.h"
+#include "core/LatestReport.h"
 #include "core/Locked.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace tarnivo {
@@ -30,7 +30,7 @@ class ContentFileActivity {
 
     // Any thread: `path` is being read for the search that reports to `feedback` (may be null). It
     // becomes the file shown, by the item and by the search's status line alike: the latest of the
-    // files begun between two turns of the main queue. The answer names this showing for the calls below.
+    // files begun when they next hear. The answer names this showing for the calls below.
     std::uint64_t show(const std::string& path, SearchDataSourceDelegate* feedback);
     // Any thread: a file's progress and end reach the status line only while it is the file shown, so
     // that the line and the item show one file, and the skip of either reaches it.
@@ -39,18 +39,13 @@ class ContentFileActivity {
     const std::shared_ptr<ActivityItem>& activityItem() const { return item; }
 
   private:
-    struct Files {
-        std::uint64_t showings = 0;
-        std::optional<std::string> waiting; // a file not yet shown by the item
-    };
-    struct Shown {
-        Locked<Files> files;
-        // The showing of the file shown now, 0 for none: the others' progress and ends pass by without the lock.
-        std::atomic<std::uint64_t> current{0};
-    };
     const SearchDataSourceDelegate* const search;
     const std::shared_ptr<ActivityItem> item;
-    const std::shared_ptr<Shown> shown = std::make_shared<Shown>();
+    Locked<std::uint64_t> showings;
+    // The showing of the file shown now, 0 for none: the others' progress and ends pass by without the lock.
+    std::atomic<std::uint64_t> current{0};
+    // The files shown, on their way to the item.
+    LatestReport<std::string> itemFiles;
 };
 
 } // namespace tarnivo

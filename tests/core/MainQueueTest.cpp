@@ -1,3 +1,4 @@
+#include "core/LatestReport.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 
@@ -108,6 +109,50 @@ TEST(RunLoop, PumpingOffTheMainThreadIsRefused)
     RunLoop loop;
     std::thread other([&] { EXPECT_THROW(loop.runOnce(), std::logic_error); });
     other.join();
+}
+
+// Many threads report: the main queue hears the first at once, then the latest once an interval,
+// a flush at any time, and nothing once the reporter has gone.
+TEST(LatestReport, DeliversTheFirstAtOnceThenTheLatestOnceAnInterval)
+{
+    test::ScopedRunLoop main;
+    std::vector<int> heard;
+    auto reports = std::make_unique<LatestReport<int>>(std::chrono::milliseconds(50), [&](int n) { heard.push_back(n); });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 1000; ++i)
+                reports->report(t * 1000 + i);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    reports->report(-1);
+    EXPECT_EQ(main.loop->pendingCount(), 1u); // one post for four thousand reports
+    main.loop->runUntilIdle();
+    EXPECT_EQ(heard, std::vector<int>{-1});
+
+    reports->report(2);
+    reports->report(3);
+    main.loop->runUntilIdle();
+    EXPECT_EQ(heard.size(), 1u); // within the interval of the last delivery
+    main.clock->advance(std::chrono::milliseconds(50));
+    main.loop->runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<int>{-1, 3}));
+
+    main.clock->advance(std::chrono::milliseconds(50)); // an interval without reports ends the round
+    main.loop->runUntilIdle();
+    reports->report(4);
+    main.loop->runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<int>{-1, 3, 4}));
+
+    reports->report(5);
+    reports->flush();
+    EXPECT_EQ(heard.back(), 5);
+    reports->report(6);
+    reports.reset();
+    main.clock->advance(std::chrono::milliseconds(50));
+    main.loop->runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<int>{-1, 3, 4, 5}));
 }
 
 } // namespace tarnivo
