@@ -137,6 +137,27 @@ std::string ScrivletResult::locator(std::int64_t atCharacterOffset, bool useOCR,
 std::string ScrivletResult::locator(std::size_t rangeStart, std::string_view inJoinedText, bool useOCR,
                                     LocatorCursor* cursor) const
 {
+    // A page's line is one more than the line feeds before it ("\r\n" holds one too, and no other
+    // character holds one), so a one-page text, what every plain text file gives, needs no walk.
+    std::vector<const Page*> listed;
+    std::vector<const Page*>& all = cursor ? cursor->pageList : listed;
+    if (all.empty())
+        all = pages(useOCR);
+    if (all.size() == 1) {
+        const std::size_t end = std::min(rangeStart, inJoinedText.size());
+        std::size_t from = 0;
+        std::int64_t lineFeeds = 0;
+        if (cursor && end >= cursor->lineFeedsCountedTo) {
+            from = cursor->lineFeedsCountedTo;
+            lineFeeds = cursor->lineFeedsBefore;
+        }
+        lineFeeds += std::count(inJoinedText.begin() + std::ptrdiff_t(from), inJoinedText.begin() + std::ptrdiff_t(end), '\n');
+        if (cursor) {
+            cursor->lineFeedsCountedTo = end;
+            cursor->lineFeedsBefore = lineFeeds;
+        }
+        return "Line " + std::to_string(lineFeeds + 1);
+    }
     std::unique_ptr<CharacterWalk> once;
     CharacterWalk& walk = walkOf(inJoinedText, cursor ? cursor->joinedWalk : once);
     std::int64_t offset;

@@ -40,6 +40,9 @@ struct ScrivletResult {
         friend struct ScrivletResult;
         std::vector<const Page*> pageList;     // the pages, listed once
         std::vector<std::int64_t> pageLengths; // characters per page, measured once
+        // One page: the line feeds before byte `lineFeedsCountedTo`.
+        std::size_t lineFeedsCountedTo = 0;
+        std::int64_t lineFeedsBefore = 0;
         // Made once per text, not once per lookup.
         std::unique_ptr<CharacterWalk> joinedWalk;
         std::unique_ptr<CharacterWalk> pageWalk;

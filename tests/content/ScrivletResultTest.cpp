@@ -70,6 +70,29 @@ TEST(ScrivletResult, CursorResumesAndStillAnswersBackwardLookups)
     EXPECT_EQ(result.locator(2, joined, false, &cursor), "Page 1, line 2");
 }
 
+// A one-page text is located by its line feeds: the same lines as the character walk finds, with a
+// cursor and without, resuming and looking back.
+TEST(ScrivletResult, OnePageByteLocatorsAgreeWithTheCharacterWalk)
+{
+    for (const std::string text : {"one\r\ntwo\nthree", "\u00E9t\u00E9\n\ncaf\u00E9\r\nx", "no line feed"}) {
+        const auto result = pagesOf({text});
+        ScrivletResult::LocatorCursor cursor;
+        std::int64_t characters = 0;
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                continue; // inside a character
+            if (at > 0 && text[at - 1] == '\r' && text[at] == '\n')
+                continue; // inside "\r\n"
+            const std::string expected = result.locator(characters, false);
+            EXPECT_EQ(result.locator(at, text, false, &cursor), expected) << text << " at " << at;
+            EXPECT_EQ(result.locator(at, text, false), expected) << text << " at " << at;
+            ++characters;
+        }
+        EXPECT_EQ(result.locator(std::size_t(0), text, false, &cursor), "Line 1");
+        EXPECT_EQ(result.locator(text.size() + 5, text, false, &cursor), result.locator(characters + 5, false));
+    }
+}
+
 // ASCII text is walked without ICU; a text that ends in "é" is walked with it, and both must find the
 // same characters and line breaks in the ASCII part.
 TEST(CharacterWalk, ASCIIWalksAsICUDoes)
