@@ -51,13 +51,18 @@ SearchQuery::SearchQuery(std::string_view text, std::optional<SearchLocation> lo
 
 bool SearchQuery::pathIsInQueryLocation(std::string_view path) const
 {
+    return pathIsInQueryLocation(path, *parsed_->volumes());
+}
+
+bool SearchQuery::pathIsInQueryLocation(std::string_view path, const VolumeModel& volumes) const
+{
     const std::string last = lastPathComponent(path);
     const auto dot = last.rfind('.');
     if (parsed_->showAppsFromAnywhere() && dot != std::string::npos && last.substr(dot + 1) == "app" &&
         cutAtFirstFullStop(lowercased(last)) == cutAtFirstFullStop(parsed_->baseStringLowercase()))
         return true;
     if (whereLocation_ && parsed_->querySearchArguments().checkPathForResults)
-        return whereLocation_->pathIsInLocation(path, *parsed_->volumes());
+        return whereLocation_->pathIsInLocation(path, volumes);
     return true;
 }
 

@@ -30,8 +30,10 @@ class SearchQuery {
     const std::optional<SearchLocation>& whereLocation() const { return whereLocation_; }
     bool soundex() const { return soundex_; }
     const QueryNameMatcher& nameMatcher() const { return nameMatcher_; }
-    // Whether a found item's path lies in the search's location.
+    // Whether a found item's path lies in the search's location, by the query's volumes or by the
+    // ones given (a search asks for every result: it holds one snapshot of them).
     bool pathIsInQueryLocation(std::string_view path) const;
+    bool pathIsInQueryLocation(std::string_view path, const VolumeModel& volumes) const;
 
   private:
     Uuid id_ = Uuid::random();

@@ -14,6 +14,7 @@
 #include "protocol/SearchResult.h"
 #include "query/SearchQuery.h"
 #include "search/IgnoreItems.h"
+#include "search/PathChecksumSet.h"
 #include "search/SearchManagerDelegate.h"
 #include "search/SearchManagerProgress.h"
 
@@ -165,6 +166,8 @@ class SearchManager final : public SearchDataSourceDelegate,
 
     std::weak_ptr<SearchManagerDelegate> delegate;
     const SearchQuery query_;
+    // The volumes as the search began, for every result's location test.
+    const std::shared_ptr<const VolumeModel> volumes = query_.parsed().volumes();
     std::vector<std::shared_ptr<Command>> queryCommands;
     std::vector<std::shared_ptr<Command>> fastQueueCommands;
     std::vector<std::shared_ptr<Command>> filterQueueCommands;
@@ -202,7 +205,7 @@ class SearchManager final : public SearchDataSourceDelegate,
                 o->searchingInsideFile(report.name, report.inProgress, report.percentage);
         }};
     DelayTimer progressUpdateTimer;
-    Locked<std::unordered_set<std::int64_t>> alreadyIncludedInDisplay;
+    PathChecksumSet alreadyIncludedInDisplay;
     Locked<std::map<int, std::unordered_set<std::int64_t>>> materializedDataSourceSets;
     std::set<int> dataSourceLeaves;
     // The expression's shape, read for every result.

@@ -207,7 +207,7 @@ SearchManager::expandAndFilter(SearchResult result, const std::vector<std::share
         checksum = crc64(std::string_view(folder).substr(checksummed), checksum);
         checksummed = folder.size();
         // A folder already shown would be dropped as a repeat: spare reading its dates again.
-        if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(checksum); }))
+        if (alreadyIncludedInDisplay.contains(checksum))
             continue;
         candidates.push_back(
             SearchResult::directory(result.searchResultSuppliedBy, folder, result.checkToSeeIfItExists));
@@ -279,7 +279,7 @@ bool SearchManager::candidatePasses(SearchResult& candidate,
     const auto checksum = candidate.hashPath();
     // A path counts as seen only once it is accepted: a result that one engine's location or flags
     // rule out may still come from another engine.
-    if (alreadyIncludedInDisplay.read([&](const auto& seen) { return seen.contains(checksum); }))
+    if (alreadyIncludedInDisplay.contains(checksum))
         return false;
     if (!candidate.ignoreSearchLocation) {
         if (!showHiddenItems_ &&
@@ -287,14 +287,14 @@ bool SearchManager::candidatePasses(SearchResult& candidate,
              (fsUtilities->isInvisibleOrInsidePackage(candidate.path) &&
               !isInsideAny(chosenHiddenRoots, candidate.path))))
             return false;
-        if (!query_.pathIsInQueryLocation(candidate.path))
+        if (!query_.pathIsInQueryLocation(candidate.path, *volumes))
             return false;
     }
     if (!searchResultPassesFiltering(candidate, this, &commands))
         return false;
     if (wantsSummaryLines)
         candidate.tryCollectSummaryLines = true;
-    return alreadyIncludedInDisplay.access([&](auto& seen) { return seen.insert(checksum).second; });
+    return alreadyIncludedInDisplay.insert(checksum);
 }
 
 bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
