@@ -78,11 +78,19 @@ std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourc
 void ContentFileActivity::progress(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback,
                                    float percentage)
 {
-    // Nothing new at 0 %: the show said so.
-    if (!feedback || percentage <= 0 || current.load() != showing)
+    // Nothing new at 0 %: the show said so. Once the file shown has ended, the next file to report
+    // progress is shown, so that a long read among short ones is named and can be skipped.
+    const auto shownNow = current.load();
+    if (percentage <= 0 || (shownNow != showing && shownNow != 0))
         return;
     showings.access([&](std::uint64_t&) {
-        if (current.load() == showing)
+        if (current.load() == 0) {
+            current = showing;
+            itemFiles.report(path);
+        } else if (current.load() != showing) {
+            return;
+        }
+        if (feedback)
             feedback->searchingInsideFile(lastPathComponent(path), true, percentage);
     });
 }

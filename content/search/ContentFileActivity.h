@@ -33,7 +33,8 @@ class ContentFileActivity {
     // files begun when they next hear. The answer names this showing for the calls below.
     std::uint64_t show(const std::string& path, SearchDataSourceDelegate* feedback);
     // Any thread: a file's progress and end reach the status line only while it is the file shown, so
-    // that the line and the item show one file, and the skip of either reaches it.
+    // that the line and the item show one file, and the skip of either reaches it; a file that reports
+    // progress while none is shown becomes the file shown.
     void progress(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback, float percentage);
     void end(std::uint64_t showing, const std::string& path, SearchDataSourceDelegate* feedback);
     const std::shared_ptr<ActivityItem>& activityItem() const { return item; }

@@ -448,4 +448,46 @@ TEST(ContentFileActivity, WithSeveralFilesReadAtOnceTheSkipReachesTheFileShown)
     MainQueue::unbind();
 }
 
+// A long read among short ones: once the short file shown has ended, the long one's next progress
+// makes it the file shown, by the line and the item, and the skip reaches it; an ended file's late
+// progress and a third file's progress leave it alone.
+TEST(ContentFileActivity, AFileStillReadWhenTheShownOneEndsIsShownAtItsNextProgress)
+{
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    auto controller = ActivityController::make();
+    struct StatusLine : NullSearchDataSourceDelegate {
+        void searchingInsideFile(const std::string& name, bool inProgress, float) override
+        {
+            latest = {name, inProgress};
+        }
+        std::pair<std::string, bool> latest;
+    } line;
+    auto& cancellation = ContentSearchCancellation::shared();
+    {
+        const auto activity = ContentFileActivity::forSearch(&line, controller);
+        const auto reading = cancellation.beginFile("/files/long.pdf");
+        const auto longOne = activity->show("/files/long.pdf", &line);
+        const auto shortOne = activity->show("/files/short.txt", &line);
+        const auto third = activity->show("/files/third.txt", &line);
+        activity->end(third, "/files/third.txt", &line);
+        EXPECT_EQ(line.latest, std::make_pair(std::string("third.txt"), false));
+
+        activity->progress(longOne, "/files/long.pdf", &line, 30);
+        EXPECT_EQ(line.latest, std::make_pair(std::string("long.pdf"), true));
+        activity->progress(shortOne, "/files/short.txt", &line, 50);
+        activity->progress(third, "/files/third.txt", &line, 60);
+        EXPECT_EQ(line.latest, std::make_pair(std::string("long.pdf"), true));
+        loop->runUntilIdle();
+        ASSERT_EQ(controller->items().size(), 1u);
+        const auto item = controller->items()[0];
+        ASSERT_TRUE(loop->runUntil([&] { return item->currentItemTarget() == std::filesystem::path("/files/long.pdf"); }));
+        cancellation.skipShownFile(&line);
+        EXPECT_TRUE(cancellation.isSkipRequested("/files/long.pdf"));
+        cancellation.endFile(reading);
+    }
+    loop->runUntilIdle();
+    MainQueue::unbind();
+}
+
 } // namespace tarnivo
