@@ -108,6 +108,7 @@ SearchManager::~SearchManager()
     fastQueue.cancelAllOperations();
     filterQueue.waitUntilAllOperationsAreFinished();
     fastQueue.waitUntilAllOperationsAreFinished();
+    matchQueue.waitUntilAllOperationsAreFinished();
     auto& shared = registry();
     shared.allInstancesLock.exclusive([&] { shared.allInstances.erase(this); });
 }
@@ -152,6 +153,7 @@ void SearchManager::search()
         }
         self->filterQueue.waitUntilAllOperationsAreFinished();
         self->fastQueue.waitUntilAllOperationsAreFinished();
+        self->matchQueue.waitUntilAllOperationsAreFinished();
         auto manager = std::move(self);
         MainQueue::post([manager = std::move(manager)] {
             LogFunc("allSearchesHaveCompleted()");

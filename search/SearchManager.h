@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -155,9 +156,10 @@ class SearchManager final : public SearchDataSourceDelegate,
     // Both take the results out of `results`.
     void filterResults(std::vector<SearchResult>& results,
                        const std::vector<std::shared_ptr<Command>>& commands);
-    // What each result of the batch and its widened folders give, by the result's place in the batch.
-    std::vector<std::vector<SearchResult>> acceptedPerResult(std::vector<SearchResult>& results,
-                                                             const std::vector<std::shared_ptr<Command>>& commands);
+    void judgeOnMatchThreads(std::vector<SearchResult>& results);
+    // Accepted results on their way to the owner, gathered until the main queue's next turn; those
+    // judged on the match threads carry the place their result had among the engines' results.
+    void handOver(std::vector<SearchResult> found, std::optional<std::uint64_t> sequence = std::nullopt);
     bool candidatePasses(SearchResult& candidate, const std::vector<std::shared_ptr<Command>>& commands);
     void reportProgressIfDue();
     void countDownQueue(std::int64_t by);
@@ -175,11 +177,27 @@ class SearchManager final : public SearchDataSourceDelegate,
     std::shared_ptr<const Clock> clock;
     SerialQueue filterQueue;
     SerialQueue fastQueue;
-    // Verdicts that read files: a filter batch is then judged on several threads, each with command
-    // copies of its own (made on the filter queue, used by one worker at a time).
+    // Verdicts that read files: results are then judged on several threads, each with command
+    // copies of its own (made on the filter queue, used by one thread at a time, kept for the next).
     const bool matchesInParallel;
+    struct MatchWork {
+        struct Waiting {
+            std::uint64_t sequence;
+            SearchResult result;
+        };
+        std::deque<Waiting> waiting;
+        std::uint64_t nextSequence = 0;
+        std::size_t running = 0; // match operations started and not yet ended
+    };
+    Locked<MatchWork> matchWork;
+    Locked<std::vector<std::vector<std::shared_ptr<Command>>>> idleMatchCommands;
+    struct HandOvers {
+        std::vector<SearchResult> ready; // for the main queue's next turn
+        std::uint64_t nextInOrder = 0;   // of the results judged on the match threads
+        std::map<std::uint64_t, std::vector<SearchResult>> early; // judged before one given earlier
+    };
+    Locked<HandOvers> handOvers;
     OperationQueue matchQueue;
-    std::vector<std::vector<std::shared_ptr<Command>>> matchCommandSets;
     Inbox filterInbox;
     Inbox fastInbox;
     std::vector<std::shared_ptr<SearchDataSource>> commandBasedDataSources;

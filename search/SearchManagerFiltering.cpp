@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <latch>
 #include <thread>
 
 namespace tarnivo {
@@ -98,25 +97,55 @@ void SearchManager::queueDrain(bool fast)
 void SearchManager::filterResults(std::vector<SearchResult>& results,
                                   const std::vector<std::shared_ptr<Command>>& commands)
 {
+    if (matchesInParallel && &commands == &filterQueueCommands) {
+        judgeOnMatchThreads(results);
+        return;
+    }
     std::vector<SearchResult> found;
-    for (auto& accepted : acceptedPerResult(results, commands)) {
-        if (accepted.empty())
-            continue;
-        auto count = static_cast<std::int64_t>(accepted.size());
-        progress.access([&](Progress& p) { p.numberOfResultsReturned += count; });
+    for (auto& result : results) {
+        if (shouldStop())
+            return;
+        auto accepted = expandAndFilter(std::move(result), commands);
+        countDownQueue(1);
         found.insert(found.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
     }
+    // What one batch accepted reaches the owner in one hand-over.
+    handOver(std::move(found));
+}
+
+void SearchManager::handOver(std::vector<SearchResult> found, std::optional<std::uint64_t> sequence)
+{
     if (shouldStop())
         return;
-    if (found.empty())
+    const auto count = static_cast<std::int64_t>(found.size());
+    const bool post = handOvers.access([&](HandOvers& h) {
+        const bool first = h.ready.empty();
+        const auto take = [&](std::vector<SearchResult>& accepted) {
+            h.ready.insert(h.ready.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
+        };
+        if (!sequence) {
+            take(found);
+        } else {
+            // Judged out of order on the match threads, handed over in the order the engines gave.
+            h.early.emplace(*sequence, std::move(found));
+            for (auto next = h.early.begin(); next != h.early.end() && next->first == h.nextInOrder;
+                 next = h.early.erase(next), ++h.nextInOrder)
+                take(next->second);
+        }
+        return first && !h.ready.empty();
+    });
+    if (count > 0)
+        progress.access([&](Progress& p) { p.numberOfResultsReturned += count; });
+    if (!post)
         return;
-    // What one batch accepted reaches the owner in one hand-over.
-    MainQueue::post([weak = weak_from_this(), found = std::move(found)]() mutable {
+    // What gathered until the main queue's turn reaches the owner in one hand-over.
+    MainQueue::post([weak = weak_from_this()] {
         auto manager = weak.lock();
         if (!manager)
             return;
+        auto found = manager->handOvers.access([](HandOvers& h) { return std::exchange(h.ready, {}); });
         auto owner = manager->delegate.lock();
-        if (!owner)
+        if (!owner || found.empty())
             return;
         owner->searchManagerFoundItems(std::move(found), manager->query_);
         if (manager->progressUpdateTimer.hasElapsed())
@@ -124,42 +153,48 @@ void SearchManager::filterResults(std::vector<SearchResult>& results,
     });
 }
 
-std::vector<std::vector<SearchResult>>
-SearchManager::acceptedPerResult(std::vector<SearchResult>& results,
-                                 const std::vector<std::shared_ptr<Command>>& commands)
+void SearchManager::judgeOnMatchThreads(std::vector<SearchResult>& results)
 {
-    std::vector<std::vector<SearchResult>> accepted(results.size());
-    if (results.empty())
-        return accepted;
-    // With `sets`, worker n judges with sets[n], else every worker with `commands`.
-    auto judge = [&](std::size_t helpers, const std::vector<std::vector<std::shared_ptr<Command>>>* sets) {
-        // Each worker judges the next result of the batch with its own commands until none is left or
-        // the search stops.
-        forEachIndexTogether(matchQueue, helpers, results.size(), [&](std::size_t worker, std::size_t i) {
-            if (shouldStop())
-                return false;
-            accepted[i] = expandAndFilter(std::move(results[i]), sets ? (*sets)[worker] : commands);
-            countDownQueue(1);
-            return true;
-        });
-    };
-    if (!matchesInParallel || &commands != &filterQueueCommands) {
-        judge(0, nullptr);
-        return accepted;
-    }
-    // Verdicts that read files wait for them on the match queue's threads alone: the filter queue's
-    // thread only hands the batch over and takes it back in order.
-    const std::size_t workers =
-        std::min(results.size(), static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount()));
-    while (matchCommandSets.size() < workers)
-        matchCommandSets.push_back(copies(commands));
-    std::latch judged(1);
-    matchQueue.addOperation([&] {
-        judge(workers - 1, &matchCommandSets);
-        judged.count_down();
+    // Verdicts that read files wait for them on the match queue's threads alone, each judging the next
+    // waiting result with command copies of its own (made here, on the filter queue): a long file holds
+    // its own thread and the hand-over of what follows it, never the judging of the rest.
+    const auto width = static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount());
+    const std::size_t starting = matchWork.access([&](MatchWork& work) {
+        for (auto& result : results)
+            work.waiting.push_back({work.nextSequence++, std::move(result)});
+        const std::size_t more = std::min(width, work.running + work.waiting.size()) - work.running;
+        work.running += more;
+        return more;
     });
-    judged.wait();
-    return accepted;
+    results.clear();
+    for (std::size_t i = 0; i < starting; ++i) {
+        auto commands = idleMatchCommands.access([&](auto& idle) {
+            if (idle.empty())
+                return copies(filterQueueCommands);
+            auto kept = std::move(idle.back());
+            idle.pop_back();
+            return kept;
+        });
+        matchQueue.addOperation([this, commands = std::move(commands)]() mutable {
+            for (;;) {
+                auto next = matchWork.access([&](MatchWork& work) -> std::optional<MatchWork::Waiting> {
+                    if (work.waiting.empty() || shouldStop()) {
+                        --work.running;
+                        return std::nullopt;
+                    }
+                    auto waiting = std::move(work.waiting.front());
+                    work.waiting.pop_front();
+                    return waiting;
+                });
+                if (!next)
+                    break;
+                auto accepted = expandAndFilter(std::move(next->result), commands);
+                countDownQueue(1);
+                handOver(std::move(accepted), next->sequence);
+            }
+            idleMatchCommands.access([&](auto& idle) { idle.push_back(std::move(commands)); });
+        });
+    }
 }
 
 void SearchManager::countDownQueue(std::int64_t by)

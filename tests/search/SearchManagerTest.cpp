@@ -189,6 +189,47 @@ TEST_F(SearchManagerTest,
     EXPECT_EQ(threads->value(), (std::set<std::string>{"SearchManager m"}));
 }
 
+// A long read (a verdict that waits until the results given after it are judged) holds its own thread
+// only: the later results are judged beside it, and all reach the owner in the engines' order.
+TEST_F(SearchManagerTest, ALongVerdictHoldsNeitherTheJudgingOfLaterResultsNorTheirOrder)
+{
+    constexpr int later = 20;
+    auto judgedLater = std::make_shared<std::atomic<int>>(0);
+    auto slowStarted = std::make_shared<Signal>();
+    auto slowSawTheRest = std::make_shared<std::atomic<bool>>(false);
+    auto reader = std::make_shared<ScriptedCommand>("reader");
+    reader->readsFiles = true;
+    reader->verdict = [=](SearchResult& r) {
+        if (r.path == "/data/report-slow") {
+            slowStarted->raise();
+            const auto giveUp = std::chrono::steady_clock::now() + test::safetyLimit;
+            while (*judgedLater < later && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            *slowSawTheRest = *judgedLater == later;
+        } else {
+            ++*judgedLater;
+        }
+        return CommandApplyResult::accept;
+    };
+    std::vector<SearchResult> rest;
+    std::vector<std::string> expected = {"/data/report-slow"};
+    for (int i = 0; i < later; ++i) {
+        rest.push_back(fileResult("/data/report" + std::to_string(i)));
+        expected.push_back(rest.back().path);
+    }
+    auto e = engine(SearchResultSupplier::fileSystem);
+    e->before = [&](SearchDataSourceDelegate& handler) {
+        handler.supplySearchResults({fileResult("/data/report-slow")}, *e);
+        ASSERT_TRUE(slowStarted->wait());
+        handler.supplySearchResults(rest, *e);
+    };
+    auto m = makeManager(query("report : reader", {{"reader", reader}}), {{}, {e}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    EXPECT_TRUE(*slowSawTheRest);
+    EXPECT_EQ(owner->foundPaths, expected);
+}
+
 TEST_F(SearchManagerTest, PicturesAreRecognisedOffTheFilterThreadAndTheFileBeingReadIsShown)
 {
     // Settings of its own: the image command reads the user's classifier model from them.
