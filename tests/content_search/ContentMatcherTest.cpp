@@ -385,6 +385,21 @@ TEST(ContentFileActivity, EachSearchsSkipReachesTheFileThatSearchShows)
     MainQueue::unbind();
 }
 
+namespace {
+
+// A search's status line: the latest file it heard of, and whether that file was being read.
+struct StatusLine : NullSearchDataSourceDelegate {
+    void searchingInsideFile(const std::string& name, bool inProgress, float) override
+    {
+        std::lock_guard guard(lock);
+        latest = {name, inProgress};
+    }
+    std::mutex lock;
+    std::pair<std::string, bool> latest;
+};
+
+} // namespace
+
 // The threads of one search read several files at once: the item and the status line show one of
 // them, whichever got there last, the status line's skip reaches that one, and the others' ends and
 // progress leave the line and the skip alone.
@@ -393,15 +408,7 @@ TEST(ContentFileActivity, WithSeveralFilesReadAtOnceTheSkipReachesTheFileShown)
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     auto controller = ActivityController::make();
-    struct StatusLine : NullSearchDataSourceDelegate {
-        void searchingInsideFile(const std::string& name, bool inProgress, float) override
-        {
-            std::lock_guard guard(lock);
-            latest = {name, inProgress};
-        }
-        std::mutex lock;
-        std::pair<std::string, bool> latest;
-    } line;
+    StatusLine line;
     const auto activity = ContentFileActivity::forSearch(&line, controller);
     auto& cancellation = ContentSearchCancellation::shared();
     constexpr int readers = 4;
@@ -456,13 +463,7 @@ TEST(ContentFileActivity, AFileStillReadWhenTheShownOneEndsIsShownAtItsNextProgr
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     auto controller = ActivityController::make();
-    struct StatusLine : NullSearchDataSourceDelegate {
-        void searchingInsideFile(const std::string& name, bool inProgress, float) override
-        {
-            latest = {name, inProgress};
-        }
-        std::pair<std::string, bool> latest;
-    } line;
+    StatusLine line;
     auto& cancellation = ContentSearchCancellation::shared();
     {
         const auto activity = ContentFileActivity::forSearch(&line, controller);
