@@ -19,6 +19,9 @@ namespace tarnivo {
 // what it uses.
 template <typename T> class LatestReport {
   public:
+    // Often enough for a status that a person reads as it changes.
+    static constexpr Clock::Duration readingInterval = std::chrono::milliseconds(50);
+
     LatestReport(Clock::Duration interval, std::function<void(T)> deliver)
         : state(std::make_shared<State>(interval, std::move(deliver)))
     {

@@ -218,7 +218,7 @@ class SearchManager final : public SearchDataSourceDelegate,
         float percentage = 0;
     };
     LatestReport<InsideFileReport> insideFileReports{
-        std::chrono::milliseconds(50), [owner = delegate](const InsideFileReport& report) {
+        LatestReport<InsideFileReport>::readingInterval, [owner = delegate](const InsideFileReport& report) {
             if (auto o = owner.lock())
                 o->searchingInsideFile(report.name, report.inProgress, report.percentage);
         }};

@@ -34,7 +34,7 @@ ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
                                          std::shared_ptr<ActivityController> controller)
     : search(search), item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
                                 false, {}, std::move(controller))),
-      itemFiles(std::chrono::milliseconds(50), [item = item, search](const std::string& path) {
+      itemFiles(LatestReport<std::string>::readingInterval, [item = item, search](const std::string& path) {
           item->setCurrentItemTarget(std::filesystem::path(path));
           item->setCurrentItemPercentage(0.0f);
           item->save();
