@@ -94,7 +94,7 @@ struct UINode::Parts {
 
 UINode::UINode(Parts parts)
     : replacedID(parts.replacedID), displayWordsToHighlightIsCaseSensitive_(parts.caseSensitive),
-      opensAsArchive(parts.opensAsArchive), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
+      kind_(parts.state.kind), opensAsArchive(parts.opensAsArchive), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
       modificationDate(parts.modificationDate), creationDate(parts.creationDate),
       lastAccessDate(parts.lastAccessDate), suppliedSearchResult(*this, std::move(parts.suppliedSearchResult)),
       parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), container(std::move(parts.container)),
@@ -274,6 +274,7 @@ void UINode::changed(Changable changes)
 {
     auto next = std::make_shared<const Changable>(std::move(changes));
     std::lock_guard hold(lock);
+    kind_.store(next->kind, std::memory_order_release);
     dynamic_.swap(next);
 }
 

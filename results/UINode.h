@@ -120,6 +120,9 @@ class UINode : public std::enable_shared_from_this<UINode> {
   private:
     // Packed beside the ids.
     const bool displayWordsToHighlightIsCaseSensitive_ = false;
+    // The row state's kind, kept in step by changed(): the list reads it for every row it takes in,
+    // and a read under the row's lock went to memory twice per row (the lock, then the state).
+    std::atomic<Kind> kind_;
 
   public:
     // A file whose name says it is an archive the rows can open: it lists its top level as children.
@@ -192,7 +195,7 @@ class UINode : public std::enable_shared_from_this<UINode> {
         return fn(std::as_const(*dynamic_));
     }
 
-    Kind kind() const { return readState([](const Changable& s) { return s.kind; }); }
+    Kind kind() const { return kind_.load(std::memory_order_acquire); }
     bool isLeaf() const { return isLeaf(kind()); }
     // Whether the row can be opened: not a leaf, or an archive.
     bool canShowChildren(Kind k) const { return !isLeaf(k) || opensAsArchive; }
