@@ -29,6 +29,7 @@
 #include "core/MainQueue.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
+#include "core/ui/BandedScrollBarStyle.h"
 #include "core/ui/QtMainQueue.h"
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName("Tarnivo");
+        QApplication::setStyle(new BandedScrollBarStyle);
         // Ties the windows to the installed desktop entry (its name and icon in the shell).
         QGuiApplication::setDesktopFileName("com.vantrelle.Tarnivo");
         // Closing the last window keeps the application; quitting is its own request.
