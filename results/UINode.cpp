@@ -94,7 +94,8 @@ struct UINode::Parts {
 
 UINode::UINode(Parts parts)
     : replacedID(parts.replacedID), displayWordsToHighlightIsCaseSensitive_(parts.caseSensitive),
-      kind_(parts.state.kind), opensAsArchive(parts.opensAsArchive), fileURL(std::move(parts.fileURL)), nodeCreated(Clock::shared()->now()),
+      kind_(parts.state.kind), opensAsArchive(parts.opensAsArchive), fileURL(std::move(parts.fileURL)),
+      nodeCreated(Clock::shared()->now()),
       modificationDate(parts.modificationDate), creationDate(parts.creationDate),
       lastAccessDate(parts.lastAccessDate), suppliedSearchResult(*this, std::move(parts.suppliedSearchResult)),
       parent(std::move(parts.parent)), foundItem(std::move(parts.foundItem)), container(std::move(parts.container)),

@@ -71,7 +71,9 @@ TEST_F(BandedScrollBarStyleTest, LongScrollBarsLookAsTheirStylePaintsThem)
         QStyleOptionSlider state;
         state.palette = fusion->standardPalette();
         state.orientation = c.orientation;
-        state.state = QStyle::State_Enabled | (c.orientation == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None);
+        state.state = QStyle::State_Enabled;
+        if (c.orientation == Qt::Horizontal)
+            state.state |= QStyle::State_Horizontal;
         if (c.sunken)
             state.state |= QStyle::State_Sunken;
         state.subControls = QStyle::SC_All;
