@@ -422,8 +422,10 @@ std::string collationKey(std::string_view text, CollationOrder order)
         key.resize(static_cast<std::size_t>(needed));
         needed = fill();
     }
-    // The key ends in a zero byte, which would only lengthen every comparison.
+    // The key ends in a zero byte, which would only lengthen every comparison. The buffer was sized for
+    // the longest key the text could have: a list keeps a key per row.
     key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
+    key.shrink_to_fit();
     return key;
 }
 

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,28 @@ class QueryContainer;
 
 // The kind of view that reports rows on screen (UINodeModel::VisualState).
 enum class UINodeModelVisualState { list = 0, icons = 1 };
+
+// The kinds of view a row has been checked for, a bit each: a vector of them made every row's state a
+// size class larger.
+class UINodeModelVisualStates {
+  public:
+    UINodeModelVisualStates() = default;
+    UINodeModelVisualStates(std::initializer_list<UINodeModelVisualState> states)
+    {
+        for (const auto state : states)
+            insert(state);
+    }
+    bool contains(UINodeModelVisualState state) const { return (bits_ & bit(state)) != 0; }
+    void insert(UINodeModelVisualState state) { bits_ = static_cast<std::uint8_t>(bits_ | bit(state)); }
+    bool operator==(const UINodeModelVisualStates&) const = default;
+
+  private:
+    static std::uint8_t bit(UINodeModelVisualState state)
+    {
+        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(state));
+    }
+    std::uint8_t bits_ = 0;
+};
 
 // The window a row belongs to, by identity; its query is found through MyEnvironment.
 using EnvironmentWindow = std::weak_ptr<void>;
@@ -59,11 +82,11 @@ class UINode : public std::enable_shared_from_this<UINode> {
         std::vector<std::string> tagNames;
         std::vector<Ptr> children;
         std::int64_t currentColorIndex = 0;
-        std::vector<UINodeModelVisualState> visualStatesChecked;
         std::uint64_t totalSize = 0;
         std::string displayTotalSize;
         std::int64_t contentSearchResultsRank = 0;
         Kind kind = Kind::file;
+        UINodeModelVisualStates visualStatesChecked;
         bool displayStrikeThroughText = false;
         bool isPreviewEligible = false;
         bool hasLoadedAdditionalDetails = false;

@@ -5,7 +5,6 @@
 #include "query/QueryContainer.h"
 #include "results/UINode.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace tarnivo {
@@ -44,12 +43,11 @@ UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContai
     if (old->deleteFromResultsIfMissing && !fileExists(fileURL))
         result.action = Action::remove;
 
-    const auto& checked = old->visualStatesChecked;
-    if (std::find(checked.begin(), checked.end(), hint) != checked.end()) {
+    if (old->visualStatesChecked.contains(hint)) {
         if (old->hasLoadedAdditionalDetails)
             return result;
     } else {
-        changes.visualStatesChecked.push_back(hint);
+        changes.visualStatesChecked.insert(hint);
         if (hint == UINodeModelVisualState::icons) {
             changes = loadLabels(std::move(changes), sources.tags);
             changes = loadIcon256x(std::move(changes));

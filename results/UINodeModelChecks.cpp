@@ -2,7 +2,6 @@
 #include "query/QueryContainer.h"
 #include "results/UINodeModel.h"
 
-#include <algorithm>
 
 namespace tarnivo {
 
@@ -121,9 +120,8 @@ std::vector<UINode::Ptr> UINodeModel::nodesNeedingVisibilityCheck(const std::vec
     std::vector<UINode::Ptr> needing;
     for (const auto& node : nodes) {
         auto state = node->state();
-        const auto& checked = state->visualStatesChecked;
         if (!state->hasLoadedAdditionalDetails || state->tryCollectSummaryLines ||
-            std::find(checked.begin(), checked.end(), hint) == checked.end())
+            !state->visualStatesChecked.contains(hint))
             needing.push_back(node);
     }
     return needing;

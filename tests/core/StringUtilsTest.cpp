@@ -189,6 +189,9 @@ TEST(StringUtils, CollationKeysOrderAsTheirCollator)
                       collationKey("file2", CollationOrder::caseInsensitive));
             EXPECT_EQ(collationKey("Red,work", CollationOrder::caseInsensitive),
                       collationKey("red,Work", CollationOrder::caseInsensitive));
+            // Lists keep a key a row: no room is kept beyond the key.
+            const std::string kept = collationKey("Quarterly report for the board, final.pdf");
+            EXPECT_LT(kept.capacity(), kept.size() + 16);
         }).join();
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -53,7 +53,7 @@ TEST(UINodeChecks, ActionRules)
         {"a first check of a plain row only records itself", here, {}, {}, Hint::list, false, Action::changed,
          [](const auto& c) {
              EXPECT_TRUE(c.hasLoadedAdditionalDetails);
-             EXPECT_EQ(c.visualStatesChecked, std::vector<Hint>{Hint::list});
+             EXPECT_EQ(c.visualStatesChecked, UINodeModelVisualStates{Hint::list});
          }},
         {"the grid asks for its icon and thumbnail eligibility", here, {}, {}, Hint::icons, false, Action::reload,
          [&](const auto& c) {
@@ -176,7 +176,7 @@ TEST(UINodeChecks, AGridCheckAfterAListCheckRunsTheViewStepOnly)
     auto grid = node->visibleOnScreenChecksModern(nullptr, Hint::icons, environment.sources());
     EXPECT_EQ(grid.action, Action::reload);
     node->changed(grid.changes);
-    EXPECT_EQ(node->state()->visualStatesChecked, (std::vector<Hint>{Hint::list, Hint::icons}));
+    EXPECT_EQ(node->state()->visualStatesChecked, (UINodeModelVisualStates{Hint::list, Hint::icons}));
     EXPECT_EQ(node->visibleOnScreenChecksModern(nullptr, Hint::icons, environment.sources()).action, Action::none);
 }
 

@@ -166,7 +166,7 @@ TEST(UINodeRows, StateEqualityIsFieldByField)
     UINode::Changable base = a->dynamic();
     std::vector<std::function<void(UINode::Changable&)>> edits = {
         [](auto& c) { c.displayKind = "Alias"; },
-        [](auto& c) { c.visualStatesChecked.push_back(UINodeModelVisualState::list); },
+        [](auto& c) { c.visualStatesChecked.insert(UINodeModelVisualState::list); },
         [&](auto& c) { c.children.push_back(row(result("/x/b"))); },
         [](auto& c) { c.mailHeader = emlxParse::Header{"Subject", "", "", {}}; },
         [](auto& c) { c.displayIcon256xLarge = std::make_shared<test::CountingIconSource::Image>("x"); },
