@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace tarnivo {
 namespace {
 
@@ -120,9 +123,21 @@ TEST(UINodeSorting, BatchesMergedInTurnGiveTheOrderOfOneSort)
         for (bool reversed : {false, true}) {
             SCOPED_TRACE(static_cast<int>(column) * 2 + reversed);
             SortedNodes merged(SortedNodes::orderingFor(column, reversed, nullptr, *defaults));
-            for (std::size_t from = 0, step = 1; from < rows.size(); from += step, step += 3)
-                merged.merge({rows.begin() + static_cast<std::ptrdiff_t>(from),
-                              rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), from + step))});
+            for (std::size_t from = 0, step = 1; from < rows.size(); from += step, step += 3) {
+                const std::vector<UINode::Ptr> batch(
+                    rows.begin() + static_cast<std::ptrdiff_t>(from),
+                    rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), from + step)));
+                const auto landed = merged.merge(batch);
+                // Where the batch landed: ascending, and exactly its rows.
+                ASSERT_EQ(landed.size(), batch.size());
+                EXPECT_TRUE(std::is_sorted(landed.begin(), landed.end()));
+                std::set<const UINode*> placed, given;
+                for (const auto at : landed)
+                    placed.insert(merged.nodes().at(at).get());
+                for (const auto& row : batch)
+                    given.insert(row.get());
+                EXPECT_EQ(placed, given);
+            }
             EXPECT_EQ(paths(merged.nodes()), paths(UINode::sortNodes(rows, column, reversed, nullptr, *defaults)));
         }
 }
