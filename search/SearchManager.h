@@ -194,7 +194,9 @@ class SearchManager final : public SearchDataSourceDelegate,
     struct HandOvers {
         std::vector<SearchResult> ready; // for the main queue's next turn
         std::uint64_t nextInOrder = 0;   // of the results judged on the match threads
-        std::map<std::uint64_t, std::vector<SearchResult>> early; // judged before one given earlier
+        // Slot i holds what the result of sequence nextInOrder + i gave, once judged: results judged
+        // before one given earlier wait there without a search or an allocation of their own.
+        std::deque<std::optional<std::vector<SearchResult>>> early;
     };
     Locked<HandOvers> handOvers;
     OperationQueue matchQueue;

@@ -127,10 +127,12 @@ void SearchManager::handOver(std::vector<SearchResult> found, std::optional<std:
             take(found);
         } else {
             // Judged out of order on the match threads, handed over in the order the engines gave.
-            h.early.emplace(*sequence, std::move(found));
-            for (auto next = h.early.begin(); next != h.early.end() && next->first == h.nextInOrder;
-                 next = h.early.erase(next), ++h.nextInOrder)
-                take(next->second);
+            const auto slot = static_cast<std::size_t>(*sequence - h.nextInOrder);
+            if (slot >= h.early.size())
+                h.early.resize(slot + 1);
+            h.early[slot] = std::move(found);
+            for (; !h.early.empty() && h.early.front(); h.early.pop_front(), ++h.nextInOrder)
+                take(*h.early.front());
         }
         return first && !h.ready.empty();
     });
