@@ -2,7 +2,6 @@
 #include "query/QueryContainer.h"
 #include "results/UINodeModel.h"
 
-
 namespace tarnivo {
 
 namespace {
