@@ -16,10 +16,13 @@ using testing::CacheRegistryFixture;
 using Answer = ContentIndexPrompts::AlertAnswer;
 
 struct ContentIndexRegistryTest : CacheRegistryFixture {
+    // A build operation reports its end (to the registry, in the timed-refresh tests) after its cache
+    // stops being busy: the registry outlives every build.
+    ~ContentIndexRegistryTest() override { services.waitForBuilds(); }
+
     DefaultsStore defaults{folder.path / "defaults.json"};
     ContentIndexManager registry{false, defaults};
     std::filesystem::path appFolder = xdg.dir("data") / "tarnivo";
-
 };
 
 TEST_F(ContentIndexRegistryTest, NewLocalFilesTakeTheFirstFreeName)
