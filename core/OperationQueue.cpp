@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -20,10 +21,12 @@ struct OperationQueue::State {
     std::condition_variable idle;        // the queue ran dry
     std::condition_variable workArrived; // for workers waiting out their idle time
     std::deque<std::shared_ptr<Operation>> waiting;
-    int running = 0; // operations being run
-    int threads = 0; // worker threads alive
+    int running = 0;     // operations being run
+    int threads = 0;     // worker threads alive
+    int starting = 0;    // of them, made and not yet at work
     bool closed = false; // the queue object is gone: idle workers end at once
     std::string threadName;
+    int width = 1; // operations run at once
 };
 
 namespace {
@@ -34,17 +37,55 @@ constexpr auto workerIdleTime = std::chrono::seconds(1);
 // The queue whose operation this thread is running, if any.
 thread_local const OperationQueue::State* runningQueue = nullptr;
 
-// A worker holds the state by shared_ptr, so nothing it touches goes away before it ends.
+void work(std::shared_ptr<OperationQueue::State> s);
+
+// Under the lock: whether the waiting operations need one more worker than there are, counted as starting.
+bool claimWorker(OperationQueue::State& s)
+{
+    const int free = s.threads - s.running;
+    if (free >= static_cast<int>(s.waiting.size()) || s.threads >= s.width)
+        return false;
+    ++s.threads;
+    ++s.starting;
+    return true;
+}
+
+// Outside the lock: making a thread takes long, and the workers need the lock meanwhile.
+void startWorker(const std::shared_ptr<OperationQueue::State>& s)
+{
+    try {
+        std::thread(work, s).detach();
+    } catch (...) {
+        std::lock_guard guard(s->mutex);
+        --s->threads;
+        --s->starting;
+        throw;
+    }
+}
+
+// A worker holds the state by shared_ptr, so nothing it touches goes away before it ends. A burst of
+// operations gets its threads one from the other: a worker that starts while more wait than there
+// are workers makes the next one, so the thread that added them makes one thread, not one each.
 void work(std::shared_ptr<OperationQueue::State> s)
 {
     pthread_setname_np(pthread_self(), s->threadName.c_str());
     std::unique_lock guard(s->mutex);
+    --s->starting;
+    bool first = true;
     for (;;) {
         while (!s->waiting.empty()) {
             auto operation = std::move(s->waiting.front());
             s->waiting.pop_front();
             ++s->running;
+            const bool another = std::exchange(first, false) && claimWorker(*s);
             guard.unlock();
+            if (another) {
+                try {
+                    startWorker(s);
+                } catch (...) {
+                    // The workers there are take the rest.
+                }
+            }
             runningQueue = s.get();
             operation->start();
             operation.reset();
@@ -77,11 +118,12 @@ OperationQueue::OperationQueue(int maxConcurrent, std::string named, SourceLocat
 
 OperationQueue::OperationQueue(int maxConcurrent, std::string_view named, std::string_view filePath,
                                unsigned line)
-    : state(std::make_shared<State>()), width(maxConcurrent), queueName_(queueName(named, filePath, line))
+    : state(std::make_shared<State>()), queueName_(queueName(named, filePath, line))
 {
     if (maxConcurrent < 1)
         throw std::invalid_argument("OperationQueue width must be at least 1");
     state->threadName = queueName_.substr(0, 15);
+    state->width = maxConcurrent;
 }
 
 OperationQueue::~OperationQueue()
@@ -100,16 +142,25 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation)
 {
     if (!operation)
         return;
-    std::lock_guard guard(state->mutex);
-    state->waiting.push_back(std::move(operation));
-    // Workers not running an operation take the waiting ones; a new thread only for what they cannot.
-    const int free = state->threads - state->running;
-    if (free >= static_cast<int>(state->waiting.size()))
-        state->workArrived.notify_one();
-    else if (state->threads < width) {
-        ++state->threads;
-        std::thread(work, state).detach();
+    {
+        std::lock_guard guard(state->mutex);
+        state->waiting.push_back(std::move(operation));
+        // Workers not running an operation take the waiting ones; a new thread only for what they
+        // cannot, and none while one is starting: that one makes the next.
+        const int free = state->threads - state->running;
+        if (free >= static_cast<int>(state->waiting.size())) {
+            state->workArrived.notify_one();
+            return;
+        }
+        if (state->starting > 0 || !claimWorker(*state))
+            return;
     }
+    startWorker(state);
+}
+
+int OperationQueue::maxConcurrentOperationCount() const
+{
+    return state->width;
 }
 
 std::shared_ptr<Operation> OperationQueue::addOperation(std::function<void()> block)

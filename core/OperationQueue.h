@@ -26,7 +26,7 @@ class OperationQueue {
     OperationQueue& operator=(const OperationQueue&) = delete;
 
     const std::string& name() const { return queueName_; }
-    int maxConcurrentOperationCount() const { return width; }
+    int maxConcurrentOperationCount() const;
 
     void addOperation(std::shared_ptr<Operation> operation);
     std::shared_ptr<Operation> addOperation(std::function<void()> block);
@@ -44,7 +44,6 @@ class OperationQueue {
 
   private:
     std::shared_ptr<State> state;
-    int width;
     std::string queueName_;
 };
 

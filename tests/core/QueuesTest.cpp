@@ -5,6 +5,7 @@
 #include "tests/core/SafetyLimit.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -102,6 +103,28 @@ TEST(OperationQueue, WorkersWaitForMoreWorkBeforeTheyEnd)
     }
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_LE(threadsUsed.load(), width);
+}
+
+// A burst added at once gets its threads one from the other; each operation here waits for all the
+// others to run, so the burst ends only when the queue has reached its width.
+TEST(OperationQueue, ABurstReachesTheFullWidth)
+{
+    constexpr int width = 6;
+    OperationQueue queue(width, "burst");
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int running = 0;
+    std::atomic<int> metTheOthers{0};
+    for (int i = 0; i < width; ++i)
+        queue.addOperation([&] {
+            std::unique_lock guard(mutex);
+            ++running;
+            arrived.notify_all();
+            if (arrived.wait_for(guard, test::safetyLimit, [&] { return running == width; }))
+                ++metTheOthers;
+        });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(metTheOthers.load(), width);
 }
 
 // The last owner of a queue may be one of its own operations; releasing it there must not wait for
