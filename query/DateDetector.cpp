@@ -85,6 +85,10 @@ std::int64_t yearFrom(std::int64_t n)
 
 std::vector<Date> DateDetector::simpleDatesInString(std::string_view text)
 {
+    // Only ASCII digits make a date's parts: spare the word breaking and the locale's date format,
+    // both dear, for the words of a query that have none.
+    if (text.find_first_of("0123456789") == std::string_view::npos)
+        return {};
     const bool dayFirst = localeWritesDayFirst();
     std::optional<std::int64_t> year, month, day;
     bool decided = false;
