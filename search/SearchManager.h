@@ -106,8 +106,10 @@ class SearchManager final : public SearchDataSourceDelegate,
     static constexpr std::int64_t backlogHoldCount = 2000;
     // ... until no more than this many remain.
     static constexpr std::int64_t backlogReleaseCount = 1500;
-    // How long a queued drain waits for more results before it filters what has gathered.
+    // How long a queued drain waits for more results before it filters what has gathered, unless this
+    // many have gathered already.
     static constexpr std::chrono::milliseconds drainGatheringTime{1};
+    static constexpr std::size_t drainGatheredEnough = 64;
 
   private:
     // Results handed over and not yet taken by their filter queue. One drain operation at a time takes
@@ -120,6 +122,11 @@ class SearchManager final : public SearchDataSourceDelegate,
             std::lock_guard guard(mutex);
             addTo(pending);
             return !std::exchange(drainQueued, true);
+        }
+        std::size_t size()
+        {
+            std::lock_guard guard(mutex);
+            return pending.size();
         }
         // Moves the gathered results into batch (emptied first); false when none, and then the drain is
         // done if `endWhenEmpty`.

@@ -79,12 +79,15 @@ void SearchManager::queueDrain(bool fast)
     // The operation refers to the manager without owning it; the destructor waits for it.
     (fast ? fastQueue : filterQueue).addOperation([this, fast] {
         // Engines hand over one result at a time; a moment's wait gathers a trickle of them into one
-        // batch, instead of waking this queue and the main queue for each. The drain stays while results
-        // keep coming, so that handing them over wakes no thread: a wait in which none came ends it.
+        // batch, instead of waking this queue and the main queue for each. A flood needs no wait (a
+        // folder's listing comes at once, and the first verdicts would wait for nothing). The drain stays
+        // while results keep coming, so that handing them over wakes no thread: a wait in which none
+        // came ends it.
         Inbox& inbox = fast ? fastInbox : filterInbox;
         std::vector<SearchResult> batch;
         for (;;) {
-            std::this_thread::sleep_for(drainGatheringTime);
+            if (inbox.size() < drainGatheredEnough)
+                std::this_thread::sleep_for(drainGatheringTime);
             if (!inbox.take(batch, true))
                 return;
             do
