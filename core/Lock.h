@@ -12,7 +12,7 @@ namespace tarnivo {
 // lock word only while it is contended.
 class Lock {
   public:
-    Lock() : word(std::make_shared<std::atomic<int>>(free)) {}
+    Lock() : word(std::make_shared<Word>()) {}
 
     // Runs fn while holding the lock and returns its result; an exception leaves the lock released.
     template <typename Fn> auto exclusive(Fn&& fn) const -> std::invoke_result_t<Fn&>
@@ -26,7 +26,7 @@ class Lock {
     }
 
     // A probe that never waits: true when someone holds the lock right now. Reserves nothing.
-    bool isAlreadyAquired() const { return word->load(std::memory_order_acquire) != free; }
+    bool isAlreadyAquired() const { return word->value.load(std::memory_order_acquire) != free; }
 
   private:
     static constexpr int free = 0;
@@ -40,25 +40,25 @@ class Lock {
     void acquire() const
     {
         int expected = free;
-        if (word->compare_exchange_strong(expected, held, std::memory_order_acquire))
+        if (word->value.compare_exchange_strong(expected, held, std::memory_order_acquire))
             return;
         for (int i = 0; i < spins; ++i) {
             pauseBriefly();
             expected = free;
-            if (word->load(std::memory_order_relaxed) == free &&
-                word->compare_exchange_weak(expected, held, std::memory_order_acquire))
+            if (word->value.load(std::memory_order_relaxed) == free &&
+                word->value.compare_exchange_weak(expected, held, std::memory_order_acquire))
                 return;
         }
-        expected = word->exchange(contended, std::memory_order_acquire);
+        expected = word->value.exchange(contended, std::memory_order_acquire);
         while (expected != free) {
-            word->wait(contended, std::memory_order_relaxed);
-            expected = word->exchange(contended, std::memory_order_acquire);
+            word->value.wait(contended, std::memory_order_relaxed);
+            expected = word->value.exchange(contended, std::memory_order_acquire);
         }
     }
     void release() const
     {
-        if (word->exchange(free, std::memory_order_release) == contended)
-            word->notify_one();
+        if (word->value.exchange(free, std::memory_order_release) == contended)
+            word->value.notify_one();
     }
 
     static void pauseBriefly()
@@ -70,7 +70,12 @@ class Lock {
 #endif
     }
 
-    std::shared_ptr<std::atomic<int>> word;
+    // A cache line of its own: two lock words in one line would make the threads taking either lock
+    // wait for each other's cache traffic.
+    struct alignas(64) Word {
+        std::atomic<int> value{free};
+    };
+    std::shared_ptr<Word> word;
 };
 
 } // namespace tarnivo
