@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnivo {
@@ -25,8 +26,15 @@ class DirectoryEntry {
     const char* name() const { return name_; }
     // What the listing tells; unknown where the file system doesn't.
     Kind kind() const;
-    // The folder's path, "/" and the name.
-    std::string path() const { return prefix + name_; }
+    // The folder's path, "/" and the name, in a buffer of its own size: results keep it (adding the
+    // name to a copy of the folder's path would double the buffer).
+    std::string path() const
+    {
+        const std::string_view name(name_);
+        std::string joined;
+        joined.reserve(prefix.size() + name.size());
+        return joined.append(prefix).append(name);
+    }
     // Reads the entry's kind and attributes into `item` (its name and path are the caller's); false when
     // the entry is gone, or is no file, folder or link and `keepSpecialFiles` is false.
     bool describe(FSItemAndAttrs& item, bool keepSpecialFiles = false) const;

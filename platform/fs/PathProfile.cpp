@@ -127,13 +127,14 @@ bool PathProfile::isDiskURL(std::string_view path) const
                        [&](const MountEntry& e) { return e.mountPoint == path; });
 }
 
-std::string PathProfile::correctRootBasedPath(std::string_view path) const
+std::string PathProfile::correctRootBasedPath(std::string path) const
 {
     if (!macOS || !bootVolume || !path.starts_with("/") || path.starts_with(volumesPrefix))
-        return std::string(path);
-    if (pathIsInside(sysDataVolume, path))
-        path.remove_prefix(sysDataVolume.size());
-    return *bootVolume + std::string(path);
+        return path;
+    std::string_view rest = path;
+    if (pathIsInside(sysDataVolume, rest))
+        rest.remove_prefix(sysDataVolume.size());
+    return *bootVolume + std::string(rest);
 }
 
 std::vector<std::string> PathProfile::namedBootVolumeURLsToSlashRoot(std::vector<std::string> paths) const

@@ -34,8 +34,9 @@ class PathProfile {
     bool isDiskURL(std::string_view path) const;
     // The boot volume's named form ("/Volumes/<name>"); none under Linux, whose boot volume is "/".
     const std::optional<std::string>& bootVolumeURL() const { return bootVolume; }
-    // A path starting with "/" in its boot-volume form; unchanged under Linux.
-    std::string correctRootBasedPath(std::string_view path) const;
+    // A path starting with "/" in its boot-volume form; unchanged under Linux (the text handed in is
+    // handed back, so a caller that moves it in copies nothing).
+    std::string correctRootBasedPath(std::string path) const;
     std::vector<std::string> namedBootVolumeURLsToSlashRoot(std::vector<std::string> paths) const;
     std::vector<std::string> fixBootVolumeURLs(std::vector<std::string> paths) const;
     // The volume name that the path alone tells, when the file system can't name the volume.

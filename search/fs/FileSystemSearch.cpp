@@ -368,13 +368,13 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
                 subfolders[i].cacheID = childIDs[cachedFolderIndex[i]];
     }
 
-    for (const FSItemAndAttrs& item : matches) {
+    for (FSItemAndAttrs& item : matches) {
         if (handler.shouldStop())
             break;
         handler.waitWhileBacklogged();
         if (handler.shouldStop())
             break;
-        foundItem(item.fullPath, item.isDirectory, item.isRegularFile, item.fileSize, item.modifyTime.tv_sec,
+        foundItem(std::move(item.fullPath), item.isDirectory, item.isRegularFile, item.fileSize, item.modifyTime.tv_sec,
                   item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
     }
 
@@ -391,13 +391,13 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
     return subfolders;
 }
 
-void FileSystemSearch::foundItem(const std::string& path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize,
+void FileSystemSearch::foundItem(std::string path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize,
                                  std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
                                  const std::string& diskKey, SearchDataSourceDelegate& handler)
 {
     handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::fileSystem,
                                              .diskKey = diskKey,
-                                             .path = fsUtilities.profile().correctRootBasedPath(path),
+                                             .path = fsUtilities.profile().correctRootBasedPath(std::move(path)),
                                              .isDirectory = isDirectory,
                                              .isRegularFile = isRegularFile,
                                              .size = fileSize,

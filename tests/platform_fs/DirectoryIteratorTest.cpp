@@ -11,6 +11,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 
 namespace tarnivo {
 namespace {
@@ -141,6 +142,21 @@ TEST(DirectoryIterator, UnreadableFolderGivesEACCES)
     if (!status)
         GTEST_SKIP() << "cannot drop privileges here";
     EXPECT_EQ(*status, EACCES);
+}
+
+// Search results keep an entry's path: its buffer holds the text and no second folder path's worth.
+TEST(DirectoryIterator, EntryPathsKeepNoSpareRoom)
+{
+    TempTree tree;
+    const std::string folder = std::string(60, 'f');
+    tree.file(folder + "/a.txt", "x");
+    std::vector<std::string> paths;
+    const int32_t error = DirectoryIterator().forEachEntry(
+        tree.path(folder), [&](const DirectoryEntry& entry) { paths.push_back(entry.path()); });
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], tree.path(folder + "/a.txt"));
+    EXPECT_LT(paths[0].capacity(), paths[0].size() + 16);
 }
 
 TEST(DirectoryIterator, RootJoinsNamesWithOneSlash)
