@@ -374,8 +374,8 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
         handler.waitWhileBacklogged();
         if (handler.shouldStop())
             break;
-        foundItem(std::move(item.fullPath), item.isDirectory, item.isRegularFile, item.fileSize, item.modifyTime.tv_sec,
-                  item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
+        foundItem(std::move(item.fullPath), item.isDirectory, item.isRegularFile, item.fileSize,
+                  item.modifyTime.tv_sec, item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
     }
 
     const auto count = static_cast<std::int64_t>(subfolders.size());
@@ -391,20 +391,22 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
     return subfolders;
 }
 
-void FileSystemSearch::foundItem(std::string path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize,
-                                 std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
-                                 const std::string& diskKey, SearchDataSourceDelegate& handler)
+void FileSystemSearch::foundItem(std::string path, bool isDirectory, bool isRegularFile,
+                                 std::uint64_t fileSize, std::int64_t modDate, std::int64_t createDate,
+                                 std::int64_t accessDate, const std::string& diskKey,
+                                 SearchDataSourceDelegate& handler)
 {
-    handler.supplySearchResult(SearchResult({.supplier = SearchResultSupplier::fileSystem,
-                                             .diskKey = diskKey,
-                                             .path = fsUtilities.profile().correctRootBasedPath(std::move(path)),
-                                             .isDirectory = isDirectory,
-                                             .isRegularFile = isRegularFile,
-                                             .size = fileSize,
-                                             .modDate = modDate,
-                                             .creationDate = createDate,
-                                             .lastAccessDate = accessDate}),
-                               *this);
+    handler.supplySearchResult(
+        SearchResult({.supplier = SearchResultSupplier::fileSystem,
+                      .diskKey = diskKey,
+                      .path = fsUtilities.profile().correctRootBasedPath(std::move(path)),
+                      .isDirectory = isDirectory,
+                      .isRegularFile = isRegularFile,
+                      .size = fileSize,
+                      .modDate = modDate,
+                      .creationDate = createDate,
+                      .lastAccessDate = accessDate}),
+        *this);
 }
 
 } // namespace tarnivo

@@ -95,9 +95,9 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
                                          const MountPoints& mountPoints, const SearchQuery& query,
                                          SearchDataSourceDelegate& handler);
     // `isRegularFile`: the listing said so (the catalog does not say).
-    void foundItem(std::string path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize, std::int64_t modDate,
-                   std::int64_t createDate, std::int64_t accessDate, const std::string& diskKey,
-                   SearchDataSourceDelegate& handler);
+    void foundItem(std::string path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize,
+                   std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
+                   const std::string& diskKey, SearchDataSourceDelegate& handler);
 
     const std::shared_ptr<FSCILiveManager> liveCaches;
     const std::shared_ptr<ActivityController> activityController;
