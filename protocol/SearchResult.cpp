@@ -162,6 +162,19 @@ SearchResult SearchResult::directory(SearchResultSupplier supplier, const std::s
     return result;
 }
 
+bool SearchResult::readListedAttributes()
+{
+    FSItemAndAttrs item;
+    if (!DirectoryIterator::describeItem(path, item))
+        return false;
+    attributesUnread = false;
+    size = item.fileSize;
+    modDate = item.modifyTime.tv_sec;
+    creationDate = item.createTime.tv_sec;
+    lastAccessDate = item.accessTime.tv_sec;
+    return true;
+}
+
 std::string SearchResult::url() const
 {
     static const char* digits = "0123456789ABCDEF";

@@ -50,7 +50,11 @@ class SearchResult {
     // The engine's listing found a regular file (not a link): a command may type it by its name and
     // contents without a stat of its own.
     bool isRegularFile = false;
-    bool strikeThroughDisplayNameIfMissing = false;
+    // Two bits of one byte: a row holds a result, and one more byte made every result 8 bytes larger.
+    bool strikeThroughDisplayNameIfMissing : 1 = false;
+    // The engine listed the item without reading its size and dates: whoever judges or keeps the
+    // result reads them first (readListedAttributes).
+    bool attributesUnread : 1 = false;
     // Changeable by engines and by the manager's filter. A window holds a result per row, and most
     // results have no found items, ranges or tags: those are held apart, shared by copies.
     SearchResultSupplier searchResultSuppliedBy = SearchResultSupplier::none;
@@ -76,13 +80,14 @@ class SearchResult {
         std::int64_t creationDate = 0;
         std::int64_t lastAccessDate = 0;
         bool strikeThroughDisplayNameIfMissing = false;
+        bool attributesUnread = false;
     };
     explicit SearchResult(Found found)
         : diskKey(std::move(found.diskKey)), path(std::move(found.path)), size(found.size),
           creationDate(found.creationDate), modDate(found.modDate), lastAccessDate(found.lastAccessDate),
           isDirectory(found.isDirectory), isRegularFile(found.isRegularFile),
           strikeThroughDisplayNameIfMissing(found.strikeThroughDisplayNameIfMissing),
-          searchResultSuppliedBy(found.supplier)
+          attributesUnread(found.attributesUnread), searchResultSuppliedBy(found.supplier)
     {
     }
 
@@ -94,6 +99,9 @@ class SearchResult {
     // folder (0 when they cannot be read).
     static SearchResult directory(SearchResultSupplier supplier, const std::string& directory,
                                   bool checkToSeeIfItExists);
+
+    // Reads the size and dates the engine left unread; false when the item is gone.
+    bool readListedAttributes();
 
     const Uuid& id() const { return uuid; }
     // The identity of the item within one search: the CRC-64 of its path.

@@ -30,6 +30,8 @@ void DateCommand::commandImpQuerySearchArguments(QuerySearchArguments& to) const
 
 CommandApplyResult DateCommand::commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&)
 {
+    if (to.attributesUnread && !to.readListedAttributes())
+        return CommandApplyResult::exclude;
     const DateRange range = when.timeIntervalDateRange();
     const std::int64_t value = what == DateCommandWhat::modificationDate ? to.modDate
                                : what == DateCommandWhat::creationDate   ? to.creationDate

@@ -177,7 +177,7 @@ void SizeCommand::commandImpQuerySearchArguments(QuerySearchArguments& to) const
 
 CommandApplyResult SizeCommand::commandImpApply(SearchResult& to, SearchDataSourceDelegate*, const QueryContainer&)
 {
-    if (to.isDirectory)
+    if (to.isDirectory || (to.attributesUnread && !to.readListedAttributes()))
         return CommandApplyResult::exclude;
     const std::uint64_t s = to.size;
     const std::int64_t b = toByteCount(value);

@@ -196,8 +196,14 @@ int FileSystemSearch::searchfs(const std::string& diskPath, const std::string& d
                 handler.waitWhileBacklogged();
                 if (handler.shouldStop())
                     continue;
-                foundItem(match.path, match.isDirectory, false, match.isDirectory ? 0 : match.size,
-                          match.modificationTime, match.creationTime, match.accessTime, diskKey, handler);
+                foundItem({.diskKey = diskKey,
+                           .path = match.path,
+                           .isDirectory = match.isDirectory,
+                           .size = match.isDirectory ? 0 : match.size,
+                           .modDate = match.modificationTime,
+                           .creationDate = match.creationTime,
+                           .lastAccessDate = match.accessTime},
+                          handler);
             }
         }
         if (error == EBUSY) // the volume changed: start over; the manager drops repeated paths
@@ -310,13 +316,14 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
     if (!handler.showHiddenItems() && fsUtilities.isHidden(directoryPath))
         return {};
 
-    // Listed in bulk; attributes are read only where they are needed: for the entries whose name
-    // matches (the results carry them), for mount points (their file system decides whether to enter
-    // them) and for entries whose kind the listing doesn't tell. Any other folder lies on the file
-    // system of the folder listed. The live cache needs names only.
+    // Listed in bulk; attributes are read only where they are needed: for mount points (their file
+    // system decides whether to enter them) and for entries whose kind the listing doesn't tell. Any
+    // other folder lies on the file system of the folder listed. A matching item's size and dates are
+    // left to the search, which reads them on its judging threads, and only for what it keeps. The live
+    // cache needs names only.
     thread_local FSCILive::FolderContents contents;
     contents.clear();
-    std::vector<FSItemAndAttrs> matches;
+    std::vector<SearchResult::Found> matches;
     std::vector<Folder> subfolders;
     // Where each subfolder stands among the folders recorded in the cache.
     std::vector<std::size_t> cachedFolderIndex;
@@ -324,18 +331,25 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
         threadIterator().forEachEntry(directoryPath, [&](const DirectoryEntry& entry) {
             const bool wanted = query.nameMatcher().isPossibleMatch(entry.name(), false);
             const auto kind = entry.kind();
-            if (!wanted && (kind == DirectoryEntry::Kind::file || kind == DirectoryEntry::Kind::symbolicLink)) {
+            const bool listedAsFile =
+                kind == DirectoryEntry::Kind::file || kind == DirectoryEntry::Kind::symbolicLink;
+            if (listedAsFile && !wanted) {
                 if (liveCache)
                     contents.addFile(entry.name());
                 return;
             }
             FSItemAndAttrs item;
             item.fullPath = entry.path();
-            if (!wanted && kind == DirectoryEntry::Kind::directory && mountPoints &&
-                !mountPoints->contains(item.fullPath)) {
+            bool attributesUnread = true;
+            if (listedAsFile) {
+                item.isRegularFile = kind == DirectoryEntry::Kind::file;
+            } else if (kind == DirectoryEntry::Kind::directory && mountPoints &&
+                       !mountPoints->contains(item.fullPath)) {
                 item.isDirectory = true;
                 item.fileSystem = folder.fileSystem;
-            } else if (!entry.describe(item)) {
+            } else if (entry.describe(item)) {
+                attributesUnread = false;
+            } else {
                 return;
             }
             if (item.isDirectory &&
@@ -350,10 +364,16 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
                 else
                     contents.addFile(entry.name());
             }
-            if (wanted) {
-                item.name = entry.name();
-                matches.push_back(std::move(item));
-            }
+            if (wanted)
+                matches.push_back({.diskKey = diskKey,
+                                   .path = std::move(item.fullPath),
+                                   .isDirectory = item.isDirectory,
+                                   .isRegularFile = item.isRegularFile,
+                                   .size = item.fileSize,
+                                   .modDate = item.modifyTime.tv_sec,
+                                   .creationDate = item.createTime.tv_sec,
+                                   .lastAccessDate = item.accessTime.tv_sec,
+                                   .attributesUnread = attributesUnread});
         });
     if (error != 0)
         LogFunc("cannot list " + directoryPath + ": " + errnoName(error));
@@ -368,14 +388,13 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
                 subfolders[i].cacheID = childIDs[cachedFolderIndex[i]];
     }
 
-    for (FSItemAndAttrs& item : matches) {
+    for (SearchResult::Found& found : matches) {
         if (handler.shouldStop())
             break;
         handler.waitWhileBacklogged();
         if (handler.shouldStop())
             break;
-        foundItem(std::move(item.fullPath), item.isDirectory, item.isRegularFile, item.fileSize,
-                  item.modifyTime.tv_sec, item.createTime.tv_sec, item.accessTime.tv_sec, diskKey, handler);
+        foundItem(std::move(found), handler);
     }
 
     const auto count = static_cast<std::int64_t>(subfolders.size());
@@ -391,22 +410,11 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
     return subfolders;
 }
 
-void FileSystemSearch::foundItem(std::string path, bool isDirectory, bool isRegularFile,
-                                 std::uint64_t fileSize, std::int64_t modDate, std::int64_t createDate,
-                                 std::int64_t accessDate, const std::string& diskKey,
-                                 SearchDataSourceDelegate& handler)
+void FileSystemSearch::foundItem(SearchResult::Found found, SearchDataSourceDelegate& handler)
 {
-    handler.supplySearchResult(
-        SearchResult({.supplier = SearchResultSupplier::fileSystem,
-                      .diskKey = diskKey,
-                      .path = fsUtilities.profile().correctRootBasedPath(std::move(path)),
-                      .isDirectory = isDirectory,
-                      .isRegularFile = isRegularFile,
-                      .size = fileSize,
-                      .modDate = modDate,
-                      .creationDate = createDate,
-                      .lastAccessDate = accessDate}),
-        *this);
+    found.supplier = SearchResultSupplier::fileSystem;
+    found.path = fsUtilities.profile().correctRootBasedPath(std::move(found.path));
+    handler.supplySearchResult(SearchResult(std::move(found)), *this);
 }
 
 } // namespace tarnivo

@@ -8,6 +8,7 @@
 #include "platform/fs/CatalogSearch.h"
 #include "platform/fs/FSItemAndAttrs.h"
 #include "protocol/SearchDataSource.h"
+#include "protocol/SearchResult.h"
 
 #include <atomic>
 #include <cstdint>
@@ -94,10 +95,8 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
                                          const std::optional<std::set<std::int64_t>>& allowedFsids,
                                          const MountPoints& mountPoints, const SearchQuery& query,
                                          SearchDataSourceDelegate& handler);
-    // `isRegularFile`: the listing said so (the catalog does not say).
-    void foundItem(std::string path, bool isDirectory, bool isRegularFile, std::uint64_t fileSize,
-                   std::int64_t modDate, std::int64_t createDate, std::int64_t accessDate,
-                   const std::string& diskKey, SearchDataSourceDelegate& handler);
+    // Hands over what a listing or the catalog found, its path made root-based.
+    void foundItem(SearchResult::Found found, SearchDataSourceDelegate& handler);
 
     const std::shared_ptr<FSCILiveManager> liveCaches;
     const std::shared_ptr<ActivityController> activityController;

@@ -3,10 +3,16 @@
 #include "query/DateCommandCreator.h"
 #include "query/QuerySearchArguments.h"
 #include "protocol/SearchResult.h"
+#include "tests/core/TempFolder.h"
 #include "tests/query/DateTestSupport.h"
 #include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 namespace tarnivo {
 namespace {
@@ -191,6 +197,26 @@ TEST(DatePhrases, ExtremeCountsNeitherWrapNorStop)
     EXPECT_EQ(rangeOf(*command), (DateRange{-62135596800, bound("now")}));
     EXPECT_EQ(dateCommandOf("modified last 9223372036854775807 minutes")->commandToString(),
               command->commandToString());
+}
+
+TEST(DateCommand, ReadsTheDatesAListingLeftUnread)
+{
+    DateEnvironment environment("en_US", "America/New_York", "2026-02-11 09:30");
+    test::TempFolder folder;
+    const auto path = (folder.path / "notes.txt").string();
+    std::ofstream(path) << "x";
+    const timespec times[2] = {{bound("2026-02-11") + 3600, 0}, {bound("2026-02-11") + 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    DateCommand modifiedToday(DateCommandWhen::relative(WhenType::today), DateCommandWhat::modificationDate);
+
+    SearchResult listed({.path = path, .isRegularFile = true, .attributesUnread = true});
+    EXPECT_EQ(modifiedToday.commandImpApply(listed, nullptr, QueryContainer()), CommandApplyResult::accept);
+    EXPECT_FALSE(listed.attributesUnread);
+    EXPECT_EQ(listed.modDate, bound("2026-02-11") + 3600);
+
+    // Gone since it was listed: nothing to judge by.
+    SearchResult gone({.path = path + ".old", .isRegularFile = true, .attributesUnread = true});
+    EXPECT_EQ(modifiedToday.commandImpApply(gone, nullptr, QueryContainer()), CommandApplyResult::exclude);
 }
 
 TEST(DateCommand, VerdictsSearchArgumentsAndReplacement)

@@ -2,12 +2,14 @@
 
 #include "query/QuerySearchArguments.h"
 #include "protocol/SearchResult.h"
+#include "tests/core/TempFolder.h"
 #include "tests/query/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
 
+#include <fstream>
 #include <limits>
 
 namespace tarnivo {
@@ -71,6 +73,21 @@ TEST(SizeCommand, VerdictsAtTheEdges)
         // Folders never pass a size command.
         EXPECT_EQ(verdict(command, c.size, true), CommandApplyResult::exclude) << command.commandToString();
     }
+}
+
+TEST(SizeCommand, ReadsTheSizeAListingLeftUnread)
+{
+    test::TempFolder folder;
+    const auto path = (folder.path / "big.bin").string();
+    std::ofstream(path) << std::string(5000, 'x');
+    SizeCommand overAKilobyte(Type::greaterThan, Units::kilobytes, 1);
+
+    SearchResult listed({.path = path, .isRegularFile = true, .attributesUnread = true});
+    EXPECT_EQ(overAKilobyte.commandImpApply(listed, nullptr, QueryContainer()), CommandApplyResult::accept);
+    EXPECT_EQ(listed.size, 5000u);
+
+    SearchResult gone({.path = path + ".old", .isRegularFile = true, .attributesUnread = true});
+    EXPECT_EQ(overAKilobyte.commandImpApply(gone, nullptr, QueryContainer()), CommandApplyResult::exclude);
 }
 
 TEST(SizeCommand, SearchRangesOfSeveralCommands)

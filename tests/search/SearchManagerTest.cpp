@@ -13,7 +13,9 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarnivo;
@@ -649,6 +651,32 @@ TEST_F(SearchManagerTest, CommandsAndNameWordsDecideTogether)
         ASSERT_TRUE(loop->runUntil([&] { return owner->finishedCount > before; })) << c.text;
         EXPECT_EQ(asSet(owner->foundPaths), c.found) << c.text;
     }
+}
+
+TEST_F(SearchManagerTest, AFileListedWithoutItsAttributesIsKeptWithThemAndOneGoneSinceIsDropped)
+{
+    const auto kept = (folder.path / "report.txt").string();
+    std::ofstream(kept) << std::string(123, 'x');
+    const timespec times[2] = {{1700000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+    const auto listed = [](const std::string& path) {
+        return SearchResult({.supplier = SearchResultSupplier::fileSystem,
+                             .path = path,
+                             .isRegularFile = true,
+                             .attributesUnread = true});
+    };
+    auto files = engine(SearchResultSupplier::fileSystem,
+                        {{listed(kept), listed((folder.path / "old report.txt").string())}});
+    auto m = makeManager(query("report"), {{}, {files}});
+    m->search();
+    ASSERT_TRUE(runUntilFinished());
+    ASSERT_EQ(owner->foundResults.size(), 1u);
+    const SearchResult& found = owner->foundResults.front();
+    EXPECT_EQ(found.path, kept);
+    EXPECT_FALSE(found.attributesUnread);
+    EXPECT_EQ(found.size, 123u);
+    EXPECT_EQ(found.modDate, 1600000000);
+    EXPECT_EQ(found.lastAccessDate, 1700000000);
 }
 
 TEST(SearchManagerSplitPath, FindsTheFoldersWhoseNamesHoldAWord)

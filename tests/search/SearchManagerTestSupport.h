@@ -41,6 +41,7 @@ class RecordingOwner : public SearchManagerDelegate {
   public:
     std::vector<std::string> events;
     std::vector<std::string> foundPaths;
+    std::vector<SearchResult> foundResults;
     std::vector<SearchManagerProgress> progressReports;
     int finishedCount = 0;
     int beganCount = 0;
@@ -55,6 +56,7 @@ class RecordingOwner : public SearchManagerDelegate {
         EXPECT_FALSE(items.empty());
         for (const auto& item : items)
             foundPaths.push_back(item.path);
+        foundResults.insert(foundResults.end(), items.begin(), items.end());
         events.push_back("found");
     }
     void searchManagerHasFinishedAllSearches(const SearchQuery&) override

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <thread>
@@ -121,16 +123,25 @@ TEST_F(FileSystemSearchTest, SymbolicLinksAreFilesAndAreNotFollowed)
     EXPECT_FALSE(handler.results()[0].isDirectory);
 }
 
-// The content matcher types a file the listing found regular without a stat of its own.
-TEST_F(FileSystemSearchTest, ResultsSayWhichTheListingFoundRegular)
+// The content matcher types a file the listing found regular without a stat of its own; the search
+// reads an item's size and dates only if it keeps the item.
+TEST_F(FileSystemSearchTest, ResultsSayWhatTheListingFoundAndLeaveTheirAttributesUnread)
 {
     CollectingSearchDataSourceDelegate handler(false, [] { return false; });
     engine()->search(query("alpha", {root.string()}), handler);
     std::size_t regular = 0;
     ASSERT_FALSE(handler.results().empty());
-    for (const auto& result : handler.results()) {
-        const bool isRegular = fs::is_regular_file(fs::symlink_status(result.path));
+    for (auto result : handler.results()) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(result.path.c_str(), &status), 0) << result.path;
+        const bool isRegular = S_ISREG(status.st_mode);
         EXPECT_EQ(result.isRegularFile, isRegular) << result.path;
+        EXPECT_EQ(result.isDirectory, S_ISDIR(status.st_mode)) << result.path;
+        EXPECT_TRUE(result.attributesUnread) << result.path;
+        ASSERT_TRUE(result.readListedAttributes()) << result.path;
+        EXPECT_EQ(result.modDate, status.st_mtime) << result.path;
+        if (isRegular)
+            EXPECT_EQ(result.size, static_cast<std::uint64_t>(status.st_size)) << result.path;
         regular += isRegular;
     }
     EXPECT_GT(regular, 0u);
