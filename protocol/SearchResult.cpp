@@ -133,19 +133,24 @@ const std::string& requiredString(const nlohmann::json& object, const char* key)
 
 } // namespace
 
+SearchResult::Found SearchResult::Found::listed(const FSItemAndAttrs& item, std::string path)
+{
+    return {.path = std::move(path),
+            .isDirectory = item.isDirectory,
+            .isRegularFile = item.isRegularFile,
+            .size = item.fileSize,
+            .modDate = item.modifyTime.tv_sec,
+            .creationDate = item.createTime.tv_sec,
+            .lastAccessDate = item.accessTime.tv_sec};
+}
+
 SearchResult::SearchResult(SearchResultSupplier supplier, const FSItemAndAttrs& fsItem,
                            std::optional<std::string> diskKey, bool ignoreSearchLocation)
-    : SearchResult({.supplier = supplier,
-                    .diskKey = std::move(diskKey),
-                    .path = fsItem.fullPath,
-                    .isDirectory = fsItem.isDirectory,
-                    .isRegularFile = fsItem.isRegularFile,
-                    .size = fsItem.fileSize,
-                    .modDate = fsItem.modifyTime.tv_sec,
-                    .creationDate = fsItem.createTime.tv_sec,
-                    .lastAccessDate = fsItem.accessTime.tv_sec,
-                    .strikeThroughDisplayNameIfMissing = true})
+    : SearchResult(Found::listed(fsItem, fsItem.fullPath))
 {
+    searchResultSuppliedBy = supplier;
+    this->diskKey = std::move(diskKey);
+    strikeThroughDisplayNameIfMissing = true;
     this->ignoreSearchLocation = ignoreSearchLocation;
 }
 

@@ -81,6 +81,10 @@ class SearchResult {
         std::int64_t lastAccessDate = 0;
         bool strikeThroughDisplayNameIfMissing = false;
         bool attributesUnread = false;
+
+        // The kind, size and dates a listing gave for an item (times cut to whole seconds); the path comes
+        // apart, so that a caller may move it out of the item.
+        static Found listed(const FSItemAndAttrs& item, std::string path);
     };
     explicit SearchResult(Found found)
         : diskKey(std::move(found.diskKey)), path(std::move(found.path)), size(found.size),

@@ -364,16 +364,12 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
                 else
                     contents.addFile(entry.name());
             }
-            if (wanted)
-                matches.push_back({.diskKey = diskKey,
-                                   .path = std::move(item.fullPath),
-                                   .isDirectory = item.isDirectory,
-                                   .isRegularFile = item.isRegularFile,
-                                   .size = item.fileSize,
-                                   .modDate = item.modifyTime.tv_sec,
-                                   .creationDate = item.createTime.tv_sec,
-                                   .lastAccessDate = item.accessTime.tv_sec,
-                                   .attributesUnread = attributesUnread});
+            if (wanted) {
+                auto& found =
+                    matches.emplace_back(SearchResult::Found::listed(item, std::move(item.fullPath)));
+                found.diskKey = diskKey;
+                found.attributesUnread = attributesUnread;
+            }
         });
     if (error != 0)
         LogFunc("cannot list " + directoryPath + ": " + errnoName(error));
