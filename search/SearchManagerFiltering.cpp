@@ -332,7 +332,7 @@ bool SearchManager::candidatePasses(SearchResult& candidate,
     }
     if (!searchResultPassesFiltering(candidate, this, &commands))
         return false;
-    // A listing leaves a file's size and dates unread (the commands that judge by them read them
+    // A listing leaves an item's size and dates unread (the commands that judge by them read them
     // first): most files a content search looks at never pass.
     if (candidate.attributesUnread && !candidate.readListedAttributes())
         return false;
