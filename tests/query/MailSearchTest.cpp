@@ -1,5 +1,6 @@
 #include "core/DefaultsStore.h"
 #include "platform/html/HTMLText.h"
+#include "platform/mail/MailMessages.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/MailSearchCommand.h"
 #include "query/SearchQuery.h"
@@ -22,14 +23,14 @@ std::string message(const std::string& subject, const std::string& body, const s
 }
 std::string emlx(const std::string& rfc822) { return std::to_string(rfc822.size()) + "\n" + rfc822 + "<plist/>"; }
 
-class MailMessages : public ::testing::Test {
+class MailFiles : public ::testing::Test {
   protected:
     // Settings of its own: other test programs of the run write the run's settings file meanwhile.
     test::ScopedXdg xdg;
     testing::TempTree tree;
 };
 
-TEST_F(MailMessages, CountLineSubjectAndHeader)
+TEST_F(MailFiles, CountLineSubjectAndHeader)
 {
     const std::string body = message("Subject: Alpha report\n", "the beta figures");
     struct Case {
@@ -79,7 +80,7 @@ TEST_F(MailMessages, CountLineSubjectAndHeader)
     }
 }
 
-TEST_F(MailMessages, PartsCharsetsAndHTML)
+TEST_F(MailFiles, PartsCharsetsAndHTML)
 {
     const std::string mime =
         "Subject: =?UTF-8?B?Q2Fmw6kgbWVldGluZw==?=\n" // "Café meeting"
@@ -126,9 +127,11 @@ TEST_F(MailMessages, PartsCharsetsAndHTML)
         EXPECT_EQ(emlxParse::fileContainsWords(page, {c.word}), c.found) << c.word;
     // A module that is not there: no reader (and one log line), so the markup would be searched as text.
     EXPECT_FALSE(HTMLText::openModule({tree.path("missing.so")}));
+    // Nor a mail reader: one log line, and no message is read.
+    EXPECT_FALSE(MailMessages::openModule({tree.path("missing.so")}));
 }
 
-TEST_F(MailMessages, MboxFilesAndBadInput)
+TEST_F(MailFiles, MboxFilesAndBadInput)
 {
     const std::string mbox = "From ann@example.org Mon Jan  1 00:00:00 2024\n" + message("Subject: one\n", "apples") +
                              "\nFrom bob@example.org Mon Jan  1 00:00:00 2024\n" +
@@ -166,7 +169,7 @@ TEST_F(MailMessages, MboxFilesAndBadInput)
 }
 
 // A mail folder with Maildir, mbox and ".emlx" messages and what mail programs keep beside them.
-class MailSearch : public MailMessages {
+class MailSearch : public MailFiles {
   protected:
     void SetUp() override
     {

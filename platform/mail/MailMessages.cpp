@@ -1,0 +1,24 @@
+#include "platform/mail/MailMessages.h"
+
+#include "core/LogFunc.h"
+#include "core/ProgramModules.h"
+
+namespace tarnivo::MailMessages {
+
+const Module* openModule(const std::vector<std::filesystem::path>& candidates)
+{
+    std::string failures;
+    if (auto entry = reinterpret_cast<ModuleEntry>(openModuleEntry(candidates, moduleEntryName, failures)))
+        return entry();
+    LogFunc("Mail messages are not read, their reader is not available:" + failures);
+    return nullptr;
+}
+
+void read(const std::string& path, Visitor& visitor)
+{
+    static const Module* const module = openModule(programModuleCandidates(moduleFile));
+    if (module)
+        module->read(path, visitor);
+}
+
+} // namespace tarnivo::MailMessages

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarnivo {
+
+// The messages of a mail file, for programs that must not load the MIME library at launch: the reader is
+// a module of its own (module/), opened on the first call from the program's folder, else ../lib/tarnivo.
+namespace MailMessages {
+
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+// What a reading of a file reports, message by message, and what it asks for next. Calls come on the
+// reading's thread, in the file's order.
+class Visitor {
+  public:
+    virtual ~Visitor() = default;
+    enum class Next { body, nextMessage, stop };
+    // One message's header fields in order (names and values as written, each value unfolded).
+    virtual Next header(HeaderFields fields) = 0;
+    // The text of one of the message's text parts, decoded in its charset; false ends the message's texts.
+    // Parts of another type, of an encoding that is not known, or too large give none.
+    virtual bool bodyText(std::string text, bool isHTML) = 0;
+    // After the texts of a message whose body was asked for: whether to go on to the next message.
+    virtual bool bodyEnded() = 0;
+    // Why a file or a part is passed over, for the log.
+    virtual void passedOver(std::string why) = 0;
+};
+
+// Reads an ".emlx" file (a byte-count line, then an RFC 822 message), a Maildir message (the RFC 822
+// message alone) or an mbox file (messages each after a "From " line). Nothing is reported when the
+// module cannot be loaded (logged once). Any thread.
+void read(const std::string& path, Visitor& visitor);
+
+// What the module gives, through its one entry point, and where it is.
+struct Module {
+    void (*read)(const std::string& path, Visitor& visitor);
+};
+using ModuleEntry = const Module* (*)();
+constexpr const char* moduleEntryName = "tarnivo_mail_reader_module";
+constexpr const char* moduleFile = "libtarnivo_mail_reader.so";
+
+// The first of `candidates` that opens as the module, kept open for the rest of the run; null, with
+// one log line, when none does.
+const Module* openModule(const std::vector<std::filesystem::path>& candidates);
+
+} // namespace MailMessages
+
+} // namespace tarnivo
