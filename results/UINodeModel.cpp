@@ -410,6 +410,9 @@ void UINodeModel::showNextDisplay()
     if (pending.generation == generation) {
         for (auto& [node, state] : pending.childChanges)
             node->changed(std::move(state));
+        // A newer generation begins with a display of its own (clear()), which ends any held drawing.
+        pending.change.morePartsFollow =
+            !pendingDisplays.empty() && pendingDisplays.front().generation == generation;
         if (pending.told)
             setDisplay(std::move(pending.change));
         // Rows whose children were sorted again show them in their new order.

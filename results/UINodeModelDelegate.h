@@ -25,6 +25,9 @@ struct DisplayChange {
     std::vector<std::uint32_t> replaced;
     // Ascending positions, in `rows`, of the rows that came in.
     std::vector<std::uint32_t> inserted;
+    // A long insertion comes in parts, a main-queue turn each: more of it follows in the next turn, so a
+    // view may leave its drawing until a change without this.
+    bool morePartsFollow = false;
 };
 
 // A view that shows a model's rows; called on the main thread.

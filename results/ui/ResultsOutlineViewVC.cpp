@@ -135,6 +135,8 @@ ResultsOutlineView* ResultsOutlineViewVC::resultsOutlineView() const
 void ResultsOutlineViewVC::setModel(const std::shared_ptr<UINodeModel>& newModel)
 {
     model = newModel;
+    // Drawing held for the rest of another model's insertion is not held for this one.
+    holdDrawing(false);
     if (!newModel)
         return;
     newModel->addDelegate(bridge);
@@ -144,8 +146,17 @@ void ResultsOutlineViewVC::setModel(const std::shared_ptr<UINodeModel>& newModel
 
 // MARK: Reloads
 
+void ResultsOutlineViewVC::holdDrawing(bool held)
+{
+    if (view && view->updatesEnabled() == held)
+        view->setUpdatesEnabled(!held);
+}
+
 void ResultsOutlineViewVC::displayChanged(const DisplayChange& change)
 {
+    // The parts of a long insertion are drawn once, after the last: drawing the visible rows takes
+    // longer than letting a part in.
+    holdDrawing(change.morePartsFollow);
     items->apply(change);
     if (change.reset) {
         calculateRankScale(true);

@@ -116,6 +116,8 @@ class ResultsOutlineViewVC final : public QObject {
     void informNodesBecameVisible();
 
   private:
+    // Whether the view leaves its drawing until the rest of an insertion has come (re-enabling draws).
+    void holdDrawing(bool held);
     struct ModelBridge;
     struct RowScan;
     void expanded(const QModelIndex& index);

@@ -298,6 +298,8 @@ TEST_F(ModelFixture, ALongInsertionReachesTheViewsInPartsOneTurnEach)
     for (std::size_t i = 1; i < 4; ++i) {
         EXPECT_FALSE(view->changes[i].reset);
         EXPECT_LE(view->changes[i].inserted.size(), UINodeModel::displayPartRows);
+        // Every part but the last says more follows, so a view may draw once at the end.
+        EXPECT_EQ(view->changes[i].morePartsFollow, i < 3) << i;
         inserted += view->changes[i].inserted.size();
     }
     EXPECT_EQ(inserted, total);
@@ -315,6 +317,9 @@ TEST_F(ModelFixture, ALongInsertionReachesTheViewsInPartsOneTurnEach)
     main.loop->runUntilIdle();
     EXPECT_EQ(view->displays.size(), 6u);
     EXPECT_TRUE(model->displayItems().empty());
+    // The part shown before the clear said more would follow; the clear's own display ends that.
+    EXPECT_TRUE(view->changes[4].morePartsFollow);
+    EXPECT_FALSE(view->changes[5].morePartsFollow);
 }
 
 TEST_F(ModelFixture, AColumnChangeQueuesItsScanBeforeTheResort)

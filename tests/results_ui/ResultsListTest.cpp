@@ -90,6 +90,43 @@ TEST_F(ResultsListTest, RowsLandingAllOverTheListKeepSelectionAndOpenRows)
     EXPECT_EQ(list->itemModel().rowCount(list->itemModel().indexOf(*dir)), 1);
 }
 
+// A long insertion reaches the list in parts, one turn each: the list draws once, after the last part,
+// and a model set meanwhile is drawn at once.
+TEST_F(ResultsListTest, ALongInsertionIsDrawnAfterItsLastPart)
+{
+    struct Watcher final : UINodeModelDelegate {
+        explicit Watcher(ResultsOutlineView& view) : view(view) {}
+        void displayChanged(const DisplayChange& change) override
+        {
+            held.push_back(change.morePartsFollow);
+            drawing.push_back(view.updatesEnabled());
+        }
+        void reloadNode(const UINode::Ptr&) override {}
+        ResultsOutlineView& view;
+        std::vector<bool> held, drawing;
+    };
+    show({file("first")});
+    const auto watcher = std::make_shared<Watcher>(view()); // told after the list
+    model->addDelegate(watcher);
+    std::vector<UINode::Ptr> rows;
+    const std::size_t total = 2 * UINodeModel::displayPartRows + 5;
+    for (std::size_t i = 0; i < total; ++i)
+        rows.push_back(test::row(test::result("/x/r" + std::to_string((i * 7919) % total))));
+    model->addMoreNodes(std::move(rows));
+    runUntil([&] { return model->displayItems().size() == total + 1; });
+    ASSERT_EQ(watcher->held, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(watcher->drawing, (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(view().updatesEnabled());
+
+    DisplayChange held;
+    held.rows = std::make_shared<const std::vector<UINode::Ptr>>(model->displayItems());
+    held.morePartsFollow = true;
+    list->displayChanged(held);
+    EXPECT_FALSE(view().updatesEnabled());
+    list->setModel(UINodeModel::create({defaults.get(), [] { return false; }}));
+    EXPECT_TRUE(view().updatesEnabled());
+}
+
 TEST_F(ResultsListTest, RowsAnswerExpandingAndDraggingAsTheirNodesAre)
 {
     std::filesystem::create_directory(folder.path / "dir");
