@@ -345,8 +345,11 @@ void ResultsCollectionVC::pinSizeSliderToVisibleArea()
     slider->raise();
 }
 
-void ResultsCollectionVC::displayChanged(const DisplayChange&)
+void ResultsCollectionVC::displayChanged(const DisplayChange& change)
 {
+    // The parts of a long insertion are laid out once, after the last: each layout reloads the grid.
+    if (change.morePartsFollow)
+        return;
     const auto model = nodeModel.lock();
     slider->setVisible(model && !model->displayItems().empty());
     if (isHidden()) {

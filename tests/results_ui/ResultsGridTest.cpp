@@ -116,6 +116,33 @@ TEST_F(GridFixture, AHiddenGridReadsTheListWhenItIsShown)
     EXPECT_EQ(names(grid->model().displayedItems()), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(GridFixture, ALongInsertionIsLaidOutAfterItsLastPart)
+{
+    struct Watcher final : UINodeModelDelegate {
+        explicit Watcher(const ResultsCollectionModel& grid) : grid(grid) {}
+        void displayChanged(const DisplayChange& change) override
+        {
+            held.push_back(change.morePartsFollow);
+            shown.push_back(grid.displayedItems().size());
+        }
+        void reloadNode(const UINode::Ptr&) override {}
+        const ResultsCollectionModel& grid;
+        std::vector<bool> held;
+        std::vector<std::size_t> shown;
+    };
+    show({row(result("/grid/first"))});
+    const auto watcher = std::make_shared<Watcher>(grid->model()); // told after the grid
+    model->addDelegate(watcher);
+    std::vector<UINode::Ptr> rows;
+    const std::size_t total = 2 * UINodeModel::displayPartRows + 5;
+    for (std::size_t i = 0; i < total; ++i)
+        rows.push_back(row(result("/grid/r" + std::to_string(i))));
+    model->addMoreNodes(std::move(rows));
+    runUntil([&] { return model->displayItems().size() == total + 1; });
+    ASSERT_EQ(watcher->held, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(watcher->shown, (std::vector<std::size_t>{1, 1, total + 1}));
+}
+
 TEST_F(GridFixture, TheSizeSliderSitsAtTheTopRightOfTheVisibleAreaOnceShown)
 {
     // Sized while hidden, as a window's results area sizes the grid it does not show yet.
