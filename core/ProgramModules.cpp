@@ -1,5 +1,7 @@
 #include "core/ProgramModules.h"
 
+#include "core/LogFunc.h"
+
 #include <dlfcn.h>
 
 namespace tarnivo {
@@ -12,8 +14,9 @@ std::vector<std::filesystem::path> programModuleCandidates(const std::string& fi
 }
 
 void* openModuleEntry(const std::vector<std::filesystem::path>& candidates, const char* symbol,
-                      std::string& failures)
+                      const std::string& unavailable)
 {
+    std::string failures;
     for (const auto& candidate : candidates) {
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
@@ -25,6 +28,7 @@ void* openModuleEntry(const std::vector<std::filesystem::path>& candidates, cons
         failures += " " + candidate.string() + " has no " + symbol + ";";
         dlclose(module);
     }
+    LogFunc(unavailable + ":" + failures);
     return nullptr;
 }
 

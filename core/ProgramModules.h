@@ -12,8 +12,8 @@ namespace tarnivo {
 std::vector<std::filesystem::path> programModuleCandidates(const std::string& file);
 
 // The entry point `symbol` of the first of `candidates` that opens and has one; the module stays open
-// for the rest of the run. Null when none does, `failures` then saying why for each.
+// for the rest of the run. Null when none does, after logging `unavailable` and why for each.
 void* openModuleEntry(const std::vector<std::filesystem::path>& candidates, const char* symbol,
-                      std::string& failures);
+                      const std::string& unavailable);
 
 } // namespace tarnivo

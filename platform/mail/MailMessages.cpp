@@ -1,17 +1,14 @@
 #include "platform/mail/MailMessages.h"
 
-#include "core/LogFunc.h"
 #include "core/ProgramModules.h"
 
 namespace tarnivo::MailMessages {
 
 const Module* openModule(const std::vector<std::filesystem::path>& candidates)
 {
-    std::string failures;
-    if (auto entry = reinterpret_cast<ModuleEntry>(openModuleEntry(candidates, moduleEntryName, failures)))
-        return entry();
-    LogFunc("Mail messages are not read, their reader is not available:" + failures);
-    return nullptr;
+    const auto entry = reinterpret_cast<ModuleEntry>(openModuleEntry(
+        candidates, moduleEntryName, "Mail messages are not read, their reader is not available"));
+    return entry ? entry() : nullptr;
 }
 
 void read(const std::string& path, Visitor& visitor)

@@ -53,12 +53,9 @@ class CombinedClassifier final : public ImageClassifier {
 
 const VisionBackend* openVisionBackend(const std::vector<std::filesystem::path>& candidates)
 {
-    std::string failures;
-    if (auto factory = reinterpret_cast<VisionBackendFactory>(
-            openModuleEntry(candidates, visionBackendFactoryName, failures)))
-        return factory(logFromBackend);
-    LogFunc("image recognition is not available:" + failures);
-    return nullptr;
+    const auto factory = reinterpret_cast<VisionBackendFactory>(
+        openModuleEntry(candidates, visionBackendFactoryName, "image recognition is not available"));
+    return factory ? factory(logFromBackend) : nullptr;
 }
 
 std::shared_ptr<ImageClassifier> ImageClassifier::cascades(const std::string& folder)
