@@ -5,11 +5,14 @@
 
 #include "core/LogFunc.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,11 +62,42 @@ int openFolder(const std::string& folder)
     }
 }
 
+std::atomic<int> foldersHeldForSubfolders{0};
+
+// The most folders held open for their subfolders at once: a quarter of what the process may open, up
+// to a thousand. The kernel's table of descriptors is grown to hold them here, before the program
+// starts its threads: growing a table that threads share waits for one of the kernel's grace periods
+// (tens of milliseconds) on the thread that opens the descriptor.
+const int mostFoldersHeldForSubfolders = [] {
+    struct rlimit limit {};
+    const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    const int most = int(std::min<rlim_t>(soft / 4, 1024));
+    if (const int any = ::open("/", O_PATH | O_CLOEXEC); any >= 0) {
+        if (const int highest = ::fcntl(any, F_DUPFD_CLOEXEC, 2 * most); highest >= 0)
+            ::close(highest);
+        ::close(any);
+    }
+    return most;
+}();
+
 } // namespace
 
 FolderDescriptor::~FolderDescriptor()
 {
     ::close(fd_);
+    if (heldForSubfolders_)
+        --foldersHeldForSubfolders;
+}
+
+std::shared_ptr<const FolderDescriptor> FolderDescriptor::holdForSubfolders(int fd)
+{
+    if (++foldersHeldForSubfolders > mostFoldersHeldForSubfolders) {
+        --foldersHeldForSubfolders;
+        return nullptr;
+    }
+    auto held = std::make_shared<FolderDescriptor>(fd);
+    held->heldForSubfolders_ = true;
+    return held;
 }
 
 DirectoryEntry::Kind DirectoryEntry::kind() const
@@ -124,12 +158,17 @@ DirectoryListing DirectoryIterator::list(const std::string& path, bool keepSpeci
     return result;
 }
 
-int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisitor& visit)
+int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisitor& visit,
+                                        const FolderDescriptor* within,
+                                        std::shared_ptr<const FolderDescriptor>* keptOpen)
 {
     // "/" stays the root; every other folder loses its trailing slashes so names join with one "/".
     const std::string folder(withoutTrailingSlashes(path));
 
-    int fd = folder.empty() ? -1 : openFolder(folder);
+    int fd = folder.empty() ? -1
+             : within       ? ::openat(within->fd(), lastPathComponent(folder).c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                            : openFolder(folder);
     if (fd < 0) {
         int error = folder.empty() ? ENOENT : errno;
         LogFunc("open error: " + folder + " " + errnoName(error));
@@ -154,7 +193,11 @@ int32_t DirectoryIterator::forEachEntry(const std::string& path, const EntryVisi
                 visit(DirectoryEntry(fd, entry->d_name, entry->d_type, prefix));
         }
     }
-    ::close(fd);
+    auto held = keptOpen && error == 0 ? FolderDescriptor::holdForSubfolders(fd) : nullptr;
+    if (!held)
+        ::close(fd);
+    if (keptOpen)
+        *keptOpen = std::move(held);
     return error;
 }
 

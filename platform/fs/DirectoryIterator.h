@@ -57,8 +57,13 @@ class FolderDescriptor {
 
     int fd() const { return fd_; }
 
+    // Takes `fd` for opening the folder's subfolders from, while few enough are held so for the process
+    // to have descriptors to spare; none past that, and `fd` stays the caller's.
+    static std::shared_ptr<const FolderDescriptor> holdForSubfolders(int fd);
+
   private:
     const int fd_;
+    bool heldForSubfolders_ = false;
 };
 
 // Lists the entries of one folder, one level deep, in bulk: getdents64 into a 64 KiB buffer and one
@@ -92,9 +97,14 @@ class DirectoryIterator {
     static FilesAndDirectories urlContentsOfDirectory(const std::string& folderPath);
 
     // For walks that read the attributes of only some entries: calls `visit` for every entry but "." and
-    // "..". Answers the error number as a listing does.
+    // "..". Answers the error number as a listing does. A walk down a tree passes the open folder that
+    // holds `path` as `within`, so that the folder is opened by its name, not by walking its whole path
+    // again, and takes the folder's own descriptor in `keptOpen` for its subfolders (none when too
+    // many are held).
     using EntryVisitor = std::function<void(const DirectoryEntry& entry)>;
-    int32_t forEachEntry(const std::string& path, const EntryVisitor& visit);
+    int32_t forEachEntry(const std::string& path, const EntryVisitor& visit,
+                         const FolderDescriptor* within = nullptr,
+                         std::shared_ptr<const FolderDescriptor>* keptOpen = nullptr);
 
     // One item's kind and attributes, the link itself for a symbolic link, its name and path included;
     // absent when nothing can be read at the path. Paths of any length.

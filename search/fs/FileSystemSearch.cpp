@@ -250,7 +250,8 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     MountPoints mountPoints;
     if (const auto inside = MountTable::mountPointsInside(*MountTable::current(), path))
         mountPoints.emplace(inside->begin(), inside->end());
-    Locked<std::deque<Folder>> pending{std::deque<Folder>{Folder{path, std::nullopt, FSUtilities::fsid(path)}}};
+    Locked<std::deque<Folder>> pending{
+        std::deque<Folder>{Folder{path, std::nullopt, FSUtilities::fsid(path), nullptr}}};
     OperationQueue crawlQueue(crawlWidth);
     // The operation that ends a batch puts the next one on the queue, so the queue never runs dry
     // between batches and no thread has to be woken to start each one; this thread waits for the end.
@@ -265,6 +266,9 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
         if (!userCanceled) {
             std::vector<Folder> subfolders =
                 iterateDirectory(batch[index], liveCache.get(), diskKey, allowedFsids, mountPoints, query, handler);
+            // The last of a folder's subfolders to be listed closes it here, beside the other
+            // listings, rather than at the batch's end, while the other worker waits for work.
+            batch[index].parent.reset();
             pending.access([&](std::deque<Folder>& folders) {
                 for (Folder& subfolder : subfolders)
                     if (depthLimit < 1 || MaxDepth::calcPathDepth(subfolder.path, false, volumeRoot) <= depthLimit)
@@ -327,8 +331,10 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
     std::vector<Folder> subfolders;
     // Where each subfolder stands among the folders recorded in the cache.
     std::vector<std::size_t> cachedFolderIndex;
-    const int32_t error =
-        threadIterator().forEachEntry(directoryPath, [&](const DirectoryEntry& entry) {
+    std::shared_ptr<const FolderDescriptor> listed;
+    const int32_t error = threadIterator().forEachEntry(
+        directoryPath,
+        [&](const DirectoryEntry& entry) {
             const bool wanted = query.nameMatcher().isPossibleMatch(entry.name(), false);
             const auto kind = entry.kind();
             const bool listedAsFile =
@@ -354,8 +360,8 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
             }
             if (item.isDirectory &&
                 (!allowedFsids || !item.fileSystem || allowedFsids->contains(fsidKey(*item.fileSystem)))) {
-                subfolders.push_back(
-                    Folder{wanted ? item.fullPath : std::move(item.fullPath), std::nullopt, item.fileSystem});
+                subfolders.push_back(Folder{wanted ? item.fullPath : std::move(item.fullPath), std::nullopt,
+                                            item.fileSystem, nullptr});
                 cachedFolderIndex.push_back(contents.folderCount());
             }
             if (liveCache) {
@@ -370,9 +376,12 @@ FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, co
                 found.diskKey = diskKey;
                 found.attributesUnread = attributesUnread;
             }
-        });
+        },
+        folder.parent.get(), &listed);
     if (error != 0)
         LogFunc("cannot list " + directoryPath + ": " + errnoName(error));
+    for (Folder& subfolder : subfolders)
+        subfolder.parent = listed;
 
     // A folder that could not be read whole keeps what the cache knew of it: recording the part that
     // was read would make the rest look deleted.

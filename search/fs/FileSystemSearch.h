@@ -26,6 +26,7 @@ class CatalogSearch;
 class FSCILive;
 class FSCILiveManager;
 class FSUtilities;
+class FolderDescriptor;
 class SearchDataSourceDelegate;
 
 // Finds files and folders by name by reading the volumes themselves: a whole volume searched for a
@@ -81,6 +82,9 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
         std::string path;
         std::optional<std::uint32_t> cacheID;
         std::optional<FSID> fileSystem; // of the folder itself
+        // Its parent, held open while the process has descriptors to spare: opening a folder by its
+        // whole path walks every folder above it again, much of a deep tree's listing time.
+        std::shared_ptr<const FolderDescriptor> parent;
     };
     // The paths of the mount points below a crawled location; none when they are unknown.
     using MountPoints = std::optional<std::unordered_set<std::string>>;

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <vector>
@@ -61,6 +64,96 @@ TEST(DirectoryIterator, EntriesAreReadRelativeToAnOpenFolder)
     EXPECT_FALSE(item.isDirectory);
     EXPECT_FALSE(DirectoryIterator::describeItem(*folder, "gone", item));
     EXPECT_FALSE(DirectoryIterator::openForLookups(tree.path("top/gone")));
+}
+
+long openDescriptors()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+}
+
+// A walk down a tree opens each folder by its name from its parent's held descriptor, so the bottom
+// of a chain deeper than PATH_MAX is reached, a parent moved meanwhile still leads to its folders, and
+// the walk leaves no descriptor behind.
+TEST(DirectoryIterator, AWalkDownATreeOpensEachFolderFromItsHeldParent)
+{
+    TempTree tree;
+    const std::string file = tree.deepFile("deep", 25, "bottom.txt");
+    tree.folder("top/sub");
+    const long before = openDescriptors();
+    DirectoryIterator iterator;
+    const auto walk = [&](std::string folder, std::shared_ptr<const FolderDescriptor> parent) {
+        std::vector<std::string> files;
+        for (;;) {
+            std::string subfolder;
+            std::shared_ptr<const FolderDescriptor> listed;
+            const int32_t error = iterator.forEachEntry(
+                folder,
+                [&](const DirectoryEntry& entry) {
+                    if (entry.kind() == DirectoryEntry::Kind::directory)
+                        subfolder = entry.path();
+                    else
+                        files.push_back(entry.path());
+                },
+                parent.get(), &listed);
+            EXPECT_EQ(error, 0) << folder;
+            if (subfolder.empty() || error != 0)
+                return files;
+            EXPECT_TRUE(listed);
+            parent = std::move(listed);
+            folder = subfolder;
+        }
+    };
+    EXPECT_EQ(walk(tree.path("deep"), nullptr), std::vector<std::string>{file});
+
+    std::shared_ptr<const FolderDescriptor> top;
+    ASSERT_EQ(iterator.forEachEntry(
+                  tree.path("top"), [](const DirectoryEntry&) {}, nullptr, &top),
+              0);
+    ASSERT_TRUE(top);
+    std::filesystem::rename(tree.path("top"), tree.path("moved"));
+    EXPECT_EQ(iterator.forEachEntry(
+                  tree.path("top/sub"), [](const DirectoryEntry&) {}, top.get()),
+              0);
+    top.reset();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// Folders are held for their subfolders only while the process has descriptors to spare; past that a
+// listing closes its folder as before, and one let go makes room for another.
+TEST(DirectoryIterator, FoldersAreHeldOnlyWhileDescriptorsAreToSpare)
+{
+    TempTree tree;
+    tree.folder("a");
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<std::shared_ptr<const FolderDescriptor>> held;
+    for (;;) {
+        const int fd = ::open(tree.path("a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto one = FolderDescriptor::holdForSubfolders(fd);
+        if (!one) {
+            ::close(fd);
+            break;
+        }
+        held.push_back(std::move(one));
+        ASSERT_LE(held.size(), limit.rlim_cur / 4);
+    }
+    EXPECT_FALSE(held.empty());
+
+    const long before = openDescriptors();
+    std::shared_ptr<const FolderDescriptor> listed;
+    EXPECT_EQ(DirectoryIterator().forEachEntry(
+                  tree.path("a"), [](const DirectoryEntry&) {}, nullptr, &listed),
+              0);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(openDescriptors(), before);
+
+    held.pop_back();
+    EXPECT_EQ(DirectoryIterator().forEachEntry(
+                  tree.path("a"), [](const DirectoryEntry&) {}, nullptr, &listed),
+              0);
+    EXPECT_TRUE(listed);
 }
 
 TEST(DirectoryIterator, ListsFilesFoldersAndLinksButNoFifosOrSockets)
