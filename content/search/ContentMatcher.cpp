@@ -392,8 +392,8 @@ std::vector<FoundItem> summaryItems(std::string_view text, const std::vector<Tex
             title += ":  ";
         }
         ContentTextMatch::appendSnippet(title, text, ranges[i], ascii);
-        items.emplace_back(FoundItem::Category::summary, std::move(title), std::string(), std::move(location),
-                           0u, 0, std::nullopt);
+        items.push_back(FoundItem{FoundItem::Category::summary, std::move(title), "", std::move(location), 0, 0,
+                                  std::nullopt});
     }
     return items;
 }
