@@ -3,6 +3,7 @@
 #include "tests/query/QueryTestSupport.h"
 
 #include "content/search/ContentSearchCommand.h"
+#include "core/StringUtils.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "protocol/SearchEngineRegistry.h"
 #include "query/CacheVC_IndexInterface.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -232,8 +234,12 @@ TEST(ContentIndexSearchTest, ASearchDuringABuildOfTheSameCacheFindsOnlyWhatIsThe
     build.join();
     f.services.loop.loop->runUntilIdle();
     searchOnce();
-    // The name words hold for content hits too: f1, f10...f19, f100...f199, f1000...f1499.
-    EXPECT_EQ(lastContentHits, 611u) << "after " << searches << " searches";
+    // The name words hold for content hits too, on their whole path: f1, f10...f19, f100...f199,
+    // f1000...f1499, or every file where the temporary folder's random name holds "f1".
+    std::string tempPath = f.temp.path.string();
+    std::transform(tempPath.begin(), tempPath.end(), tempPath.begin(), asciiLowered);
+    EXPECT_EQ(lastContentHits, tempPath.find("f1") == std::string::npos ? 611u : 1500u)
+        << "after " << searches << " searches";
     EXPECT_TRUE(f.services.alerts.empty());
 }
 
