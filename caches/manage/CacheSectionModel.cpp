@@ -176,6 +176,7 @@ std::vector<EntryGroup> CacheSectionModel::makeGroups(const std::vector<std::str
 
 void CacheSectionModel::load(const std::shared_ptr<ContentIndex>& cache)
 {
+    chosenCacheID = cache ? std::optional(cache->id) : std::nullopt;
     if (!cache) {
         entries_ = filtered_ = noEntries;
         grouped_ = noGroups;
@@ -220,6 +221,10 @@ void CacheSectionModel::load(const std::shared_ptr<ContentIndex>& cache)
             auto self = weak.lock();
             if (!self)
                 return;
+            if (self->chosenCacheID != id) {
+                self->loading(false);
+                return;
+            }
             self->loadedCacheID = id;
             self->loaded = made;
             self->entries_ = made->all;

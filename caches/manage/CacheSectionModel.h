@@ -86,6 +86,8 @@ class CacheSectionModel : public std::enable_shared_from_this<CacheSectionModel>
     std::string lastQuery;
     CacheViewerSearchMode lastMode = CacheViewerSearchMode::startsWith;
     std::optional<Uuid> loadedCacheID;
+    // The cache of the latest load: an answer for any other cache comes too late and is dropped.
+    std::optional<Uuid> chosenCacheID;
     std::shared_ptr<const Loaded> loaded; // shared with filter jobs, never changed once made
     std::shared_ptr<std::atomic<bool>> filterCancelled;
 };

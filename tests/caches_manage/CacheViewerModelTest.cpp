@@ -113,6 +113,34 @@ TEST_F(ViewerFixture, AnUnreadableCacheListsNothing)
     EXPECT_TRUE(model->paths().empty());
 }
 
+// A load that ends after another cache was chosen is dropped: a large cache's words never show under the
+// name of the small cache (or of none) chosen while they were read.
+TEST_F(ViewerFixture, OnlyTheChosenCachesLoadIsShown)
+{
+    Scrivlet::WordCounts many;
+    for (int i = 0; i < 20000; ++i)
+        many["w" + std::to_string(100000 + i)] = 1;
+    services.words["big.txt"] = many;
+    services.words["small.txt"] = {{"quarterly", 1}, {"figures", 1}};
+    auto big = buildCache("Big", {"big.txt"});
+    auto small = buildCache("Small", {"small.txt"});
+    auto model = WordsSectionModel::create();
+    count(*model);
+
+    model->load(big);
+    model->load(nullptr); // no cache chosen any more: the big cache's answer has nothing to show
+    ASSERT_TRUE(settle([&] { return loadingMarks == 1 && loadingEnds == 1; }));
+    EXPECT_TRUE(model->entries().empty());
+
+    for (int round = 0; round < 3; ++round) {
+        model->load(big);
+        model->load(small);
+        ASSERT_TRUE(settle([&] { return loadingEnds == loadingMarks; }));
+        EXPECT_EQ(model->entries(), (std::vector<std::string>{"figures", "quarterly"})) << round;
+        model->load(nullptr);
+    }
+}
+
 TEST_F(ViewerFixture, TheViewerGroupsLongListsCountsWhatIsShownAndFollowsTheChosenCache)
 {
     std::vector<std::string> files;
