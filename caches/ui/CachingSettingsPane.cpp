@@ -54,6 +54,24 @@ QRect cancelRect(const QRect& row)
     return QRect(row.right() - cancelWidth - 6, row.top() + 6, cancelWidth, 18);
 }
 
+// The accent border the list wears while files are dragged over it.
+class DropTargetBorder final : public QWidget {
+  public:
+    explicit DropTargetBorder(QWidget* list) : QWidget(list)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().highlight().color(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+};
+
 // The Qt views' list of the model's caches; each row carries its presentation.
 class CacheRowsDelegate final : public QStyledItemDelegate {
   public:
@@ -323,6 +341,9 @@ QWidget* CachingSettingsPane::makeCacheList()
     emptyHint->setWordWrap(true);
     emptyHint->setForegroundRole(QPalette::PlaceholderText);
     emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropBorder = new DropTargetBorder(list);
+    dropBorder->setObjectName("dropTargetBorder");
+    dropBorder->hide();
 
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (updating)
@@ -514,6 +535,41 @@ void CachingSettingsPane::showContextMenu(const QPoint& position)
         model_->removeSelected();
 }
 
+void CachingSettingsPane::trackSelection(const QMouseEvent& mouse)
+{
+    const QPoint at = mouse.position().toPoint();
+    const QModelIndex index = list->indexAt(at);
+    const auto& caches = model_->caches();
+    const auto hit = index.isValid() && index.row() < int(caches.size())
+                         ? std::optional(caches[std::size_t(index.row())]->id)
+                         : std::nullopt;
+    switch (mouse.type()) {
+    case QEvent::MouseButtonRelease: dragBeganOnRow.reset(); return;
+    case QEvent::MouseMove:
+        // A drag moves the selection only when it began on a row.
+        if (dragBeganOnRow.value_or(false) && hit)
+            model_->setSelectedID(hit);
+        return;
+    default: break;
+    }
+    list->setFocus(Qt::MouseFocusReason);
+    dragBeganOnRow = bool(hit);
+    if (!hit) {
+        model_->setSelectedID(std::nullopt); // a press between or below the rows
+        return;
+    }
+    auto row = rows->presentation(index.row());
+    if (row && row->trailing == CacheRowPresentation::Trailing::cancelButton &&
+        cancelRect(list->visualRect(index)).contains(at)) {
+        if (auto item = model_->activity(*caches[std::size_t(index.row())]))
+            model_->cancel(*item);
+        return;
+    }
+    // Ctrl-press on the selected row deselects it.
+    const bool toggles = (mouse.modifiers() & Qt::ControlModifier) && model_->selectedID() == hit;
+    model_->setSelectedID(toggles ? std::nullopt : hit);
+}
+
 bool CachingSettingsPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list && event->type() == QEvent::KeyPress) {
@@ -531,43 +587,46 @@ bool CachingSettingsPane::eventFilter(QObject* watched, QEvent* event)
     if (watched != list->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* press = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = list->indexAt(press->position().toPoint());
-        if (!index.isValid()) {
-            model_->setSelectedID(std::nullopt); // a press between or below the rows
-            return true;
-        }
-        auto row = rows->presentation(index.row());
-        if (row && row->trailing == CacheRowPresentation::Trailing::cancelButton &&
-            cancelRect(list->visualRect(index)).contains(press->position().toPoint())) {
-            if (auto item = model_->activity(*model_->caches()[std::size_t(index.row())]))
-                model_->cancel(*item);
-            return true;
-        }
-        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseMove ? !(mouse->buttons() & Qt::LeftButton)
+                                               : mouse->button() != Qt::LeftButton)
+            return QWidget::eventFilter(watched, event);
+        trackSelection(*mouse);
+        return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (drag->mimeData()->hasUrls())
+        const auto urls = drag->mimeData()->urls();
+        const bool files = std::ranges::any_of(urls, [](const QUrl& url) { return url.isLocalFile(); });
+        dropBorder->setVisible(files);
+        if (files)
             drag->acceptProposedAction();
         else
             drag->ignore();
         return true;
     }
+    case QEvent::DragLeave:
+        dropBorder->hide();
+        return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         std::vector<std::filesystem::path> dropped;
         for (const QUrl& url : drop->mimeData()->urls())
             if (url.isLocalFile())
                 dropped.emplace_back(url.toLocalFile().toStdString());
+        dropBorder->hide();
         model_->drop(dropped);
         drop->acceptProposedAction();
         return true;
     }
     case QEvent::Resize:
         emptyHint->setGeometry(list->viewport()->rect());
+        dropBorder->setGeometry(list->rect());
         return false;
     default:
         return QWidget::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListView;
+class QMouseEvent;
 class QPushButton;
 class QTimeEdit;
 class QToolButton;
@@ -49,6 +51,8 @@ class CachingSettingsPane final : public QWidget {
     void rebuildDetails();
     void modelChanged();
     void showContextMenu(const QPoint& position);
+    // A press, drag or release of the primary button over the rows.
+    void trackSelection(const QMouseEvent& mouse);
 
     DefaultsStore& defaults;
     std::shared_ptr<CachingSettingsModel> model_;
@@ -62,6 +66,7 @@ class CachingSettingsPane final : public QWidget {
     QTimeEdit* updateTime = nullptr;
     QListView* list = nullptr;
     QLabel* emptyHint = nullptr;
+    QWidget* dropBorder = nullptr;
     QToolButton* addButton = nullptr;
     QToolButton* removeButton = nullptr;
     QToolButton* refreshButton = nullptr;
@@ -69,6 +74,8 @@ class CachingSettingsPane final : public QWidget {
     QVBoxLayout* detailsLayout = nullptr;
     QWidget* detailsContent = nullptr;
     bool updating = false;
+    // During one press-and-drag: whether it began on a row.
+    std::optional<bool> dragBeganOnRow;
 };
 
 } // namespace tarnivo

@@ -8,8 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 
 #include "caches/manage/CachingPane.h"
 #include "core/DefaultsStore.h"
@@ -43,6 +46,29 @@ struct CachingSettingsPaneTest : testing::CacheRegistryFixture {
     {
         const auto target = makeFolder(name);
         return registry.newIndex(target, folder.path / (name + ".tncachedb"), std::nullopt);
+    }
+
+    // A primary-button event on the list's rows, as the mouse sends it.
+    void mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers = {})
+    {
+        const bool moving = type == QEvent::MouseMove;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, pane->cacheList()->viewport()->mapToGlobal(at),
+                          moving ? Qt::NoButton : Qt::LeftButton, held, modifiers);
+        QApplication::sendEvent(pane->cacheList()->viewport(), &event);
+    }
+    QPoint centreOfRow(int row) const
+    {
+        auto* list = pane->cacheList();
+        return list->visualRect(list->model()->index(row, 0)).center();
+    }
+    bool draggedOver(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(pane->cacheList()->viewport(), &enter);
+        return enter.isAccepted();
     }
 
     int argc = 1;
@@ -99,6 +125,61 @@ TEST_F(CachingSettingsPaneTest, TheSwitchesAndButtonsFollowTheSettingsAndTheSele
     pane->appeared();
     EXPECT_EQ(pane->model().selectedID(), std::nullopt);
     EXPECT_FALSE(child<QComboBox>("updatesEvery"));
+}
+
+TEST_F(CachingSettingsPaneTest, ThePointerSelectsAsTheListsMouseRulesSay)
+{
+    auto first = addCache("Photos");
+    auto second = addCache("Mail");
+    pane->resize(640, 600);
+    pane->show();
+    pane->appeared();
+    auto* list = pane->cacheList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const auto idOfRow = [&](int row) { return pane->model().caches()[std::size_t(row)]->id; };
+    const auto highlighted = [&] { return list->selectionModel()->selectedIndexes().size(); };
+
+    mouse(QEvent::MouseButtonPress, centreOfRow(0));
+    mouse(QEvent::MouseButtonRelease, centreOfRow(0));
+    EXPECT_EQ(pane->model().selectedID(), idOfRow(0));
+    EXPECT_EQ(highlighted(), 1);
+
+    // Ctrl-press on the selected row deselects it, in the model and on screen alike.
+    mouse(QEvent::MouseButtonPress, centreOfRow(0), Qt::ControlModifier);
+    mouse(QEvent::MouseButtonRelease, centreOfRow(0), Qt::ControlModifier);
+    EXPECT_EQ(pane->model().selectedID(), std::nullopt);
+    EXPECT_EQ(highlighted(), 0);
+    EXPECT_FALSE(child<QToolButton>("remove")->isEnabled());
+
+    // A drag that began on a row moves the selection; one that began below the rows selects nothing.
+    mouse(QEvent::MouseButtonPress, centreOfRow(0));
+    mouse(QEvent::MouseMove, centreOfRow(1));
+    mouse(QEvent::MouseButtonRelease, centreOfRow(1));
+    EXPECT_EQ(pane->model().selectedID(), idOfRow(1));
+    const QPoint below(centreOfRow(1).x(), list->viewport()->height() - 4);
+    ASSERT_FALSE(list->indexAt(below).isValid());
+    mouse(QEvent::MouseButtonPress, below);
+    EXPECT_EQ(pane->model().selectedID(), std::nullopt);
+    mouse(QEvent::MouseMove, centreOfRow(0));
+    mouse(QEvent::MouseButtonRelease, centreOfRow(0));
+    EXPECT_EQ(pane->model().selectedID(), std::nullopt);
+    EXPECT_EQ(highlighted(), 0);
+}
+
+TEST_F(CachingSettingsPaneTest, OnlyFilesAreTakenByADropAndTheListShowsIt)
+{
+    pane->resize(640, 600);
+    pane->show();
+    pane->appeared();
+    auto* border = child<QWidget>("dropTargetBorder");
+    ASSERT_NE(border, nullptr);
+    EXPECT_FALSE(draggedOver({QUrl("https://example.org/page")}));
+    EXPECT_FALSE(border->isVisible());
+    EXPECT_TRUE(draggedOver({QUrl::fromLocalFile(QString::fromStdString(folder.path.string()))}));
+    EXPECT_TRUE(border->isVisible());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(pane->cacheList()->viewport(), &leave);
+    EXPECT_FALSE(border->isVisible());
 }
 
 } // namespace
