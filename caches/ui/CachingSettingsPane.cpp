@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -30,6 +31,7 @@
 #include "core/Clock.h"
 #include "core/DefaultsStore.h"
 #include "core/Preferences.h"
+#include "core/ui/ActivityWindowModern.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/Images.h"
 
@@ -52,6 +54,13 @@ QString qs(const std::string& text)
 QRect cancelRect(const QRect& row)
 {
     return QRect(row.right() - cancelWidth - 6, row.top() + 6, cancelWidth, 18);
+}
+
+// The area of a row's second line: the last update, or the running activity's progress.
+QRect secondLineRect(const QRect& row)
+{
+    const QRect area = row.adjusted(6, 2, -6, -2);
+    return QRect(area.left() + 36, area.top() + 23, area.right() - area.left() - 40, 16);
 }
 
 // The accent border the list wears while files are dragged over it.
@@ -77,9 +86,10 @@ class CacheRowsDelegate final : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {option.rect.width(), rowHeight};
+        const QVariant height = index.data(Qt::SizeHintRole);
+        return {option.rect.width(), height.isValid() ? height.toInt() : rowHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -108,12 +118,9 @@ class CacheRowsDelegate final : public QStyledItemDelegate {
         int trailingLeft = area.right() - 4;
         painter->setFont(caption);
         switch (row->trailing) {
-        case CacheRowPresentation::Trailing::cancelButton: {
-            const QRect button = cancelRect(option.rect);
-            Images::loadSymbol("xmark.circle.fill").paint(painter, button);
-            trailingLeft = button.left() - 6;
+        case CacheRowPresentation::Trailing::cancelButton: // a button of its own, over the row
+            trailingLeft = cancelRect(option.rect).left() - 6;
             break;
-        }
         case CacheRowPresentation::Trailing::badge: {
             const QString text = qs(row->trailingText);
             const int width = QFontMetrics(caption).horizontalAdvance(text) + 12;
@@ -140,11 +147,13 @@ class CacheRowsDelegate final : public QStyledItemDelegate {
         const QRect nameRect(textLeft, area.top() + 3, std::max(0, trailingLeft - textLeft), 20);
         painter->drawText(nameRect, Qt::AlignVCenter,
                           QFontMetrics(option.font).elidedText(qs(row->name), Qt::ElideMiddle, nameRect.width()));
-        painter->setFont(caption);
-        painter->setPen(secondary);
-        const QRect secondRect(textLeft, area.top() + 23, area.right() - textLeft - 4, 16);
-        painter->drawText(secondRect, Qt::AlignVCenter,
-                          QFontMetrics(caption).elidedText(qs(row->secondLine), Qt::ElideMiddle, secondRect.width()));
+        if (!row->showsProgress) { // the progress is a view of its own, over the row
+            painter->setFont(caption);
+            painter->setPen(secondary);
+            const QRect secondRect = secondLineRect(option.rect);
+            painter->drawText(secondRect, Qt::AlignVCenter,
+                              QFontMetrics(caption).elidedText(qs(row->secondLine), Qt::ElideMiddle, secondRect.width()));
+        }
         painter->restore();
     }
 };
@@ -172,7 +181,17 @@ class CacheListModel final : public QAbstractListModel {
             return QString(CacheRowPresentation::cancelToolTip);
         if (role == presentationRole)
             return QVariant::fromValue(presentations[std::size_t(index.row())]);
+        if (role == Qt::SizeHintRole && heights[std::size_t(index.row())] > 0)
+            return heights[std::size_t(index.row())];
         return {};
+    }
+    // A row whose progress view is taller than the second line grows to hold it; 0 for the usual height.
+    void setHeight(int row, int height)
+    {
+        if (row < 0 || row >= int(heights.size()) || heights[std::size_t(row)] == height)
+            return;
+        heights[std::size_t(row)] = height;
+        emit dataChanged(index(row), index(row), {Qt::SizeHintRole});
     }
     // The model's list as it is now: rows replaced when the caches changed, repainted otherwise.
     void follow()
@@ -188,6 +207,7 @@ class CacheListModel final : public QAbstractListModel {
         if (ids != shown) {
             beginResetModel();
             shown = std::move(ids);
+            heights.assign(shown.size(), 0);
             endResetModel();
         } else if (!shown.empty()) {
             emit dataChanged(index(0), index(int(shown.size()) - 1));
@@ -207,6 +227,7 @@ class CacheListModel final : public QAbstractListModel {
     CachingSettingsModel& model;
     std::vector<Uuid> shown;
     std::vector<std::shared_ptr<CacheRowPresentation>> presentations;
+    std::vector<int> heights;
 };
 
 CachingSettingsPane::CachingSettingsPane(CachingSettingsModel::Environment environment, DefaultsStore& defaults,
@@ -353,6 +374,11 @@ QWidget* CachingSettingsPane::makeCacheList()
                                   ? std::optional(caches[std::size_t(current.row())]->id)
                                   : std::nullopt);
     });
+    // The progress views and stop buttons stand over their rows wherever the rows are laid out.
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeActivityControls(); });
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { placeActivityControls(); }, Qt::QueuedConnection);
+    });
     connect(list, &QListView::customContextMenuRequested, this, [this](const QPoint& at) { showContextMenu(at); });
     return list;
 }
@@ -426,11 +452,70 @@ void CachingSettingsPane::modelChanged()
     }
     emptyHint->setVisible(model_->caches().empty());
     emptyHint->setGeometry(list->viewport()->rect());
+    followActivities();
     updating = false;
     const bool caching = defaults.boolValue(CachingPane::diskCatalogCachingKey);
     removeButton->setEnabled(caching && model_->selectedID());
     refreshButton->setEnabled(model_->canRefresh());
     rebuildDetails();
+}
+
+void CachingSettingsPane::followActivities()
+{
+    std::map<Uuid, ActivityControls> kept;
+    const auto& caches = model_->caches();
+    for (std::size_t row = 0; row < caches.size(); ++row) {
+        const auto presentation = rows->presentation(int(row));
+        auto item = presentation && presentation->showsProgress ? model_->activity(*caches[row]) : nullptr;
+        if (!item) {
+            rows->setHeight(int(row), 0);
+            continue;
+        }
+        auto found = activityControls.find(caches[row]->id);
+        ActivityControls controls;
+        if (found != activityControls.end() && found->second.item == item) {
+            controls = found->second;
+            activityControls.erase(found);
+        } else {
+            controls.item = item;
+            controls.progress = new ActivityProgressDetails(item, presentation->reservesItemSpace, list->viewport());
+            controls.stop = new QToolButton(list->viewport());
+            controls.stop->setObjectName(qs("cacheCancelButton-" + caches[row]->displayName));
+            controls.stop->setIcon(Images::loadSymbol("xmark.circle.fill"));
+            controls.stop->setAutoRaise(true);
+            controls.stop->setToolTip(CacheRowPresentation::cancelToolTip);
+            controls.stop->setAccessibleName(CacheRowPresentation::cancelToolTip);
+            connect(controls.stop, &QToolButton::clicked, this, [this, weak = std::weak_ptr(item)] {
+                if (auto pressed = weak.lock()) {
+                    model_->cancel(*pressed);
+                    modelChanged(); // the button gives way to the "Cancelling…" badge at once
+                }
+            });
+        }
+        const int progressHeight = std::max(controls.progress->sizeHint().height(), secondLineRect({}).height());
+        rows->setHeight(int(row), rowHeight - secondLineRect({}).height() + progressHeight);
+        controls.stop->setVisible(presentation->trailing == CacheRowPresentation::Trailing::cancelButton);
+        controls.progress->show();
+        kept.emplace(caches[row]->id, controls);
+    }
+    for (auto& [id, gone] : activityControls) {
+        gone.progress->deleteLater();
+        gone.stop->deleteLater();
+    }
+    activityControls = std::move(kept);
+    placeActivityControls();
+}
+
+void CachingSettingsPane::placeActivityControls()
+{
+    for (auto& [id, controls] : activityControls) {
+        const int row = rows->rowOf(id);
+        const QRect rect = list->visualRect(rows->index(row));
+        QRect progress = secondLineRect(rect);
+        progress.setHeight(std::max(controls.progress->sizeHint().height(), progress.height()));
+        controls.progress->setGeometry(progress);
+        controls.stop->setGeometry(cancelRect(rect));
+    }
 }
 
 void CachingSettingsPane::rebuildDetails()
@@ -558,13 +643,6 @@ void CachingSettingsPane::trackSelection(const QMouseEvent& mouse)
         model_->setSelectedID(std::nullopt); // a press between or below the rows
         return;
     }
-    auto row = rows->presentation(index.row());
-    if (row && row->trailing == CacheRowPresentation::Trailing::cancelButton &&
-        cancelRect(list->visualRect(index)).contains(at)) {
-        if (auto item = model_->activity(*caches[std::size_t(index.row())]))
-            model_->cancel(*item);
-        return;
-    }
     // Ctrl-press on the selected row deselects it.
     const bool toggles = (mouse.modifiers() & Qt::ControlModifier) && model_->selectedID() == hit;
     model_->setSelectedID(toggles ? std::nullopt : hit);
@@ -627,6 +705,7 @@ bool CachingSettingsPane::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
         emptyHint->setGeometry(list->viewport()->rect());
         dropBorder->setGeometry(list->rect());
+        placeActivityControls();
         return false;
     default:
         return QWidget::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,8 @@ class QVBoxLayout;
 
 namespace tarnivo {
 
+class ActivityItem;
+class ActivityProgressDetails;
 class CacheListModel;
 class DefaultsStore;
 
@@ -51,6 +54,9 @@ class CachingSettingsPane final : public QWidget {
     void rebuildDetails();
     void modelChanged();
     void showContextMenu(const QPoint& position);
+    // Each row with a running activity shows its progress and, while it can be stopped, a stop button.
+    void followActivities();
+    void placeActivityControls();
     // A press, drag or release of the primary button over the rows.
     void trackSelection(const QMouseEvent& mouse);
 
@@ -67,6 +73,12 @@ class CachingSettingsPane final : public QWidget {
     QListView* list = nullptr;
     QLabel* emptyHint = nullptr;
     QWidget* dropBorder = nullptr;
+    struct ActivityControls {
+        std::shared_ptr<ActivityItem> item;
+        ActivityProgressDetails* progress = nullptr;
+        QToolButton* stop = nullptr;
+    };
+    std::map<Uuid, ActivityControls> activityControls;
     QToolButton* addButton = nullptr;
     QToolButton* removeButton = nullptr;
     QToolButton* refreshButton = nullptr;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +16,8 @@
 #include <QUrl>
 
 #include "caches/manage/CachingPane.h"
+#include "core/ActivityController.h"
+#include "core/ui/ActivityWindowModern.h"
 #include "core/DefaultsStore.h"
 #include "tests/caches_index/CacheRegistryTestSupport.h"
 
@@ -164,6 +167,54 @@ TEST_F(CachingSettingsPaneTest, ThePointerSelectsAsTheListsMouseRulesSay)
     mouse(QEvent::MouseButtonRelease, centreOfRow(0));
     EXPECT_EQ(pane->model().selectedID(), std::nullopt);
     EXPECT_EQ(highlighted(), 0);
+}
+
+TEST_F(CachingSettingsPaneTest, ARunningActivityShowsItsProgressAndAStopButton)
+{
+    auto cache = addCache("Photos");
+    auto quiet = addCache("Mail");
+    pane->resize(640, 600);
+    pane->show();
+    auto activity = ActivityItem::create(cache->id, "Photos", "Cached", "Caching", ActivityItem::Image::cache, false,
+                                         {}, services.activities);
+    int cancels = 0;
+    activity->setCancelFunc([&](ActivityItem&) { ++cancels; });
+    auto waiting = ActivityItem::create(quiet->id, "Mail", "Cached", "Caching", ActivityItem::Image::cache, false, {},
+                                        services.activities); // nothing can stop it
+    run.loop->runUntilIdle(); // the items register on the main queue
+    pane->appeared();
+    auto* list = pane->cacheList();
+    // The progress views are not Qt meta-objects: found by their C++ type.
+    const auto progressViews = [&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::ranges::count_if(pane->findChildren<QWidget*>(),
+                                     [](QWidget* view) { return dynamic_cast<ActivityProgressDetails*>(view); });
+    };
+    EXPECT_EQ(progressViews(), 2);
+    auto* cannotStop = child<QToolButton>("cacheCancelButton-Mail");
+    EXPECT_TRUE(!cannotStop || !cannotStop->isVisibleTo(pane.get()));
+    auto* stop = child<QToolButton>("cacheCancelButton-Photos");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(stop->isVisibleTo(pane.get()));
+    EXPECT_EQ(stop->toolTip(), "Stop updating this cache");
+    EXPECT_EQ(stop->accessibleName(), "Stop updating this cache");
+    const int row = pane->model().caches()[0]->id == cache->id ? 0 : 1;
+    EXPECT_TRUE(list->visualRect(list->model()->index(row, 0)).contains(stop->geometry()));
+
+    stop->setFocus(); // a control of its own: the keyboard reaches it
+    for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(stop, &space);
+    }
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(activity->hasCanceled());
+    EXPECT_FALSE(stop->isVisibleTo(pane.get())); // the badge "Cancelling…" stands in its place
+
+    activity->remove();
+    waiting->remove();
+    run.loop->runUntilIdle();
+    pane->model().reload();
+    EXPECT_EQ(progressViews(), 0);
 }
 
 TEST_F(CachingSettingsPaneTest, OnlyFilesAreTakenByADropAndTheListShowsIt)
