@@ -188,6 +188,20 @@ std::optional<std::string> utf8Data(std::string_view text)
     return std::string(text);
 }
 
+std::string validUTF8(std::string_view text)
+{
+    if (isUTF8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [scalar, next] = scalarAt(text, at);
+        out += scalar < 0 ? std::string_view("\xEF\xBF\xBD") : text.substr(at, next - at);
+        at = next;
+    }
+    return out;
+}
+
 std::string strippingCharactersIn(std::string_view text, const std::vector<CharacterSet>& sets)
 {
     if (sets.empty())

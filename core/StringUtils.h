@@ -64,6 +64,8 @@ constexpr std::size_t utf16Units(std::int32_t scalar)
 bool isUTF8(std::string_view text);
 // The text when it is valid UTF-8, else absent.
 std::optional<std::string> utf8Data(std::string_view text);
+// The text with U+FFFD in place of each bad sequence.
+std::string validUTF8(std::string_view text);
 
 enum class CharacterSet {
     punctuation,           // general category P*

@@ -1,11 +1,12 @@
 #include "results/ResultsExporter.h"
 
 #include "core/MainQueue.h"
+#include "core/StringUtils.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/fs/PathText.h"
 #include "query/DAZDateFormatter.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,13 +26,15 @@ std::string dateText(std::int64_t seconds, const DAZDateFormatter& dates)
     return text;
 }
 
+// The file is UTF-8 whatever the names hold: a name's bad bytes are written as U+FFFD.
 std::string joined(ResultsExporter::Format format, const std::array<std::string, 7>& values)
 {
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i)
             line += ResultsExporter::separator(format);
-        line += format == ResultsExporter::Format::csv ? ResultsExporter::csvField(values[i]) : values[i];
+        std::string value = validUTF8(values[i]);
+        line += format == ResultsExporter::Format::csv ? ResultsExporter::csvField(std::move(value)) : value;
     }
     return line + "\n";
 }
@@ -181,10 +184,10 @@ std::string ResultsExporter::rowLine(Format format, const UINode& node, const DA
 std::optional<Error> ResultsExporter::exportResults(Format format, const std::vector<UINode::Ptr>& results,
                                                     const std::string& output)
 {
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return Error::posix(errno, "create " + output);
-    LineWriter writer(fd);
+    auto file = RegularFile::replace(output);
+    if (!file)
+        return file.error();
+    LineWriter writer(std::move(file).value().release());
     const DAZDateFormatter dates(DateFormatStyle::shortStyle, DateFormatStyle::shortStyle);
     writer.write(headerLine(format));
     for (const auto& node : results)

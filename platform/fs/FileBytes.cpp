@@ -68,6 +68,42 @@ Result<RegularFile> RegularFile::open(const std::filesystem::path& file, Listed 
     return RegularFile(fd, st);
 }
 
+Result<RegularFile> RegularFile::replace(const std::filesystem::path& file)
+{
+    // Made anew, or else the inode found there checked and opened; twice, for a file made or removed
+    // between the two.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (made >= 0) {
+            struct stat st {};
+            ::fstat(made, &st);
+            return RegularFile(made, st);
+        }
+        if (errno != EEXIST)
+            return Error::posix(errno, file.string());
+        const int path = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+        if (path < 0) {
+            if (errno == ENOENT)
+                continue;
+            return Error::posix(errno, file.string());
+        }
+        struct stat st {};
+        const bool regular = ::fstat(path, &st) == 0 && S_ISREG(st.st_mode);
+        const int fd = regular ? ::open(("/proc/self/fd/" + std::to_string(path)).c_str(),
+                                        O_WRONLY | O_TRUNC | O_CLOEXEC)
+                               : -1;
+        const int openError = errno;
+        ::close(path);
+        if (!regular)
+            return notRegular(file);
+        if (fd < 0)
+            return Error::posix(openError, file.string());
+        ::fstat(fd, &st);
+        return RegularFile(fd, st);
+    }
+    return Error::posix(ENOENT, file.string());
+}
+
 RegularFile::RegularFile(RegularFile&& other) noexcept : fd(other.fd), st(other.st)
 {
     other.fd = -1;

@@ -26,6 +26,9 @@ class RegularFile {
   public:
     // A "POSIX" error when the file can't be opened, EINVAL when it is not a regular file.
     static Result<RegularFile> open(const std::filesystem::path& file, Listed listed = Listed::unknown);
+    // For writing from its start: the regular file there emptied, or a new one (0666 less the umask).
+    // Anything else is refused as open() refuses it, before it is opened, so no FIFO blocks the writer.
+    static Result<RegularFile> replace(const std::filesystem::path& file);
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&& other) noexcept;
     ~RegularFile();

@@ -7,6 +7,11 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
+#include "core/StringUtils.h"
+#include "tests/platform_fs/TempTree.h"
+
 namespace tarnivo {
 namespace {
 
@@ -66,6 +71,18 @@ TEST_F(ResultsExporterTest, TheFilesBytes)
     EXPECT_EQ(exported(Format::text, {}), "name\tpath\tsize\tmod date\tcreation date\tkind\tparent name\n");
 }
 
+TEST_F(ResultsExporterTest, ANameThatIsNotUTF8IsWrittenWithReplacementCharacters)
+{
+    const std::vector<UINode::Ptr> rows{node("/data/zq-bad-\xff.txt", 1, "2026-03-10 09:05", "2026-03-10 09:05")};
+    for (Format format : ResultsExporter::formats) {
+        const std::string file = exported(format, rows);
+        EXPECT_TRUE(isUTF8(file));
+        EXPECT_NE(file.find("zq-bad-\xEF\xBF\xBD.txt" + ResultsExporter::separator(format) + "/data/zq-bad-\xEF\xBF\xBD.txt"),
+                  std::string::npos)
+            << file;
+    }
+}
+
 TEST_F(ResultsExporterTest, CsvFields)
 {
     struct Case {
@@ -94,9 +111,26 @@ TEST_F(ResultsExporterTest, FailuresReachTheCompletion)
     EXPECT_EQ(error->domain, "POSIX");
     EXPECT_EQ(error->code, ENOENT);
     // A full disk is an error too, not a success.
-    const auto full = ResultsExporter::exportResults(Format::csv, {}, "/dev/full");
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->code, ENOSPC);
+    std::filesystem::create_directory(folder.path / "small");
+    tarnivo::testing::TmpfsMount small((folder.path / "small").string(), "size=64k");
+    if (small.mounted) {
+        std::vector<UINode::Ptr> many;
+        for (int i = 0; i < 2000; ++i)
+            many.push_back(node("/data/a-rather-long-file-name-" + std::to_string(i) + ".txt", 1, "2026-03-10 09:05",
+                                "2026-03-10 09:05"));
+        const auto full = ResultsExporter::exportResults(Format::csv, many, (folder.path / "small/out.csv").string());
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->code, ENOSPC);
+    }
+    // Only a regular file is written: a FIFO or a device is refused at once, nothing opens it.
+    const auto fifo = folder.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string path : {fifo.string(), std::string("/dev/null")}) {
+        const auto refused = ResultsExporter::exportResults(Format::csv, {}, path);
+        ASSERT_TRUE(refused) << path;
+        EXPECT_EQ(refused->code, EINVAL) << path;
+        EXPECT_NE(refused->message.find("not a regular file"), std::string::npos) << refused->message;
+    }
     // An existing file is replaced whole.
     const auto path = (folder.path / "old.csv").string();
     std::ofstream(path) << std::string(1000, 'x');

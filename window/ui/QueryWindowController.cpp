@@ -139,13 +139,11 @@ void QueryWindowController::exportSearchResultsAction(std::optional<std::string>
                                                       ResultsExporter::Completion completion)
 {
     LogFunc("");
-    auto exporter = std::make_shared<ResultsExporter>();
     auto& store = defaults();
-    // The exporter lives until the write has completed: it holds the format chosen.
     exporter->exportResultsAction(
         windowContentController()->nodeModel()->displayItems(), std::move(output),
-        [this, exporter, &store] { return ResultsExportPanel(*exporter, store, this).run(); },
-        [exporter, completion = std::move(completion)](const std::optional<Error>& error) {
+        [this, &store] { return ResultsExportPanel(*exporter, store, this).run(); },
+        [completion = std::move(completion)](const std::optional<Error>& error) {
             if (error)
                 GuruMeditation::showErrorAlert(*error);
             if (completion)

@@ -89,6 +89,8 @@ class QueryWindowController final : public QMainWindow {
 
     QueryWindowContent* content = nullptr;
     QToolBar* toolbar_ = nullptr;
+    // One for the window's life: the format chosen stays from one export to the next.
+    const std::shared_ptr<ResultsExporter> exporter = std::make_shared<ResultsExporter>();
     bool closed = false;
 };
 
