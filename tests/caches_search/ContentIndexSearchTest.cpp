@@ -263,22 +263,28 @@ TEST(ContentIndexSearchTest, ResultsReachTheSearchManager)
 {
     EngineFixture f;
     struct Case {
-        std::string nameWords;
+        std::string nameWords, content;
         std::vector<std::string> found;
     } cases[] = {
         // The content command keeps the content hit; name hits whose files lack the word go, and the
         // name hit of report.txt is the same file.
-        {"report", {"report.txt"}},
+        {"report", "budget", {"report.txt"}},
         // Content words alone: every document that holds them.
-        {"", {"plan.txt", "report.txt"}},
+        {"", "budget", {"plan.txt", "report.txt"}},
+        // The cache reports notes/report.md, whose path holds "notes", but name words are names: what
+        // is shown is what the name of the item holds, as for every other engine's results.
+        {"notes", "other", {}},
+        {"report", "other", {"report.md"}},
     };
+    // The engine itself tests name words on the whole path: the folder's name hit and the document.
+    EXPECT_EQ(f.found(f.query("notes", "other")), (std::vector<std::string>{"t/notes", "t/notes/report.md*"}));
     for (const auto& c : cases) {
         auto owner = std::make_shared<Owner>();
         SearchManager::Environment environment;
         environment.engines = SearchEngines{{}, {f.engine()}};
         environment.defaults = &f.commandDefaults;
         environment.clock = f.services.clock;
-        auto manager = SearchManager::create(f.query(c.nameWords, "budget"), false, owner, environment);
+        auto manager = SearchManager::create(f.query(c.nameWords, c.content), false, owner, environment);
         manager->search();
         ASSERT_TRUE(f.services.loop.loop->runUntil([&] { return owner->finished; }, std::chrono::minutes(1)));
         std::sort(owner->paths.begin(), owner->paths.end());
