@@ -21,7 +21,7 @@ void read(const std::string& path, Visitor& visitor)
         return;
     auto file = RegularFile::open(path);
     if (!file) {
-        visitor.passedOver(path + " " + file.error().message);
+        visitor.passedOver(file.error().message); // the path, and why
         return;
     }
     module->read(std::move(file).value().release(), path, visitor);

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace tarnivo::testing {
+namespace tarnivo::test {
 
 // For a test of a reader that must refuse a FIFO: while it lives, it opens the FIFO's write end again and
 // again, which succeeds only once a reader has it open. A reader that wrongly opened the FIFO, blocked in
@@ -52,4 +52,4 @@ class FifoUnblocker {
     std::thread writer;
 };
 
-} // namespace tarnivo::testing
+} // namespace tarnivo::test

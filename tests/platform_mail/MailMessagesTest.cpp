@@ -129,7 +129,7 @@ TEST(MailMessages, OnlyRegularFilesAreOpened)
 {
     testing::TempTree tree;
     const auto fifo = tree.fifo("Inbox");
-    testing::FifoUnblocker unblocker(fifo);
+    test::FifoUnblocker unblocker(fifo);
     Collected read;
     MailMessages::read(fifo, read);
     EXPECT_FALSE(unblocker.readerOpenedIt());
