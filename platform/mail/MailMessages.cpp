@@ -1,6 +1,9 @@
 #include "platform/mail/MailMessages.h"
 
 #include "core/ProgramModules.h"
+#include "platform/fs/FileBytes.h"
+
+#include <utility>
 
 namespace tarnivo::MailMessages {
 
@@ -14,8 +17,14 @@ const Module* openModule(const std::vector<std::filesystem::path>& candidates)
 void read(const std::string& path, Visitor& visitor)
 {
     static const Module* const module = openModule(programModuleCandidates(moduleFile));
-    if (module)
-        module->read(path, visitor);
+    if (!module)
+        return;
+    auto file = RegularFile::open(path);
+    if (!file) {
+        visitor.passedOver(file.error().message); // the path, and why
+        return;
+    }
+    module->read(std::move(file).value().release(), path, visitor);
 }
 
 } // namespace tarnivo::MailMessages

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -31,13 +33,24 @@ class Visitor {
 };
 
 // Reads an ".emlx" file (a byte-count line, then an RFC 822 message), a Maildir message (the RFC 822
-// message alone) or an mbox file (messages each after a "From " line). Nothing is reported when the
-// module cannot be loaded (logged once). Any thread.
+// message alone) or an mbox file (messages each after a "From " line). Only a regular file is opened:
+// anything else is passed over at once. Nothing is reported when the module cannot be loaded (logged
+// once). Any thread.
 void read(const std::string& path, Visitor& visitor);
 
-// What the module gives, through its one entry point, and where it is.
+// Mail comes from anyone, and a header costs its parser far more than its size: of each header block (a
+// message's, a part's) the fields up to the first line past `headerBlockFields` fields or
+// `headerBlockBytes` bytes are read, and of all the blocks of one message together up to
+// `messageHeaderFields` and `messageHeaderBytes`; the rest of a block is passed over.
+constexpr std::size_t headerBlockFields = 1000;
+constexpr std::int64_t headerBlockBytes = 100 * 1024;
+constexpr std::size_t messageHeaderFields = 10000;
+constexpr std::int64_t messageHeaderBytes = 1024 * 1024;
+
+// What the module gives, through its one entry point, and where it is. `read` takes the open file
+// `descriptor` (and closes it) and its path for the log.
 struct Module {
-    void (*read)(const std::string& path, Visitor& visitor);
+    void (*read)(int descriptor, const std::string& path, Visitor& visitor);
 };
 using ModuleEntry = const Module* (*)();
 constexpr const char* moduleEntryName = "tarnivo_mail_reader_module";

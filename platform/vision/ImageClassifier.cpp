@@ -2,6 +2,7 @@
 
 #include "core/LogFunc.h"
 #include "core/ProgramModules.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/vision/VisionBackend.h"
 
 #include <filesystem>
@@ -14,6 +15,16 @@ namespace {
 void logFromBackend(const std::string& line)
 {
     LogFunc(line);
+}
+
+std::optional<std::vector<std::uint8_t>> readPicture(const std::string& path)
+{
+    auto bytes = readFileBytes(path, ImageClassifier::largestPictureFile);
+    if (!bytes) {
+        LogFunc(bytes.error().message);
+        return std::nullopt;
+    }
+    return std::move(bytes).value();
 }
 
 // Opened on the first use and kept for the rest of the run.
@@ -55,7 +66,8 @@ const VisionBackend* openVisionBackend(const std::vector<std::filesystem::path>&
 {
     const auto factory = reinterpret_cast<VisionBackendFactory>(
         openModuleEntry(candidates, visionBackendFactoryName, "image recognition is not available"));
-    return factory ? factory(logFromBackend) : nullptr;
+    static constexpr VisionHost host{logFromBackend, readPicture};
+    return factory ? factory(host) : nullptr;
 }
 
 std::shared_ptr<ImageClassifier> ImageClassifier::cascades(const std::string& folder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,7 +15,8 @@ using ImageClassification = std::map<std::string, float>;
 class ImageClassifier : public std::enable_shared_from_this<ImageClassifier> {
   public:
     virtual ~ImageClassifier() = default;
-    // Empty when the file is no picture that can be decoded, or shows none of the labels.
+    // Empty when the file is no regular file holding a picture that can be decoded, or shows none of
+    // the labels.
     virtual ImageClassification classify(const std::string& path) const = 0;
     // Every identifier classify() may give.
     virtual std::vector<std::string> knownLabels() const = 0;
@@ -33,6 +35,8 @@ class ImageClassifier : public std::enable_shared_from_this<ImageClassifier> {
     static constexpr const char* defaultCascadeFolder = "/usr/share/opencv4/haarcascades";
     // Pictures are scaled to at most this many pixels on their longer side before detection.
     static constexpr int detectionSide = 1024;
+    // Picture files are read whole before they are decoded; larger ones are passed over.
+    static constexpr std::uint64_t largestPictureFile = 256 * 1024 * 1024;
 };
 
 } // namespace tarnivo

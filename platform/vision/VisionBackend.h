@@ -2,8 +2,10 @@
 
 #include "platform/vision/ImageClassifier.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,16 @@ struct VisionBackend {
                                              int inputSize, float minimumConfidence);
 };
 
-// The module's one entry point; `log` takes its log lines.
-using VisionBackendFactory = const VisionBackend* (*)(void (*log)(const std::string& line));
+// What the program lends the module: its log, and its one way of reading a picture file, which opens
+// regular files alone, so that a FIFO or a device never blocks a classification.
+struct VisionHost {
+    void (*log)(const std::string& line);
+    // The file's bytes; nothing (logged) when it is not a regular file that can be read.
+    std::optional<std::vector<std::uint8_t>> (*readPicture)(const std::string& path);
+};
+
+// The module's one entry point.
+using VisionBackendFactory = const VisionBackend* (*)(const VisionHost& host);
 constexpr const char* visionBackendFactoryName = "tarnivo_vision_backend";
 constexpr const char* visionBackendFile = "libtarnivo_vision_opencv.so";
 

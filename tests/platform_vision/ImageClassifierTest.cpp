@@ -1,11 +1,13 @@
 #include "platform/vision/ImageClassifier.h"
 #include "platform/vision/VisionBackend.h"
 #include "tests/core/TempFolder.h"
+#include "tests/platform_fs/FifoUnblocker.h"
 #include "tests/platform_vision/PictureFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +74,21 @@ TEST(ImageClassifier, CascadesAndCombined)
     const auto red = both->classify(test::writePicture((folder.path / "red.ppm").string(), 255, 0, 0));
     EXPECT_EQ(red.size(), 1u);
     EXPECT_TRUE(red.contains("red"));
+}
+
+TEST(ImageClassifier, OnlyRegularFilesAreRead)
+{
+    test::TempFolder folder;
+    const auto fifo = (folder.path / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& classifier :
+         {ImageClassifier::onnx(test::channelModel(), test::channelLabels()), ImageClassifier::cascades()}) {
+        if (!classifier)
+            continue; // no object detectors without opencv-data
+        test::FifoUnblocker unblocker(fifo);
+        EXPECT_TRUE(classifier->classify(fifo).empty());
+        EXPECT_FALSE(unblocker.readerOpenedIt());
+    }
 }
 
 TEST(ImageClassifier, OpensTheOpenCvModuleFromTheFirstCandidateThatIsIt)

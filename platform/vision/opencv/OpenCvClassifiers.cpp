@@ -17,15 +17,25 @@ namespace tarnivo {
 
 namespace {
 
-// The program's logger, handed over when the module is loaded.
-void (*report)(const std::string& line) = [](const std::string&) {};
+// The program's log and file reading, handed over when the module is loaded.
+VisionHost host{[](const std::string&) {},
+                [](const std::string&) -> std::optional<std::vector<std::uint8_t>> { return std::nullopt; }};
+
+void report(const std::string& line)
+{
+    host.log(line);
+}
 
 // A decoded picture, or an empty matrix with a log line when the file is none.
 cv::Mat readPicture(const std::string& path, int flags)
 {
+    const auto bytes = host.readPicture(path);
+    if (!bytes)
+        return {}; // logged
     cv::Mat picture;
     try {
-        picture = cv::imread(path, flags);
+        if (!bytes->empty())
+            picture = cv::imdecode(*bytes, flags);
     } catch (const cv::Exception& error) {
         report(path + " " + error.what());
         return {};
@@ -249,8 +259,8 @@ constexpr VisionBackend backend{cascades, onnx};
 } // namespace tarnivo
 
 extern "C" __attribute__((visibility("default"))) const tarnivo::VisionBackend*
-tarnivo_vision_backend(void (*log)(const std::string& line))
+tarnivo_vision_backend(const tarnivo::VisionHost& given)
 {
-    tarnivo::report = log;
+    tarnivo::host = given;
     return &tarnivo::backend;
 }
