@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarnivo {
 
@@ -70,9 +73,27 @@ PreviewPanel::PreviewPanel(Source source) : source(std::move(source))
     auto* column = new QVBoxLayout(this);
     preview_ = new FilePreviewView(this);
     column->addWidget(preview_, 1);
+    auto* stepper = new QHBoxLayout;
+    previous = new QToolButton(this);
+    previous->setObjectName("previewPrevious");
+    previous->setArrowType(Qt::LeftArrow);
+    previous->setToolTip("Previous Item");
+    previous->setAccessibleName("Previous Item");
+    next = new QToolButton(this);
+    next->setObjectName("previewNext");
+    next->setArrowType(Qt::RightArrow);
+    next->setToolTip("Next Item");
+    next->setAccessibleName("Next Item");
     counter = new QLabel(this);
     counter->setAlignment(Qt::AlignCenter);
-    column->addWidget(counter);
+    stepper->addStretch(1);
+    stepper->addWidget(previous);
+    stepper->addWidget(counter);
+    stepper->addWidget(next);
+    stepper->addStretch(1);
+    column->addLayout(stepper);
+    connect(previous, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(next, &QToolButton::clicked, this, [this] { step(1); });
     // The keys are the panel's, even after a click into the text it shows.
     for (auto* child : findChildren<QWidget*>())
         child->setFocusPolicy(Qt::NoFocus);
@@ -91,8 +112,31 @@ void PreviewPanel::reload()
         close();
         return;
     }
-    const auto rows = source.selectedRows ? source.selectedRows() : std::vector<UINode::Ptr>{};
-    counter->setText(rows.size() > 1 ? QString("1 of %1").arg(rows.size()) : QString());
+    const UINode::Ptr wasShown = shownIndex < rows.size() ? rows[shownIndex] : nullptr;
+    rows = source.selectedRows ? source.selectedRows() : std::vector<UINode::Ptr>{};
+    // A row still selected stays in view; otherwise the first of the new selection.
+    const auto kept = std::ranges::find(rows, wasShown);
+    shownIndex = wasShown && kept != rows.end() ? std::size_t(kept - rows.begin()) : 0;
+    showSelected();
+}
+
+void PreviewPanel::step(int by)
+{
+    const auto to = std::int64_t(shownIndex) + by;
+    if (to < 0 || to >= std::int64_t(rows.size()))
+        return;
+    shownIndex = std::size_t(to);
+    showSelected();
+}
+
+void PreviewPanel::showSelected()
+{
+    const bool several = rows.size() > 1;
+    counter->setText(several ? QString("%1 of %2").arg(shownIndex + 1).arg(rows.size()) : QString());
+    previous->setVisible(several);
+    next->setVisible(several);
+    previous->setEnabled(shownIndex > 0);
+    next->setEnabled(shownIndex + 1 < rows.size());
     if (rows.empty()) {
         ++*generation;
         rest.reset();
@@ -101,7 +145,8 @@ void PreviewPanel::reload()
         return;
     }
     // Held keys pass many rows: only the one the selection rests on is taken out and read.
-    rest.ask(rows.front()->fileURL, [this, row = rows.front()](const std::string&) { resolve(row); });
+    const auto& row = rows[shownIndex];
+    rest.ask(row->fileURL, [this, row](const std::string&) { resolve(row); });
 }
 
 void PreviewPanel::resolve(const UINode::Ptr& row)

@@ -9,7 +9,9 @@
 
 #include <QImageWriter>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,49 @@ TEST_F(PreviewTest, ThePanelFollowsTheSelectionItsKeysMoveOnceItRests)
     type(QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(PreviewPanel::shown()) << "Space closes it";
+}
+
+TEST_F(PreviewTest, WithSeveralRowsSelectedThePanelStepsThroughThem)
+{
+    QWidget window;
+    std::vector<UINode::Ptr> rows;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        rows.push_back(test::row(test::result(file(name, name))));
+    std::vector<UINode::Ptr> selection = rows;
+    PreviewPanel::toggle({&window, [&] { return selection; }, [](QKeyEvent&) {}});
+    auto* panel = PreviewPanel::shown();
+    ASSERT_TRUE(panel);
+    auto* counter = panel->findChild<QLabel*>();
+    auto* previous = panel->findChild<QToolButton*>("previewPrevious");
+    auto* next = panel->findChild<QToolButton*>("previewNext");
+    ASSERT_TRUE(counter && previous && next);
+    const auto showsRow = [&](std::size_t index) {
+        main.clock->advance(PreviewPanel::restDelay);
+        return main.loop->runUntil([&] { return panel->shownPath() == rows[index]->fileURL; });
+    };
+    ASSERT_TRUE(showsRow(0));
+    EXPECT_EQ(counter->text(), "1 of 3");
+    EXPECT_FALSE(previous->isEnabled());
+    next->click();
+    next->click();
+    ASSERT_TRUE(showsRow(2));
+    EXPECT_EQ(counter->text(), "3 of 3");
+    EXPECT_FALSE(next->isEnabled());
+    previous->click();
+    ASSERT_TRUE(showsRow(1));
+    EXPECT_EQ(counter->text(), "2 of 3");
+
+    // The selection changes: the row shown stays while it is still selected, else the first one.
+    selection = {rows[1], rows[2]};
+    PreviewPanel::reloadIfVisible(&window);
+    EXPECT_EQ(counter->text(), "1 of 2");
+    selection = {rows[0]};
+    PreviewPanel::reloadIfVisible(&window);
+    ASSERT_TRUE(showsRow(0));
+    EXPECT_EQ(counter->text(), "");
+    EXPECT_FALSE(next->isVisibleTo(panel));
+    panel->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
