@@ -2,7 +2,6 @@
 
 #include "query/Command.h"
 #include "query/CommandRoles.h"
-#include "query/FavoriteFolders.h"
 #include "query/QueryContainer.h"
 #include "query/QueryEditor.h"
 #include "query/SentenceComponent.h"
@@ -43,7 +42,7 @@ QueryContainer parsed(const std::string& text)
 namespace SearchArgumentsCatalog {
 
 std::vector<SearchCriterion> criteria(SearchArgumentsContext context, bool isAppStore,
-                                      bool imageRecognitionAvailable, const DefaultsStore& settings)
+                                      bool imageRecognitionAvailable)
 {
     std::vector<SearchCriterion> list{
         option("Show Invisible Items", SearchOption::showInvisibleItems),
@@ -87,12 +86,6 @@ std::vector<SearchCriterion> criteria(SearchArgumentsContext context, bool isApp
         list.push_back(config("Text Content...", ConfigAction::textContent));
     if (!isAppStore)
         list.push_back(command("Mail Search", ": mailsearch \"text\""));
-    list.push_back(command("Show Apps", ": show apps"));
-    std::vector<SearchCriterion> favourites;
-    for (const auto& name : FavoriteFolders(settings).folderNames())
-        favourites.push_back(command(name, ": " + queryTextWord(name)));
-    if (!favourites.empty())
-        list.push_back(submenu("Remembered Folder", std::move(favourites)));
     list.push_back(option("Match Similar Sounding Words (Slow)", SearchOption::soundex));
     list.push_back(divider());
     if (imageRecognitionAvailable) {

@@ -55,10 +55,8 @@ struct ToggledQuery {
 // The criteria of the Add Criteria menus and what an example text means for a query. Most criteria are
 // examples in the query language, so adding one is the same as typing it and the parser recognises it.
 namespace SearchArgumentsCatalog {
-// The user's favourite folders of `settings` are offered by name.
 std::vector<SearchCriterion> criteria(SearchArgumentsContext context, bool isAppStore,
-                                      bool imageRecognitionAvailable,
-                                      const DefaultsStore& settings = DefaultsStore::standard());
+                                      bool imageRecognitionAvailable);
 // The first command parsed from the example, or none.
 std::shared_ptr<Command> commandForExample(const std::string& example);
 bool isCommandActive(const std::string& example, const std::string& query);

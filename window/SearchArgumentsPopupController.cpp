@@ -34,7 +34,7 @@ SearchArgumentsPopupController::SearchArgumentsPopupController(SearchArgumentsCo
 std::vector<SearchCriterion> SearchArgumentsPopupController::criteria() const
 {
     // Image recognition is always offered: without a classifier the command says so once and finds nothing.
-    return SearchArgumentsCatalog::criteria(context_, false, true, defaults);
+    return SearchArgumentsCatalog::criteria(context_, false, true);
 }
 
 std::string SearchArgumentsPopupController::queryText() const

@@ -3,7 +3,6 @@
 #include "content/search/ContentSearchEngines.h"
 #include "core/DefaultsStore.h"
 #include "query/Command.h"
-#include "query/FavoriteFolders.h"
 #include "query/QueryContainer.h"
 #include "query/QueryTextSelection.h"
 #include "query/SizeCommand.h"
@@ -52,18 +51,16 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         bool imageMenu;
     };
     const Case cases[] = {
-        {SearchArgumentsContext::queryEditor, false, true, 38, "Text Content = : content \"text\"", true, true},
-        {SearchArgumentsContext::searchWindow, true, false, 35, "Text Content... config 0", false, false},
-        {SearchArgumentsContext::searchWindow, false, true, 38, "Text Content... config 0", true, true},
-        {SearchArgumentsContext::queryEditor, true, true, 37, "Text Content = : content \"text\"", false, true},
-        {SearchArgumentsContext::queryEditor, false, false, 36, "Text Content = : content \"text\"", true, false},
+        {SearchArgumentsContext::queryEditor, false, true, 37, "Text Content = : content \"text\"", true, true},
+        {SearchArgumentsContext::searchWindow, true, false, 34, "Text Content... config 0", false, false},
+        {SearchArgumentsContext::searchWindow, false, true, 37, "Text Content... config 0", true, true},
+        {SearchArgumentsContext::queryEditor, true, true, 36, "Text Content = : content \"text\"", false, true},
+        {SearchArgumentsContext::queryEditor, false, false, 35, "Text Content = : content \"text\"", true, false},
     };
-    const DefaultsStore noFavourites{std::filesystem::path()};
-    const auto fixed =
-        describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true, noFavourites));
+    const auto fixed = describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        const auto list = Catalog::criteria(c.context, c.isAppStore, c.image, noFavourites);
+        const auto list = Catalog::criteria(c.context, c.isAppStore, c.image);
         ASSERT_EQ(list.size(), c.rows);
         const auto lines = describe(list);
         const auto top = describe({list[27]});
@@ -75,8 +72,8 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         EXPECT_EQ(has("Image Recognition"), c.imageMenu);
         // The first 27 rows never change.
         for (size_t i = 0; i < 27; ++i)
-            EXPECT_EQ(describe({list[i]}), describe({Catalog::criteria(SearchArgumentsContext::queryEditor,
-                                                                       false, true, noFavourites)[i]}));
+            EXPECT_EQ(describe({list[i]}),
+                      describe({Catalog::criteria(SearchArgumentsContext::queryEditor, false, true)[i]}));
         EXPECT_EQ(describe({list.back()}).front(), "Show Command Reference config 2");
     }
     // Spot checks of the fixed rows and submenus.
@@ -88,33 +85,16 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Name or Path Length > --"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Image Recognition > Show Categories... config 1"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Label or Tag tags"), fixed.end());
-    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Show Apps = : show apps"), fixed.end());
-
-    // The favourite folders, by name, after the commands that bring results of their own.
-    DefaultsStore favourites{std::filesystem::path()};
-    favourites.set(FavoriteFolders::defaultsKey,
-                   {{"downloads", "/home/u/Downloads/"}, {"work", "/srv/work"}});
-    const auto withFavourites =
-        describe(Catalog::criteria(SearchArgumentsContext::queryEditor, false, true, favourites));
-    const auto apps = std::find(withFavourites.begin(), withFavourites.end(), "Show Apps = : show apps");
-    ASSERT_NE(apps, withFavourites.end());
-    EXPECT_EQ(std::vector<std::string>(apps + 1, apps + 4),
-              (std::vector<std::string>{"Remembered Folder >", "Remembered Folder > downloads = : downloads",
-                                        "Remembered Folder > work = : work"}));
+    // After the mail row, the sound-alike switch: nothing between them.
+    const auto mail = std::find(fixed.begin(), fixed.end(), "Mail Search = : mailsearch \"text\"");
+    ASSERT_NE(mail, fixed.end());
+    EXPECT_EQ(*(mail + 1), "Match Similar Sounding Words (Slow) option 1");
 }
 
 class SearchArgumentsCatalogQueries : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>()); }
-    // Settings of its own, with a favourite folder, which the queries name.
-    SearchArgumentsCatalogQueries()
-    {
-        DefaultsStore::standard().set(FavoriteFolders::defaultsKey, {{"downloads", xdg.root.path.string()}});
-    }
-    ~SearchArgumentsCatalogQueries() override
-    {
-        DefaultsStore::standard().removeObject(FavoriteFolders::defaultsKey);
-    }
+    // Settings of its own.
     test::ScopedXdg xdg;
 };
 
