@@ -228,12 +228,19 @@ void ResultActions::addToFavorites()
 
 void ResultActions::openInWindow()
 {
-    const auto& open = environment.services.openInWindow;
+    std::vector<std::string> folders;
     for (const auto& node : targets())
-        if (node->kind() == UINode::Kind::folder && open) {
-            RecentItems(defaults()).addPopularItem({node->fileURL}, true);
-            open(node->fileURL);
+        if (node->kind() == UINode::Kind::folder && environment.services.openInWindow) {
+            environment.services.openInWindow(node->fileURL);
+            folders.push_back(node->fileURL);
         }
+    opened(folders);
+}
+
+void ResultActions::opened(const std::vector<std::string>& paths)
+{
+    if (!paths.empty())
+        RecentItems(defaults()).addPopularItem(paths, true);
     if (environment.closeWindowAfterOpening)
         environment.closeWindowAfterOpening();
 }

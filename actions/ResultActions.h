@@ -102,6 +102,8 @@ class ResultActions {
     // Open in Window: each folder among the targets in a file browser window of its own, recorded as a
     // recent item.
     void openInWindow();
+    // Files the user opened: they become recent items, then the window closes if the user prefers.
+    void opened(const std::vector<std::string>& paths);
     // Delete Immediately: the targets' files, after the confirmation, gone for good.
     void deleteImmediately();
     // Rename...: the dialog over every target.

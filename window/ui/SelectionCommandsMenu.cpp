@@ -3,7 +3,6 @@
 #include "core/ui/ErrorAlert.h"
 #include "platform/apps/OpenWith.h"
 #include "results/ui/UINodeActions.h"
-#include "sidebar/RecentItems.h"
 #include "window/QueryWindowContentController.h"
 
 #include <QFileDialog>
@@ -147,8 +146,7 @@ void SelectionCommandsMenu::openWith(const std::string& desktopFile)
         GuruMeditation::showErrorAlert(*error);
         return;
     }
-    RecentItems().addPopularItem(paths, true);
-    controller->closeSearchWindowAfterOpeningIfPreferred();
+    resultActions_->opened(paths);
 }
 
 void SelectionCommandsMenu::perform(Action action)
@@ -159,11 +157,12 @@ void SelectionCommandsMenu::perform(Action action)
         return;
     const auto nodes = controller->relevantItems();
     const auto eachRecorded = [&](void (*act)(const UINode&)) {
+        std::vector<std::string> paths;
         for (const auto& node : nodes) {
             act(*node);
-            RecentItems().addPopularItem({node->fileURL}, true);
+            paths.push_back(node->fileURL);
         }
-        controller->closeSearchWindowAfterOpeningIfPreferred();
+        resultActions_->opened(paths);
     };
     switch (action) {
     case Action::open:
