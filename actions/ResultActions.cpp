@@ -8,6 +8,7 @@
 #include "query/FavoriteFolders.h"
 #include "results/UINodeModel.h"
 #include "search/IgnoreItems.h"
+#include "sidebar/RecentItems.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -223,6 +224,42 @@ void ResultActions::addToFavorites()
 {
     for (const auto& node : targets())
         FavoriteFolders(defaults()).add(node->fileURL);
+}
+
+void ResultActions::openInWindow()
+{
+    std::vector<std::string> folders;
+    for (const auto& node : targets())
+        if (node->kind() == UINode::Kind::folder && environment.services.openInWindow) {
+            environment.services.openInWindow(node->fileURL);
+            folders.push_back(node->fileURL);
+        }
+    opened(folders);
+}
+
+void ResultActions::opened(const std::vector<std::string>& paths)
+{
+    if (!paths.empty())
+        RecentItems(defaults()).addPopularItem(paths, true);
+    if (environment.closeWindowAfterOpening)
+        environment.closeWindowAfterOpening();
+}
+
+void ResultActions::deleteImmediately()
+{
+    Deletor(environment.services.deletion).deleteUI(targets(), environment.model);
+}
+
+void ResultActions::rename()
+{
+    if (auto nodes = targets(); !nodes.empty() && environment.services.rename)
+        environment.services.rename(std::move(nodes), environment.model);
+}
+
+void ResultActions::copyContents(bool useOCR)
+{
+    if (const auto nodes = targets(); !nodes.empty() && environment.services.copyContents)
+        environment.services.copyContents(nodes.front()->fileURL, useOCR);
 }
 
 void ResultActions::waitForTrash()

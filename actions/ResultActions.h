@@ -2,6 +2,7 @@
 
 #include "core/DefaultsStore.h"
 #include "core/Error.h"
+#include "results/Deletor.h"
 #include "results/UINode.h"
 
 #include <cstddef>
@@ -52,6 +53,17 @@ class ResultActions {
         std::string title;
         bool operator==(const ItemState&) const = default;
     };
+    // What the program gives every window's commands.
+    struct Services {
+        // Opens a folder in a file browser window; null: nothing opens.
+        std::function<void(const std::string& folder)> openInWindow;
+        // What Delete Immediately asks and shows; its confirmation absent, nothing is deleted.
+        Deletor::Environment deletion;
+        // The rename dialog over the rows and the model showing them; null: nothing opens.
+        std::function<void(std::vector<UINode::Ptr> rows, std::shared_ptr<UINodeModel> model)> rename;
+        // The file's text (recognised in images too with `useOCR`) onto the clipboard; null: nothing.
+        std::function<void(const std::string& file, bool useOCR)> copyContents;
+    };
     struct Environment {
         // The rows acted on (Part of the window: a clicked row outside the selection, else the selection).
         std::function<std::vector<UINode::Ptr>()> targets;
@@ -65,6 +77,9 @@ class ResultActions {
         std::function<void(const Error&)> showError;
         // Moves one item to the trash; the desktop's trash when null.
         std::function<std::optional<Error>(const std::string& path)> trash;
+        // Rows were opened: the window closes if the user prefers.
+        std::function<void()> closeWindowAfterOpening;
+        Services services;
     };
 
     explicit ResultActions(Environment environment);
@@ -84,6 +99,17 @@ class ResultActions {
     void ignoreExtension();
     // Every target's path added to the favourite folders.
     void addToFavorites();
+    // Open in Window: each folder among the targets in a file browser window of its own, recorded as a
+    // recent item.
+    void openInWindow();
+    // Files the user opened: they become recent items, then the window closes if the user prefers.
+    void opened(const std::vector<std::string>& paths);
+    // Delete Immediately: the targets' files, after the confirmation, gone for good.
+    void deleteImmediately();
+    // Rename...: the dialog over every target.
+    void rename();
+    // Copy Contents: the first target's text.
+    void copyContents(bool useOCR);
 
     // Waits for the trash runs started so far (tests and the debug script).
     void waitForTrash();

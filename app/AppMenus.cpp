@@ -108,7 +108,7 @@ void viewContentsFromPanel(QMenuBar& menuBar)
     QObject::connect(panel, &QFileDialog::fileSelected, [remembered](const QString& file) {
         QueryWindowController* window =
             remembered ? remembered.data() : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
-        window->windowContentController()->showContainer(file.toStdString());
+        window->windowContentController()->browsing().showContainer(file.toStdString());
     });
     panel->open();
 }

@@ -111,7 +111,7 @@ class ScriptWindow final : public TNScriptWindow {
     void browseInto(const std::string& folder) override
     {
         if (window)
-            hub().liveDirectoryDescend(folder);
+            hub().browsing().liveDirectoryDescend(folder);
     }
     void openInWindow(const std::string& folder) override { FileBrowserWindow::open(folder); }
     std::optional<std::string> pathBarFolder(const std::string& name) const override
@@ -126,7 +126,7 @@ class ScriptWindow final : public TNScriptWindow {
     void clickPathBar(const std::string& folder) override
     {
         if (window)
-            hub().pathBarFolderClicked(folder);
+            hub().browsing().pathBarFolderClicked(folder);
     }
 
   private:

@@ -116,10 +116,10 @@ int main(int argc, char** argv)
         QueryWindowController::environment().windowWillAppear = [&delegate](QMainWindow& window) {
             WhatsNew::offer(window, delegate.defaults());
         };
-        QueryWindowController::environment().content.openInWindow = [](const std::string& folder) {
+        QueryWindowController::environment().resultActions.openInWindow = [](const std::string& folder) {
             FileBrowserWindow::open(folder);
         };
-        QueryWindowController::environment().content.rename = &RenameDialog::show;
+        QueryWindowController::environment().resultActions.rename = &RenameDialog::show;
         const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
             .folder = AppFolders::applicationScriptsDirectory(),
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
@@ -139,10 +139,8 @@ int main(int argc, char** argv)
                                                                                    std::move(result));
                                    },
                                    .writeClipboard = &writeContentsToClipboard});
-        QueryWindowController::environment().content.copyContents = [&copyContents](const std::string& file,
-                                                                                     bool useOCR) {
-            copyContents.copy(file, useOCR);
-        };
+        QueryWindowController::environment().resultActions.copyContents =
+            [&copyContents](const std::string& file, bool useOCR) { copyContents.copy(file, useOCR); };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
@@ -158,7 +156,7 @@ int main(int argc, char** argv)
         endPeerService();
         // The server ends with this scope, not with the settings' static copy.
         SettingsWindow::setEnvironment({});
-        QueryWindowController::environment().content.copyContents = nullptr;
+        QueryWindowController::environment().resultActions.copyContents = nullptr;
         QueryWindowController::environment().scripter = nullptr;
         ScriptCatalog::install(nullptr);
         TextPreviewWindow::environment() = {};

@@ -5,12 +5,11 @@
 #include "core/MainQueue.h"
 #include "core/MyEnvironment.h"
 #include "platform/fs/FSUtilities.h"
-#include "window/LeakDetector.h"
 #include "protocol/SearchResultSupplier.h"
 #include "query/CommandRoles.h"
-#include "query/TextSupport.h"
 #include "sidebar/HistoryController.h"
 #include "sidebar/RecentItems.h"
+#include "window/LeakDetector.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,15 +23,60 @@ std::shared_ptr<QueryWindowContentController> QueryWindowContentController::crea
     controller->search_ = QueryWindowSearch::create(controller, controller->environment.search);
     controller->progressViewModel_ = controller->search_->progressViewModel();
     controller->nodeModel_->setSelectionDelegate(controller);
-    controller->liveDirectory_.directoryWatcher()->delegate =
-        std::static_pointer_cast<LiveDirectoryWatcherDelegate>(controller);
+    const std::weak_ptr<QueryWindowContentController> weak = controller;
+    controller->browsing_ = QueryWindowBrowsing::create({
+        .rows = controller->nodeModel_,
+        .search = controller->search_,
+        .rowsWindow = weak,
+        .defaults = controller->environment.search.defaults,
+        .queryText =
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->queryText() : std::string();
+            },
+        .searchText =
+            [weak](const std::string& text) {
+                if (auto self = weak.lock())
+                    self->changeCurrentSearchTextAndSearch(text, "", true);
+            },
+        .searchInside =
+            [weak](const std::vector<std::string>& folders) {
+                if (auto self = weak.lock())
+                    self->changeSearchInsideLocation(folders);
+            },
+    });
+    controller->savedSearchSession_ = SavedSearchSession::create({
+        .defaults = controller->environment.search.defaults,
+        .currentQuery =
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->currentQuery() : nullptr;
+            },
+        .queryText =
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->queryText() : std::string();
+            },
+        .locationName =
+            [weak] {
+                auto self = weak.lock();
+                return self && self->locationPopup_
+                           ? self->locationPopup_->lastSearchlocationPopupSelectedItemName().value_or("")
+                           : std::string();
+            },
+        .searchText =
+            [weak](const std::string& text, const std::string& location, bool performSearch) {
+                if (auto self = weak.lock())
+                    self->changeCurrentSearchTextAndSearch(text, location, performSearch);
+            },
+    });
     return controller;
 }
 
 QueryWindowContentController::QueryWindowContentController(Environment environment)
     : environment(std::move(environment)),
-      nodeModel_(UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress})),
-      savedSearches_(std::make_unique<SavedSearches>(defaults())),
+      nodeModel_(
+          UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress})),
       sidebarViewModel_(std::make_unique<SidebarViewModel>(defaults()))
 {
     inspectorViewModel_ = InspectorViewModel::create(this->environment.inspector);
@@ -42,14 +86,14 @@ QueryWindowContentController::QueryWindowContentController(Environment environme
 QueryWindowContentController::~QueryWindowContentController()
 {
     LogFunc("");
-    liveDirectory_.stopWatching();
-    listingQueue.cancelAllOperations();
-    listingQueue.waitUntilAllOperationsAreFinished();
+    browsing_->stop();
+    browsing_->waitForListings();
     nodeModel_->stop();
     // What the window owned should go with it.
     LeakDetector::check(search_);
     LeakDetector::check(locationPopup_);
     LeakDetector::check(nodeModel_);
+    LeakDetector::check(browsing_);
 }
 
 DefaultsStore& QueryWindowContentController::defaults() const
@@ -85,8 +129,7 @@ void QueryWindowContentController::dispose()
 {
     LogFunc("");
     search_->dispose();
-    liveDirectory_.stopWatching();
-    listingQueue.cancelAllOperations();
+    browsing_->stop();
     sidebarViewModel_->delegate = nullptr;
     // A closed window's menu is rebuilt no more.
     if (locationPopup_)
@@ -106,7 +149,7 @@ void QueryWindowContentController::changeCurrentSearchTextAndSearch(const std::s
         queryTextFields_->setStringValue(query, performSearch);
 }
 
-// MARK: Saved searches and history
+// MARK: History
 
 namespace {
 
@@ -114,69 +157,12 @@ namespace {
 constexpr const char* historyRecordKey = "QueryWindowContentController.recordHistory";
 constexpr double historyRecordDelay = 5.0;
 
-std::string firstCharacterUppercased(const std::string& text)
-{
-    auto characters = graphemeClusters(text);
-    return characters.empty() ? text : uppercased(characters.front()) + text.substr(characters.front().size());
-}
-
 } // namespace
 
 void QueryWindowContentController::performSearch()
 {
     search_->performSearch();
     HistoryController(defaults()).addQuery(queryText());
-}
-
-QueryWindowContentController::MenuItemState QueryWindowContentController::validateMenuItemSavedSearches(int tag) const
-{
-    const auto query = currentQuery();
-    if (!query || query->baseString().empty())
-        return {false, tag == saveMenuTag ? "Save" : ""};
-    if (tag != saveMenuTag)
-        return {true, ""};
-    const std::string& name = currentSearch_.displayName;
-    return {!name.empty() && currentSearch_.dirty, name.empty() ? "Save" : "Save Changes To \u201D" + name + "\u201D"};
-}
-
-void QueryWindowContentController::saveAction()
-{
-    savedSearches_->add(currentSearch_);
-    savedSearches_->save();
-    currentSearch_.dirty = false;
-}
-
-void QueryWindowContentController::saveAsAction()
-{
-    const auto query = currentQuery();
-    std::string name = !currentSearch_.displayName.empty() ? currentSearch_.displayName
-                       : query && !query->baseString().empty() ? query->baseString()
-                                                              : "Untitled";
-    name = firstCharacterUppercased(savedSearches_->makeUniqueName(name));
-    if (!askForSearchName)
-        return;
-    askForSearchName(name, [weak = weak_from_this()](const std::string& confirmed) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        SavedSearchItem item = SavedSearchItem::makeNew();
-        item.displayName = confirmed;
-        item.queryString = self->queryText();
-        item.searchHiddenLocations = self->defaults().boolValue("searchInsideSystemAndApps");
-        item.location = self->locationPopup_ ? self->locationPopup_->lastSearchlocationPopupSelectedItemName().value_or("")
-                                             : std::string();
-        self->savedSearches_->add(item);
-        self->savedSearches_->save();
-        self->currentSearch_ = item;
-    });
-}
-
-void QueryWindowContentController::changeCurrentSavedSearch(const SavedSearchItem& item, bool performSearch)
-{
-    currentSearch_ = item;
-    currentSearch_.dirty = false;
-    defaults().set("searchInsideSystemAndApps", item.searchHiddenLocations);
-    changeCurrentSearchTextAndSearch(item.queryString, item.location, performSearch);
 }
 
 void QueryWindowContentController::changeSearchInsideLocation(const std::vector<std::string>& folders)
@@ -221,14 +207,8 @@ void QueryWindowContentController::searchStarted()
 {
     if (queryTextFields_)
         queryTextFields_->searchStarted();
+    savedSearchSession_->searchStarted();
     const std::string text = queryText();
-    if (!text.starts_with('/')) {
-        currentSearch_.queryString = text;
-        currentSearch_.searchHiddenLocations = defaults().boolValue("searchInsideSystemAndApps");
-        currentSearch_.location =
-            locationPopup_ ? locationPopup_->lastSearchlocationPopupSelectedItemName().value_or("") : std::string();
-        currentSearch_.dirty = true;
-    }
     GCDAdditions::cancelPreviousThenPerform(historyRecordKey, historyRecordDelay,
                                             [store = &defaults(), text] { HistoryController(*store).addQuery(text); });
     // Rows of this window find the running query through the window.
@@ -238,13 +218,7 @@ void QueryWindowContentController::searchStarted()
 
 void QueryWindowContentController::clearResults()
 {
-    // A search replaces the folder listing: its folder is watched no more.
-    liveDirectory_.stopWatching();
-    listingQueue.cancelAllOperations();
-    listingTurn->next();
-    ++liveRequests;
-    listedFolder_.reset();
-    clearBrowseMode();
+    browsing_->searchWillReplaceRows();
     if (views_) {
         const auto query = currentQuery();
         views_->showRankColumn(query && query->holdsCommandWithRole(CommandRole::contentSearch));
@@ -358,7 +332,7 @@ void QueryWindowContentController::selectionDidChange()
     }
     if (nodes.empty()) {
         // A folder listing keeps telling where its folder lies.
-        views_->showInPathBar(listedFolder_, false);
+        views_->showInPathBar(browsing_->listedFolder(), false);
         return;
     }
     // After the list has settled on its new selection.
@@ -379,7 +353,8 @@ void QueryWindowContentController::resultsDoubleClick()
     // A folder inside the browsed archive is browsed in its turn.
     if (const auto nodes = relevantItems(); nodes.size() == 1 && nodes[0]->container && nodes[0]->foundItem &&
                                             nodes[0]->foundItem->type == FoundItem::Category::directory) {
-        navigateBrowse(BrowseContext::container(nodes[0]->container->containerURL, nodes[0]->foundItem->location));
+        browsing_->navigateBrowse(
+            BrowseContext::container(nodes[0]->container->containerURL, nodes[0]->foundItem->location));
         return;
     }
     if (views_) {
@@ -393,39 +368,6 @@ void QueryWindowContentController::resultsDoubleClick()
             RecentItems(defaults()).addPopularItem(opened, true);
     }
     closeSearchWindowAfterOpeningIfPreferred();
-}
-
-bool QueryWindowContentController::canOpenInWindow() const
-{
-    const auto nodes = relevantItems();
-    return std::any_of(nodes.begin(), nodes.end(), [](const auto& node) { return node->kind() == UINode::Kind::folder; });
-}
-
-void QueryWindowContentController::openInWindowAction()
-{
-    for (const auto& node : relevantItems())
-        if (node->kind() == UINode::Kind::folder && environment.openInWindow) {
-            RecentItems(defaults()).addPopularItem({node->fileURL}, true);
-            environment.openInWindow(node->fileURL);
-        }
-    closeSearchWindowAfterOpeningIfPreferred();
-}
-
-void QueryWindowContentController::renameAction()
-{
-    if (auto nodes = relevantItems(); !nodes.empty() && environment.rename)
-        environment.rename(std::move(nodes), nodeModel_);
-}
-
-void QueryWindowContentController::copyContentsAction(bool useOCR)
-{
-    if (const auto nodes = relevantItems(); !nodes.empty() && environment.copyContents)
-        environment.copyContents(nodes.front()->fileURL, useOCR);
-}
-
-void QueryWindowContentController::deleteImmediatelyAction()
-{
-    Deletor(environment.deletion).deleteUI(relevantItems(), nodeModel_);
 }
 
 void QueryWindowContentController::closeSearchWindowAfterOpeningIfPreferred()

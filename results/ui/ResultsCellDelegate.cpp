@@ -26,11 +26,6 @@ int utf16Offset(const std::string& text, std::size_t byteOffset)
     return int(QString::fromUtf8(text.data(), qsizetype(std::min(byteOffset, text.size()))).size());
 }
 
-QColor qColor(const LabelColor& c)
-{
-    return QColor(c.red, c.green, c.blue, c.alpha);
-}
-
 QColor textColor(const QStyleOptionViewItem& option)
 {
     return option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
@@ -154,30 +149,25 @@ void ResultsCellDelegate::paintStyledText(QPainter& painter, const QRect& rect, 
     painter.restore();
 }
 
-void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node,
-                                    QRect rect) const
+void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index, QRect rect) const
 {
     const bool selected = option.state & QStyle::State_Selected;
-    if (!ResultsItemModel::isSpecialRow(node)) {
+    if (!index.data(ResultsItemModel::wideRowRole).toBool()) {
         const int side = 16;
         const QRect iconRect(rect.left() + 2, rect.top() + (rect.height() - side) / 2, side, side);
-        const auto* image = qtRowImage(node.displayIcon16x);
+        const QVariant own = index.data(ResultsItemModel::iconRole);
         // Rows without an icon of their own share one, made once: a new one per cell drew its image anew.
-        if (!image && !noIcon)
+        if (!own.isValid() && !noIcon)
             noIcon = Images::loadSymbol("square.grid.2x2");
-        const QIcon& icon = image ? image->icon : *noIcon;
-        QPixmap pixmap = icon.pixmap(side, side);
-        const auto state = node.state();
-        if (!state->labelColors.empty()) {
-            const auto& colors = state->labelColors;
-            pixmap = tinted(pixmap, qColor(colors[std::size_t(state->currentColorIndex) % colors.size()]));
-        }
+        QPixmap pixmap = (own.isValid() ? own.value<QIcon>() : *noIcon).pixmap(side, side);
+        if (const QVariant tint = index.data(ResultsItemModel::labelColorRole); tint.isValid())
+            pixmap = tinted(pixmap, tint.value<QColor>());
         painter.drawPixmap(iconRect, pixmap);
         rect.setLeft(iconRect.right() + 5);
     }
-    const StyledText text =
-        selected ? node.displayNameAttributedSelected(defaults) : node.displayNameAttributedUnselected(defaults);
-    paintStyledText(painter, rect, text, option.palette, selected);
+    const auto role = selected ? ResultsItemModel::selectedStyledNameRole : ResultsItemModel::styledNameRole;
+    paintStyledText(painter, rect, index.data(role).value<StyledText>(), option.palette, selected);
 }
 
 void ResultsCellDelegate::paintPlain(QPainter& painter, const QStyleOptionViewItem& option,
@@ -192,34 +182,33 @@ void ResultsCellDelegate::paintPlain(QPainter& painter, const QStyleOptionViewIt
     painter.restore();
 }
 
-void ResultsCellDelegate::paintSize(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const
+void ResultsCellDelegate::paintSize(QPainter& painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
     const QRect cell = option.rect;
-    const auto bar = ResultCells::sizeBarRect(cell.width(), cell.height(), node.totalSize(), scales.highestSize);
+    const std::uint64_t size = index.data(ResultsItemModel::totalSizeRole).toULongLong();
+    const auto bar = ResultCells::sizeBarRect(cell.width(), cell.height(), size, scales.highestSize);
     QStyleOptionViewItem textOption = option;
     if (bar)
         textOption.rect.setWidth(int(bar->x) - 6);
-    paintPlain(painter, textOption, node.displayTotalSize());
+    paintPlain(painter, textOption, index.data().toString().toStdString());
     if (!bar)
         return;
-    const double filled = ResultCells::sizeBarFilledWidth(bar->width, node.totalSize(), scales.highestSize);
+    const double filled = ResultCells::sizeBarFilledWidth(bar->width, size, scales.highestSize);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(tierColor(ResultCells::sizeTier(node.totalSize())));
+    painter.setBrush(tierColor(ResultCells::sizeTier(size)));
     painter.drawRoundedRect(QRectF(cell.left() + bar->x, cell.top() + bar->y, filled, bar->height), 2, 2);
     painter.restore();
 }
 
-void ResultsCellDelegate::paintRank(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const
+void ResultsCellDelegate::paintRank(QPainter& painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
-    std::int64_t rank = 0;
-    node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
-        if (result)
-            rank = result->contentSearchResultsRank;
-    });
-    const auto fraction =
-        ResultCells::rankBarFraction(rank, node.isContentRankPending(), scales.highestRank, scales.allRanksKnown);
+    const QVariant rank = index.data(ResultsItemModel::rankRole);
+    const auto fraction = ResultCells::rankBarFraction(rank.toLongLong(), !rank.isValid(), scales.highestRank,
+                                                       scales.allRanksKnown);
     const QIcon stars = Images::bundledImage("stars");
     if (!fraction || stars.isNull())
         return;
@@ -229,17 +218,22 @@ void ResultsCellDelegate::paintRank(QPainter& painter, const QStyleOptionViewIte
                       image);
 }
 
-void ResultsCellDelegate::paintTags(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const
+void ResultsCellDelegate::paintTags(QPainter& painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
+    std::vector<std::string> names;
+    for (const QString& name : index.data(ResultsItemModel::tagNamesRole).toStringList())
+        names.push_back(name.toStdString());
     painter.save();
     painter.setFont(listFont(option));
     QRect rect = option.rect.adjusted(3, 0, -3, 0);
-    for (const auto& run : ResultCells::tagRuns(node.state()->tagNames)) {
+    for (const auto& run : ResultCells::tagRuns(names)) {
         if (rect.width() <= 0)
             break;
         QColor color = textColor(option);
         if (run.isDot)
-            color = run.dotColor ? qColor(*run.dotColor) : option.palette.color(QPalette::PlaceholderText);
+            color = run.dotColor ? ResultsItemModel::qtColor(*run.dotColor)
+                                 : option.palette.color(QPalette::PlaceholderText);
         painter.setPen(color);
         const QString text = utf16(run.text);
         painter.drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text);
@@ -250,47 +244,42 @@ void ResultsCellDelegate::paintTags(QPainter& painter, const QStyleOptionViewIte
 
 void ResultsCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const UINode* node = ResultsItemModel::nodeOf(index);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-    if (!node)
+    if (!index.isValid() || index.data(ResultsItemModel::blankCellRole).toBool())
         return;
     const Column column = Column(index.column());
     painter->save();
     painter->setClipRect(option.rect);
     painter->setFont(listFont(option));
-    if (ResultsItemModel::isSpecialRow(*node)) {
+    if (index.data(ResultsItemModel::wideRowRole).toBool()) {
         // The row's first cell spans it: the text runs over every column.
-        paintName(*painter, opt, *node, option.rect.adjusted(3, 0, 0, 0));
-    } else if (node->kind() != UINode::Kind::foundItem || column == Column::name || column == Column::size ||
-               column == Column::modDate) {
+        paintName(*painter, opt, index, option.rect.adjusted(3, 0, 0, 0));
+    } else {
         switch (column) {
         case Column::image:
             break;
         case Column::name:
-            paintName(*painter, opt, *node, option.rect);
+            paintName(*painter, opt, index, option.rect);
             break;
         case Column::size:
-            paintSize(*painter, opt, *node);
+            paintSize(*painter, opt, index);
             break;
         case Column::modDate:
-            paintPlain(*painter, opt, dateText(node->modificationDate, option.rect.width()));
-            break;
         case Column::created:
-            paintPlain(*painter, opt, dateText(node->creationDate, option.rect.width()));
-            break;
         case Column::lastAccessDate:
-            paintPlain(*painter, opt, dateText(node->lastAccessDate, option.rect.width()));
+            paintPlain(*painter, opt,
+                       dateText(index.data(ResultsItemModel::dateRole).toLongLong(), option.rect.width()));
             break;
         case Column::tags:
-            paintTags(*painter, opt, *node);
+            paintTags(*painter, opt, index);
             break;
         case Column::rank:
-            paintRank(*painter, opt, *node);
+            paintRank(*painter, opt, index);
             break;
         default:
             paintPlain(*painter, opt, index.data().toString().toStdString());

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/DefaultsStore.h"
 #include "query/DAZDateFormatter.h"
 #include "results/StyledText.h"
-#include "results/UINode.h"
 
 #include <QColor>
 #include <QIcon>
@@ -22,8 +22,9 @@ struct ResultScales {
     std::uint64_t highestSize = 0;
 };
 
-// Paints every cell of the results list: the name with its icon and marked words, dates by column
-// width, the size bar, the rank stars, tag dots, and summary lines across the whole row.
+// Paints every cell of the results list from the roles of `ResultsItemModel`: the name with its icon and
+// marked words, dates by column width, the size bar, the rank stars, tag dots, and summary lines across
+// the whole row.
 class ResultsCellDelegate final : public QStyledItemDelegate {
   public:
     ResultsCellDelegate(const ResultScales& scales, const DefaultsStore& defaults, QObject* parent = nullptr);
@@ -57,10 +58,11 @@ class ResultsCellDelegate final : public QStyledItemDelegate {
                                 bool selected);
 
   private:
-    void paintName(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node, QRect rect) const;
-    void paintSize(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const;
-    void paintRank(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const;
-    void paintTags(QPainter& painter, const QStyleOptionViewItem& option, const UINode& node) const;
+    void paintName(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                   QRect rect) const;
+    void paintSize(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintRank(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintTags(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintPlain(QPainter& painter, const QStyleOptionViewItem& option, const std::string& text) const;
     QFont listFont(const QStyleOptionViewItem& option) const;
 

@@ -1,6 +1,7 @@
 #include "results/ui/ResultsItemModel.h"
 
 #include "results/ColumnKeys.h"
+#include "results/ui/QtIconSource.h"
 
 #include <QMimeData>
 
@@ -22,6 +23,11 @@ bool ResultsItemModel::isSpecialRow(const UINode& node)
     return node.kind() == UINode::Kind::foundItem && node.foundItem &&
            (node.foundItem->type == FoundItem::Category::summary ||
             node.foundItem->type == FoundItem::Category::message);
+}
+
+ResultsItemModel::ResultsItemModel(const DefaultsStore& defaults, QObject* parent)
+    : QAbstractItemModel(parent), defaults(defaults)
+{
 }
 
 UINode::Ptr ResultsItemModel::sharedNode(const QModelIndex& index) const
@@ -360,19 +366,78 @@ bool ResultsItemModel::hasChildren(const QModelIndex& parent) const
 QVariant ResultsItemModel::data(const QModelIndex& index, int role) const
 {
     const UINode* node = nodeOf(index);
-    if (!node || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    return node ? cellData(*node, Column(index.column()), role) : QVariant();
+}
+
+QVariant ResultsItemModel::cellData(const UINode& node, Column column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        switch (column) {
+        case Column::name:
+            return QString::fromStdString(node.displayName());
+        case Column::size:
+            return QString::fromStdString(node.displayTotalSize());
+        case Column::kind:
+            return QString::fromStdString(node.displayKind());
+        case Column::inside:
+            return QString::fromStdString(node.displayInside());
+        case Column::path:
+            return QString::fromStdString(node.displayPath());
+        default:
+            return {};
+        }
+    case iconRole:
+        if (const auto* image = qtRowImage(node.displayIcon16x))
+            return image->icon;
         return {};
-    switch (Column(index.column())) {
-    case Column::name:
-        return QString::fromStdString(node->displayName());
-    case Column::size:
-        return QString::fromStdString(node->displayTotalSize());
-    case Column::kind:
-        return QString::fromStdString(node->displayKind());
-    case Column::inside:
-        return QString::fromStdString(node->displayInside());
-    case Column::path:
-        return QString::fromStdString(node->displayPath());
+    case labelColorRole: {
+        const auto state = node.state();
+        const auto& colors = state->labelColors;
+        if (colors.empty())
+            return {};
+        return qtColor(colors[std::size_t(state->currentColorIndex) % colors.size()]);
+    }
+    case styledNameRole:
+    case selectedStyledNameRole:
+        return QVariant::fromValue(role == selectedStyledNameRole
+                                       ? node.displayNameAttributedSelected(defaults)
+                                       : node.displayNameAttributedUnselected(defaults));
+    case wideRowRole:
+        return isSpecialRow(node);
+    case blankCellRole:
+        return node.kind() == UINode::Kind::foundItem && !isSpecialRow(node) && column != Column::name &&
+               column != Column::size && column != Column::modDate;
+    case totalSizeRole:
+        return qulonglong(node.totalSize());
+    case rankRole: {
+        if (node.isContentRankPending())
+            return {};
+        qlonglong rank = 0;
+        node.suppliedSearchResult.read([&](const std::optional<SearchResult>& result) {
+            if (result)
+                rank = result->contentSearchResultsRank;
+        });
+        return rank;
+    }
+    case tagNamesRole: {
+        QStringList names;
+        for (const auto& name : node.state()->tagNames)
+            names.append(QString::fromStdString(name));
+        return names;
+    }
+    case dateRole:
+        switch (column) {
+        case Column::modDate:
+            return qlonglong(node.modificationDate);
+        case Column::created:
+            return qlonglong(node.creationDate);
+        case Column::lastAccessDate:
+            return qlonglong(node.lastAccessDate);
+        default:
+            return {};
+        }
     default:
         return {};
     }

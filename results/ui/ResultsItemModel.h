@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/DefaultsStore.h"
 #include "results/Column.h"
+#include "results/StyledText.h"
 #include "results/UINode.h"
 #include "results/UINodeModelDelegate.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QPersistentModelIndex>
 
 #include <cstdint>
@@ -20,11 +23,30 @@ namespace tarnivo {
 // for each expanded row the children it had when it was expanded. Changes of the top-level list come as
 // removals, a new order and insertions (`DisplayChange`) and are passed on with row and layout signals,
 // so the view's persistent indexes (its selection, current and expanded rows) follow their rows. One
-// column per `Column`, in its order. Main thread.
+// column per `Column`, in its order. Its cells are painted from its roles. Main thread.
 class ResultsItemModel final : public QAbstractItemModel {
     Q_OBJECT
   public:
-    using QAbstractItemModel::QAbstractItemModel;
+    // `defaults`: what the names' text size is read from.
+    explicit ResultsItemModel(const DefaultsStore& defaults, QObject* parent = nullptr);
+
+    // What a cell is painted from, beside the display role's text.
+    enum CellRole {
+        iconRole = Qt::UserRole + 1, // QIcon: a name cell's icon; none for a row without one
+        labelColorRole,              // QColor: the icon's tint, none without labels
+        styledNameRole,              // StyledText: the name with its marked words, unselected
+        selectedStyledNameRole,      // StyledText: the same, selected
+        wideRowRole,                 // bool: one text across the whole row (summary lines, found messages)
+        blankCellRole, // bool: a found item's cell other than its name, size and date (not a wide row's)
+        totalSizeRole, // qulonglong: the size in bytes
+        rankRole,      // qlonglong: the content rank; none while it is pending
+        tagNamesRole,  // QStringList
+        dateRole,      // qlonglong: a date column's date in seconds, 0 for none
+    };
+    static QColor qtColor(const LabelColor& color)
+    {
+        return QColor(color.red, color.green, color.blue, color.alpha);
+    }
 
     static UINode* nodeOf(const QModelIndex& index) { return static_cast<UINode*>(index.internalPointer()); }
     UINode::Ptr sharedNode(const QModelIndex& index) const;
@@ -82,7 +104,9 @@ class ResultsItemModel final : public QAbstractItemModel {
     std::uint8_t traitsAt(const QModelIndex& index) const;
     const Children* childrenUnder(const UINode* parent) const;
     void forget(const UINode* node);
+    QVariant cellData(const UINode& node, Column column, int role) const;
 
+    const DefaultsStore& defaults;
     std::shared_ptr<const std::vector<UINode::Ptr>> list = std::make_shared<const std::vector<UINode::Ptr>>();
     std::vector<Row> top;
     // While an insertion lets its runs of rows in one by one, `top` already holds them all; runs from
@@ -96,3 +120,5 @@ class ResultsItemModel final : public QAbstractItemModel {
 };
 
 } // namespace tarnivo
+
+Q_DECLARE_METATYPE(tarnivo::StyledText)

@@ -72,7 +72,7 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
     : QObject(parent), defaults(defaults), bridge(std::make_shared<ModelBridge>(*this))
 {
     view = new ResultsOutlineView(*this, parent);
-    items = new ResultsItemModel(this);
+    items = new ResultsItemModel(defaults, this);
     headerView = new TableHeaderCellWithDot(view);
     view->setHeader(headerView);
     view->setModel(items);

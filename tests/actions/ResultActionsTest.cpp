@@ -1,9 +1,10 @@
 #include "actions/ResultActions.h"
 
+#include "platform/fs/Trash.h"
 #include "query/FavoriteFolders.h"
 #include "results/UINodeModel.h"
 #include "search/IgnoreItems.h"
-#include "platform/fs/Trash.h"
+#include "sidebar/RecentItems.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/results/ResultsTestSupport.h"
 
@@ -36,19 +37,29 @@ struct ResultActionsFixture : ::testing::Test {
     std::vector<UINode::Ptr> targets;
     std::vector<Error> shown;
     int searches = 0;
+    int closesAfterOpening = 0;
+    std::vector<std::string> openedInWindows;
+    std::vector<Deletor::Confirmation> confirmations;
     test::ScopedXdg xdg;
-    std::unique_ptr<ResultActions> made = std::make_unique<ResultActions>(ResultActions::Environment{.targets = [this] { return targets; },
-                           .displayedRowCount = [this] { return model->displayItems().size(); },
-                           .model = model,
-                           .defaults = defaults.get(),
-                           .searchAgain = [this] { ++searches; },
-                           .showError = [this](const Error& e) { shown.push_back(e); },
-                           .trash = [this](const std::string& path) -> std::optional<Error> {
-                               if (path == refused)
-                                   return Error::posix(EACCES, "Moving to the trash");
-                               auto moved = Trash::moveToTrash(path);
-                               return moved ? std::nullopt : std::optional<Error>(moved.error());
-                           }});
+    std::unique_ptr<ResultActions> made = std::make_unique<ResultActions>(ResultActions::Environment{
+        .targets = [this] { return targets; },
+        .displayedRowCount = [this] { return model->displayItems().size(); },
+        .model = model,
+        .defaults = defaults.get(),
+        .searchAgain = [this] { ++searches; },
+        .showError = [this](const Error& e) { shown.push_back(e); },
+        .trash = [this](const std::string& path) -> std::optional<Error> {
+            if (path == refused)
+                return Error::posix(EACCES, "Moving to the trash");
+            auto moved = Trash::moveToTrash(path);
+            return moved ? std::nullopt : std::optional<Error>(moved.error());
+        },
+        .closeWindowAfterOpening = [this] { ++closesAfterOpening; },
+        .services = {.openInWindow = [this](const std::string& folder) { openedInWindows.push_back(folder); },
+                     .deletion = {.confirm = [this](const Deletor::Confirmation& asked) {
+                         confirmations.push_back(asked);
+                         return false;
+                     }}}});
     ResultActions& actions = *made;
     std::string refused; // the one path the trash refuses
 
@@ -140,6 +151,23 @@ TEST_F(ResultActionsFixture, TheMenuIsEnabledAndTitledForTheRowsActedOn)
     targets = {longFolder};
     actions.addToFavorites();
     EXPECT_FALSE(validate(Action::addToFavorites).enabled);
+}
+
+TEST_F(ResultActionsFixture, OpenInWindowTakesTheFoldersAndDeleteImmediatelyAsksFirst)
+{
+    const auto projects = folder("Projects");
+    targets = {file("a.txt"), projects};
+    actions.openInWindow();
+    EXPECT_EQ(openedInWindows, std::vector<std::string>{projects->fileURL});
+    EXPECT_EQ(closesAfterOpening, 1);
+    const auto recent = RecentItems(*defaults).items;
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front().path, projects->fileURL);
+
+    actions.deleteImmediately();
+    ASSERT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(confirmations[0], Deletor::confirmationFor(targets));
+    EXPECT_TRUE(fs::exists(projects->fileURL)) << "refused, nothing goes";
 }
 
 TEST_F(ResultActionsFixture, ShortenedNamesKeepTheirEnds)

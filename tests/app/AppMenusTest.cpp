@@ -213,7 +213,11 @@ TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
     std::ofstream(archive, std::ios::binary) << test::tarWith({{.name = "inside.txt", .data = "hello"}});
     chosen->fileSelected(QString::fromStdString(archive.string()));
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
-    const auto& browsing = QueryWindowController::allQueryWindows().front()->windowContentController()->browseContext();
+    const auto& browsing = QueryWindowController::allQueryWindows()
+                               .front()
+                               ->windowContentController()
+                               ->browsing()
+                               .browseContext();
     EXPECT_EQ(browsing.kind, BrowseContext::Kind::container);
     EXPECT_EQ(browsing.url, archive.string());
     QueryWindowController::allQueryWindows().front()->close();

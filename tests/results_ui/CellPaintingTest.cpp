@@ -6,6 +6,7 @@
 #include "results/ui/ResultsCellDelegate.h"
 
 #include <QPainter>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 namespace tarnivo {
@@ -203,6 +204,32 @@ TEST_F(CellPaintingTest, RowsWithoutAnIconShareOnePicture)
     EXPECT_TRUE(anyPixel(icon, icon.rect(), *opaque)) << "the grid symbol is drawn";
     EXPECT_EQ(iconOf(second), icon);
     EXPECT_EQ(iconOf(first), icon) << "painted again";
+}
+
+TEST_F(CellPaintingTest, CellsArePaintedFromTheModelsRolesAlone)
+{
+    // A model of no rows of ours: what a cell shows comes from its roles.
+    QStandardItemModel cellsModel(2, int(Column::size) + 1);
+    for (int row : {0, 1}) {
+        const QModelIndex cell = cellsModel.index(row, int(Column::size));
+        cellsModel.setData(cell, "2 GB", Qt::DisplayRole);
+        cellsModel.setData(cell, qulonglong(2'000'000'000), ResultsItemModel::totalSizeRole);
+        cellsModel.setData(cell, row == 1, ResultsItemModel::blankCellRole);
+    }
+    ResultScales scales{.highestSize = 2'000'000'000};
+    ResultsCellDelegate cells(scales, *defaults);
+    const QColor top = ResultsCellDelegate::tierColor(4);
+    for (int row : {0, 1}) {
+        QImage image(200, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.palette = QApplication::palette();
+        cells.paint(&painter, option, cellsModel.index(row, int(Column::size)));
+        painter.end();
+        EXPECT_EQ(anyPixel(image, image.rect(), top), row == 0) << "blank: " << row;
+    }
 }
 
 TEST_F(CellPaintingTest, DatesFollowTheWidth)

@@ -103,7 +103,8 @@ TEST_F(BrowsingTest, APathBarFolderWhoseNameIsNoUTF8LeadsToThatVeryFolder)
     std::vector<std::string> opened;
     Workspace::setOpener([&](const std::filesystem::path& file) { opened.push_back(file.string()); });
     // Listed as a sidebar folder is, by its bytes: a drag's URLs and the query field hold text only.
-    content().controller()->showFolderAsLiveDirectory((odd / "deeper").string(), (odd / "deeper" / "x.txt").string());
+    content().controller()->browsing().showFolderAsLiveDirectory((odd / "deeper").string(),
+                                                                 (odd / "deeper" / "x.txt").string());
     runUntil([&] { return rows() == std::vector<std::string>{"x.txt"}; });
     runUntil([&] {
         const auto& links = content().pathBar().links();

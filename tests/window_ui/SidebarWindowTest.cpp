@@ -118,7 +118,8 @@ TEST_F(SidebarWindowTest, ASavedSearchAndADroppedFavouriteComeBackAfterARestart)
         const auto query = window->windowContentController()->currentQuery();
         return query && query->baseString() == "needle";
     });
-    EXPECT_EQ(window->windowContentController()->currentSearch().displayName, "My needles");
+    EXPECT_EQ(window->windowContentController()->savedSearchSession().currentSearch().displayName,
+              "My needles");
     emit saved->aboutToShow();
     EXPECT_EQ(item(saved, "Save Changes To \u201dMy needles\u201d") != nullptr, true);
 }

@@ -45,7 +45,8 @@ namespace tarnivo {
 
 QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentController> controller,
                                        DefaultsStore& defaults, QueryField::Environment field,
-                                       LocationPopupController::Environment location, QWidget* parent)
+                                       LocationPopupController::Environment location,
+                                       ResultActions::Services actions, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller)), defaults(defaults)
 {
     // The sidebar column beside the detail column: the query controls, the results and the status line.
@@ -129,7 +130,9 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     setUpGrid();
     column->addWidget(resultsArea, 1);
     pathBar_ = new PathBarView(detail);
-    pathBar_->onFolderClicked = [this](const std::string& folder) { controller_->pathBarFolderClicked(folder); };
+    pathBar_->onFolderClicked = [this](const std::string& folder) {
+        controller_->browsing().pathBarFolderClicked(folder);
+    };
     column->addWidget(pathBar_);
 
     status = new ProgressStatusView(controller_->progressViewModel(),
@@ -141,7 +144,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
 
     list->setDelegate(this);
     list->setModel(controller_->nodeModel());
-    addSelectionCommands();
+    addSelectionCommands(std::move(actions));
     controller_->setViews(this);
     controller_->setQueryTextFields(fieldVC->field());
     controller_->setLocationPopup(popUp->controller());
@@ -225,9 +228,10 @@ void QueryWindowContent::setUpGrid()
     controller_->nodeModel()->addDelegate(grid);
 }
 
-void QueryWindowContent::addSelectionCommands()
+void QueryWindowContent::addSelectionCommands(ResultActions::Services actions)
 {
-    selectionCommands = new SelectionCommandsMenu(controller_, list->resultsOutlineView(), this);
+    selectionCommands = new SelectionCommandsMenu(controller_, std::move(actions), defaults,
+                                                  list->resultsOutlineView(), this);
     list->setMenu(selectionCommands);
     // Show Advanced Info and Preview follow Get Info.
     const auto items = selectionCommands->actions();
@@ -402,7 +406,7 @@ void QueryWindowContent::showInPathBar(const std::optional<std::string>& itemPat
 void QueryWindowContent::showBrowsePlacard(bool shown)
 {
     if (shown)
-        placard->showModel(controller_->browsePlacardModel());
+        placard->showModel(controller_->browsing().browsePlacardModel());
     else
         placard->hide();
 }
@@ -439,7 +443,7 @@ void QueryWindowContent::dropEvent(QDropEvent* event)
     const auto region = DroppedItems::region({double(at.x()), double(at.y())},
                                              DroppedItems::Rect{double(results.x()), double(results.y()),
                                                                 double(results.width()), double(results.height())});
-    if (controller_->performDrop(urls, region, fromThisWindow)) {
+    if (controller_->browsing().performDrop(urls, region, fromThisWindow)) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ResultActions.h"
 #include "core/DefaultsStore.h"
 #include "results/ui/ResultsCollectionView.h"
 #include "results/ui/ResultsOutlineViewVC.h"
@@ -38,7 +39,7 @@ class QueryWindowContent final : public QWidget,
   public:
     QueryWindowContent(std::shared_ptr<QueryWindowContentController> controller, DefaultsStore& defaults,
                        QueryField::Environment field, LocationPopupController::Environment location,
-                       QWidget* parent = nullptr);
+                       ResultActions::Services actions, QWidget* parent = nullptr);
     ~QueryWindowContent() override;
 
     const std::shared_ptr<QueryWindowContentController>& controller() const { return controller_; }
@@ -93,8 +94,14 @@ class QueryWindowContent final : public QWidget,
     void showQuickLookPanel() override;
     void resultsDoubleClick() override { controller_->resultsDoubleClick(); }
     void selectionDidChange() override;
-    void liveDirectoryDescend(const std::string& folder) override { controller_->liveDirectoryDescend(folder); }
-    void liveDirectoryShowParent(const std::string& folder) override { controller_->liveDirectoryShowParent(folder); }
+    void liveDirectoryDescend(const std::string& folder) override
+    {
+        controller_->browsing().liveDirectoryDescend(folder);
+    }
+    void liveDirectoryShowParent(const std::string& folder) override
+    {
+        controller_->browsing().liveDirectoryShowParent(folder);
+    }
     void tabKeyPressedFromResultsTable() override { controller_->selectSearchField(); }
     void sendOptionLeftToSearchField(const QKeyEvent& event) override;
     void extractionStatus(const std::optional<std::string>& name, std::optional<float> percent) override;
@@ -113,7 +120,7 @@ class QueryWindowContent final : public QWidget,
     // The grid's clicks, keys and selection reach the window's hub.
     void setUpGrid();
     // The list's context menu of what acts on its rows, and its keys.
-    void addSelectionCommands();
+    void addSelectionCommands(ResultActions::Services actions);
     // The sidebar column follows the model's setting.
     void showSidebar();
 

@@ -79,10 +79,11 @@ QueryWindowController::QueryWindowController()
     for (DefaultsStore** store : {&made.content.search.defaults, &made.field.defaults, &made.location.defaults})
         if (!*store)
             *store = &defaults;
-    if (!made.content.deletion.confirm)
-        made.content.deletion = DeletionAlerts::environment();
+    if (!made.resultActions.deletion.confirm)
+        made.resultActions.deletion = DeletionAlerts::environment();
     content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
-                                     std::move(made.field), std::move(made.location), this);
+                                     std::move(made.field), std::move(made.location),
+                                     std::move(made.resultActions), this);
     setCentralWidget(content);
     auto& list = content->resultsOutlineViewVC();
     list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });
@@ -158,24 +159,25 @@ QueryWindowController::~QueryWindowController()
 
 void QueryWindowController::addSavedSearchesMenu(DefaultsStore& defaults)
 {
-    auto controller = windowContentController();
-    controller->askForSearchName = [this, store = &defaults](const std::string& initialName,
-                                                     std::function<void(const std::string&)> handler) {
+    // The session lives with the window's hub, which the window's content holds.
+    SavedSearchSession* session = &windowContentController()->savedSearchSession();
+    session->askForSearchName = [this, store = &defaults](const std::string& initialName,
+                                                          std::function<void(const std::string&)> handler) {
         SaveSearchNameWindowController::askForSearchNameWhenSaving(this, initialName, std::move(handler), *store);
     };
     auto* menu = menuBar()->addMenu("Saved Searches");
     menu->setObjectName("savedSearchesMenu");
-    auto* save = menu->addAction("Save", QKeySequence::Save, this, [this] { windowContentController()->saveAction(); });
+    auto* save = menu->addAction("Save", QKeySequence::Save, this, [session] { session->saveAction(); });
     auto* saveAs =
-        menu->addAction("Save As\u2026", QKeySequence::SaveAs, this, [this] { windowContentController()->saveAsAction(); });
+        menu->addAction("Save As\u2026", QKeySequence::SaveAs, this, [session] { session->saveAsAction(); });
     menu->addSeparator();
     auto* manage = menu->addAction("Manage Searches\u2026", this,
                                    [store = &defaults] { SavedSearchesManageWC::showSavedSearchesManageWindow(*store); });
     // The two commands read what the window shows each time the menu opens.
-    connect(menu, &QMenu::aboutToShow, this, [this, save, saveAs] {
-        for (auto [item, tag] : {std::pair{save, QueryWindowContentController::saveMenuTag},
-                                 std::pair{saveAs, QueryWindowContentController::saveAsMenuTag}}) {
-            const auto state = windowContentController()->validateMenuItemSavedSearches(tag);
+    connect(menu, &QMenu::aboutToShow, this, [session, save, saveAs] {
+        for (auto [item, tag] : {std::pair{save, SavedSearchSession::saveMenuTag},
+                                 std::pair{saveAs, SavedSearchSession::saveAsMenuTag}}) {
+            const auto state = session->validateMenuItemSavedSearches(tag);
             item->setEnabled(state.enabled);
             if (!state.title.empty())
                 item->setText(QString::fromStdString(state.title));
@@ -183,8 +185,8 @@ void QueryWindowController::addSavedSearchesMenu(DefaultsStore& defaults)
     });
     auto* searches = new SavedSearchesMenuController(menu, int(menu->actions().size()), defaults);
     searches->setManageSearchesMenuItem(manage);
-    searches->openSavedSearch = [this](const SavedSearchItem& item) {
-        windowContentController()->changeCurrentSavedSearch(item, true);
+    searches->openSavedSearch = [session](const SavedSearchItem& item) {
+        session->changeCurrentSavedSearch(item, true);
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ResultActions.h"
 #include "core/DefaultsStore.h"
 #include "results/ResultsExporter.h"
 #include "window/QueryWindowContentController.h"
@@ -30,6 +31,8 @@ class QueryWindowController final : public QMainWindow {
     // What new windows are made with; tests give their own.
     struct Environment {
         QueryWindowContentController::Environment content;
+        // What the results' commands open, delete, rename and copy with.
+        ResultActions::Services resultActions;
         QueryField::Environment field;
         LocationPopupController::Environment location;
         // The store of every part whose own environment names none; null: the standard store.

@@ -3,7 +3,6 @@
 #include "core/ui/ErrorAlert.h"
 #include "platform/apps/OpenWith.h"
 #include "results/ui/UINodeActions.h"
-#include "sidebar/RecentItems.h"
 #include "window/QueryWindowContentController.h"
 
 #include <QFileDialog>
@@ -15,18 +14,42 @@ namespace tarnivo {
 using Action = ResultActions::Action;
 
 SelectionCommandsMenu::SelectionCommandsMenu(std::shared_ptr<QueryWindowContentController> controller_,
+                                             ResultActions::Services services, DefaultsStore& defaults,
                                              QWidget* keysWidget, QWidget* parent)
     : QMenu("Item", parent), controller(std::move(controller_))
 {
     setObjectName("selectionCommandsMenu");
     std::weak_ptr<QueryWindowContentController> weak = controller;
     resultActions_ = std::make_unique<ResultActions>(ResultActions::Environment{
-        .targets = [weak] { auto c = weak.lock(); return c ? c->relevantItems() : std::vector<UINode::Ptr>{}; },
-        .displayedRowCount = [weak] { auto c = weak.lock(); return c ? std::size_t(c->displayedRowCount()) : 0; },
-        .searchInProgress = [weak] { auto c = weak.lock(); return c && c->search().isSearching(); },
+        .targets =
+            [weak] {
+                auto c = weak.lock();
+                return c ? c->relevantItems() : std::vector<UINode::Ptr>{};
+            },
+        .displayedRowCount =
+            [weak] {
+                auto c = weak.lock();
+                return c ? std::size_t(c->displayedRowCount()) : 0;
+            },
+        .searchInProgress =
+            [weak] {
+                auto c = weak.lock();
+                return c && c->search().isSearching();
+            },
         .model = controller->nodeModel(),
-        .searchAgain = [weak] { if (auto c = weak.lock()) c->doSearch(); },
+        .defaults = &defaults,
+        .searchAgain =
+            [weak] {
+                if (auto c = weak.lock())
+                    c->doSearch();
+            },
         .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); },
+        .closeWindowAfterOpening =
+            [weak] {
+                if (auto c = weak.lock())
+                    c->closeSearchWindowAfterOpeningIfPreferred();
+            },
+        .services = std::move(services),
     });
     QMenu* submenu = this;
     for (const auto& item : ResultActions::selectionCommandsMenu()) {
@@ -123,8 +146,7 @@ void SelectionCommandsMenu::openWith(const std::string& desktopFile)
         GuruMeditation::showErrorAlert(*error);
         return;
     }
-    RecentItems().addPopularItem(paths, true);
-    controller->closeSearchWindowAfterOpeningIfPreferred();
+    resultActions_->opened(paths);
 }
 
 void SelectionCommandsMenu::perform(Action action)
@@ -135,21 +157,23 @@ void SelectionCommandsMenu::perform(Action action)
         return;
     const auto nodes = controller->relevantItems();
     const auto eachRecorded = [&](void (*act)(const UINode&)) {
+        std::vector<std::string> paths;
         for (const auto& node : nodes) {
             act(*node);
-            RecentItems().addPopularItem({node->fileURL}, true);
+            paths.push_back(node->fileURL);
         }
-        controller->closeSearchWindowAfterOpeningIfPreferred();
+        resultActions_->opened(paths);
     };
     switch (action) {
     case Action::open:
         eachRecorded(&UINodeActions::openAction);
         break;
     case Action::openInWindow:
-        controller->openInWindowAction();
+        resultActions_->openInWindow();
         break;
     case Action::viewContents:
-        controller->viewContentsAction();
+        // Validation let only one readable archive through.
+        controller->browsing().showContainer(nodes.front()->fileURL);
         break;
     case Action::showInFileManager:
         eachRecorded(&UINodeActions::showInFinderAction);
@@ -162,7 +186,7 @@ void SelectionCommandsMenu::perform(Action action)
             UINodeActions::getInfoAction(*node);
         break;
     case Action::rename:
-        controller->renameAction();
+        resultActions_->rename();
         break;
     case Action::copyItem:
         UINodeActions::copyURLsOfMultipleItems(nodes);
@@ -173,13 +197,13 @@ void SelectionCommandsMenu::perform(Action action)
         break;
     case Action::copyContents:
     case Action::copyContentsUsingOCR:
-        controller->copyContentsAction(action == Action::copyContentsUsingOCR);
+        resultActions_->copyContents(action == Action::copyContentsUsingOCR);
         break;
     case Action::moveToTrash:
         resultActions_->moveToTrash();
         break;
     case Action::deleteImmediately:
-        controller->deleteImmediatelyAction();
+        resultActions_->deleteImmediately();
         break;
     case Action::addToFavorites:
         resultActions_->addToFavorites();

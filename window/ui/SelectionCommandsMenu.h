@@ -16,7 +16,8 @@ class QueryWindowContentController;
 // Its keys work in `keysWidget` (the results list) without the menu open.
 class SelectionCommandsMenu final : public QMenu {
   public:
-    SelectionCommandsMenu(std::shared_ptr<QueryWindowContentController> controller, QWidget* keysWidget,
+    SelectionCommandsMenu(std::shared_ptr<QueryWindowContentController> controller,
+                          ResultActions::Services services, DefaultsStore& defaults, QWidget* keysWidget,
                           QWidget* parent);
     ~SelectionCommandsMenu() override;
 

@@ -1,16 +1,50 @@
-// The window's folder listings: a query text that starts with "/", a sidebar or dropped folder, and
-// the path bar's folders.
-#include "window/QueryWindowContentController.h"
+#include "window/QueryWindowBrowsing.h"
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "platform/fs/PathText.h"
-#include "protocol/ContainerBrowser.h"
 
 namespace tarnivo {
 
-void QueryWindowContentController::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
-                                               const std::optional<std::string>& folder)
+std::shared_ptr<QueryWindowBrowsing> QueryWindowBrowsing::create(Window window)
+{
+    auto browsing = std::shared_ptr<QueryWindowBrowsing>(new QueryWindowBrowsing(std::move(window)));
+    browsing->liveDirectory_.directoryWatcher()->delegate =
+        std::static_pointer_cast<LiveDirectoryWatcherDelegate>(browsing);
+    return browsing;
+}
+
+QueryWindowBrowsing::QueryWindowBrowsing(Window window) : window(std::move(window)) {}
+
+QueryWindowBrowsing::~QueryWindowBrowsing()
+{
+    stop();
+    listingQueue.waitUntilAllOperationsAreFinished();
+}
+
+void QueryWindowBrowsing::stop()
+{
+    liveDirectory_.stopWatching();
+    listingQueue.cancelAllOperations();
+}
+
+bool QueryWindowBrowsing::includeHiddenItems() const
+{
+    const DefaultsStore& defaults = window.defaults ? *window.defaults : DefaultsStore::standard();
+    return defaults.boolValue("searchInsideSystemAndApps");
+}
+
+void QueryWindowBrowsing::searchWillReplaceRows()
+{
+    stop();
+    listingTurn->next();
+    ++liveRequests;
+    listedFolder_.reset();
+    clearBrowseMode();
+}
+
+void QueryWindowBrowsing::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
+                                      const std::optional<std::string>& folder)
 {
     // A "/" text still being worked out is shown no more.
     ++liveRequests;
@@ -19,25 +53,26 @@ void QueryWindowContentController::showListing(std::function<std::vector<UINode:
         views_->showRankColumn(false);
         views_->showInPathBar(folder, false);
     }
-    search_->showResultsTable();
+    window.search->showResultsTable();
     // Only the newest listing counts: one not begun yet is dropped, one under way is void once the
     // rows were replaced by a search.
     listingQueue.cancelAllOperations();
     const std::uint64_t turn = listingTurn->current();
-    listingQueue.addOperation([weak = weak_from_this(), model = nodeModel_, makeNodes = std::move(makeNodes),
-                               listings = listingTurn, turn] {
+    listingQueue.addOperation([model = window.rows,
+                               status = std::weak_ptr(window.search->progressViewModel()),
+                               makeNodes = std::move(makeNodes), listings = listingTurn, turn] {
         auto nodes = makeNodes();
         const auto count = static_cast<std::int64_t>(nodes.size());
         listings->ifStill(turn, [&] {
-            model->showResults(std::move(nodes), [weak, count] {
-                if (auto self = weak.lock())
-                    self->progressViewModel_->setLiveDirectoryMode(count);
+            model->showResults(std::move(nodes), [status, count] {
+                if (auto line = status.lock())
+                    line->setLiveDirectoryMode(count);
             });
         });
     });
 }
 
-void QueryWindowContentController::showContainer(const std::string& archive)
+void QueryWindowBrowsing::showContainer(const std::string& archive)
 {
     auto container = CurrentContainer::open(archive);
     if (!container)
@@ -47,21 +82,21 @@ void QueryWindowContentController::showContainer(const std::string& archive)
     showContainerListing("");
 }
 
-void QueryWindowContentController::showContainerListing(const std::string& internalPath)
+void QueryWindowBrowsing::showContainerListing(const std::string& internalPath)
 {
     if (!currentContainer_)
         return;
     const auto members = currentContainer_->children(internalPath);
     showListing(
-        [members, container = currentContainer_, window = EnvironmentWindow(weak_from_this())] {
-            return UINode::nodesForArchiveMembers(container, members, window, nullptr);
+        [members, container = currentContainer_, rowsWindow = window.rowsWindow] {
+            return UINode::nodesForArchiveMembers(container, members, rowsWindow, nullptr);
         },
         std::nullopt);
     browseContext_ = BrowseContext::container(currentContainer_->containerURL, internalPath);
     refreshBrowsePlacard(static_cast<std::int64_t>(members.size()));
 }
 
-void QueryWindowContentController::navigateBrowse(const BrowseContext& context)
+void QueryWindowBrowsing::navigateBrowse(const BrowseContext& context)
 {
     switch (context.kind) {
     case BrowseContext::Kind::folder:
@@ -78,14 +113,15 @@ void QueryWindowContentController::navigateBrowse(const BrowseContext& context)
     }
 }
 
-void QueryWindowContentController::refreshBrowsePlacard(std::int64_t itemCount)
+void QueryWindowBrowsing::refreshBrowsePlacard(std::int64_t itemCount)
 {
     const auto crumbs = browseContext_.ancestorCrumbs();
     auto& placard = browsePlacardModel_;
     if (browseContext_.kind == BrowseContext::Kind::folder)
         placard.iconFile = browseContext_.url;
     else if (browseContext_.kind == BrowseContext::Kind::container)
-        placard.iconFile = browseContext_.internalPath.empty() ? std::optional(browseContext_.url) : std::nullopt;
+        placard.iconFile =
+            browseContext_.internalPath.empty() ? std::optional(browseContext_.url) : std::nullopt;
     placard.title = browseContext_.currentTitle();
     placard.ancestorTitles.clear();
     for (const auto& crumb : crumbs)
@@ -103,15 +139,15 @@ void QueryWindowContentController::refreshBrowsePlacard(std::int64_t itemCount)
         views_->showBrowsePlacard(true);
 }
 
-void QueryWindowContentController::beginBrowseIfNeeded()
+void QueryWindowBrowsing::beginBrowseIfNeeded()
 {
     if (browseContext_.isBrowsing())
         return;
-    browseSnapshot_ = nodeModel_->displayItems();
-    browseSnapshotWasExamples_ = search_->showsExamples();
+    browseSnapshot_ = window.rows->displayItems();
+    browseSnapshotWasExamples_ = window.search->showsExamples();
 }
 
-void QueryWindowContentController::closeBrowse()
+void QueryWindowBrowsing::closeBrowse()
 {
     if (!browseContext_.isBrowsing())
         return;
@@ -122,15 +158,15 @@ void QueryWindowContentController::closeBrowse()
     if (!browseSnapshotWasExamples_ && browseSnapshot_ && !browseSnapshot_->empty()) {
         listingQueue.cancelAllOperations();
         listingTurn->next();
-        nodeModel_->showResults(std::move(*browseSnapshot_), {});
-        search_->showResultsTable();
+        window.rows->showResults(std::move(*browseSnapshot_), {});
+        window.search->showResultsTable();
     } else {
-        search_->showExamples();
+        window.search->showExamples();
     }
     browseSnapshot_.reset();
 }
 
-void QueryWindowContentController::clearBrowseMode()
+void QueryWindowBrowsing::clearBrowseMode()
 {
     if (!browseContext_.isBrowsing())
         return;
@@ -141,60 +177,44 @@ void QueryWindowContentController::clearBrowseMode()
         views_->showBrowsePlacard(false);
 }
 
-bool QueryWindowContentController::canViewContents() const
-{
-    const auto nodes = relevantItems();
-    return nodes.size() == 1 && !nodes[0]->container && ContainerBrowsers::canBrowse(nodes[0]->fileURL);
-}
-
-void QueryWindowContentController::viewContentsAction()
-{
-    if (canViewContents())
-        showContainer(relevantItems().front()->fileURL);
-}
-
-void QueryWindowContentController::waitForListings()
+void QueryWindowBrowsing::waitForListings()
 {
     listingQueue.waitUntilAllOperationsAreFinished();
 }
 
-void QueryWindowContentController::showContentsOfDirectory(const std::string& folder,
-                                                           const std::vector<std::string>& words)
+void QueryWindowBrowsing::showContentsOfDirectory(const std::string& folder,
+                                                  const std::vector<std::string>& words)
 {
     clearBrowseMode();
     showListing(
-        [folder, words, hidden = includeHiddenItems(), window = EnvironmentWindow(weak_from_this())] {
-            return UINode::nodesForContentsOfFolder(folder, window, hidden, words);
+        [folder, words, hidden = includeHiddenItems(), rowsWindow = window.rowsWindow] {
+            return UINode::nodesForContentsOfFolder(folder, rowsWindow, hidden, words);
         },
         folder);
 }
 
-void QueryWindowContentController::showItems(const std::vector<std::string>& urls, const std::string& parent,
-                                             const std::vector<std::string>& words)
+void QueryWindowBrowsing::showItems(const std::vector<std::string>& urls, const std::string& parent,
+                                    const std::vector<std::string>& words)
 {
     showListing(
-        [urls, words, window = EnvironmentWindow(weak_from_this())] {
+        [urls, words, rowsWindow = window.rowsWindow] {
             std::vector<UINode::Ptr> nodes;
             nodes.reserve(urls.size());
             for (const auto& url : urls)
-                nodes.push_back(std::make_shared<UINode>(url, nullptr, nullptr, window, false, words));
+                nodes.push_back(std::make_shared<UINode>(url, nullptr, nullptr, rowsWindow, false, words));
             return nodes;
         },
         parent);
 }
 
-void QueryWindowContentController::showContentsOfDirectory(const std::string& folder)
-{
-    showContentsOfDirectory(folder, {});
-}
-
-void QueryWindowContentController::processLiveDirectoryUpdate(
+void QueryWindowBrowsing::processLiveDirectoryUpdate(
     const QueryContainer& query, std::function<void(const std::optional<LiveDirectory::Result>&)> answer)
 {
     const std::uint64_t request = ++liveRequests;
     listingQueue.cancelAllOperations();
-    listingQueue.addOperation([weak = weak_from_this(), request, input = query.baseString(), hidden = includeHiddenItems(),
-                               volumes = liveDirectory_.mountedVolumes(), answer = std::move(answer)] {
+    listingQueue.addOperation([weak = weak_from_this(), request, input = query.baseString(),
+                               hidden = includeHiddenItems(), volumes = liveDirectory_.mountedVolumes(),
+                               answer = std::move(answer)] {
         auto result = LiveDirectory::resolve(input, hidden, volumes);
         MainQueue::post([weak, request, result = std::move(result), answer] {
             auto self = weak.lock();
@@ -205,7 +225,7 @@ void QueryWindowContentController::processLiveDirectoryUpdate(
                 return;
             }
             // The narrowed listing follows its folder too.
-            const auto watched = result->folderToWatch ? result->folderToWatch
+            const auto watched = result->folderToWatch          ? result->folderToWatch
                                  : result->lastValidIsDirectory ? result->lastValid
                                                                 : std::nullopt;
             if (watched && self->liveDirectory_.currentDirectory() != watched)
@@ -219,10 +239,10 @@ void QueryWindowContentController::processLiveDirectoryUpdate(
     });
 }
 
-void QueryWindowContentController::liveDirectoryDidChange()
+void QueryWindowBrowsing::liveDirectoryDidChange()
 {
     // The field's text, not the last searched one: moving up a level changes the text without a search.
-    const QueryContainer query(queryText());
+    const QueryContainer query(window.queryText());
     if (!query.isLiveDirectoryPrompt())
         return;
     if (views_)
@@ -233,7 +253,7 @@ void QueryWindowContentController::liveDirectoryDidChange()
     });
 }
 
-std::string QueryWindowContentController::moveUpLive(const std::string& text)
+std::string QueryWindowBrowsing::moveUpLive(const std::string& text)
 {
     const std::string upper = deletingLastPathComponent(text);
     const auto result = liveDirectory_.process(upper, includeHiddenItems());
@@ -244,19 +264,18 @@ std::string QueryWindowContentController::moveUpLive(const std::string& text)
     return LiveDirectory::addSlashIfDirectory(upper, *result->lastValid);
 }
 
-void QueryWindowContentController::liveDirectoryDescend(const std::string& folder)
+void QueryWindowBrowsing::liveDirectoryDescend(const std::string& folder)
 {
-    changeCurrentSearchTextAndSearch(liveDirectory_.dropVolumes(LiveDirectory::addSlashIfDirectory(folder, folder)),
-                                     "", true);
+    window.searchText(liveDirectory_.dropVolumes(LiveDirectory::addSlashIfDirectory(folder, folder)));
 }
 
-void QueryWindowContentController::liveDirectoryShowParent(const std::string& folder)
+void QueryWindowBrowsing::liveDirectoryShowParent(const std::string& folder)
 {
     liveDirectoryDescend(deletingLastPathComponent(folder));
 }
 
-void QueryWindowContentController::showFolderAsLiveDirectory(const std::string& folder,
-                                                             const std::optional<std::string>& selecting)
+void QueryWindowBrowsing::showFolderAsLiveDirectory(const std::string& folder,
+                                                    const std::optional<std::string>& selecting)
 {
     if (selecting && views_)
         views_->setPendingListAnchor(ListAnchor{selecting, {*selecting}});
@@ -264,15 +283,15 @@ void QueryWindowContentController::showFolderAsLiveDirectory(const std::string& 
     showContentsOfDirectory(folder, {});
 }
 
-bool QueryWindowContentController::performDrop(const std::vector<std::string>& urls, DroppedItems::Region region,
-                                               bool fromThisWindow)
+bool QueryWindowBrowsing::performDrop(const std::vector<std::string>& urls, DroppedItems::Region region,
+                                      bool fromThisWindow)
 {
     if (urls.empty() || fromThisWindow)
         return false;
     LogFunc(std::to_string(urls.size()) + " items");
     if (region == DroppedItems::Region::outsideResults) {
         if (const auto locations = DroppedItems::searchLocations(urls); !locations.empty())
-            changeSearchInsideLocation(locations);
+            window.searchInside(locations);
         return true;
     }
     if (urls.size() == 1 && DroppedItems::classify(urls[0]) == DroppedItems::Kind::browsableArchive) {
@@ -284,9 +303,9 @@ bool QueryWindowContentController::performDrop(const std::vector<std::string>& u
     return true;
 }
 
-void QueryWindowContentController::pathBarFolderClicked(const std::string& folder)
+void QueryWindowBrowsing::pathBarFolderClicked(const std::string& folder)
 {
-    if (QueryContainer(queryText()).isLiveDirectoryPrompt())
+    if (QueryContainer(window.queryText()).isLiveDirectoryPrompt())
         liveDirectoryDescend(folder);
     else if (views_)
         views_->openFolder(folder);

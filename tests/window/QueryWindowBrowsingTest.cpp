@@ -1,0 +1,301 @@
+#include "window/QueryWindowBrowsing.h"
+
+#include "tests/core/SafetyLimit.h"
+#include "tests/window/WindowHubTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace tarnivo {
+namespace {
+
+using Fixture = test::HubFixture;
+using test::LiveTree;
+
+TEST(QueryWindowBrowsing, ASlashTextListsItsFolderOrTheEntriesMatchingWhatFollows)
+{
+    LiveTree tree;
+    const struct {
+        std::string typed;
+        std::vector<std::string> rows;
+        std::optional<std::string> pathBar; // the item the bar shows where it lies
+    } cases[] = {
+        {tree.root + "/", {"apple", "apricot", "banana"}, tree.root},
+        {tree.root + "/ap", {"apple", "apricot"}, tree.root},
+        {tree.root + "/BAN", {"banana"}, tree.root},
+        {tree.root + "/banana/", {"inner.txt"}, tree.root + "/banana"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.type(c.typed);
+        EXPECT_EQ(f.listedNames(c.rows), c.rows) << c.typed;
+        f.main.loop->runUntilIdle();
+        EXPECT_EQ(f.controller->progressViewModel()->text(),
+                  c.rows.size() == 1 ? "1 item" : std::to_string(c.rows.size()) + " items");
+        EXPECT_EQ(f.views.pathBarItem, c.pathBar) << c.typed;
+        EXPECT_EQ(f.browsing().liveDirectory().directoryWatcher()->watchedURL(),
+                  c.typed.ends_with("banana/") ? tree.root + "/banana" : tree.root);
+        EXPECT_TRUE(f.managers.empty()) << "a folder text searches nothing";
+    }
+}
+
+TEST(QueryWindowBrowsing, AFolderThatDoesNotExistLeavesTheRowsAsTheyAre)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/banana/");
+    ASSERT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    f.type(tree.root + "/nothing-here/deeper");
+    EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+}
+
+TEST(QueryWindowBrowsing, MovingUpAFolderListsTheFolderAboveWhole)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/banana/");
+    f.listedNames({"inner.txt"});
+    EXPECT_TRUE(f.field->doCommandBy(QueryFieldCommand::optionDeleteBackward));
+    EXPECT_EQ(f.fieldView.value, tree.root + "/");
+    EXPECT_EQ(f.listedNames({"apple", "apricot", "banana"}),
+              (std::vector<std::string>{"apple", "apricot", "banana"}));
+    EXPECT_EQ(f.browsing().liveDirectory().directoryWatcher()->watchedURL(), tree.root);
+    EXPECT_EQ(f.browsing().moveUpLive("/"), "/");
+    EXPECT_EQ(f.browsing().moveUpLive(tree.root + "/gone/away/"), tree.root + "/gone/away/");
+}
+
+TEST(QueryWindowBrowsing, AChangeInTheListedFolderListsItAgainWhereTheListStood)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.views.anchorNow = {tree.root + "/apricot", {tree.root + "/apricot"}};
+    const std::vector<std::string> after{"apple", "apricot", "banana", "cherry"};
+    const auto limit = std::chrono::steady_clock::now() + test::safetyLimit;
+    // The watch may not be in place for the first write: write until the change is told.
+    while (f.names() != after && std::chrono::steady_clock::now() < limit) {
+        std::ofstream(tree.folder.path / "tree" / "cherry") << "x";
+        f.main.clock->advance(LiveDirectoryWatcher::latency);
+        f.main.loop->runUntilIdle();
+        f.browsing().waitForListings();
+        f.main.loop->runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(f.names(), after);
+    EXPECT_EQ(f.views.pendingAnchor, f.views.anchorNow);
+}
+
+TEST(QueryWindowBrowsing, ASearchAfterAFolderListingStopsWatchingIt)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.field->setStringValue("apple", true);
+    f.main.clock->advance(QueryField::startSearchDelay);
+    f.main.loop->runUntil([&] { return !f.managers.empty(); });
+    EXPECT_FALSE(f.browsing().liveDirectory().directoryWatcher()->watchedURL());
+    EXPECT_EQ(f.views.pathBarItem, std::nullopt);
+}
+
+TEST(QueryWindowBrowsing, FolderRowsAndThePathBarLeadToFolderListingsWhileTheTextIsAFolder)
+{
+    LiveTree tree;
+    Fixture f;
+    f.type(tree.root + "/");
+    f.listedNames({"apple", "apricot", "banana"});
+    f.browsing().liveDirectoryDescend(tree.root + "/banana");
+    EXPECT_EQ(f.fieldView.value, tree.root + "/banana/");
+    EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    f.browsing().liveDirectoryShowParent(tree.root + "/banana");
+    EXPECT_EQ(f.fieldView.value, tree.root + "/");
+    f.browsing().pathBarFolderClicked(tree.folder.path.string());
+    EXPECT_EQ(f.fieldView.value, tree.folder.path.string() + "/");
+    EXPECT_EQ(f.listedNames({"tree"}), std::vector<std::string>{"tree"});
+    EXPECT_TRUE(f.views.openedFolders.empty());
+
+    // With a search's text the file manager opens the folder.
+    f.fieldView.value = "apple";
+    f.browsing().pathBarFolderClicked(tree.root);
+    EXPECT_EQ(f.views.openedFolders, std::vector<std::string>{tree.root});
+}
+
+TEST(QueryWindowBrowsing, ADroppedFolderIsListedAndWatchedWithItsItemSelectedAndTheTextKept)
+{
+    LiveTree tree;
+    Fixture f;
+    f.fieldView.value = "kept";
+    f.browsing().showFolderAsLiveDirectory(tree.root, tree.root + "/apricot");
+    EXPECT_EQ(f.listedNames({"apple", "apricot", "banana"}),
+              (std::vector<std::string>{"apple", "apricot", "banana"}));
+    EXPECT_EQ(f.views.pendingAnchor, (ListAnchor{tree.root + "/apricot", {tree.root + "/apricot"}}));
+    EXPECT_EQ(f.browsing().liveDirectory().directoryWatcher()->watchedURL(), tree.root);
+    EXPECT_EQ(f.fieldView.value, "kept");
+}
+
+TEST(QueryWindowBrowsing, ThePathBarShowsTheFirstSelectedRowOrTheListedFolder)
+{
+    LiveTree tree;
+    Fixture f;
+    f.controller->showContentsOfDirectory(tree.root);
+    f.listedNames({"apple", "apricot", "banana"});
+    f.views.relevant = {f.row(tree.root + "/banana/inner.txt"), f.row(tree.root + "/apple")};
+    f.controller->selectionDidChange();
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(f.views.pathBarItem, tree.root + "/banana/inner.txt");
+    f.views.relevant.clear();
+    f.controller->selectionDidChange();
+    EXPECT_EQ(f.views.pathBarItem, tree.root);
+}
+
+TEST(QueryWindowBrowsing, DropsOnTheResultsAreBrowsedAndDropsElsewhereAreSearchedIn)
+{
+    LiveTree tree;
+    const std::string banana = tree.root + "/banana", inner = banana + "/inner.txt",
+                      apple = tree.root + "/apple";
+    std::ofstream(tree.root + "/pack.zip") << "PK";
+    using R = DroppedItems::Region;
+    const struct {
+        std::vector<std::string> dropped;
+        R region;
+        bool fromThisWindow;
+        bool taken;
+        std::optional<std::string> listed;   // the folder browsed
+        std::optional<std::string> selected; // the row selected in it
+    } cases[] = {
+        {{banana}, R::resultsArea, false, true, banana, std::nullopt},
+        {{inner}, R::resultsArea, false, true, banana, inner},
+        {{apple, tree.root + "/apricot"}, R::resultsArea, false, true, tree.root, std::nullopt},
+        {{apple, inner}, R::resultsArea, false, true, std::nullopt, std::nullopt},
+        {{inner}, R::resultsArea, true, false, std::nullopt, std::nullopt},
+        {{}, R::resultsArea, false, false, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_EQ(f.browsing().performDrop(c.dropped, c.region, c.fromThisWindow), c.taken);
+        EXPECT_EQ(f.browsing().liveDirectory().directoryWatcher()->watchedURL(), c.listed);
+        if (c.selected)
+            EXPECT_EQ(f.views.pendingAnchor, (ListAnchor{c.selected, {*c.selected}}));
+        else
+            EXPECT_EQ(f.views.pendingAnchor, std::nullopt);
+    }
+
+    // Elsewhere: the folders of what was dropped, each once, become where the window searches.
+    Fixture f;
+    EXPECT_TRUE(f.browsing().performDrop({banana, inner, tree.root + "/pack.zip"}, R::outsideResults, false));
+    EXPECT_TRUE(f.main.loop->runUntil([&] {
+        const auto location = f.popup->locationFromPopupIndex();
+        return location && location->locationURLs() == std::vector<std::string>{banana, tree.root};
+    }));
+    EXPECT_FALSE(f.browsing().liveDirectory().directoryWatcher()->watchedURL());
+}
+
+// Every ".zip" path reads as an archive holding a/b.txt and an empty c.txt.
+struct ScopedZipReader {
+    struct Listed final : ContainerBrowser {
+        std::vector<ContainerFlatEntry> normalisedFlatEntries() const override
+        {
+            return {{"a/b.txt", false, 5, 0}, {"c.txt", false, 0, 0}};
+        }
+    };
+    ScopedZipReader()
+    {
+        ContainerBrowsers::setReaders({[](const std::string& path) { return path.ends_with(".zip"); },
+                                       [](const std::string& path) -> std::unique_ptr<ContainerBrowser> {
+                                           if (!path.ends_with(".zip"))
+                                               return nullptr;
+                                           return std::make_unique<Listed>();
+                                       },
+                                       {},
+                                       {}});
+    }
+    ~ScopedZipReader() { ContainerBrowsers::setReaders({}); }
+};
+
+// The tree with a "pack.zip" the reader takes.
+struct ArchiveTree : LiveTree {
+    ScopedZipReader reader;
+    std::string archive = root + "/pack.zip";
+    ArchiveTree() { std::ofstream(archive) << "PK"; }
+};
+
+TEST(QueryWindowBrowsing, AnArchiveIsBrowsedLevelByLevelUnderItsPlacardAndClosingBringsBackTheRows)
+{
+    ArchiveTree tree;
+    const std::string& archive = tree.archive;
+    Fixture f;
+    f.controller->showContentsOfDirectory(tree.root);
+    const std::vector<std::string> before{"apple", "apricot", "banana", "pack.zip"};
+    ASSERT_EQ(f.listedNames(before), before);
+
+    // An archive dropped alone on the results is browsed.
+    EXPECT_TRUE(f.browsing().performDrop({archive}, DroppedItems::Region::resultsArea, false));
+    EXPECT_EQ(f.listedNames({"a", "c.txt"}), (std::vector<std::string>{"a", "c.txt"}));
+    const auto& placard = f.browsing().browsePlacardModel();
+    EXPECT_TRUE(f.views.placardShown);
+    EXPECT_EQ(placard.title, "pack.zip");
+    EXPECT_EQ(placard.ancestorTitles, std::vector<std::string>{"pack.zip"});
+    EXPECT_EQ(placard.itemCount, 2);
+    EXPECT_EQ(placard.iconFile, archive);
+    EXPECT_EQ(f.views.pathBarItem, std::nullopt);
+    EXPECT_EQ(f.controller->nodeModel()->displayItems()[1]->displayTotalSize(), "--");
+
+    // A folder member is browsed in its turn; the crumbs lead back.
+    f.views.relevant = {f.controller->nodeModel()->displayItems()[0]};
+    f.controller->resultsDoubleClick();
+    EXPECT_EQ(f.listedNames({"b.txt"}), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(placard.title, "a");
+    EXPECT_EQ(placard.ancestorTitles, (std::vector<std::string>{"pack.zip", "a"}));
+    EXPECT_EQ(placard.iconFile, std::nullopt);
+    placard.onSelectAncestor(7);
+    EXPECT_EQ(f.browsing().browseContext(), BrowseContext::container(archive, "a"));
+    placard.onSelectAncestor(0);
+    EXPECT_EQ(f.listedNames({"a", "c.txt"}), (std::vector<std::string>{"a", "c.txt"}));
+
+    placard.onClose();
+    EXPECT_FALSE(f.browsing().isBrowsing());
+    EXPECT_FALSE(f.views.placardShown);
+    EXPECT_EQ(f.listedNames(before), before);
+}
+
+TEST(QueryWindowBrowsing, BrowsingEndsWithTheExamplesOrWithoutRestoringWhenASearchOrFolderTakesOver)
+{
+    ArchiveTree tree;
+    const std::string& archive = tree.archive;
+    {
+        Fixture f;
+        f.browsing().showContainer(tree.root + "/apple");
+        EXPECT_FALSE(f.browsing().isBrowsing()) << "no archive";
+        f.controller->windowDidAppear();
+        f.browsing().showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        f.browsing().closeBrowse();
+        EXPECT_TRUE(f.controller->search().showsExamples());
+    }
+    {
+        Fixture f;
+        f.browsing().showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        f.field->setStringValue("apple", true);
+        f.main.clock->advance(QueryField::startSearchDelay);
+        f.main.loop->runUntil([&] { return !f.managers.empty(); });
+        EXPECT_FALSE(f.browsing().isBrowsing());
+        EXPECT_FALSE(f.views.placardShown);
+    }
+    {
+        Fixture f;
+        f.browsing().showContainer(archive);
+        f.listedNames({"a", "c.txt"});
+        EXPECT_TRUE(
+            f.browsing().performDrop({tree.root + "/banana"}, DroppedItems::Region::resultsArea, false));
+        EXPECT_FALSE(f.browsing().isBrowsing());
+        EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
+    }
+}
+
+} // namespace
+} // namespace tarnivo
