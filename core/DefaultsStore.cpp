@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/AppFolders.h"
 #include "core/AtomicFile.h"
@@ -112,7 +113,8 @@ json fromStored(json value)
 
 // Builds the top-level object while parsing; on a parse error the members that were read whole
 // are still there, so a damaged file gives up only what it lost. Nesting deeper than any setting
-// needs counts as damage (the conversions after parsing recurse).
+// needs counts as damage (the conversions after parsing recurse), and so does a text longer than any
+// setting holds: its top-level member is left out.
 class SalvagingBuilder : public nlohmann::json_sax<json> {
   public:
     static constexpr int maxDepth = 200;
@@ -120,13 +122,14 @@ class SalvagingBuilder : public nlohmann::json_sax<json> {
     json top = json::object();
     bool topIsObject = true;
     bool failed = false;
+    bool leftOut = false; // members with a text too long
 
     bool null() override { return add(json()); }
     bool boolean(bool v) override { return add(v); }
     bool number_integer(number_integer_t v) override { return add(v); }
     bool number_unsigned(number_unsigned_t v) override { return add(v); }
     bool number_float(number_float_t v, const string_t&) override { return add(v); }
-    bool string(string_t& v) override { return add(std::move(v)); }
+    bool string(string_t& v) override { return tooLong(v) ? add(json()) : add(std::move(v)); }
     bool binary(binary_t& v) override { return add(json::binary(std::move(v))); }
     bool start_object(std::size_t) override
     {
@@ -139,6 +142,8 @@ class SalvagingBuilder : public nlohmann::json_sax<json> {
     }
     bool key(string_t& k) override
     {
+        if (tooLong(k))
+            k.clear();
         (frames.empty() ? topKey : frames.back().key) = std::move(k);
         return true;
     }
@@ -168,11 +173,20 @@ class SalvagingBuilder : public nlohmann::json_sax<json> {
     std::vector<Frame> frames;
     std::string topKey;
     int depth = 0;
+    bool leavingOut = false; // the top-level member being read holds a text too long
 
     bool fail()
     {
         failed = true;
         return false;
+    }
+    bool tooLong(string_t& text)
+    {
+        if (text.size() <= DefaultsStore::maxValueSize)
+            return false;
+        leavingOut = true;
+        text = {};
+        return true;
     }
     bool add(json v)
     {
@@ -181,7 +195,10 @@ class SalvagingBuilder : public nlohmann::json_sax<json> {
             return false;
         }
         if (frames.empty()) {
-            top[topKey] = std::move(v);
+            if (std::exchange(leavingOut, false))
+                leftOut = true;
+            else
+                top[topKey] = std::move(v);
             return true;
         }
         Frame& f = frames.back();
@@ -211,7 +228,7 @@ ParsedFile parseDefaults(const std::string& text)
     SalvagingBuilder builder;
     bool complete = json::sax_parse(text, &builder, json::input_format_t::json, true, true);
     ParsedFile parsed;
-    parsed.damaged = !complete || builder.failed || !builder.topIsObject;
+    parsed.damaged = !complete || builder.failed || !builder.topIsObject || builder.leftOut;
     if (builder.topIsObject) {
         for (auto it = builder.top.begin(); it != builder.top.end(); ++it)
             if (!it.value().is_null())
@@ -308,6 +325,28 @@ void DefaultsStore::reloadIfChanged(State& s) const
     s.loaded = now;
     if (!now.exists) {
         s.stored = json::object();
+        return;
+    }
+    if (static_cast<std::uintmax_t>(now.size) > maxFileSize) {
+        // Not read: it would take its size in memory several times over, and every write would copy
+        // it. What we knew stays; the file is kept aside by a second name, as writes replace it.
+        const auto bad = badCopyURL();
+        const auto isThisFile = [&](const FileIdentity& other) {
+            return other.exists && other.device == now.device && other.inode == now.inode;
+        };
+        FileIdentity keptAs = identityOf(bad);
+        if (!isThisFile(keptAs)) { // not kept yet, by this process or another
+            ::unlink(bad.c_str());
+            ::link(file.c_str(), bad.c_str());
+            keptAs = identityOf(bad);
+        }
+        // The new link changed the file's change time; the file stays judged unless it was replaced.
+        const bool kept = isThisFile(keptAs);
+        if (kept)
+            s.loaded = keptAs;
+        Logger::shared().log("Damaged defaults file " + file.string() + ": " + std::to_string(now.size) +
+                             " bytes, more than settings take, not read" +
+                             (kept ? ", kept it as " + bad.string() : ", could not keep it"));
         return;
     }
     auto text = AtomicFile::read(file);

@@ -73,6 +73,12 @@ class DefaultsStore {
     // The copy kept beside the file when it could not be read whole.
     std::filesystem::path badCopyURL() const;
 
+    // Past what any setting takes, so a file that holds more is damaged: a text (a value or a key)
+    // longer than `maxValueSize` bytes leaves its top-level key out, and a file larger than
+    // `maxFileSize` is not read at all. Either way the file is kept aside as a damaged one.
+    static constexpr std::size_t maxValueSize = 4 << 20;
+    static constexpr std::size_t maxFileSize = 16 << 20;
+
   private:
     struct FileIdentity {
         bool exists = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace tarnivo {
 
@@ -62,6 +63,49 @@ std::string sortKey(const std::string& name)
     return key.get();
 }
 
+// The entry's command without the deprecated field codes, which the desktop-entry rules remove: GIO
+// fills them in, each taking a file of the list as its folder or name. Absent when it has none. %k
+// is written out, as the entry rebuilt from its keys has no file name to fill it with.
+std::optional<std::string> withoutDeprecatedCodes(std::string_view exec, const std::string& desktopFile)
+{
+    std::string cleaned;
+    bool dropped = false;
+    for (std::size_t at = 0; at < exec.size(); ++at) {
+        if (exec[at] != '%' || at + 1 == exec.size()) {
+            cleaned += exec[at];
+            continue;
+        }
+        const char code = exec[++at];
+        if (std::string_view("dDnNvm").find(code) != std::string_view::npos) {
+            dropped = true;
+        } else if (code == 'k') {
+            GText quoted(g_shell_quote(desktopFile.c_str()));
+            for (const char* c = quoted.get(); *c; ++c)
+                cleaned.append(*c == '%' ? 2 : 1, *c);
+        } else {
+            cleaned += '%';
+            cleaned += code;
+        }
+    }
+    return dropped ? std::optional(std::move(cleaned)) : std::nullopt;
+}
+
+// The entry of `desktopFile` as GIO should start it.
+Ref<GDesktopAppInfo> launchableEntry(const std::string& desktopFile)
+{
+    Ref<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(desktopFile.c_str()));
+    const char* exec = info ? g_app_info_get_commandline(G_APP_INFO(info.get())) : nullptr;
+    const auto cleaned = exec ? withoutDeprecatedCodes(exec, desktopFile) : std::nullopt;
+    if (!cleaned)
+        return info;
+    std::unique_ptr<GKeyFile, void (*)(GKeyFile*)> keys(g_key_file_new(), g_key_file_free);
+    if (!g_key_file_load_from_file(keys.get(), desktopFile.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
+        return nullptr;
+    g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                          cleaned->c_str());
+    return Ref<GDesktopAppInfo>(g_desktop_app_info_new_from_keyfile(keys.get()));
+}
+
 } // namespace
 
 OpenWithChoices applicationsToOpen(const std::string& path)
@@ -98,7 +142,7 @@ OpenWithChoices applicationsToOpen(const std::string& path)
 
 std::optional<Error> openWithApplication(const std::string& desktopFile, const std::vector<std::string>& paths)
 {
-    Ref<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(desktopFile.c_str()));
+    const auto info = launchableEntry(desktopFile);
     if (!info)
         return Error{"GIO", 0, "Not an application: " + desktopFile};
     GList* files = nullptr;

@@ -27,7 +27,8 @@ struct OpenWithChoices {
 // The applications the desktop offers for `path`'s content type (its mimeapps.list and desktop entries).
 OpenWithChoices applicationsToOpen(const std::string& path);
 
-// Starts the application of `desktopFile` on the files, given to it as files (never through a shell).
+// Starts the application of `desktopFile` on the files, given to it as files (never through a shell);
+// its command's deprecated field codes (%d %D %n %N %v %m) are dropped, never filled with a file.
 // The error when the entry is unusable or the launch fails; the running application is not awaited.
 std::optional<Error> openWithApplication(const std::string& desktopFile, const std::vector<std::string>& paths);
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <system_error>
@@ -95,30 +97,114 @@ void copyData(int from, int to, const DarwinCopyFile::Progress& progress)
     }
 }
 
-void copyTo(const std::filesystem::path& at, const std::filesystem::path& temporary,
-            const DarwinCopyFile::Progress& progress)
+bool sameVersion(const struct stat& a, const struct stat& b)
 {
-    struct stat info {};
-    if (::lstat(at.c_str(), &info) != 0)
-        fail(errno, at.string());
-    if (S_ISLNK(info.st_mode)) {
-        std::error_code error;
-        auto target = std::filesystem::read_symlink(at, error);
-        if (error || ::symlink(target.c_str(), temporary.c_str()) != 0)
-            fail(error ? error.value() : errno, at.string());
-        return;
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool namesFile(const std::filesystem::path& path, int fd)
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
+std::string partialPrefix(const std::filesystem::path& to)
+{
+    return "." + to.filename().string() + ".copying-";
+}
+
+std::filesystem::path partialName(const std::filesystem::path& to)
+{
+    auto path = to.parent_path() / (partialPrefix(to) + Uuid::random().toString());
+    OwnChanges::note(path.string());
+    return path;
+}
+
+// A copy in progress: the hidden file beside the destination, which a regular file's copy holds
+// locked until it has taken the destination's name.
+struct PartialCopy {
+    std::filesystem::path path;
+    Descriptor file;
+};
+
+void createPartialCopy(const std::filesystem::path& to, PartialCopy& partial)
+{
+    for (;;) {
+        const auto path = partialName(to);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue; // a process forked from ours draws the same names
+        if (fd < 0)
+            fail(errno, path.string());
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // Another copy's sweep may have found it before the lock, taken it for abandoned and removed it.
+        if (namesFile(path, fd)) {
+            partial.path = path;
+            partial.file.fd = fd;
+            return;
+        }
+        ::close(fd);
     }
-    Descriptor from{::open(at.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (from.fd < 0)
-        fail(errno, at.string());
-    Descriptor to{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (to.fd < 0)
-        fail(errno, temporary.string());
-    copyData(from.fd, to.fd, progress);
-    copyUserAttributes(from.fd, to.fd);
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::fchmod(to.fd, info.st_mode & 07777) != 0 || ::futimens(to.fd, times) != 0)
-        fail(errno, temporary.string());
+}
+
+// Removes the partial copies to `to` that a copier left when it died: a running copy holds its file
+// locked, and only regular files of this user under our own name pattern are candidates.
+void removeAbandonedCopies(const std::filesystem::path& to)
+{
+    const std::string prefix = partialPrefix(to);
+    const auto folder = to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path();
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto& path = it->path();
+        const std::string name = path.filename().string();
+        if (!name.starts_with(prefix) || !Uuid::fromString(std::string_view(name).substr(prefix.size())))
+            continue;
+        const Descriptor partial{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        struct stat info {};
+        if (partial.fd < 0 || ::fstat(partial.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || ::flock(partial.fd, LOCK_EX | LOCK_NB) != 0 ||
+            !namesFile(path, partial.fd))
+            continue;
+        OwnChanges::note(path.string());
+        ::unlink(path.c_str());
+    }
+}
+
+// Copies a regular file into the partial copy with its user attributes, mode and times. A source
+// that changes meanwhile (its size or times move) would give a mix of two versions: the copy starts
+// over, and fails with EAGAIN when the source is still changing after a few attempts.
+void copyFileTo(int from, const std::filesystem::path& at, const PartialCopy& partial,
+                const DarwinCopyFile::Progress& progress)
+{
+    for (int attempt = 1;; ++attempt) {
+        struct stat before {};
+        struct stat after {};
+        if (::fstat(from, &before) != 0)
+            fail(errno, at.string());
+        copyData(from, partial.file.fd, progress);
+        copyUserAttributes(from, partial.file.fd);
+        if (::fstat(from, &after) != 0)
+            fail(errno, at.string());
+        if (sameVersion(before, after)) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            if (::fchmod(partial.file.fd, before.st_mode & 07777) != 0 ||
+                ::futimens(partial.file.fd, times) != 0)
+                fail(errno, partial.path.string());
+            return;
+        }
+        if (attempt == DarwinCopyFile::attemptsWhileChanging)
+            fail(EAGAIN, at.string() + " changed while it was copied");
+        if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(partial.file.fd, 0, SEEK_SET) < 0 ||
+            ::ftruncate(partial.file.fd, 0) != 0)
+            fail(errno, partial.path.string());
+    }
 }
 
 } // namespace
@@ -126,16 +212,35 @@ void copyTo(const std::filesystem::path& at, const std::filesystem::path& tempor
 void DarwinCopyFile::copyItem(const std::filesystem::path& at, const std::filesystem::path& to, Progress progress)
 {
     progressCallback = std::move(progress);
-    const auto temporary = to.parent_path() / ("." + to.filename().string() + ".copying-" + Uuid::random().toString());
-    OwnChanges::note(temporary.string());
     OwnChanges::note(to.string());
+    removeAbandonedCopies(to);
+    PartialCopy partial;
     try {
-        copyTo(at, temporary, progressCallback);
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0)
+            fail(errno, at.string());
+        if (S_ISLNK(info.st_mode)) {
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink(at, error);
+            if (error)
+                fail(error.value(), at.string());
+            const auto path = partialName(to);
+            if (::symlink(target.c_str(), path.c_str()) != 0)
+                fail(errno, at.string());
+            partial.path = path;
+        } else {
+            const Descriptor from{::open(at.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+            if (from.fd < 0)
+                fail(errno, at.string());
+            createPartialCopy(to, partial);
+            copyFileTo(from.fd, at, partial, progressCallback);
+        }
         // rename() replaces an existing destination in one step, keeping only the new copy's metadata.
-        if (::rename(temporary.c_str(), to.c_str()) != 0)
+        if (::rename(partial.path.c_str(), to.c_str()) != 0)
             fail(errno, to.string());
     } catch (...) {
-        ::unlink(temporary.c_str());
+        if (!partial.path.empty())
+            ::unlink(partial.path.c_str());
         progressCallback = nullptr;
         throw;
     }

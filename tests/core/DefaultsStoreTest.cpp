@@ -202,13 +202,21 @@ TEST_F(DefaultsStoreTest, DamagedFilesGiveUpOnlyWhatTheyLost)
 {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         nlohmann::json readable;
     };
     const std::string deep =
         R"({"keep": 1, "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    // Values past what any setting takes are left out; a file past that is not read at all.
+    const std::string tooLong(DefaultsStore::maxValueSize + 1, 'x');
+    const std::string longValues = R"({"keep": 1, "broken": ")" + tooLong + R"(", "nested": {"a": [")" +
+                                   tooLong + R"("]}, ")" + tooLong + R"(": 3, "after": 2})";
+    std::string tooLarge = R"({"keep": 1, "pad": ")";
+    tooLarge += std::string(DefaultsStore::maxFileSize + 1 - tooLarge.size() - 2, 'x') + "\"}";
     const Case cases[] = {
-        {"nested far too deep", deep.c_str(), {{"keep", 1}}},
+        {"nested far too deep", deep, {{"keep", 1}}},
+        {"values past the size limit", longValues, {{"keep", 1}, {"after", 2}}},
+        {"a file past the size limit", tooLarge, nlohmann::json::object()},
         {"cut inside a string",
          R"({"keep": true, "size": 5, "nested": {"a": [1, 2]}, "broken": "hal)",
          {{"keep", true}, {"size", 5}, {"nested", {{"a", {1, 2}}}}}},

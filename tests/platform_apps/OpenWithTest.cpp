@@ -35,10 +35,7 @@ class OpenWithFolders : public ::testing::Environment {
         entry(apps / "zeta.desktop", app("Zeta", "text/plain;"));
         entry(apps / "added.desktop", app("Beta", "")); // text only through mimeapps.list
         entry(apps / "images.desktop", app("Images", "image/png;"));
-        entry(apps / "recorder.desktop", app("Recorder", "text/plain;", (root() / "record.sh").string() + " %F"));
-        entry(root() / "record.sh",
-              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n");
-        fs::permissions(root() / "record.sh", fs::perms::owner_all);
+        entry(apps / "recorder.desktop", app("Recorder", "text/plain;", recorder("record.sh") + " %F"));
         // What the desktop's database tool writes beside installed entries.
         entry(apps / "mimeinfo.cache", "[MIME Cache]\ntext/plain=editor.desktop;lower.desktop;zeta.desktop;"
                                        "recorder.desktop;\nimage/png=images.desktop;\n");
@@ -64,6 +61,16 @@ class OpenWithFolders : public ::testing::Environment {
     {
         return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\nMimeType=" + types + "\n";
     }
+    // A script that writes the arguments it gets, one a line, to its path plus ".out".
+    static std::string recorder(const std::string& name)
+    {
+        const auto script = root() / name;
+        entry(script,
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" "
+              "\"$0.out\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+        return script.string();
+    }
     static std::string desktopFile(const std::string& id)
     {
         return (root() / "XDG_DATA_HOME/applications" / id).string();
@@ -74,6 +81,21 @@ class OpenWithFolders : public ::testing::Environment {
     static inline std::map<std::string, std::string> saved;
 };
 [[maybe_unused]] auto* const folders = ::testing::AddGlobalTestEnvironment(new OpenWithFolders);
+
+// Waits for the recorder script's output and gives its lines.
+std::vector<std::string> argumentsRecordedBy(const fs::path& script)
+{
+    auto out = script;
+    out += ".out";
+    const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
+    while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(out);
+    std::vector<std::string> received;
+    for (std::string line; std::getline(in, line);)
+        received.push_back(line);
+    return received;
+}
 
 TEST(OpenWith, ListsTheDefaultFirstThenTheOthersOnceByName)
 {
@@ -103,17 +125,26 @@ TEST(OpenWith, GivesTheApplicationEveryFileAsOneArgument)
         OpenWithFolders::entry(files.back(), "x");
     }
     ASSERT_EQ(openWithApplication(OpenWithFolders::desktopFile("recorder.desktop"), files), std::nullopt);
-
-    const auto out = OpenWithFolders::root() / "record.sh.out";
-    const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
-    while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream in(out);
-    std::vector<std::string> received;
-    for (std::string line; std::getline(in, line);)
-        received.push_back(line);
-    EXPECT_EQ(received, files);
+    EXPECT_EQ(argumentsRecordedBy(OpenWithFolders::root() / "record.sh"), files);
     EXPECT_FALSE(fs::exists(OpenWithFolders::root() / "pwned"));
+}
+
+TEST(OpenWith, DropsTheDeprecatedFieldCodes)
+{
+    // They would take a file each, as its folder or name, ahead of the list.
+    const auto script = OpenWithFolders::recorder("old-codes.sh");
+    const auto entry = (OpenWithFolders::root() / "old-codes.desktop").string();
+    OpenWithFolders::entry(entry, OpenWithFolders::app("Old Codes", "text/plain;",
+                                                       script + " %d %D %n %N %F --entry %k --level=100%%"));
+    std::vector<std::string> files;
+    for (const char* name : {"first.txt", "second.txt"}) {
+        files.push_back((OpenWithFolders::root() / name).string());
+        OpenWithFolders::entry(files.back(), "x");
+    }
+    ASSERT_EQ(openWithApplication(entry, files), std::nullopt);
+    auto expected = files;
+    expected.insert(expected.end(), {"--entry", entry, "--level=100%"});
+    EXPECT_EQ(argumentsRecordedBy(script), expected);
 }
 
 TEST(OpenWith, ReportsAnUnusableApplication)

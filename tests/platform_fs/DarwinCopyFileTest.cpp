@@ -1,13 +1,21 @@
 #include "platform/fs/DarwinCopyFile.h"
+#include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <map>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tarnivo {
 namespace {
@@ -29,6 +37,32 @@ bool onlyNamesIn(const std::filesystem::path& folder, std::set<std::string> name
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         found.insert(entry.path().filename().string());
     return found == names;
+}
+
+// The hidden partial copies in `folder`, by name, with their bytes.
+std::map<std::string, std::string> partialCopies(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (const auto name = entry.path().filename().string(); name.find(".copying-") != std::string::npos)
+            found[name] = contents(entry.path());
+    return found;
+}
+
+// Waits until the file system's clock (it moves in ticks of a few milliseconds) has passed `file`'s
+// change time, so a change made now shows in that time.
+void waitForTheClockToPass(const std::filesystem::path& file, const std::filesystem::path& probe)
+{
+    struct stat changed {};
+    struct stat now {};
+    ASSERT_EQ(::stat(file.c_str(), &changed), 0);
+    const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
+    do {
+        put(probe, "");
+        ASSERT_EQ(::utimensat(AT_FDCWD, probe.c_str(), nullptr, 0), 0);
+        ASSERT_EQ(::stat(probe.c_str(), &now), 0);
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    } while (now.st_ctim.tv_sec == changed.st_ctim.tv_sec && now.st_ctim.tv_nsec <= changed.st_ctim.tv_nsec);
 }
 
 TEST(DarwinCopyFileTest, CopiesDataModeTimesAndUserAttributes)
@@ -82,6 +116,100 @@ TEST(DarwinCopyFileTest, AStoppedOrFailedCopyLeavesTheDestinationAsItWas)
     EXPECT_THROW(copier.copyItem(temp.path / "none", temp.path / "dst"), std::system_error);
     EXPECT_THROW(copier.copyItem(temp.path / "src", temp.path / "no folder" / "dst"), std::system_error);
     EXPECT_TRUE(onlyNamesIn(temp.path, {"src", "dst"}));
+}
+
+TEST(DarwinCopyFileTest, APartialCopyWhoseCopierDiedGoesWithTheNextCopyToTheSamePlace)
+{
+    test::TempFolder temp;
+    const auto destination = temp.path / "dst";
+    put(temp.path / "old", std::string(DarwinCopyFile::chunkSize * 3, 'o'));
+    put(temp.path / "src", std::string(DarwinCopyFile::chunkSize * 3, 'd'));
+    const pid_t killed = fork();
+    if (killed == 0) { // dies at its first report
+        try {
+            DarwinCopyFile().copyItem(temp.path / "old", destination, [](std::int64_t) -> bool { _exit(0); });
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto abandoned = partialCopies(temp.path);
+    ASSERT_EQ(abandoned.size(), 1u);
+    const std::string abandonedBytes = abandoned.begin()->second;
+    EXPECT_FALSE(abandonedBytes.empty());
+    put(temp.path / ".dst.copying-by hand", "by hand");
+
+    // A copy held at its first report: its own partial file stays through another copy's sweep.
+    std::promise<void> started, release;
+    std::thread running([&] {
+        bool first = true;
+        try {
+            DarwinCopyFile().copyItem(temp.path / "src", destination, [&](std::int64_t) {
+                if (std::exchange(first, false)) {
+                    started.set_value();
+                    release.get_future().wait();
+                }
+                return true;
+            });
+        } catch (const std::system_error& error) {
+            ADD_FAILURE() << error.what();
+            if (first)
+                started.set_value();
+        }
+    });
+    ASSERT_EQ(started.get_future().wait_for(test::safetyLimit), std::future_status::ready);
+    const auto whileRunning = partialCopies(temp.path);
+    EXPECT_EQ(whileRunning.size(), 2u);
+    for (const auto& [name, bytes] : whileRunning)
+        EXPECT_NE(bytes, abandonedBytes) << "the dead copier's partial file is still there";
+    DarwinCopyFile().copyItem(temp.path / "src", destination);
+    EXPECT_EQ(partialCopies(temp.path), whileRunning);
+    release.set_value();
+    running.join();
+    EXPECT_EQ(partialCopies(temp.path),
+              (std::map<std::string, std::string>{{".dst.copying-by hand", "by hand"}}));
+    EXPECT_EQ(contents(destination), contents(temp.path / "src"));
+}
+
+TEST(DarwinCopyFileTest, ASourceChangedWhileCopiedIsCopiedAgainOrTheCopyFails)
+{
+    test::TempFolder temp, clock;
+    const auto source = temp.path / "src";
+    const auto destination = temp.path / "dst";
+    const auto version = [](int n) { return std::string(DarwinCopyFile::chunkSize * 3, char('a' + n)); };
+    struct Case {
+        int changes;
+        bool copied;
+    };
+    for (const auto& c : {Case{1, true}, Case{DarwinCopyFile::attemptsWhileChanging, false}}) {
+        SCOPED_TRACE(c.changes);
+        put(source, version(0));
+        put(destination, "old");
+        int changed = 0;
+        std::int64_t last = INT64_MAX;
+        // At each attempt's first report the source is rewritten whole, at the same size.
+        const auto change = [&](std::int64_t copied) {
+            if (copied <= last && changed < c.changes) {
+                waitForTheClockToPass(source, clock.path / "probe");
+                put(source, version(++changed));
+            }
+            last = copied;
+            return true;
+        };
+        try {
+            DarwinCopyFile().copyItem(source, destination, change);
+            EXPECT_TRUE(c.copied);
+            EXPECT_TRUE(contents(destination) == version(c.changes)) << "neither version";
+        } catch (const std::system_error& error) {
+            EXPECT_FALSE(c.copied) << error.what();
+            EXPECT_EQ(error.code().value(), EAGAIN);
+            EXPECT_EQ(contents(destination), "old");
+        }
+        EXPECT_EQ(changed, c.changes);
+        EXPECT_TRUE(onlyNamesIn(temp.path, {"src", "dst"}));
+    }
 }
 
 TEST(DarwinCopyFileTest, ALinkIsCopiedAsALink)

@@ -115,3 +115,20 @@ TEST(RenameItem, AnExistingItemIsNeverReplacedAndNamesStayInTheirFolder)
         EXPECT_EQ(!checkNewFileName(name), accepted);
     }
 }
+
+TEST(RenameItem, AFolderMovedIntoItselfIsRefusedSayingSo)
+{
+    test::TempFolder tree;
+    fs::create_directories(tree.path / "folder" / "inner");
+    // Through a link to it too: the folder is the same one.
+    fs::create_directory_symlink(tree.path / "folder", tree.path / "alias");
+    for (const auto& to : {tree.path / "folder" / "folder", tree.path / "folder" / "inner" / "moved",
+                           tree.path / "alias" / "inner" / "moved"}) {
+        SCOPED_TRACE(to.string());
+        const auto refused = renameNoReplace((tree.path / "folder").string(), to.string());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code, EINVAL);
+        EXPECT_NE(refused->message.find("can't be moved into itself"), std::string::npos) << refused->message;
+        EXPECT_TRUE(fs::is_directory(tree.path / "folder" / "inner"));
+    }
+}
