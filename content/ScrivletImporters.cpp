@@ -1,5 +1,6 @@
 #include "content/ScrivletImporters.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include "content/CharacterWalk.h"
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/VisionTextCollector.h"
@@ -75,7 +77,8 @@ void ScrivletImporters::importUsingAttributedString(const std::filesystem::path&
     auto text = attributedPlainText(fileURL);
     if (!text)
         return;
-    resultHandler(textPage(prefixCharacters(*text, maxLength)));
+    keepCharacters(*text, maxLength);
+    resultHandler(textPage(std::move(*text)));
 }
 
 void ScrivletImporters::importImage(const std::filesystem::path& fileURL, std::int64_t, bool,
@@ -169,12 +172,40 @@ void ScrivletImporters::importHTML(const std::filesystem::path& fileURL, std::in
     resultHandler(textPage(std::move(*text)));
 }
 
-void ScrivletImporters::importRawText(const std::filesystem::path& fileURL, std::int64_t, bool,
+void ScrivletImporters::importRawText(const std::filesystem::path& fileURL, std::int64_t maxLength, bool,
                                       const Scrivlet::ProgressHandler& progressHandler,
                                       const Scrivlet::ShouldCancel& shouldCancel,
                                       const Scrivlet::ResultHandler& resultHandler)
 {
-    readRawText(fileURL, rawChunkSize, progressHandler, shouldCancel, resultHandler);
+    if (maxLength == Scrivlet::noLimit) {
+        readRawText(fileURL, rawChunkSize, progressHandler, shouldCancel, resultHandler);
+        return;
+    }
+    // Only the beginning is wanted (a preview): read in chunks sized for it until the text holds more
+    // than maxLength characters, and hand over one page of those.
+    const auto scalars = std::clamp<std::int64_t>(maxLength, 0, rawChunkSize / 4);
+    const std::size_t chunkSize = std::min(rawChunkSize, std::size_t(scalars) * 4 + 4096);
+    std::optional<std::string> text;
+    std::size_t countedAt = 0;
+    bool enough = false;
+    readRawText(fileURL, chunkSize, progressHandler, shouldCancel, [&](const ScrivletResult& piece) {
+        if (enough)
+            return false;
+        auto& gathered = text ? *text : text.emplace();
+        if (piece.text)
+            for (const auto& page : *piece.text)
+                gathered += page.text;
+        // Counted again only once the text has doubled, so that long characters cost one linear walk.
+        if (gathered.size() >= 2 * countedAt) {
+            countedAt = gathered.size();
+            enough = CharacterWalk(gathered).advance(0, maxLength) < gathered.size();
+        }
+        return !enough;
+    });
+    if (!text)
+        return;
+    keepCharacters(*text, maxLength);
+    resultHandler(textPage(std::move(*text)));
 }
 
 void ScrivletImporters::readRawText(const std::filesystem::path& fileURL, std::size_t chunkSize,

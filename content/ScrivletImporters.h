@@ -42,8 +42,8 @@ struct ScrivletImporters {
     // subset of UTF-8, needs no attempt of its own. Small files read in process take UTF-8 only.
     enum class Decoding { utf8Only, withFallbacks };
     static std::optional<std::string> decodeText(std::string_view bytes, Decoding decoding);
-    // The first `count` characters.
-    static std::string prefixCharacters(std::string_view text, std::int64_t count);
+    // Cuts the text after its first `count` characters.
+    static void keepCharacters(std::string& text, std::int64_t count);
     // The shortest form that reads back as the same float, with a digit after the point: 50.0, 33.333332.
     static std::string shortestFloat(float value);
 };

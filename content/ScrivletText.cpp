@@ -11,12 +11,14 @@
 
 namespace tarnivo {
 
-std::string ScrivletImporters::prefixCharacters(std::string_view text, std::int64_t count)
+void ScrivletImporters::keepCharacters(std::string& text, std::int64_t count)
 {
-    if (count <= 0)
-        return {};
+    if (count <= 0) {
+        text.clear();
+        return;
+    }
     CharacterWalk walk(text);
-    return std::string(text.substr(0, walk.advance(0, count)));
+    text.resize(walk.advance(0, count));
 }
 
 std::string ScrivletImporters::shortestFloat(float value)

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "content/ScrivletImporters.h"
 #include "content/ScrivletProcess.h"
 #include "content/WordsInFileProtocol.h"
 #include "core/LogFunc.h"
@@ -533,7 +534,9 @@ ScrivletXPC::TextAnswer ScrivletXPC::scrivlet(const std::filesystem::path& file,
         } else if (isUTF8(*bytes)) {
             // The bytes read become the page's text: no copy of them is made.
             std::vector<ScrivletResult::Page> pages(1);
-            pages[0].text = std::move(*bytes);
+            pages[0].text = std::move(bytes).value();
+            if (maxLength != Scrivlet::noLimit)
+                ScrivletImporters::keepCharacters(pages[0].text, maxLength);
             answer.result = ScrivletResult{std::move(pages), std::nullopt};
         }
         if (handler)

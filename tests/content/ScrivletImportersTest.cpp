@@ -77,13 +77,14 @@ TEST(RawText, DecodingFallbacksEmptyAndUnreadableFiles)
     for (const auto& c : cases) {
         test::writeFile(folder.path / "f", c.bytes);
         Collected collected;
-        ScrivletImporters::importRawText(folder.path / "f", 0, false, collected.progressHandler(), {},
-                                         collected.handler());
+        ScrivletImporters::importRawText(folder.path / "f", Scrivlet::noLimit, false,
+                                         collected.progressHandler(), {}, collected.handler());
         EXPECT_EQ(collected.text, c.pages) << c.what;
     }
     Collected empty;
     test::writeFile(folder.path / "empty", "");
-    ScrivletImporters::importRawText(folder.path / "empty", 0, false, empty.progressHandler(), {}, empty.handler());
+    ScrivletImporters::importRawText(folder.path / "empty", Scrivlet::noLimit, false, empty.progressHandler(),
+                                     {}, empty.handler());
     EXPECT_EQ(empty.progress, std::vector<float>{0});
 
     // What can't be read, or is no regular file (never opened, so the FIFO holds nothing up): one empty page.
@@ -91,8 +92,44 @@ TEST(RawText, DecodingFallbacksEmptyAndUnreadableFiles)
     std::filesystem::create_symlink("/dev/zero", folder.path / "zero.txt");
     for (const char* name : {"missing", "pipe.txt", "zero.txt", "."}) {
         Collected unread;
-        ScrivletImporters::importRawText(folder.path / name, 0, false, {}, {}, unread.handler());
+        ScrivletImporters::importRawText(folder.path / name, Scrivlet::noLimit, false, {}, {},
+                                         unread.handler());
         EXPECT_EQ(unread.text, std::vector<std::string>{""}) << name;
+    }
+}
+
+TEST(RawText, ALimitedLengthReadsOnlyTheBeginning)
+{
+    // One line of 16 MiB; a limited import hands over its first characters as one page.
+    test::TempFolder folder;
+    const std::string opening = "caf\u00E9 e\u0301\U0001D11E ";
+    test::writeFile(folder.path / "line.txt", opening + std::string(16u << 20, 'x'));
+    struct Case {
+        std::int64_t maxLength;
+        std::string page;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {5, "caf\u00E9 "},
+        // e and its combining accent are one character.
+        {7, "caf\u00E9 e\u0301\U0001D11E"},
+        {4096, opening + std::string(4096 - 8, 'x')},
+    };
+    for (const auto& c : cases) {
+        Collected collected;
+        ScrivletImporters::importRawText(folder.path / "line.txt", c.maxLength, false,
+                                         collected.progressHandler(), {}, collected.handler());
+        EXPECT_EQ(collected.text, std::vector<std::string>{c.page}) << c.maxLength;
+        // Read no further than the beginning: progress stays below one percent of the file.
+        ASSERT_FALSE(collected.progress.empty());
+        EXPECT_LT(collected.progress.back(), 1) << c.maxLength;
+    }
+    // A file shorter than the limit is read whole; what can't be read is still one empty page.
+    test::writeFile(folder.path / "short.txt", opening);
+    for (const auto& [name, page] : {std::pair{"short.txt", opening}, {"missing.txt", std::string()}}) {
+        Collected collected;
+        ScrivletImporters::importRawText(folder.path / name, 4096, false, {}, {}, collected.handler());
+        EXPECT_EQ(collected.text, std::vector<std::string>{page}) << name;
     }
 }
 

@@ -184,6 +184,19 @@ TEST_F(ScrivletService, SmallPlainTextIsReadInProcessUpToTheLimit)
     EXPECT_TRUE(xpc.servicePid());
 }
 
+TEST_F(ScrivletService, ALimitedLengthIsAllThatComesBack)
+{
+    // One line, in process and through the service: only its first characters reach the caller.
+    auto& xpc = make();
+    for (const std::size_t size : {std::size_t(10000), std::size_t(ScrivletXPC::inProcessLimit) * 3}) {
+        auto line = file("line.txt", "\u00E9" + std::string(size, 'a'));
+        auto answer = xpc.scrivlet(line, false, 4096, false);
+        ASSERT_TRUE(answer.result) << size;
+        EXPECT_EQ(answer.result->allText(false), "\u00E9" + std::string(4095, 'a')) << size;
+    }
+    EXPECT_TRUE(xpc.servicePid());
+}
+
 TEST_F(ScrivletService, AServiceKilledMidCallFailsThatCallAndTheNextGetsANewProcess)
 {
     auto& xpc = make();

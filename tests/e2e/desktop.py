@@ -42,13 +42,7 @@ class Desktop:
             os.makedirs(os.path.join(self.root, "config", "tarnivo"))
             with open(os.path.join(self.root, "config", "tarnivo", "defaults.json"), "w") as out:
                 out.write('{"NewsUpdate": 142000}\n')
-        read, write = os.pipe()
-        self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        os.close(write)
-        display = os.read(read, 64).decode().strip()
-        os.close(read)
+        display = self.start_x_server()
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": ":" + display,
@@ -76,6 +70,30 @@ class Desktop:
         # pyatspi reads the session and the display from this process's own surroundings, when first imported.
         os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
         self.app = None
+
+    def start_x_server(self):
+        """Starts the private X server and gives its display number once it accepts clients. The server
+        writes the number, then a line feed, when it is ready; it dies if the pipe is closed before the
+        line feed is written, so the whole line is read."""
+        read, write = os.pipe()
+        with open(self.path("Xvfb.err"), "w") as errors:
+            self.processes.append(subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=errors))
+        os.close(write)
+        line = b""
+        with os.fdopen(read, "rb", buffering=0) as ready:
+            while not line.endswith(b"\n"):
+                piece = ready.read(64)
+                if not piece:
+                    break
+                line += piece
+        if not line.endswith(b"\n"):
+            with open(self.path("Xvfb.err")) as errors:
+                why = errors.read()
+            self.close()
+            raise AssertionError("the X server did not start: " + why)
+        return line.decode().strip()
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)

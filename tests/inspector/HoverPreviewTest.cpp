@@ -35,14 +35,17 @@ struct HoverFixture {
     std::unique_ptr<DefaultsStore> defaults = test::memoryDefaults();
     FakeThumbnails thumbnails;
     std::atomic<int> extractions{0};
-    HoverPreview preview{{.defaults = defaults.get(),
-                          .hasText = [](const std::string& path) { return path.ends_with(".txt"); },
-                          .extract = [this](const std::string& path, std::int64_t) -> std::optional<std::string> {
-                              ++extractions;
-                              return "\n  text of " + path + " \t\n";
-                          },
-                          .thumbnails = &thumbnails,
-                          .clock = main.clock}};
+    std::atomic<std::int64_t> askedLength{0};
+    HoverPreview preview{
+        {.defaults = defaults.get(),
+         .hasText = [](const std::string& path) { return path.ends_with(".txt"); },
+         .extract = [this](const std::string& path, std::int64_t maxLength) -> std::optional<std::string> {
+             ++extractions;
+             askedLength = maxLength;
+             return "\n  text of " + path + " \t\n";
+         },
+         .thumbnails = &thumbnails,
+         .clock = main.clock}};
     std::vector<Content> shown, other;
     int windowA = 0, windowB = 0;
 
@@ -79,6 +82,7 @@ TEST(HoverPreview, ASelectionMovingEveryTenthOfASecondLoadsNothingUntilItRests)
     f.wait(0.05);
     ASSERT_NO_FATAL_FAILURE(f.settle(1));
     EXPECT_EQ(f.extractions, 1);
+    EXPECT_EQ(f.askedLength, HoverPreview::maxTextLength) << "the preview asks for what it shows";
     EXPECT_EQ(f.shown.back().kind, Content::Kind::text);
     EXPECT_EQ(f.shown.back().text, "text of /docs/999.txt") << "trimmed at both ends";
     EXPECT_TRUE(f.other.empty()) << "only the asking window shows it";

@@ -9,6 +9,7 @@
 #include "search/browse/LiveDirectory.h"
 #include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/platform_fs/TempTree.h"
 
 using namespace tarnivo;
 namespace fs = std::filesystem;
@@ -136,14 +137,28 @@ TEST_F(LiveFixture, AFolderRemovedWhileShownMovesTheListingUp)
     EXPECT_TRUE(live.process(root + "/folder/Ps", false) == std::nullopt);
 }
 
+// As root, permission bits stop no read: the listing runs in a child that has dropped to an unprivileged
+// user, for whom the folder can be passed through but not read.
 TEST_F(LiveFixture, AnUnreadableFolderListsAsEmpty)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
-    fs::permissions(tree.path / "folder", fs::perms::owner_exec, fs::perm_options::replace);
-    EXPECT_FALSE(live.process(root + "/folder/Do", false));
-    EXPECT_TRUE(live.process(root + "/folder", false));
+    const auto passOnly = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(tree.path, fs::perms::owner_all | passOnly, fs::perm_options::replace);
+    fs::permissions(tree.path / "folder", passOnly, fs::perm_options::replace);
+    constexpr int listed = 1, notShown = 2, outOfReach = 4;
+    const auto status = tarnivo::testing::runUnprivileged([&] {
+        if (::access(root.c_str(), X_OK) != 0)
+            return outOfReach;
+        return (live.process(root + "/folder/Do", false) ? listed : 0) |
+               (live.process(root + "/folder", false) ? 0 : notShown);
+    });
     fs::permissions(tree.path / "folder", fs::perms::owner_all, fs::perm_options::replace);
+    if (!status)
+        GTEST_SKIP() << "cannot drop privileges here";
+    if (*status == outOfReach)
+        GTEST_SKIP() << "the temporary folder is closed to other users";
+    EXPECT_FALSE(*status & listed) << "the unreadable folder listed entries";
+    EXPECT_FALSE(*status & notShown) << "the unreadable folder itself was not shown";
+    EXPECT_EQ(*status & ~(listed | notShown), 0);
 }
 
 namespace {
