@@ -18,7 +18,7 @@ namespace tarnivo::QueryWindows {
 namespace {
 
 // One window as the script drives it; once the window has closed it acts on nothing and shows nothing.
-class ScriptWindow final : public TNScriptWindow {
+class ScriptWindow final : public DebugScriptWindow {
   public:
     explicit ScriptWindow(QueryWindowController& window) : window(&window) {}
 
@@ -184,7 +184,7 @@ QueryWindowAccess access()
     };
 }
 
-std::shared_ptr<TNScriptWindow> targetWindowContentController()
+std::shared_ptr<DebugScriptWindow> targetWindowContentController()
 {
     const auto& all = QueryWindowController::allQueryWindows();
     QueryWindowController* window = !all.empty() && all.back()->windowContentController()

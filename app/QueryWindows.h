@@ -15,7 +15,7 @@ QueryWindowAccess access();
 
 // The debug script's target: the last opened query window that is still open, else the main query
 // window (a new one when none is open).
-std::shared_ptr<TNScriptWindow> targetWindowContentController();
+std::shared_ptr<DebugScriptWindow> targetWindowContentController();
 
 } // namespace QueryWindows
 

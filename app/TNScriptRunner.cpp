@@ -51,7 +51,8 @@ const char* kindName(UINode::Kind kind)
 }
 
 // "... (showsResultsCollection=false, showsExamples=true); this <what>. Use SetViewStyle list first ..."
-std::string notShowingWarning(const std::string& step, const TNScriptWindow& window, const std::string& what)
+std::string notShowingWarning(const std::string& step, const DebugScriptWindow& window,
+                              const std::string& what)
 {
     return "TARNIVO_SCRIPT: " + step +
            " — WARNING: outline view is not the active results view (showsResultsCollection=" +
@@ -157,7 +158,7 @@ void TNScriptRunner::pause(double seconds)
         throw ScriptStopped{};
 }
 
-std::shared_ptr<TNScriptWindow> TNScriptRunner::targetWindow(const TNScriptCommand& command)
+std::shared_ptr<DebugScriptWindow> TNScriptRunner::targetWindow(const TNScriptCommand& command)
 {
     auto window = onMain([this] { return environment.targetWindowContentController(); });
     if (!window)
@@ -232,10 +233,10 @@ void TNScriptRunner::run(const TNScriptCommand& command)
                     LogFunc("TARNIVO_SCRIPT: exportResults — " + **failure);
             },
             [&](const TNScriptCommand::browseRow& step) {
-                withFolderRow(command, step.name, &TNScriptWindow::browseInto);
+                withFolderRow(command, step.name, &DebugScriptWindow::browseInto);
             },
             [&](const TNScriptCommand::openRowInWindow& step) {
-                withFolderRow(command, step.name, &TNScriptWindow::openInWindow);
+                withFolderRow(command, step.name, &DebugScriptWindow::openInWindow);
             },
             [&](const TNScriptCommand::clickPathBar& step) {
                 if (auto window = targetWindow(command))
@@ -266,7 +267,7 @@ void TNScriptRunner::run(const TNScriptCommand& command)
 }
 
 void TNScriptRunner::withFolderRow(const TNScriptCommand& command, const std::string& name,
-                                   void (TNScriptWindow::*action)(const std::string& folder))
+                                   void (DebugScriptWindow::*action)(const std::string& folder))
 {
     auto window = targetWindow(command);
     if (!window)
@@ -279,7 +280,7 @@ void TNScriptRunner::withFolderRow(const TNScriptCommand& command, const std::st
     });
 }
 
-UINode::Ptr TNScriptRunner::folderRow(TNScriptWindow& window, const std::string& name)
+UINode::Ptr TNScriptRunner::folderRow(DebugScriptWindow& window, const std::string& name)
 {
     for (std::int64_t row = 0; row < window.numberOfRows(); ++row)
         if (const auto node = window.node(row);
@@ -288,7 +289,7 @@ UINode::Ptr TNScriptRunner::folderRow(TNScriptWindow& window, const std::string&
     return nullptr;
 }
 
-bool TNScriptRunner::listsRow(TNScriptWindow& window, const std::string& name)
+bool TNScriptRunner::listsRow(DebugScriptWindow& window, const std::string& name)
 {
     for (std::int64_t row = 0; row < window.numberOfRows(); ++row)
         if (const auto node = window.node(row); node && lastPathComponent(node->fileURL) == name)
@@ -296,7 +297,7 @@ bool TNScriptRunner::listsRow(TNScriptWindow& window, const std::string& name)
     return false;
 }
 
-void TNScriptRunner::scrollResults(TNScriptWindow& window, std::int64_t rows)
+void TNScriptRunner::scrollResults(DebugScriptWindow& window, std::int64_t rows)
 {
     if (!window.showsResultsOutline())
         LogFunc(notShowingWarning("scrollResults", window, "scroll will not be visible on screen"));
@@ -308,7 +309,7 @@ void TNScriptRunner::scrollResults(TNScriptWindow& window, std::int64_t rows)
     window.scrollRowToTop(*target);
 }
 
-void TNScriptRunner::dumpVisibleRows(TNScriptWindow& window)
+void TNScriptRunner::dumpVisibleRows(DebugScriptWindow& window)
 {
     if (!window.showsResultsOutline())
         LogFunc(notShowingWarning("dumpVisibleRows", window, "dump reflects an offscreen view"));

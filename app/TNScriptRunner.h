@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/DebugScriptSearchIdle.h"
 #include "core/Preferences.h"
 #include "core/TNScriptCommand.h"
-#include "core/TNScriptSearchIdle.h"
 #include "results/Column.h"
 #include "results/UINode.h"
 
 namespace tarnivo {
 
 // A query window as the debug script drives it. Every call runs on the main thread.
-class TNScriptWindow {
+class DebugScriptWindow {
   public:
-    virtual ~TNScriptWindow() = default;
+    virtual ~DebugScriptWindow() = default;
 
     virtual std::optional<SearchManagerIdentity> currentSearchManager() const = 0;
     // The current search manager exists and its search is running.
@@ -73,8 +73,8 @@ class TNScriptRunner {
     struct Environment {
         // On the main thread: the last opened query window that is still open, else the main query
         // window (a new one when none is open); null when none can be had.
-        std::function<std::shared_ptr<TNScriptWindow>()> targetWindowContentController = [] {
-            return std::shared_ptr<TNScriptWindow>();
+        std::function<std::shared_ptr<DebugScriptWindow>()> targetWindowContentController = [] {
+            return std::shared_ptr<DebugScriptWindow>();
         };
         // On the main thread: asks the cache with that id for a user-initiated refresh and answers its
         // display name; none when no cache has the id. By default the application's cache registry.
@@ -109,16 +109,16 @@ class TNScriptRunner {
     void wait();
 
   private:
-    std::shared_ptr<TNScriptWindow> targetWindow(const TNScriptCommand& command);
+    std::shared_ptr<DebugScriptWindow> targetWindow(const TNScriptCommand& command);
     void pause(double seconds);
-    void scrollResults(TNScriptWindow& window, std::int64_t rows);
-    void dumpVisibleRows(TNScriptWindow& window);
+    void scrollResults(DebugScriptWindow& window, std::int64_t rows);
+    void dumpVisibleRows(DebugScriptWindow& window);
     // The action on the target window's first folder row of that name; logged when there is none.
     void withFolderRow(const TNScriptCommand& command, const std::string& name,
-                       void (TNScriptWindow::*action)(const std::string& folder));
+                       void (DebugScriptWindow::*action)(const std::string& folder));
     // The first folder row of that file name, or none.
-    static UINode::Ptr folderRow(TNScriptWindow& window, const std::string& name);
-    static bool listsRow(TNScriptWindow& window, const std::string& name);
+    static UINode::Ptr folderRow(DebugScriptWindow& window, const std::string& name);
+    static bool listsRow(DebugScriptWindow& window, const std::string& name);
     // How long waitForRow waits for its row.
     static constexpr double waitForRowSeconds = 60;
 

@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/WriteAll.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -24,20 +26,6 @@ std::optional<Error> makeFolders(const std::filesystem::path& folder)
 }
 
 namespace {
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
 
 // The temporary files of `path`: its name with a dot before and after, then mkostemp's six characters.
 std::string temporaryPrefix(const std::filesystem::path& path)
@@ -88,8 +76,10 @@ std::optional<Error> write(const std::filesystem::path& path, std::string_view b
     };
     if (::fchmod(fd, mode) != 0)
         return fail("chmod " + temp);
-    if (!writeAll(fd, bytes))
+    if (int error = writeAll(fd, bytes)) {
+        errno = error;
         return fail("write " + temp);
+    }
     if (::fsync(fd) != 0)
         return fail("fsync " + temp);
     if (::close(fd) != 0) {

@@ -20,6 +20,7 @@
 #include "core/SourceFile.h"
 #include "core/StringUtils.h"
 #include "core/WeakObject.h"
+#include "core/WriteAll.h"
 
 namespace tarnivo {
 
@@ -167,15 +168,7 @@ void Logger::appendToFile(const std::string& entry, Clock::Date now)
         systemLog(std::string("Logger: Can't open log file: ") + std::strerror(errno));
         return;
     }
-    std::string_view rest(entry);
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    writeAll(fd, entry);
     ::close(fd);
 }
 

@@ -111,7 +111,6 @@ class QueryContainer {
     // The minus words without their "-", joined by spaces.
     std::string searchWordsWithMinusString() const;
     std::string debugDescription() const;
-    void stop() const {}
 
     // MARK: The boolean expression
 

@@ -2,6 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "core/StringUtils.h"
+#include "core/WriteAll.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/fs/PathText.h"
 #include "query/DAZDateFormatter.h"
@@ -67,16 +68,8 @@ class LineWriter {
   private:
     void flush()
     {
-        std::size_t done = 0;
-        while (!error && done < buffer.size()) {
-            const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                error = n < 0 ? errno : EIO;
-            else
-                done += static_cast<std::size_t>(n);
-        }
+        if (!error)
+            error = writeAll(fd, buffer);
         buffer.clear();
     }
     int fd;

@@ -1,6 +1,7 @@
 #include "content/search/ArchiveMembers.h"
 
 #include "content/search/ContentTextMatch.h"
+#include "core/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,15 +60,8 @@ bool writeMemberFile(const std::filesystem::path& destination, std::uint64_t dec
     const ChunkSink sink = [&](std::span<const std::uint8_t> chunk) {
         if (error == 0 && chunk.size() > declaredSize - written)
             error = EFBIG;
-        for (std::size_t done = 0; error == 0 && done < chunk.size();) {
-            const ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                error = n < 0 ? errno : EIO;
-            else
-                done += static_cast<std::size_t>(n);
-        }
+        if (error == 0)
+            error = writeAll(fd, {reinterpret_cast<const char*>(chunk.data()), chunk.size()});
         written += chunk.size();
         return error == 0;
     };

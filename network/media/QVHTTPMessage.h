@@ -1,5 +1,8 @@
 #pragma once
 
+// The media server's HTTP/1.1 messages: a request parsed with its headers and byte range, or a reply
+// to write.
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,8 +13,8 @@ namespace tarnivo {
 
 struct KXProcessResult;
 
-// One HTTP/1.1 message of the media server: a request read from a connection or a datagram, or a
-// reply built by a handler. Bodies are bytes held in std::string.
+// A request read from a connection or a datagram, or a reply built by a handler. Bodies are bytes
+// held in std::string.
 class QVHTTPMessage {
   public:
     struct ByteRangeDetails {

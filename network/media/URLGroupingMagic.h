@@ -1,5 +1,8 @@
 #pragma once
 
+// Series grouping for the media catalogue: finds the TV series among a list of file names by comparing
+// their words, so that each series can be shown as a folder of its own.
+
 #include <filesystem>
 #include <map>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
-#include "network/peer/NetworkRequest.h"
+#include "network/peer/PeerCoding.h"
 
 namespace tarnivo {
 

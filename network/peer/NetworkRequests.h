@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Uuid.h"
-#include "network/peer/NetworkRequest.h"
+#include "network/peer/PeerCoding.h"
 #include "network/peer/SidebarNodeForTransmission.h"
 #include "protocol/SearchResult.h"
 

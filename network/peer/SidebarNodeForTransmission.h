@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "network/peer/NetworkRequest.h"
+#include "network/peer/PeerCoding.h"
 #include "sidebar/SidebarNode.h"
 
 namespace tarnivo {

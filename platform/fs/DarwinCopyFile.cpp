@@ -2,6 +2,7 @@
 #include "platform/fs/OwnChanges.h"
 
 #include "core/Uuid.h"
+#include "core/WriteAll.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -74,15 +75,9 @@ void copyData(int from, int to, const DarwinCopyFile::Progress& progress)
         } else {
             buffer.resize(DarwinCopyFile::chunkSize);
             moved = ::read(from, buffer.data(), buffer.size());
-            for (ssize_t written = 0; moved > 0 && written < moved;) {
-                const auto n = ::write(to, buffer.data() + written, static_cast<std::size_t>(moved - written));
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    fail(errno, "writing the copy");
-                }
-                written += n;
-            }
+            if (moved > 0)
+                if (int error = writeAll(to, {buffer.data(), static_cast<std::size_t>(moved)}))
+                    fail(error, "writing the copy");
         }
         if (moved < 0) {
             if (errno == EINTR)

@@ -42,24 +42,11 @@ std::string sectionKey(const SidebarNode& node)
     return node.key.value_or(node.name);
 }
 
-std::map<std::string, bool> storedExpansion(const DefaultsStore& store)
-{
-    std::map<std::string, bool> expanded;
-    auto stored = store.dictionary(SidebarView::expandedSectionsKey);
-    if (!stored)
-        return expanded;
-    for (const auto& [key, value] : stored->items()) {
-        if (!value.is_boolean())
-            return {};
-        expanded[key] = value.get<bool>();
-    }
-    return expanded;
-}
-
 } // namespace
 
 SidebarView::SidebarView(SidebarViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), viewModel(viewModel), expandedSections(storedExpansion(viewModel.defaults()))
+    : QWidget(parent), viewModel(viewModel),
+      expandedSections(PreferenceValue::SidebarExpandedSections(viewModel.defaults()))
 {
     setObjectName("SidebarView");
     setAcceptDrops(true);

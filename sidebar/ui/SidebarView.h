@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "core/PreferenceValue.h"
 #include "sidebar/SidebarViewModel.h"
 
 class QLabel;
@@ -21,7 +22,7 @@ namespace tarnivo {
 // favourites; which sections are expanded is kept in "sidebarExpandedSections". Main thread.
 class SidebarView final : public QWidget {
   public:
-    static constexpr std::string_view expandedSectionsKey = "sidebarExpandedSections";
+    static constexpr std::string_view expandedSectionsKey = PreferenceValue::sidebarExpandedSectionsKey;
     static constexpr const char* hintText = "All sections are hidden. Right-click here to show them.";
 
     explicit SidebarView(SidebarViewModel& viewModel, QWidget* parent = nullptr);

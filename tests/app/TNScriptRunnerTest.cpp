@@ -15,7 +15,7 @@ namespace tarnivo {
 namespace {
 
 // A window that records what the script does to it. Main thread only, as the runner promises.
-class FakeWindow final : public TNScriptWindow {
+class FakeWindow final : public DebugScriptWindow {
   public:
     std::optional<SearchManagerIdentity> currentSearchManager() const override
     {

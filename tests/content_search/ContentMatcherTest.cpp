@@ -8,13 +8,13 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "platform/types/TypeRegistry.h"
-#include "protocol/NullSearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/QueryContainer.h"
 #include "content/client/ScrivletXPC.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/content/stalling/StallingFile.h"
 #include "tests/content_search/ArchiveFixtures.h"
+#include "tests/protocol/NullSearchDataSourceDelegate.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>

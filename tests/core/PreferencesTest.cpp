@@ -152,18 +152,8 @@ TEST_F(PreferencesTest, CachingUpdatesTagsFromRawValues)
     }
 }
 
-TEST_F(PreferencesTest, PreferenceValuesReadTheDefaultsEachTime)
+TEST_F(PreferencesTest, ExpandedSidebarSectionsReadTheDefaultsEachTime)
 {
-    Preferences::startup(std::nullopt, store);
-    EXPECT_TRUE(PreferenceValue::SidebarShouldShowSidebar(store));
-    EXPECT_FALSE(PreferenceValue::SidebarShouldShowPopular(store));
-    EXPECT_FALSE(PreferenceValue::InspectorShouldShow(store));
-    EXPECT_FALSE(PreferenceValue::DiacriticInsensitiveSearch(store));
-    store.set("sidebarShouldShowSidebar", false);
-    store.set("inspectorShouldShow", true);
-    EXPECT_FALSE(PreferenceValue::SidebarShouldShowSidebar(store));
-    EXPECT_TRUE(PreferenceValue::InspectorShouldShow(store));
-
     EXPECT_TRUE(PreferenceValue::SidebarExpandedSections(store).empty());
     store.set("sidebarExpandedSections", {{"Favorites", true}, {"History", false}});
     EXPECT_EQ(PreferenceValue::SidebarExpandedSections(store),

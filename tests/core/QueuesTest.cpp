@@ -1,7 +1,6 @@
 #include "core/DelayTimer.h"
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
-#include "core/TrackableOperationQueue.h"
 #include "tests/core/SafetyLimit.h"
 
 #include <atomic>
@@ -147,38 +146,6 @@ TEST(OperationQueue, ReleasedByItsOwnOperationItDoesNotWaitForItself)
             << "width " << width;
         EXPECT_TRUE(weak.expired());
     }
-}
-
-TEST(TrackableOperationQueue, CountsOnlyTrackedOperationsUntilTheyFinish)
-{
-    TrackableOperationQueue queue(2, "tracked");
-    std::promise<void> open;
-    auto gate = open.get_future().share();
-    queue.addOperation([gate] { gate.wait(); }); // plain: never counted
-    queue.addTrackedOperation([gate] { gate.wait(); });
-    EXPECT_EQ(queue.trackedOperationsCount(), 1);
-    queue.addTrackedOperation([] {});
-    EXPECT_GE(queue.trackedOperationsCount(), 1);
-    EXPECT_LE(queue.trackedOperationsCount(), 2);
-    open.set_value();
-    queue.waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(queue.trackedOperationsCount(), 0);
-}
-
-TEST(TrackableOperationQueue, CancelledTrackedOperationsStopCounting)
-{
-    TrackableOperationQueue queue(1, "tracked");
-    std::promise<void> open;
-    auto gate = open.get_future().share();
-    queue.addOperation([gate] { gate.wait(); });
-    bool ran = false;
-    queue.addTrackedOperation([&] { ran = true; });
-    EXPECT_EQ(queue.trackedOperationsCount(), 1);
-    queue.cancelAllOperations();
-    open.set_value();
-    queue.waitUntilAllOperationsAreFinished();
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(queue.trackedOperationsCount(), 0);
 }
 
 TEST(DelayTimer, AnswersTrueAtMostOncePerDelay)

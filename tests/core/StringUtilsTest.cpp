@@ -1,5 +1,4 @@
 #include "core/StringUtils.h"
-#include "core/CollectionUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -196,23 +195,6 @@ TEST(StringUtils, CollationKeysOrderAsTheirCollator)
     }
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
-}
-
-TEST(CollectionUtils, SafeSubscriptRemoveAndContents)
-{
-    const std::vector<int> v{1, 2, 1, 3};
-    EXPECT_EQ(subscriptSafe(v, -1), std::nullopt);
-    EXPECT_EQ(subscriptSafe(v, 4), std::nullopt);
-    EXPECT_EQ(subscriptSafe(v, 3), 3);
-    auto w = v;
-    remove(w, 1);
-    EXPECT_EQ(w, (std::vector<int>{2, 3}));
-    remove(w, 9);
-    EXPECT_EQ(w, (std::vector<int>{2, 3}));
-    EXPECT_TRUE(hasContents(w));
-    EXPECT_FALSE(hasContents(std::vector<int>{}));
-    EXPECT_FALSE(hasContents(""));
-    EXPECT_TRUE(hasContents(std::string("a")));
 }
 
 TEST(StringUtils, TrimsWhitespaceAndNewlinesAtBothEndsOnly)

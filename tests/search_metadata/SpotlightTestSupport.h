@@ -5,9 +5,9 @@
 #include "platform/metadata/MetadataIndex.h"
 #include "platform/metadata/MetadataItem.h"
 #include "platform/metadata/MetadataQuery.h"
-#include "protocol/NullSearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/SearchQuery.h"
+#include "tests/protocol/NullSearchDataSourceDelegate.h"
 
 #include <algorithm>
 #include <atomic>

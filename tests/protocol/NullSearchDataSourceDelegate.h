@@ -6,7 +6,7 @@
 
 namespace tarnivo {
 
-// Ignores every report; its two flags are set by its owner.
+// A delegate for tests that ignores every report; its two flags are set by its owner.
 class NullSearchDataSourceDelegate : public SearchDataSourceDelegate {
   public:
     std::atomic<bool> stop{false};

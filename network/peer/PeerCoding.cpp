@@ -1,4 +1,4 @@
-#include "network/peer/NetworkRequest.h"
+#include "network/peer/PeerCoding.h"
 
 #include "core/Base64.h"
 #include "protocol/SearchResult.h"

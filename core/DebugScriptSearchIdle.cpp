@@ -1,4 +1,4 @@
-#include "core/TNScriptSearchIdle.h"
+#include "core/DebugScriptSearchIdle.h"
 
 namespace tarnivo {
 

@@ -1,4 +1,4 @@
-#include "core/TNScriptSearchIdle.h"
+#include "core/DebugScriptSearchIdle.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct FakeWindow {
     }
 };
 
-TEST(TNScriptSearchIdle, WaitsForANewManagerThenForItsSearchToEnd)
+TEST(DebugScriptSearchIdle, WaitsForANewManagerThenForItsSearchToEnd)
 {
     const Uuid before = Uuid::random(), after = Uuid::random();
     const struct {
