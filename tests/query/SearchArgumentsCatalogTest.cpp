@@ -88,6 +88,11 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Name or Path Length > --"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Image Recognition > Show Categories... config 1"), fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Label or Tag tags"), fixed.end());
+    // The desktop's file index serves these, named as the desktop names it.
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "File Index Author = : author \"joni mitchell\""),
+              fixed.end());
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "File Index Metadata = : metadata \"comedy\""),
+              fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Show Apps = : show apps"), fixed.end());
 
     // The favourite folders, by name, after the commands that bring results of their own.
