@@ -1,5 +1,7 @@
 #include "core/AppFolders.h"
 
+#include "core/StringUtils.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -151,14 +153,7 @@ std::optional<std::string> userDirsValue(std::string_view line, std::string_view
     const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
     if (!line.starts_with(key) || !line.ends_with('"'))
         return std::nullopt;
-    const auto quoted = line.substr(key.size(), line.size() - key.size() - 1);
-    std::string value;
-    for (std::size_t i = 0; i < quoted.size(); ++i) {
-        if (quoted[i] == '\\' && i + 1 < quoted.size())
-            ++i;
-        value += quoted[i];
-    }
-    return value;
+    return withoutBackslashEscapes(line.substr(key.size(), line.size() - key.size() - 1));
 }
 
 } // namespace
