@@ -151,7 +151,7 @@ void AppDelegate::applicationDidFinishLaunching()
         // Asked at each activation, the first one included.
         FinderSelection::shared().setSource(&Workspace::fileManagerOpenWindowFolders);
         RecentItems::startup(defaults());
-        CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
+        CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults(), environment.companion);
         environment.browserWindows.restoreOpenWindows();
 
         Workspace::setOpenFailureHandler([](const std::filesystem::path& file, const std::string& message) {
@@ -304,7 +304,7 @@ void AppDelegate::applicationWillTerminate()
     if (environment.mediaServer)
         environment.mediaServer->shutdown();
     LabelTagManager::shared().save();
-    CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults());
+    CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults(), environment.companion);
     environment.browserWindows.saveOpenWindows();
     environment.browserWindows.closeOpenWindows();
     ArchiveTempFiles::removeAll();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/DefaultsStore.h"
 #include "core/QueryURL.h"
+#include "shell/ui/CompanionLoginItem.h"
 
 class QWidget;
 
@@ -66,6 +68,8 @@ class AppDelegate final : public QObject {
         std::shared_ptr<ScrivletXPC> extraction;
         // Started at the end of the launch (it runs only while switched on) and stopped first at quit.
         std::shared_ptr<MediaServer> mediaServer;
+        // The companion that the login item keeps running.
+        std::filesystem::path companion = CompanionLoginItem::helperProgram();
         // Starts the peer search service's owner at launch; none in tests.
         std::function<void()> startPeerService;
     };

@@ -33,7 +33,7 @@ Pane general()
     const std::string search = "Search Options";
     const std::string history = "History";
     return {"General",
-            {toggle({}, "Show icon in menu bar", "showInMenuBar", false, Announce::companion),
+            {toggle({}, "Show icon in system tray", "showInMenuBar", false, Announce::companion),
              toggle({}, "Bring app to front using hot key", "bringToFrontHotKey", false, Announce::companion),
              picker(search, "List Text Size", "listTextSize", textSizes, 12, Announce::preferencesDidChange),
              toggle(search, "Quit Tarnivo when last search window is closed", "quitAfterLastSearchWindowGone"),
@@ -64,7 +64,7 @@ Pane sidebar()
              toggle(items, "History", "sidebarShouldShowHistory"),
              toggle(items, "Favorites", "sidebarShouldShowQuickFolders"),
              toggle(items, "Recent", "sidebarShouldShowPopular")},
-            "Right-click or control-click the sidebar to change these at anytime."};
+            "Right-click the sidebar to change these at anytime."};
 }
 
 Pane columns()
@@ -78,7 +78,7 @@ Pane columns()
     controls.push_back(toggle({}, "Always Use the File Manager's Kind Description (more accurate but slow)",
                               "useFinderKindField"));
     return {"Columns", std::move(controls),
-            "Right-click or control-click the results table header to change these at anytime."};
+            "Right-click the results table header to change these at anytime."};
 }
 
 } // namespace

@@ -390,7 +390,7 @@ void SettingsWindow::controlChanged(const Settings::Control& control, bool on)
     QMetaObject::invokeMethod(
         this,
         [this, &control] {
-            auto box = Alert::alert("When enabled, the menu bar extra will continue to run in the background after "
+            auto box = Alert::alert("When enabled, the tray icon will continue to run in the background after "
                                     "quitting Tarnivo.",
                                     "OK", "Cancel");
             if (Alert::runModal(*box) == Alert::Response::second) {

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include "companion/Companion.h"
 #include "companion/ui/BusApplicationLink.h"
@@ -7,6 +9,7 @@
 #include "core/DefaultsStore.h"
 #include "core/ui/DistributedNotificationCenter.h"
 #include "core/ui/QtMainQueue.h"
+#include "shell/ui/CompanionLoginItem.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +20,19 @@ int main(int argc, char** argv)
     // No window of its own: only the tray icon, and no icon at all is no reason to end.
     QApplication::setQuitOnLastWindowClosed(false);
     MainQueue::bind(std::make_shared<QtMainQueue>());
+
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        // One companion per session: the application starts one whenever it finds none by this name.
+        if (bus.interface()->registerService(CompanionLoginItem::identifier,
+                                             QDBusConnectionInterface::DontQueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement) !=
+            QDBusConnectionInterface::ServiceRegistered)
+            return 0;
+        // It ends with its session.
+        bus.connect({}, "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local", "Disconnected", &app,
+                    SLOT(quit()));
+    }
 
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);

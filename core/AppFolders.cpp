@@ -1,7 +1,10 @@
 #include "core/AppFolders.h"
 
+#include "core/StringUtils.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,41 @@ std::optional<std::filesystem::path> homeFolder()
     if (const char* h = std::getenv("HOME"); h && *h == '/')
         return std::filesystem::path(h);
     return userDatabaseHome();
+}
+
+namespace {
+
+// The value of a user-dirs.dirs line `XDG_<name>_DIR="..."`, its shell escapes undone; none when the
+// line sets another folder.
+std::optional<std::string> userDirsValue(std::string_view line, std::string_view name)
+{
+    const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
+    if (!line.starts_with(key) || !line.ends_with('"'))
+        return std::nullopt;
+    return withoutBackslashEscapes(line.substr(key.size(), line.size() - key.size() - 1));
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> userDirectory(std::string_view name, std::string_view fallbackUnderHome)
+{
+    const auto home = homeFolder();
+    if (!home)
+        return std::nullopt;
+    std::optional<std::string> value;
+    if (auto config = configHome()) {
+        std::ifstream file(*config / "user-dirs.dirs");
+        // The last line that sets the folder counts, as when the shell reads the file.
+        for (std::string line; std::getline(file, line);)
+            if (auto found = userDirsValue(line, name))
+                value = found;
+    }
+    if (value && value->starts_with("$HOME") && (value->size() == 5 || (*value)[5] == '/'))
+        value = home->string() + value->substr(5);
+    if (!value || !value->starts_with('/'))
+        return *home / fallbackUnderHome;
+    auto folder = std::filesystem::path(*value).lexically_normal();
+    return folder.has_filename() || folder == "/" ? folder : folder.parent_path();
 }
 
 std::optional<std::filesystem::path> userDatabaseHome()

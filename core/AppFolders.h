@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "core/Result.h"
 
@@ -29,6 +30,11 @@ std::optional<std::filesystem::path> applicationScriptsDirectory();
 
 // The user's home: $HOME when it is an absolute path, else the user database's; none without either.
 std::optional<std::filesystem::path> homeFolder();
+
+// A folder of the desktop's own (an XDG user folder: "DESKTOP", "DOWNLOAD", ...) as
+// $XDG_CONFIG_HOME/user-dirs.dirs sets it, an absolute path or one under $HOME; else `fallbackUnderHome`
+// under the home. None without a home.
+std::optional<std::filesystem::path> userDirectory(std::string_view name, std::string_view fallbackUnderHome);
 
 // The home folder of the user running the process as the user database gives it (not $HOME); none
 // when there is no record or its home is not an absolute path.

@@ -7,6 +7,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/SourceFile.h"
+#include "core/StringUtils.h"
 
 namespace tarnivo::GuruMeditation {
 
@@ -90,14 +91,7 @@ std::optional<std::string> prettyNameFromOsRelease(std::string_view text)
             value = value.substr(1, value.size() - 2);
             if (quote == '\'')
                 return std::string(value);
-            // Inside double quotes a backslash keeps the next character.
-            std::string unquoted;
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                if (value[i] == '\\' && i + 1 < value.size())
-                    ++i;
-                unquoted += value[i];
-            }
-            return unquoted;
+            return withoutBackslashEscapes(value);
         }
         return std::string(value);
     }

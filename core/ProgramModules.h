@@ -7,8 +7,8 @@
 namespace tarnivo {
 
 // Modules of ours are shared objects a program opens on first use, so that the libraries behind them
-// load only then. Where a module named `file` is looked for: beside the program, then in ../lib/tarnivo
-// (installed).
+// load only then. Where a module (or another file installed with them) named `file` is looked for:
+// beside the program, then in ../lib/tarnivo (installed).
 std::vector<std::filesystem::path> programModuleCandidates(const std::string& file);
 
 // The entry point `symbol` of the first of `candidates` that opens and has one; the module stays open

@@ -477,4 +477,15 @@ std::optional<std::int64_t> decimalInteger(std::string_view text)
     return value;
 }
 
+std::string withoutBackslashEscapes(std::string_view text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
 } // namespace tarnivo

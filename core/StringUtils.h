@@ -120,4 +120,7 @@ std::string collationKey(std::string_view text, CollationOrder order = Collation
 // The integer in the localized decimal style with grouping: 1234567 gives "1,234,567" in English.
 std::string decimal(std::int64_t value);
 
+// A shell's double-quoted text without its quoting: each backslash keeps the character after it.
+std::string withoutBackslashEscapes(std::string_view text);
+
 } // namespace tarnivo

@@ -25,22 +25,22 @@ std::map<std::string, std::string> loadPairs(const DefaultsStore& store)
     return pairs;
 }
 
-std::optional<std::string> seedingHome(std::optional<std::string> home)
+// A folder as a favourite stores it: with one trailing "/".
+std::string favouritePath(const std::string& folder)
 {
-    if (home)
-        return home;
-    if (auto found = AppFolders::userDatabaseHome())
-        return std::string(withoutTrailingSlashes(found->string()));
-    return std::nullopt;
+    return std::string(withoutTrailingSlashes(folder)) + "/";
 }
 
 } // namespace
 
-FavoriteFolders::FavoriteFolders(DefaultsStore& store) : keyFolderPairs(loadPairs(store)), store(store), writable(&store)
+FavoriteFolders::FavoriteFolders(DefaultsStore& store)
+    : keyFolderPairs(loadPairs(store)), store(store), writable(&store)
 {
 }
 
-FavoriteFolders::FavoriteFolders(const DefaultsStore& store) : keyFolderPairs(loadPairs(store)), store(store) {}
+FavoriteFolders::FavoriteFolders(const DefaultsStore& store) : keyFolderPairs(loadPairs(store)), store(store)
+{
+}
 
 void FavoriteFolders::save()
 {
@@ -80,8 +80,8 @@ std::vector<std::pair<std::string, std::string>> FavoriteFolders::displayItems()
     return sorted;
 }
 
-void FavoriteFolders::changeDisplayItem(std::size_t atIndex, const std::string& newName, const std::string& newPath,
-                                        bool save)
+void FavoriteFolders::changeDisplayItem(std::size_t atIndex, const std::string& newName,
+                                        const std::string& newPath, bool save)
 {
     auto items = displayItems();
     if (atIndex >= items.size())
@@ -136,25 +136,37 @@ void FavoriteFolders::addFavourite(const std::string& url, DefaultsStore& store)
     FavoriteFolders(store).add(url);
 }
 
-void FavoriteFolders::ensureDownloadsExists(DefaultsStore& store, std::optional<std::string> home)
+std::optional<std::string> FavoriteFolders::desktopFolder()
 {
-    FavoriteFolders favorites(store);
-    if (favorites.downloadsName())
-        return;
-    if (auto folder = seedingHome(std::move(home)))
-        favorites.add(*folder + "/Downloads/");
+    auto folder = AppFolders::userDirectory("DESKTOP", "Desktop");
+    return folder ? std::optional(folder->string()) : std::nullopt;
 }
 
-void FavoriteFolders::startup(DefaultsStore& store, std::optional<std::string> home)
+std::optional<std::string> FavoriteFolders::downloadsFolder()
+{
+    auto folder = AppFolders::userDirectory("DOWNLOAD", "Downloads");
+    return folder ? std::optional(folder->string()) : std::nullopt;
+}
+
+void FavoriteFolders::ensureDownloadsExists(DefaultsStore& store, std::optional<std::string> folder)
+{
+    FavoriteFolders favorites(store);
+    if (favorites.downloadsName() || !folder)
+        return;
+    // Found by its favourite's name, whatever the folder is called.
+    store.set(downloadsNameKey, favorites.add(favouritePath(*folder)));
+}
+
+void FavoriteFolders::startup(DefaultsStore& store, std::optional<std::string> desktop,
+                              std::optional<std::string> downloads)
 {
     LogFunc("");
-    home = seedingHome(std::move(home));
     if (!store.boolValue(firstLoadKey)) {
         store.set(firstLoadKey, true);
-        if (home)
-            FavoriteFolders(store).add(*home + "/Desktop/");
+        if (desktop)
+            FavoriteFolders(store).add(favouritePath(*desktop));
     }
-    ensureDownloadsExists(store, home);
+    ensureDownloadsExists(store, std::move(downloads));
 }
 
 } // namespace tarnivo

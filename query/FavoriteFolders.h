@@ -61,13 +61,17 @@ class FavoriteFolders {
 
     // Adds the folder as a favourite. (Access to a folder needs no grant here.)
     static void addFavourite(const std::string& url, DefaultsStore& store = DefaultsStore::standard());
-    // Adds "<home>/Downloads/" when no favourite stands for the Downloads folder.
+    // The desktop's own Desktop and Downloads folders (its XDG user folders); none without a home.
+    static std::optional<std::string> desktopFolder();
+    static std::optional<std::string> downloadsFolder();
+    // Adds the Downloads folder when no favourite stands for one, and names its favourite in
+    // "RememberedFoldersDownloadsFolderName".
     static void ensureDownloadsExists(DefaultsStore& store = DefaultsStore::standard(),
-                                      std::optional<std::string> home = std::nullopt);
-    // Launch: on the first launch adds "<home>/Desktop/", then ensures the Downloads favourite. `home`
-    // defaults to the user database's home folder; without one nothing is seeded.
+                                      std::optional<std::string> folder = downloadsFolder());
+    // Launch: on the first launch adds the Desktop folder, then ensures the Downloads favourite.
     static void startup(DefaultsStore& store = DefaultsStore::standard(),
-                        std::optional<std::string> home = std::nullopt);
+                        std::optional<std::string> desktop = desktopFolder(),
+                        std::optional<std::string> downloads = downloadsFolder());
 
   private:
     const DefaultsStore& store;

@@ -1,5 +1,6 @@
 #include "query/LanguageParseCache.h"
 
+#include "core/ProgramModules.h"
 #include "core/StringUtils.h"
 #include "query/Munge.h"
 
@@ -23,11 +24,13 @@ const LanguageParseCache& LanguageParseCache::shared()
 
 std::filesystem::path LanguageParseCache::resourcePath()
 {
+    // Beside the program in a build, with the modules when installed.
+    const auto candidates = programModuleCandidates("Script");
     std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return {};
-    return executable.parent_path() / "Script";
+    for (const auto& candidate : candidates)
+        if (std::filesystem::exists(candidate, error))
+            return candidate;
+    return candidates.front();
 }
 
 LanguageParseCache::LanguageParseCache(const std::filesystem::path& resource)

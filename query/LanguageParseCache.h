@@ -23,7 +23,8 @@ class LanguageParseCache {
     // skipped).
     static std::vector<SentenceTemplate> parseTemplates(std::string_view text);
 
-    // Where the program's resource lives: "Script" in the folder of the running executable.
+    // Where the program's resource lives: "Script" where the program's modules are (the first that
+    // holds one; beside the running executable when none does).
     static std::filesystem::path resourcePath();
 
   private:

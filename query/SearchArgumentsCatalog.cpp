@@ -94,8 +94,8 @@ std::vector<SearchCriterion> criteria(SearchArgumentsContext context, bool isApp
                                 divider(), config("Show Categories...", ConfigAction::imageRecognition)}));
         list.push_back(divider());
     }
-    list.push_back(command("Spotlight Author", ": author \"joni mitchell\""));
-    list.push_back(command("Spotlight Metadata", ": metadata \"comedy\""));
+    list.push_back(command("File Index Author", ": author \"joni mitchell\""));
+    list.push_back(command("File Index Metadata", ": metadata \"comedy\""));
     list.push_back(divider());
     list.push_back(config("Show Command Reference", ConfigAction::commandReference));
     return list;

@@ -250,6 +250,8 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     MountPoints mountPoints;
     if (const auto inside = MountTable::mountPointsInside(*MountTable::current(), path))
         mountPoints.emplace(inside->begin(), inside->end());
+    const HiddenRule hides{.systemFolders = !fsUtilities.isInsideOSDirectory(path),
+                           .invisibleItems = !fsUtilities.isInvisibleOrInsidePackage(path)};
     Locked<std::deque<Folder>> pending{
         std::deque<Folder>{Folder{path, std::nullopt, FSUtilities::fsid(path), nullptr}}};
     OperationQueue crawlQueue(crawlWidth);
@@ -264,8 +266,8 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
     std::function<void()> startBatch;
     const auto listFolder = [&](std::size_t index) {
         if (!userCanceled) {
-            std::vector<Folder> subfolders =
-                iterateDirectory(batch[index], liveCache.get(), diskKey, allowedFsids, mountPoints, query, handler);
+            std::vector<Folder> subfolders = iterateDirectory(
+                batch[index], liveCache.get(), diskKey, allowedFsids, mountPoints, hides, query, handler);
             // The last of a folder's subfolders to be listed closes it here, beside the other
             // listings, rather than at the batch's end, while the other worker waits for work.
             batch[index].parent.reset();
@@ -311,13 +313,15 @@ void FileSystemSearch::iterate(const std::string& path, const std::string& disk,
 std::vector<FileSystemSearch::Folder>
 FileSystemSearch::iterateDirectory(const Folder& folder, FSCILive* liveCache, const std::string& diskKey,
                                    const std::optional<std::set<std::int64_t>>& allowedFsids,
-                                   const MountPoints& mountPoints, const SearchQuery& query,
-                                   SearchDataSourceDelegate& handler)
+                                   const MountPoints& mountPoints, const HiddenRule& hides,
+                                   const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
     const std::string& directoryPath = folder.path;
     if (shouldSkip(directoryPath, skipPaths, skipIncludes))
         return {};
-    if (!handler.showHiddenItems() && fsUtilities.isHidden(directoryPath))
+    if (!handler.showHiddenItems() &&
+        ((hides.systemFolders && fsUtilities.isInsideOSDirectory(directoryPath)) ||
+         (hides.invisibleItems && fsUtilities.isInvisibleOrInsidePackage(directoryPath))))
         return {};
 
     // Listed in bulk; attributes are read only where they are needed: for mount points (their file

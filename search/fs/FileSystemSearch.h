@@ -94,11 +94,17 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     void iterate(const std::string& path, const std::string& disk, const std::string& diskKey,
                  const std::optional<std::set<std::int64_t>>& allowedFsids, const SearchQuery& query,
                  SearchDataSourceDelegate& handler);
+    // What a walk leaves out while hidden items are not shown: a folder it was asked to search is
+    // searched whole, be it a system folder or a hidden one.
+    struct HiddenRule {
+        bool systemFolders = true;
+        bool invisibleItems = true;
+    };
     std::vector<Folder> iterateDirectory(const Folder& folder, FSCILive* liveCache,
                                          const std::string& diskKey,
                                          const std::optional<std::set<std::int64_t>>& allowedFsids,
-                                         const MountPoints& mountPoints, const SearchQuery& query,
-                                         SearchDataSourceDelegate& handler);
+                                         const MountPoints& mountPoints, const HiddenRule& hides,
+                                         const SearchQuery& query, SearchDataSourceDelegate& handler);
     // Hands over what a listing or the catalog found, its path made root-based.
     void foundItem(SearchResult::Found found, SearchDataSourceDelegate& handler);
 

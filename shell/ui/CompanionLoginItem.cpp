@@ -1,5 +1,9 @@
 #include "shell/ui/CompanionLoginItem.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+
 #include "core/GuruMeditation.h"
 #include "core/LogFunc.h"
 #include "core/Preferences.h"
@@ -28,11 +32,33 @@ bool isInBuildTree(const std::filesystem::path& program)
 void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store,
                                               const std::filesystem::path& program)
 {
+    const bool wanted = Preferences::boolValue(Preferences::Keys::bringToFrontHotKey, store) ||
+                        Preferences::boolValue(Preferences::Keys::showInMenuBar, store);
+    // Registering a login item starts it at once as well.
+    if (wanted)
+        startCompanion(program);
     // A build's programs move and vanish with the build: the desktop would start a stale path at login.
-    const bool wanted = (Preferences::boolValue(Preferences::Keys::bringToFrontHotKey, store) ||
-                         Preferences::boolValue(Preferences::Keys::showInMenuBar, store)) &&
-                        !isInBuildTree(program);
-    setLaunchAtLogin(wanted, program);
+    setLaunchAtLogin(wanted && !isInBuildTree(program), program);
+}
+
+void startCompanion(const std::filesystem::path& program)
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface()->isServiceRegistered(identifier).value())
+        return;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(program, error)) {
+        LogFunc("no companion program at " + program.string());
+        return;
+    }
+    QProcess process;
+    process.setProgram(QString::fromStdString(program.string()));
+    // It outlives this program and logs to the system log: it keeps none of our standard streams open.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        LogFunc("the companion could not be started: " + process.errorString().toStdString());
 }
 
 void setLaunchAtLogin(bool launchAtLogin, const std::filesystem::path& program)

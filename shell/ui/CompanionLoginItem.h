@@ -16,9 +16,15 @@ std::filesystem::path helperProgram();
 bool isInBuildTree(const std::filesystem::path& program);
 
 // Keeps the companion among the programs started at login exactly while "bringToFrontHotKey" or
-// "showInMenuBar" is on, and never a program of a build folder. Main thread.
+// "showInMenuBar" is on, and never a program of a build folder; while wanted it also runs now, wherever
+// it lies. Main thread.
 void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store = DefaultsStore::standard(),
                                               const std::filesystem::path& program = helperProgram());
+
+// Starts the companion unless one runs already (it holds `identifier` on the session bus). Nothing
+// without a session bus, where a companion could neither be found again nor reach the application; a
+// program that is not there is logged.
+void startCompanion(const std::filesystem::path& program);
 
 // Registers (true) or unregisters the companion. A failure is logged; a failure to register also
 // shows the error alert.

@@ -55,6 +55,8 @@ class AppDelegateTest : public test::WidgetsTest {
         environment.caches.cancelAll = [this] { ++cancels; };
         environment.clock = runLoop.clock;
         environment.defaults = &store;
+        // The login item starts no companion of the build.
+        environment.companion = folder.path / "tarnivo-helper";
     }
 
     // Runs what falls due within `seconds` of manual time, in steps of 10 ms.

@@ -56,11 +56,27 @@ TEST_F(SettingsPanesTest, FirstStartShowsTheRegisteredDefaults)
     EXPECT_EQ(titlesOn("Columns"), (std::vector<std::string>{"Date Modified", "Size", "Kind", "Inside"}));
     EXPECT_EQ(titlesOn("Sidebar"), (std::vector<std::string>{"Show Sidebar", "Saved Searches", "Changed", "Downloads",
                                                              "Favorites"}));
-    EXPECT_EQ(titlesOn("General"), (std::vector<std::string>{"Show icon in menu bar", "Keep History"}));
+    EXPECT_EQ(titlesOn("General"), (std::vector<std::string>{"Show icon in system tray", "Keep History"}));
     EXPECT_EQ(model.number(control("General", "listTextSize")), 12);
     EXPECT_EQ(model.number(control("General", "historyMaxCount")), 20);
     EXPECT_EQ(model.number(control("General", "recentItemsMaxCount")), 10);
     EXPECT_EQ(posts, 0) << "reading announces nothing";
+}
+
+TEST_F(SettingsPanesTest, TheTextsNameWhatALinuxDesktopHas)
+{
+    EXPECT_EQ(Settings::pane("Sidebar")->footnote, "Right-click the sidebar to change these at anytime.");
+    EXPECT_EQ(Settings::pane("Columns")->footnote,
+              "Right-click the results table header to change these at anytime.");
+    for (const auto& pane : Settings::panes())
+        for (const auto& text : [&] {
+                 std::vector<std::string> texts{pane.footnote};
+                 for (const auto& control : pane.controls)
+                     texts.push_back(control.title);
+                 return texts;
+             }())
+            for (const char* word : {"menu bar", "control-click", "Spotlight", "Finder"})
+                EXPECT_EQ(text.find(word), std::string::npos) << pane.title << ": " << text;
 }
 
 TEST_F(SettingsPanesTest, EachChangeIsStoredAndAnnouncedOnceTheWayItsControlSays)

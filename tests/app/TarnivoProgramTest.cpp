@@ -337,6 +337,71 @@ TEST_F(TarnivoProgramTest, TheFirstInstanceSearchesItsOwnLinkAndWritesNoAutostar
         << "autostart entry written for a program of the build folder";
 }
 
+// The process of the companion that holds its name on the bus at `address`; none while no process does.
+std::optional<pid_t> companionOnBus(const std::string& address)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return std::nullopt;
+    // dbus-send answers on its standard output: the pipe becomes it.
+    const pid_t pid =
+        test::spawn({"sh", "-c", "exec dbus-send \"$@\" >&3", "sh", "--print-reply",
+                     "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:com.vantrelle.TarnivoHelper"},
+                    {{"DBUS_SESSION_BUS_ADDRESS", address}}, ends[1]);
+    close(ends[1]);
+    std::string reply;
+    char buffer[256];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, std::size_t(n));
+    close(ends[0]);
+    const auto at = reply.find("uint32 ");
+    if (exitStatus(pid) != 0 || at == std::string::npos)
+        return std::nullopt;
+    return pid_t(std::stol(reply.substr(at + 7)));
+}
+
+// A process that has not ended (a zombie that nobody reaps has ended).
+bool processRuns(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto state = text.rfind(") ");
+    return state != std::string::npos && text.compare(state + 2, 1, "Z") != 0;
+}
+
+TEST_F(TarnivoProgramTest, TheMenuBarIconOfTheFirstStartRunsOneCompanionNowThatEndsWithTheSession)
+{
+    if (!test::onPath("dbus-send"))
+        GTEST_SKIP() << "dbus-send missing";
+    launch("Sleep 0\n");
+    std::optional<pid_t> companion;
+    const auto end = std::chrono::steady_clock::now() + test::safetyLimit;
+    while (!(companion = companionOnBus(bus.address)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(companion) << log();
+    // It is the program's own: a companion of the build, with no entry for a login.
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(*companion) + "/exe"),
+              programFolder() / "tarnivo-helper");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+    EXPECT_FALSE(std::filesystem::exists(root.path / "config" / "autostart"));
+
+    // A second companion leaves the session to the first.
+    EXPECT_EQ(exitStatus(test::spawn({(programFolder() / "tarnivo-helper").string()}, environment())), 0);
+    EXPECT_EQ(companionOnBus(bus.address), companion);
+
+    kill(bus.pid, SIGTERM);
+    waitpid(bus.pid, nullptr, 0);
+    bus.pid = -1;
+    const auto ended = std::chrono::steady_clock::now() + test::safetyLimit;
+    while (processRuns(*companion) && std::chrono::steady_clock::now() < ended)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(processRuns(*companion)) << "the companion outlived its session";
+    if (processRuns(*companion))
+        kill(*companion, SIGKILL);
+}
+
 TEST_F(TarnivoProgramTest, ASecondLaunchHandsItsLinkToTheRunningApplication)
 {
     makeTree();

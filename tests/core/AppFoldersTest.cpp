@@ -53,6 +53,31 @@ TEST(AppFolders, RelativeOrMissingXdgValuesFallBackToHome)
     EXPECT_TRUE(std::filesystem::is_directory(xdg.dir("home") / ".cache" / "tarnivo"));
 }
 
+TEST(AppFolders, UserFoldersComeFromUserDirsUnderHome)
+{
+    test::ScopedXdg xdg;
+    const auto home = xdg.dir("home");
+    setenv("HOME", home.c_str(), 1);
+    const struct {
+        const char* line;
+        std::filesystem::path folder;
+    } cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Arbeitsfl\u00e4che\"", home / "Arbeitsfl\u00e4che"},
+        {"XDG_DESKTOP_DIR=\"/data/my \\\"desk\\\"\"", "/data/my \"desk\""},
+        {"XDG_DESKTOP_DIR=\"$HOME/\"", home},
+        {"XDG_DESKTOP_DIR=\"$HOMEWORK/x\"", home / "Desktop"}, // not the home: the fallback
+        {"XDG_DESKTOP_DIR=\"relative\"", home / "Desktop"},
+        {"XDG_DOWNLOAD_DIR=\"/elsewhere\"", home / "Desktop"},
+        {"# XDG_DESKTOP_DIR=\"/commented\"", home / "Desktop"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(xdg.dir("config") / "user-dirs.dirs") << c.line << "\n";
+        EXPECT_EQ(AppFolders::userDirectory("DESKTOP", "Desktop"), c.folder) << c.line;
+    }
+    std::filesystem::remove(xdg.dir("config") / "user-dirs.dirs");
+    EXPECT_EQ(AppFolders::userDirectory("DOWNLOAD", "Downloads"), home / "Downloads");
+}
+
 TEST(AppFolders, FolderThatCannotBeMadeIsAnError)
 {
     test::ScopedXdg xdg;

@@ -89,6 +89,11 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
     const auto mail = std::find(fixed.begin(), fixed.end(), "Mail Search = : mailsearch \"text\"");
     ASSERT_NE(mail, fixed.end());
     EXPECT_EQ(*(mail + 1), "Match Similar Sounding Words (Slow) option 1");
+    // The desktop's file index serves these, named as the desktop names it.
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "File Index Author = : author \"joni mitchell\""),
+              fixed.end());
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "File Index Metadata = : metadata \"comedy\""),
+              fixed.end());
 }
 
 class SearchArgumentsCatalogQueries : public ::testing::Test {

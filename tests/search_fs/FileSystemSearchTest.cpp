@@ -5,6 +5,7 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "platform/fs/FSUtilities.h"
+#include "platform/fs/PathText.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/MaxDepth.h"
 #include "query/SearchLocation.h"
@@ -99,6 +100,34 @@ TEST_F(FileSystemSearchTest, FindsEachMatchOnceButNotTheLocationItself)
     withHidden.push_back(".hidden/alpha-hidden");
     std::sort(withHidden.begin(), withHidden.end());
     EXPECT_EQ(run(query("alpha", {root.string()}), true), withHidden);
+}
+
+// A system folder or a hidden one that the search was asked to look in is searched whole; met on
+// the way, it is left out while hidden items are not wanted.
+TEST_F(FileSystemSearchTest, AChosenSystemOrHiddenFolderIsSearchedWhole)
+{
+    struct SubIsSystem final : FSUtilities {
+        explicit SubIsSystem(std::string system)
+            : FSUtilities(PathProfile::linuxProfile()), system(std::move(system))
+        {
+        }
+        bool isInsideOSDirectory(const std::string& path) override { return pathIsInside(system, path); }
+        std::string system;
+    } fs((root / "sub").string());
+    FileSystemSearch::Environment environment;
+    environment.liveCaches = caches;
+    environment.activityController = activities;
+    environment.clock = clock;
+    environment.fsUtilities = &fs;
+    const auto found = [&](const std::filesystem::path& location) {
+        CollectingSearchDataSourceDelegate handler(false, [] { return false; });
+        FileSystemSearch(environment).search(query("alpha", {location.string()}), handler);
+        return relative(handler.results());
+    };
+    EXPECT_EQ(found(root), (std::vector<std::string>{"Alpha Dir/", "Alpha Dir/inner-alpha.md", "alpha.txt"}));
+    EXPECT_EQ(found(root / "sub"),
+              (std::vector<std::string>{"sub/.alpha-dot", "sub/alpha-link", "sub/deep/alpha-deep.txt"}));
+    EXPECT_EQ(found(root / ".hidden"), std::vector<std::string>{".hidden/alpha-hidden"});
 }
 
 // A crawl lists deep trees whole: folders whose paths are PATH_MAX or longer are entered too.
