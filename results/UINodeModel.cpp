@@ -495,19 +495,25 @@ void UINodeModel::removeOldestItemsOver(std::size_t maxItems)
     });
 }
 
-void UINodeModel::stop()
+void UINodeModel::cancelPendingWork()
 {
     if (selectionSizeTask)
         selectionSizeTask->cancel();
     if (folderSizeTask)
         folderSizeTask->cancel();
     contentQueue.cancelAllOperations();
+}
+
+void UINodeModel::stop()
+{
+    cancelPendingWork();
     contentQueue.waitUntilAllOperationsAreFinished();
 }
 
 void UINodeModel::clear()
 {
-    stop();
+    // The running work publishes for the generation it began in, which this one outdates.
+    cancelPendingWork();
     ++generation;
     DisplayChange change;
     change.rows = std::make_shared<const std::vector<UINode::Ptr>>();

@@ -95,9 +95,13 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     void resortResults();
     // UINode::sortNodes with the current settings and query.
     std::vector<UINode::Ptr> sortNodes(const std::vector<UINode::Ptr>& nodes) const;
-    // Drops the queued node-set work, waits for the running one and stops sizing. Main thread.
+    // Drops the queued node-set work and stops sizing; the running merge or sort ends on its own. Main
+    // thread, and it returns at once: a key typed as a large search ends must not wait for its last sort.
+    void cancelPendingWork();
+    // cancelPendingWork(), then waits for the running work (the model's owner, before it goes). Main thread.
     void stop();
-    // stop(), then an empty display; work queued before never brings its rows back. Main thread.
+    // cancelPendingWork(), then an empty display; work queued or running before never brings its rows
+    // back. Main thread.
     void clear();
 
     // MARK: On-screen checks (main thread)

@@ -160,7 +160,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     void cancelPendingRowWork() override
     {
         if (!browsing_->listedFolder() && !browsing_->isBrowsing())
-            nodeModel_->stop();
+            nodeModel_->cancelPendingWork();
     }
 
     // UINodeSelectionDelegate and QueryWindowEnvironment
