@@ -125,10 +125,11 @@ bool RecentItems::isInProtectedAppDataLocation(const std::string& path)
     static constexpr std::string_view protectedFolders[] = {"Mail", "Containers", "Group Containers",
                                                             "Mobile Documents", "CloudStorage"};
     const std::filesystem::path standardized = std::filesystem::path(path).lexically_normal();
-    auto library = std::ranges::find(standardized, std::filesystem::path("Library"));
+    auto library = std::find(standardized.begin(), standardized.end(), std::filesystem::path("Library"));
     if (library == standardized.end() || ++library == standardized.end())
         return false;
-    return std::ranges::find(protectedFolders, library->string()) != std::end(protectedFolders);
+    return std::find(std::begin(protectedFolders), std::end(protectedFolders), library->string()) !=
+           std::end(protectedFolders);
 }
 
 std::vector<RecentItem> RecentItems::sortedByNewest() const
