@@ -15,8 +15,8 @@
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TarnivoApp.h"
-#include "core/Preferences.h"
 #include "caches/ui/CacheViewerWindow.h"
+#include "core/Preferences.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/Alert.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
@@ -25,6 +25,7 @@
 #include "platform/types/TypeRegistry.h"
 #include "protocol/ContainerBrowser.h"
 #include "shell/ui/LogWindowController.h"
+#include "sidebar/ui/HistoryMenuController.h"
 #include "window/ui/QueryWindowController.h"
 
 #include <system_error>
@@ -159,6 +160,8 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
         ->setMenuRole(QAction::PreferencesRole);
     file->addAction("Favorite Folders…", [] { SettingsWindow::showFavorites(); });
+    if (auto* query = dynamic_cast<QueryWindowController*>(menuBar.window()))
+        query->historyMenuController().setClearHistoryMenuItem(file->addAction("Clear History"));
     file->addSeparator();
     file->addAction("Quit", QKeySequence::Quit, [&delegate] { delegate.terminate(); })
         ->setMenuRole(QAction::QuitRole);

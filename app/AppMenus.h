@@ -9,10 +9,10 @@ namespace tarnivo {
 class AppDelegate;
 
 // The application's commands in a query window's menu bar: File with New Window, Export Results… (of
-// that window's rows), View Contents… (an archive chosen in a panel), Settings… and Quit before the
-// window's own menus; Window with Activity, Disk Activity, Log and Accessories, View's sidebar switch
-// and Text Size, Help (the help documents, About) and, in pre-release builds, Debug after them. Main
-// thread.
+// that window's rows), View Contents… (an archive chosen in a panel), Settings…, Clear History (of a
+// query window's History menu) and Quit before the window's own menus; Window with Activity, Disk
+// Activity, Log and Accessories, View's sidebar switch and Text Size, Help (the help documents, About)
+// and, in pre-release builds, Debug after them. Main thread.
 void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate);
 
 // Where the system keeps the programs' crash dumps.

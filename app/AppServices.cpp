@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/SettingsWindow.h"
 #include "caches/index/ContentIndexServices.h"
 #include "inspector/ui/ImagePixelSize.h"
 #include "platform/types/TypeRegistry.h"
@@ -28,6 +29,10 @@ void AppServices::install()
             return std::optional<std::string>();
         return TypeRegistry::shared().preferredIdentifierForExtension(std::string_view(path).substr(dot + 1),
                                                                       "public.data");
+    };
+    // The history menus' hint leads to the switch that keeps history.
+    QueryWindowController::environment().showHistoryPreferences = [] {
+        SettingsWindow::show()->select("General");
     };
 }
 

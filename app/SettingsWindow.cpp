@@ -5,24 +5,30 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QHeaderView>
+#include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/HelpWindow.h"
 #include "app/MediaServerSettingsPane.h"
 #include "caches/manage/CachingPane.h"
-#include "companion/CompanionSettings.h"
 #include "caches/ui/CachingSettingsPane.h"
+#include "companion/CompanionSettings.h"
 #include "content/search/ContentSearchType.h"
 #include "core/GCDAdditions.h"
 #include "core/Preferences.h"
@@ -32,6 +38,7 @@
 #include "query/FavoriteFolders.h"
 #include "search/IgnoreItems.h"
 #include "shell/ui/CompanionLoginItem.h"
+#include "window/ui/FolderChooser.h"
 
 namespace tarnivo {
 
@@ -63,22 +70,101 @@ QLabel* note(const QString& text)
     return label;
 }
 
-std::vector<std::string> choosePathsInDialog(QWidget* parent, bool folders)
+std::vector<std::string> choosePathsInDialog(QWidget* parent, SettingsWindow::PathChoice choice)
 {
+    auto dialog = SettingsWindow::makePathsDialog(parent, choice);
     std::vector<std::string> paths;
-    if (folders) {
-        const QString folder = QFileDialog::getExistingDirectory(parent, "Choose Folder");
-        if (!folder.isEmpty())
-            paths.push_back(folder.toStdString());
-    } else {
-        const QString file = QFileDialog::getOpenFileName(parent, "Choose an Item with the Extension");
-        if (!file.isEmpty())
-            paths.push_back(file.toStdString());
-    }
+    if (dialog->exec() == QDialog::Accepted)
+        for (const QString& path : dialog->selectedFiles())
+            paths.push_back(path.toStdString());
     return paths;
 }
 
+// Files and folders alike: the folder mode lists files too, and this dialog takes whatever exists.
+class ItemsDialog final : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() &&
+            std::ranges::all_of(chosen, [](const QString& path) { return QFileInfo::exists(path); }))
+            QDialog::accept();
+    }
+};
+
+// A table that takes the first local file of a drop: `validate` says whether it is taken (as a link),
+// `take` takes it.
+template <class View> class PathDropView final : public View {
+  public:
+    std::function<bool(const std::string&)> validate;
+    std::function<void(const std::string&)> take;
+
+    PathDropView()
+    {
+        this->setAcceptDrops(true);
+        this->viewport()->setAcceptDrops(true);
+        this->setDragDropMode(QAbstractItemView::DropOnly);
+    }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { judge(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { judge(event); }
+    void dropEvent(QDropEvent* event) override
+    {
+        const auto path = firstFile(*event);
+        if (!path) {
+            event->ignore();
+            return;
+        }
+        take(*path);
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    }
+
+  private:
+    static std::optional<std::string> firstFile(const QDropEvent& event)
+    {
+        for (const QUrl& url : event.mimeData()->urls())
+            if (url.isLocalFile())
+                return url.toLocalFile().toStdString();
+        return std::nullopt;
+    }
+    void judge(QDragMoveEvent* event)
+    {
+        const auto path = firstFile(*event);
+        if (path && validate(*path)) {
+            event->setDropAction(Qt::LinkAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+};
+
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
 } // namespace
+
+std::unique_ptr<QFileDialog> SettingsWindow::makePathsDialog(QWidget* parent, PathChoice choice)
+{
+    if (choice == PathChoice::folders)
+        return FolderChooser::makeDialog(parent, {});
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<ItemsDialog>(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setFilter(dialog->filter() | QDir::Hidden);
+    dialog->setLabelText(QFileDialog::Accept, "Choose");
+    if (choice == PathChoice::filesAndFolders)
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+            if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
+                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return dialog;
+}
 
 void SettingsWindow::setEnvironment(Environment environment)
 {
@@ -433,7 +519,8 @@ QWidget* SettingsWindow::makeFavoritesPane()
 {
     auto* view = new QWidget;
     auto* layout = new QVBoxLayout(view);
-    auto* table = new QTableWidget(0, 2);
+    auto* table = new PathDropView<QTableWidget>;
+    table->setColumnCount(2);
     table->setObjectName("favoritesTable");
     table->setHorizontalHeaderLabels({"Name", "Folder"});
     table->horizontalHeader()->setStretchLastSection(true);
@@ -487,8 +574,17 @@ QWidget* SettingsWindow::makeFavoritesPane()
                                     item->column() == 1 ? text : items[row].second, true);
         QMetaObject::invokeMethod(this, rebuild, Qt::QueuedConnection);
     });
+    // A dropped item becomes a favourite unless one has its path already.
+    table->validate = [this](const std::string& path) {
+        const auto paths = FavoriteFolders(static_cast<const DefaultsStore&>(*environment.defaults)).paths();
+        return std::ranges::find(paths, path) == paths.end();
+    };
+    table->take = [this, rebuild](const std::string& path) {
+        FavoriteFolders(*environment.defaults).add(path);
+        rebuild();
+    };
     connect(add, &QPushButton::clicked, this, [this, view, rebuild] {
-        for (const std::string& path : environment.choosePaths(view, true))
+        for (const std::string& path : environment.choosePaths(view, PathChoice::folders))
             FavoriteFolders(*environment.defaults).add(path);
         rebuild();
     });
@@ -514,7 +610,7 @@ QWidget* SettingsWindow::makeIgnoreListPane()
     view->setToolTip("Ignore List");
     auto* layout = new QVBoxLayout(view);
     layout->addWidget(note("Searches leave out these folders and items with these extensions."));
-    auto* table = new QListWidget;
+    auto* table = new PathDropView<QListWidget>;
     table->setObjectName("ignoreTable");
     layout->addWidget(table, 1);
     auto* buttons = new QHBoxLayout;
@@ -555,19 +651,39 @@ QWidget* SettingsWindow::makeIgnoreListPane()
         IgnoreItems(*environment.defaults).changeDisplayItemValue(std::size_t(row), item->text().toStdString(), true);
         QMetaObject::invokeMethod(this, rebuild, Qt::QueuedConnection);
     });
-    auto add = [this, view, rebuild](bool folders) {
-        const std::vector<std::string> paths = environment.choosePaths(view, folders);
+    // A dropped folder is ignored unless it lies in one ignored already; any other item by its
+    // extension, a dot-file without one by its path.
+    table->validate = [this](const std::string& path) {
+        const IgnoreItems items(*environment.defaults);
+        if (isFolder(path))
+            return !items.includesFolder(path);
+        const std::string extension = std::filesystem::path(path).extension().string();
+        return extension.empty() || !items.containsExtension(extension.substr(1));
+    };
+    table->take = [this, rebuild](const std::string& path) {
+        IgnoreItems items(*environment.defaults);
+        const std::filesystem::path item(path);
+        if (isFolder(path))
+            items.add(path);
+        else if (!item.extension().empty())
+            items.addFileExtension(item.extension().string());
+        else if (item.filename().string().starts_with('.'))
+            items.add(path);
+        rebuild();
+    };
+    auto add = [this, view, rebuild](PathChoice choice) {
+        const std::vector<std::string> paths = environment.choosePaths(view, choice);
         IgnoreItems items(*environment.defaults);
         for (const std::string& path : paths) {
-            if (folders)
+            if (choice == PathChoice::filesAndFolders)
                 items.add(path);
             else
                 items.addFileExtension(std::filesystem::path(path).extension().string());
         }
         rebuild();
     };
-    connect(addFolder, &QPushButton::clicked, this, [add] { add(true); });
-    connect(addExtension, &QPushButton::clicked, this, [add] { add(false); });
+    connect(addFolder, &QPushButton::clicked, this, [add] { add(PathChoice::filesAndFolders); });
+    connect(addExtension, &QPushButton::clicked, this, [add] { add(PathChoice::oneItem); });
     connect(remove, &QPushButton::clicked, this, [this, table, rebuild] {
         const int row = table->currentRow();
         if (row < 0 || table->selectedItems().isEmpty())

@@ -11,6 +11,7 @@
 #include "core/NotificationCenter.h"
 
 class QBoxLayout;
+class QFileDialog;
 class QListWidget;
 class QStackedWidget;
 
@@ -24,6 +25,9 @@ class MediaServer;
 // open; the row last selected is kept for the rest of the run. Main thread.
 class SettingsWindow : public QWidget {
   public:
+    // What the favourites and the ignore list ask for: several folders, several files and folders, or
+    // one item whose extension is ignored.
+    enum class PathChoice { folders, filesAndFolders, oneItem };
     struct Environment {
         DefaultsStore* defaults = &DefaultsStore::standard();
         ContentSearchTypeSettings* contentTypes = nullptr; // the shared one when null
@@ -32,9 +36,9 @@ class SettingsWindow : public QWidget {
         std::function<void()> companionChanged;
         // A new hot key, once stored: the companion is told to read it again.
         std::function<void()> shortcutChanged;
-        // The paths the user picks for the favourites and the ignore list: folders (true) or one file
-        // whose extension is added (false). A file dialog by default; empty when cancelled.
-        std::function<std::vector<std::string>(QWidget* parent, bool folders)> choosePaths;
+        // The paths the user picks for the favourites and the ignore list, in the dialog of
+        // makePathsDialog() by default; empty when cancelled.
+        std::function<std::vector<std::string>(QWidget* parent, PathChoice choice)> choosePaths;
         // The program's media server; no Media Server pane without it.
         std::shared_ptr<MediaServer> mediaServer;
     };
@@ -46,6 +50,9 @@ class SettingsWindow : public QWidget {
     static SettingsWindow* show();
     // Opens it on the favourite folders.
     static void showFavorites();
+    // The dialog of each choice, made but not shown: hidden items listed, several chosen where the
+    // choice says so.
+    static std::unique_ptr<QFileDialog> makePathsDialog(QWidget* parent, PathChoice choice);
     // The open window, else null.
     static SettingsWindow* shared();
     static void closeShared();

@@ -101,6 +101,11 @@ Result<std::filesystem::path> configHome()
     return base("XDG_CONFIG_HOME", ".config");
 }
 
+Result<std::filesystem::path> dataHome()
+{
+    return base("XDG_DATA_HOME", ".local/share");
+}
+
 Result<std::filesystem::path> configDirectory()
 {
     return appFolder("XDG_CONFIG_HOME", ".config");

@@ -20,6 +20,8 @@ Result<std::filesystem::path> appCachesDirectory();
 Result<std::filesystem::path> configDirectory();
 // $XDG_CONFIG_HOME itself (~/.config by default), not created; the autostart folder lies in it.
 Result<std::filesystem::path> configHome();
+// $XDG_DATA_HOME itself (~/.local/share by default), not created; the desktop's shared lists lie in it.
+Result<std::filesystem::path> dataHome();
 // $XDG_RUNTIME_DIR/tarnivo; without XDG_RUNTIME_DIR a folder "tarnivo-<uid>" in the temporary
 // folder. Either must be a real folder (no symbolic link) of this user with no access for others
 // (a folder of ours with wider access is narrowed to 0700), else an error.

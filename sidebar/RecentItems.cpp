@@ -1,12 +1,14 @@
 #include "sidebar/RecentItems.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/NotificationCenter.h"
 #include "core/StringUtils.h"
 #include "platform/filemanager/FinderSelection.h"
 #include "platform/fs/PathText.h"
 #include "platform/fs/URLValues.h"
+#include "platform/recents/RecentDocuments.h"
 #include "query/DateHelper.h"
 
 namespace tarnivo {
@@ -106,6 +108,28 @@ void RecentItems::save() const
     }
     store->set(defaultsKey, text);
     NotificationCenter::defaultCenter().post(DidChange);
+    tryBuildRecentMenu();
+}
+
+void RecentItems::tryBuildRecentMenu() const
+{
+    std::vector<std::string> paths;
+    for (const auto& item : RecentItems(*store).itemsForDisplay())
+        if (!isInProtectedAppDataLocation(item.path))
+            paths.push_back(item.path);
+    RecentDocuments::noteNewRecentDocuments(paths);
+}
+
+bool RecentItems::isInProtectedAppDataLocation(const std::string& path)
+{
+    static constexpr std::string_view protectedFolders[] = {"Mail", "Containers", "Group Containers",
+                                                            "Mobile Documents", "CloudStorage"};
+    const std::filesystem::path standardized = std::filesystem::path(path).lexically_normal();
+    auto library = std::find(standardized.begin(), standardized.end(), std::filesystem::path("Library"));
+    if (library == standardized.end() || ++library == standardized.end())
+        return false;
+    return std::find(std::begin(protectedFolders), std::end(protectedFolders), library->string()) !=
+           std::end(protectedFolders);
 }
 
 std::vector<RecentItem> RecentItems::sortedByNewest() const

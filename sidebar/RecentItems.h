@@ -43,8 +43,14 @@ class RecentItems {
     RecentItems addPopularItem(const std::vector<std::string>& urls, bool save) const;
     // Without the items of that path; saved when asked.
     RecentItems deleteURL(const std::string& url, bool save) const;
-    // Writes the list and posts DidChange with no object.
+    // Writes the list, posts DidChange with no object and hands the list to the desktop's.
     void save() const;
+    // Notes the stored items, in display order, in the desktop's list of recently used files, all but
+    // those in another program's protected data.
+    void tryBuildRecentMenu() const;
+    // Whether the path lies in another program's protected data: the component after the first
+    // "Library" is "Mail", "Containers", "Group Containers", "Mobile Documents" or "CloudStorage".
+    static bool isInProtectedAppDataLocation(const std::string& path);
     // By file name in the localized order, then by path; equal ones newest first.
     std::vector<RecentItem> itemsForDisplay() const;
     std::vector<RecentItem> sortedByNewest() const;

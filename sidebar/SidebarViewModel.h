@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,9 @@ class SidebarViewModel {
   public:
     static constexpr std::string_view showSidebarKey = "sidebarShouldShowSidebar";
 
-    explicit SidebarViewModel(DefaultsStore& store = DefaultsStore::standard());
+    // `openInWindow` opens a folder in a file browser window; null: entries offer no such command.
+    explicit SidebarViewModel(DefaultsStore& store = DefaultsStore::standard(),
+                              std::function<void(const std::string& folder)> openInWindow = nullptr);
     ~SidebarViewModel();
     SidebarViewModel(const SidebarViewModel&) = delete;
     SidebarViewModel& operator=(const SidebarViewModel&) = delete;
@@ -44,11 +48,21 @@ class SidebarViewModel {
     void reload();
     // A place is recorded as a recent item and listed in the window; any other entry runs its query.
     void select(const SidebarNode::Ptr& node);
+    // A double click: a place is recorded as a recent item and handed to `open`; other entries do nothing.
+    void openTarget(const SidebarNode::Ptr& node, const std::function<void(const std::string& path)>& open);
+    bool canOpenInWindow() const { return bool(openInWindow_); }
+    // The entry's folder in a file browser window, when it has one.
+    void openInWindow(const SidebarNode::Ptr& node) const;
+    // Moves the section of `key` right after the section of `afterKey`, or to the front without one,
+    // stores the order and tells every window. A key of no section, or a section moved after itself,
+    // leaves the order as it was.
+    void moveSection(const std::string& key, const std::optional<std::string>& afterKey);
 
     DefaultsStore& defaults() const { return store; }
 
   private:
     DefaultsStore& store;
+    const std::function<void(const std::string& folder)> openInWindow_;
     std::vector<NotificationCenter::ObserverID> observers;
 };
 

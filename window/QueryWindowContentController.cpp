@@ -77,7 +77,7 @@ QueryWindowContentController::QueryWindowContentController(Environment environme
     : environment(std::move(environment)),
       nodeModel_(
           UINodeModel::create({this->environment.search.defaults, this->environment.anySearchesInProgress})),
-      sidebarViewModel_(std::make_unique<SidebarViewModel>(defaults()))
+      sidebarViewModel_(std::make_unique<SidebarViewModel>(defaults(), this->environment.openInWindow))
 {
     inspectorViewModel_ = InspectorViewModel::create(this->environment.inspector);
     showsInspector_ = defaults().boolValue(inspectorShouldShowKey);

@@ -28,11 +28,6 @@ HistoryMenuController::HistoryMenuController(QMenu* historyMenu, bool historyMen
         if (action->property(entryProperty).toBool() && runQuery)
             runQuery(action->data().toString().toStdString());
     });
-    // The clear item follows the setting when its menu opens.
-    connect(historyMenu, &QMenu::aboutToShow, this, [this] {
-        if (clearHistoryMenuItem)
-            clearHistoryMenuItem->setEnabled(HistoryController::isEnabled(this->store));
-    });
 }
 
 HistoryMenuController::~HistoryMenuController()
@@ -46,8 +41,16 @@ HistoryMenuController::~HistoryMenuController()
 void HistoryMenuController::setClearHistoryMenuItem(QAction* item)
 {
     clearHistoryMenuItem = item;
-    if (item)
-        connect(item, &QAction::triggered, this, [this] { HistoryController(this->store).clear(); });
+    if (!item)
+        return;
+    connect(item, &QAction::triggered, this, [this] { HistoryController(store).clear(); });
+    // The item follows the setting each time a menu holding it opens.
+    for (QObject* holder : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder))
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                if (clearHistoryMenuItem)
+                    clearHistoryMenuItem->setEnabled(HistoryController::isEnabled(store));
+            });
 }
 
 void HistoryMenuController::scheduleUpdate()

@@ -31,7 +31,8 @@ class HistoryMenuController final : public QObject {
     std::function<void(const std::string& query)> runQuery;
     // Opens the settings that hold the history's switch; the hint item is shown only when set.
     std::function<void()> showHistoryPreferences;
-    // A "Clear" item outside the rebuilt menu: enabled while history is on.
+    // An item outside the rebuilt menu, already in its menu, that clears the history: enabled, each
+    // time its menu opens, while history is on.
     void setClearHistoryMenuItem(QAction* item);
 
     void update();

@@ -2,12 +2,15 @@
 
 #include <filesystem>
 
+#include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -62,7 +65,10 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, QWidget* parent)
     tree->setIconSize(QSize(16, 16));
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree->setAcceptDrops(false);
+    // Sections are dragged to reorder them, folders dropped to become favourites: the list's filter
+    // handles both.
+    tree->setAcceptDrops(true);
+    tree->viewport()->installEventFilter(this);
     items = new QStandardItemModel(this);
     tree->setModel(items);
     stack->addWidget(tree);
@@ -82,6 +88,9 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, QWidget* parent)
                 if (self)
                     self->viewModel.select(node);
             });
+    });
+    connect(tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        this->viewModel.openTarget(nodeAt(index), [](const std::string& path) { Workspace::open(path); });
     });
     connect(tree, &QTreeView::expanded, this, [this] { saveExpansion(); });
     connect(tree, &QTreeView::collapsed, this, [this] { saveExpansion(); });
@@ -201,6 +210,11 @@ QMenu* SidebarView::contextMenuItems(const SidebarNode::Ptr& node, QWidget* pare
                 Workspace::open(*url);
         });
         open->setEnabled(node->url(store).has_value());
+        if (viewModel.canOpenInWindow()) {
+            auto* window =
+                menu->addAction("Open In Window", this, [this, node] { viewModel.openInWindow(node); });
+            window->setEnabled(open->isEnabled());
+        }
         menu->addSeparator();
     }
     addCategoryToggles(*menu);
@@ -216,6 +230,69 @@ void SidebarView::dropFolders(const std::vector<std::string>& paths)
         FavoriteFolders::addFavourite(path, viewModel.defaults());
         viewModel.reload();
     }
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != tree->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = tree->indexAt(press->position().toPoint());
+        pressedSection = press->button() == Qt::LeftButton && index.isValid() && !index.parent().isValid()
+                             ? QPersistentModelIndex(index)
+                             : QPersistentModelIndex();
+        pressedAt = press->position().toPoint();
+        return false;
+    }
+    case QEvent::MouseMove: {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (!pressedSection.isValid() || !(move->buttons() & Qt::LeftButton) ||
+            (move->position().toPoint() - pressedAt).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        auto* data = new QMimeData;
+        data->setData(reorderType, pressedSection.data(nodeRole + 1).toString().toUtf8());
+        pressedSection = QPersistentModelIndex();
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return listDragEvent(event);
+    default:
+        return false;
+    }
+}
+
+bool SidebarView::listDragEvent(QEvent* event)
+{
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!drag->mimeData()->hasFormat(reorderType)) {
+        if (event->type() == QEvent::Drop)
+            dropEvent(drag);
+        else
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    }
+    // Onto a section: after it; onto no row: to the front; onto an entry: nowhere.
+    const QModelIndex target = tree->indexAt(drag->position().toPoint());
+    if (target.parent().isValid()) {
+        drag->ignore();
+        return true;
+    }
+    drag->setDropAction(Qt::MoveAction);
+    drag->accept();
+    if (event->type() == QEvent::Drop) {
+        std::optional<std::string> after;
+        if (target.isValid())
+            after = target.data(nodeRole + 1).toString().toStdString();
+        viewModel.moveSection(QString::fromUtf8(drag->mimeData()->data(reorderType)).toStdString(), after);
+    }
+    return true;
 }
 
 void SidebarView::dragEnterEvent(QDragEnterEvent* event)

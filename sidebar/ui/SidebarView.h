@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <QPersistentModelIndex>
+#include <QPoint>
 #include <QWidget>
 
 #include "core/PreferenceValue.h"
@@ -24,6 +26,8 @@ class SidebarView final : public QWidget {
   public:
     static constexpr std::string_view expandedSectionsKey = PreferenceValue::sidebarExpandedSectionsKey;
     static constexpr const char* hintText = "All sections are hidden. Right-click here to show them.";
+    // What a dragged section carries: its key.
+    static constexpr const char* reorderType = "reorder";
 
     explicit SidebarView(SidebarViewModel& viewModel, QWidget* parent = nullptr);
     ~SidebarView() override;
@@ -39,6 +43,7 @@ class SidebarView final : public QWidget {
     void dropFolders(const std::vector<std::string>& paths);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -47,6 +52,8 @@ class SidebarView final : public QWidget {
     void rebuild();
     void saveExpansion();
     void addCategoryToggles(QMenu& menu);
+    // The list's own drags: a section moved to another place; files go to the view's handlers.
+    bool listDragEvent(QEvent* event);
 
     SidebarViewModel& viewModel;
     QStackedWidget* stack = nullptr;
@@ -57,6 +64,8 @@ class SidebarView final : public QWidget {
     std::map<std::string, bool> expandedSections;
     ChangeObservers::ID modelObserver = 0;
     bool rebuilding = false;
+    QPersistentModelIndex pressedSection; // a section header under the pressed button
+    QPoint pressedAt;
 };
 
 } // namespace tarnivo

@@ -10,15 +10,18 @@
 #include "actions/ui/DiskActivityWindow.h"
 #include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
+#include "caches/index/ContentIndexServices.h"
+#include "content/search/ArchiveBrowsers.h"
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
-#include "content/search/ArchiveBrowsers.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "shell/ui/LogWindowController.h"
+#include "sidebar/HistoryController.h"
 #include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
@@ -94,6 +97,46 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     // The closed window goes now, and with it its observers of this test's store.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueryWindowController::environment().defaults = nullptr;
+}
+
+TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHintOpensTheSettings)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    const auto savedWindows = QueryWindowController::environment();
+    const auto savedCaches = ContentIndexServices::shared();
+    QueryWindowController::environment().defaults = &store;
+    QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& bar) {
+        installAppMenus(bar, delegate);
+    };
+    AppServices::install();
+    auto* window = QueryWindowController::newQueryWindow();
+    QAction* clear = item(*window->menuBar(), "Clear History");
+    ASSERT_NE(clear, nullptr);
+    auto* file = qobject_cast<QMenu*>(clear->parent());
+    ASSERT_NE(file, nullptr);
+    store.set("historyEnabled", false);
+    emit file->aboutToShow();
+    EXPECT_FALSE(clear->isEnabled());
+    store.set("historyEnabled", true);
+    HistoryController::save(store, {HistoryItem::withQuery("kept")});
+    emit file->aboutToShow();
+    ASSERT_TRUE(clear->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(HistoryController::load(store).empty());
+
+    // The hint of the History menu, with history off, leads to the General settings.
+    SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
+    QueryWindowController::environment().showHistoryPreferences();
+    ASSERT_NE(SettingsWindow::shared(), nullptr);
+    EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "General");
+    SettingsWindow::closeShared();
+    SettingsWindow::setEnvironment({});
+
+    window->close();
+    runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QueryWindowController::environment() = savedWindows;
+    ContentIndexServices::shared() = savedCaches;
 }
 
 TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)

@@ -1,31 +1,41 @@
 #include "app/SettingsWindow.h"
 #include "companion/CompanionSettings.h"
 
+#include <fstream>
 #include <set>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeySequenceEdit>
 #include <QLabel>
-#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include "content/search/ContentSearchType.h"
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
-#include "tests/core/TempFolder.h"
-#include "tests/platform_secret/PrivateSecretStore.h"
 #include "results/Column.h"
+#include "search/IgnoreItems.h"
+#include "tests/core/TempFolder.h"
 #include "tests/core_ui/AlertTestSupport.h"
+#include "tests/platform_secret/PrivateSecretStore.h"
 #include "tests/window_ui/WindowTestSupport.h"
 
 namespace tarnivo {
@@ -38,9 +48,12 @@ class SettingsWindowTest : public test::WidgetsTest {
         test::usePrivateSecretStore(folder.path / "data"); // no device is paired
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::string("1"), store);
-        SettingsWindow::setEnvironment({.defaults = &store, .contentTypes = &contentTypes, .tags = &tags,
-                                        .companionChanged = [this] { ++companionCalls; },
-                                        .choosePaths = [this](QWidget*, bool) { return chosen; }});
+        SettingsWindow::setEnvironment(
+            {.defaults = &store,
+             .contentTypes = &contentTypes,
+             .tags = &tags,
+             .companionChanged = [this] { ++companionCalls; },
+             .choosePaths = [this](QWidget*, SettingsWindow::PathChoice) { return chosen; }});
     }
     ~SettingsWindowTest() override
     {
@@ -90,6 +103,46 @@ class SettingsWindowTest : public test::WidgetsTest {
             EXPECT_GT(colours.size(), 1u) << "nothing drawn";
             EXPECT_EQ(control->isEnabled(), enabled(control));
         }
+    }
+
+    // Answers the next file dialog the pane opens, once it lists `count` items of `where`: checks how it
+    // chooses, types the names and confirms.
+    void answerPathsDialog(const std::filesystem::path& where, int count, const QString& typed,
+                           QFileDialog::FileMode mode, QAbstractItemView::SelectionMode selection)
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [=, placed = false]() mutable {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!std::exchange(placed, true))
+                dialog->setDirectory(QString::fromStdString(where.string()));
+            auto* list = dialog->findChild<QListView*>("listView");
+            if (!list || list->model()->rowCount(list->rootIndex()) != count)
+                return;
+            timer->deleteLater();
+            EXPECT_EQ(dialog->fileMode(), mode);
+            EXPECT_EQ(list->selectionMode(), selection);
+            EXPECT_TRUE(dialog->filter() & QDir::Hidden);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        timer->start(10);
+    }
+    // Sends a drag of `path` over the view and, when it is taken, its drop; answers whether it was taken.
+    static bool drop(QAbstractItemView* view, const std::filesystem::path& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+        const QPoint at = view->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
+        QDropEvent dropped(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropped);
+        return dropped.isAccepted();
     }
 
     test::TempFolder folder;
@@ -266,6 +319,79 @@ TEST_F(SettingsWindowTest, FavoritesAddEachChosenFolderAndTheDownloadsButtonFoll
     remove->click();
     EXPECT_EQ(FavoriteFolders(store).keyFolderPairs.count(removed), 0u);
     EXPECT_EQ(table->rowCount(), 2);
+}
+
+TEST_F(SettingsWindowTest, TheAddDialogsChooseSeveralFoldersOrSeveralItemsHiddenOnesListed)
+{
+    SettingsWindow::setEnvironment(
+        {.defaults = &store, .contentTypes = &contentTypes, .tags = &tags, .companionChanged = [] {}});
+    const auto place = folder.path / "place";
+    for (auto name : {"A", "B", ".C"})
+        std::filesystem::create_directories(place / name);
+    SettingsWindow::showFavorites();
+    answerPathsDialog(place, 3, R"("A" "B" ".C")", QFileDialog::Directory,
+                      QAbstractItemView::ExtendedSelection);
+    SettingsWindow::shared()->paneView("Favorites")->findChildren<QPushButton*>().at(0)->click();
+    auto paths = FavoriteFolders(store).paths();
+    std::ranges::sort(paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{(place / ".C").string(), (place / "A").string(),
+                                               (place / "B").string()}));
+
+    // The ignore list takes files and folders alike.
+    const auto items = folder.path / "items";
+    std::filesystem::create_directories(items / "Zeta");
+    std::ofstream(items / "notes.txt") << "x";
+    SettingsWindow::shared()->select("Ignore List");
+    answerPathsDialog(items, 2, R"("Zeta" "notes.txt")", QFileDialog::Directory,
+                      QAbstractItemView::ExtendedSelection);
+    SettingsWindow::shared()->paneView("Ignore List")->findChildren<QPushButton*>().at(0)->click();
+    EXPECT_EQ(DefaultsStore(store.fileURL()).array("ignoreFolders"),
+              DefaultsValue::array({(items / "Zeta").string(), (items / "notes.txt").string()}));
+    answerPathsDialog(items, 2, "notes.txt", QFileDialog::Directory, QAbstractItemView::SingleSelection);
+    SettingsWindow::shared()->paneView("Ignore List")->findChildren<QPushButton*>().at(1)->click();
+    EXPECT_TRUE(IgnoreItems(store).containsExtension("txt"));
+}
+
+TEST_F(SettingsWindowTest, TheFavouritesTakeADroppedItemNotAlreadyThere)
+{
+    SettingsWindow::showFavorites();
+    auto* table = find<QTableWidget>("Favorites", "favoritesTable");
+    const auto projects = folder.path / "Projects";
+    std::filesystem::create_directories(projects);
+    ASSERT_TRUE(drop(table, projects));
+    EXPECT_EQ(FavoriteFolders(store).paths(), std::vector<std::string>{projects.string()});
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_FALSE(drop(table, projects));
+    EXPECT_EQ(table->rowCount(), 1);
+}
+
+TEST_F(SettingsWindowTest, TheIgnoreListTakesADroppedFolderByPathAndAFileByExtension)
+{
+    SettingsWindow::show()->select("Ignore List");
+    auto* table = find<QListWidget>("Ignore List", "ignoreTable");
+    const auto build = folder.path / "build";
+    std::filesystem::create_directories(build / "inner");
+    for (auto name : {"notes.md", "more.md", "README", ".env"})
+        std::ofstream(folder.path / name) << "x";
+    struct Case {
+        std::filesystem::path dropped;
+        bool taken;
+    };
+    for (const auto& [dropped, taken] : std::vector<Case>{{build, true},
+                                                          {build / "inner", false},
+                                                          {folder.path / "notes.md", true},
+                                                          {folder.path / "more.md", false},
+                                                          {folder.path / "README", true},
+                                                          {folder.path / ".env", true}})
+        EXPECT_EQ(drop(table, dropped), taken) << dropped;
+    EXPECT_EQ(DefaultsStore(store.fileURL()).array("ignoreFolders"),
+              DefaultsValue::array({build.string(), (folder.path / ".env").string()}));
+    QStringList rows;
+    for (int row = 0; row < table->count(); ++row)
+        rows << table->item(row)->text();
+    EXPECT_EQ(rows, (QStringList{"Extensions", ".md", "Files & Folders",
+                                 QString::fromStdString((folder.path / ".env").string()),
+                                 QString::fromStdString(build.string())}));
 }
 
 TEST_F(SettingsWindowTest, ClearEmptiesTheKnownTags)

@@ -5,6 +5,7 @@
 #include "core/NotificationCenter.h"
 #include "platform/filemanager/FinderSelection.h"
 #include "platform/fs/URLValues.h"
+#include "platform/recents/RecentDocuments.h"
 #include "sidebar/RecentItems.h"
 #include "tests/sidebar/SidebarTestSupport.h"
 
@@ -99,6 +100,48 @@ TEST_F(RecentItemsTest, DamagedTextKeepsEveryReadableItem)
     }
     store->set("recentSmartItems", DefaultsValue::array({"/a"}));
     EXPECT_TRUE(RecentItems(*store).items.empty());
+}
+
+TEST_F(RecentItemsTest, SavingHandsTheItemsToTheDesktopsRecentlyUsedList)
+{
+    test::ScopedXdg xdg;
+    for (auto folderName : {"Library", "Library/Containers/app", "Library/Preferences"})
+        std::filesystem::create_directories(folder.path / folderName);
+    RecentItems(*store).addPopularItem(
+        {file("a"), file("Library"), file("Library/Containers/app"), file("Library/Preferences")}, true);
+    const auto list = RecentDocuments::listFile();
+    ASSERT_EQ(list, xdg.dir("data") / "recently-used.xbel");
+    std::ifstream in(*list);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto listed = [&](const char* name) {
+        return text.find("\"file://" + file(name) + "\"") != std::string::npos;
+    };
+    EXPECT_TRUE(listed("a"));
+    EXPECT_TRUE(listed("Library"));
+    EXPECT_TRUE(listed("Library/Preferences"));
+    EXPECT_FALSE(listed("Library/Containers/app"));
+    // Recording again keeps one entry per item.
+    RecentItems(*store).addPopularItem({file("a")}, true);
+    std::ifstream again(*list);
+    const std::string later((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    const std::string uri = "\"file://" + file("a") + "\"";
+    EXPECT_EQ(later.find(uri), later.rfind(uri));
+}
+
+TEST_F(RecentItemsTest, ProtectedAppDataIsTheFolderAfterTheFirstLibrary)
+{
+    for (const auto& [path, isProtected] : std::vector<std::pair<std::string, bool>>{
+             {"/home/u/Library/Mail/box", true},
+             {"/home/u/Library/Containers/x", true},
+             {"/home/u/Library/Group Containers/x", true},
+             {"/home/u/Library/Mobile Documents", true},
+             {"/home/u/Library/CloudStorage/x", true},
+             {"/home/u/Library", false},
+             {"/home/u/Library/Preferences/Mail", false},
+             {"/home/u/Mail/Containers", false},
+             {"/home/u/Library/./Mail", true},
+         })
+        EXPECT_EQ(RecentItems::isInProtectedAppDataLocation(path), isProtected) << path;
 }
 
 TEST_F(RecentItemsTest, RecordsTheFileManagersOpenFoldersWhenTheyChange)

@@ -238,5 +238,31 @@ TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
     EXPECT_TRUE(HistoryController::load(*defaults).empty());
 }
 
+TEST_F(SidebarWindowTest, WithHistoryOffBothHistoryMenusOfferTheHintThatOpensTheSettings)
+{
+    int opened = 0;
+    QueryWindowController::environment().showHistoryPreferences = [&] { ++opened; };
+    defaults->set("historyEnabled", false);
+    auto* window = QueryWindowController::newQueryWindow();
+    runUntil([&] { return window->isVisible(); });
+    auto* history = menu(*window, "historyMenu");
+    ASSERT_TRUE(history);
+    runUntil([&] { return history->actions().size() == 3; });
+    QAction* hint = history->actions()[2];
+    EXPECT_EQ(hint->text(), HistoryMenuController::disabledHint);
+    ASSERT_TRUE(hint->isEnabled());
+    hint->trigger();
+    EXPECT_EQ(opened, 1);
+
+    auto* popUp = window->findChild<QToolButton*>("historyPopup");
+    ASSERT_TRUE(popUp && popUp->menu());
+    runUntil([&] { return popUp->menu()->actions().size() == 1; });
+    QAction* popUpHint = popUp->menu()->actions().front();
+    EXPECT_EQ(popUpHint->text(), HistoryMenuController::disabledHint);
+    ASSERT_TRUE(popUpHint->isEnabled());
+    popUpHint->trigger();
+    EXPECT_EQ(opened, 2);
+}
+
 } // namespace
 } // namespace tarnivo

@@ -101,8 +101,8 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     historyButton->setAutoRaise(true);
     auto* historyMenu = new QMenu(historyButton);
     historyButton->setMenu(historyMenu);
-    auto* history = new HistoryMenuController(historyMenu, true, defaults);
-    history->runQuery = [this](const std::string& query) {
+    historyPopUp_ = new HistoryMenuController(historyMenu, true, defaults);
+    historyPopUp_->runQuery = [this](const std::string& query) {
         controller_->changeCurrentSearchTextAndSearch(query, "", true);
     };
     row->addWidget(historyButton);

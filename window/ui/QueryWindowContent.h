@@ -26,6 +26,7 @@ class QueryEditorSheet;
 class ProgressStatusView;
 class QueryTextFieldsVC;
 class SidebarView;
+class HistoryMenuController;
 class SelectionCommandsMenu;
 class InspectorView;
 class HoverPreviewView;
@@ -53,6 +54,8 @@ class QueryWindowContent final : public QWidget,
     // text back without a search.
     QueryEditorSheet* presentQueryEditor();
     SidebarView& sidebarView() const { return *sidebar; }
+    // The history pop-up's menu beside the query field.
+    HistoryMenuController& historyPopUp() const { return *historyPopUp_; }
     PathBarView& pathBar() const { return *pathBar_; }
     BrowsePlacardView& browsePlacard() const { return *placard; }
     InspectorView& inspector() const { return *inspector_; }
@@ -140,6 +143,7 @@ class QueryWindowContent final : public QWidget,
     ChangeObservers::ID resultsViewObserver = 0;
     QSplitter* splitter = nullptr;
     SidebarView* sidebar = nullptr;
+    HistoryMenuController* historyPopUp_ = nullptr;
     SelectionCommandsMenu* selectionCommands = nullptr;
     ChangeObservers::ID sidebarObserver = 0;
     InspectorView* inspector_ = nullptr;

@@ -194,10 +194,12 @@ void QueryWindowController::addHistoryMenu(DefaultsStore& defaults)
 {
     auto* menu = menuBar()->addMenu("History");
     menu->setObjectName("historyMenu");
-    auto* history = new HistoryMenuController(menu, false, defaults);
-    history->runQuery = [this](const std::string& query) {
+    historyMenu = new HistoryMenuController(menu, false, defaults);
+    historyMenu->runQuery = [this](const std::string& query) {
         windowContentController()->changeCurrentSearchTextAndSearch(query, "", true);
     };
+    for (HistoryMenuController* history : {historyMenu, &content->historyPopUp()})
+        history->showHistoryPreferences = environment().showHistoryPreferences;
 }
 
 DefaultsStore& QueryWindowController::defaults() const

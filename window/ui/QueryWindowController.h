@@ -22,6 +22,7 @@ namespace tarnivo {
 class Scripter;
 
 class QueryWindowContent;
+class HistoryMenuController;
 
 // One query window: its content, toolbar and View menu, its number in the title, its place beside the
 // window the user works in, and the list of open query windows. Windows delete themselves when closed.
@@ -41,6 +42,8 @@ class QueryWindowController final : public QMainWindow {
         std::function<void()> terminate = [] { QCoreApplication::quit(); };
         std::function<void(QMenuBar&)> addApplicationMenus; // the application's commands, at creation
         std::function<void(QMainWindow&)> windowWillAppear;  // each time a window is about to show
+        // Opens the settings that switch history on; null: the history menus' hint does nothing.
+        std::function<void()> showHistoryPreferences;
         // The user's scripts, for the Scripts menu; null: no such menu.
         std::shared_ptr<Scripter> scripter;
     };
@@ -61,6 +64,8 @@ class QueryWindowController final : public QMainWindow {
     QueryWindowContent& windowContent() const { return *content; }
     const std::shared_ptr<QueryWindowContentController>& windowContentController() const;
     QToolBar* toolbar() const { return toolbar_; }
+    // The History menu's controller.
+    HistoryMenuController& historyMenuController() const { return *historyMenu; }
     // What the window's Undo and Redo act on: the query text's history.
     QueryFieldUndoManager& queryUndoManager() const;
 
@@ -92,6 +97,7 @@ class QueryWindowController final : public QMainWindow {
 
     QueryWindowContent* content = nullptr;
     QToolBar* toolbar_ = nullptr;
+    HistoryMenuController* historyMenu = nullptr;
     // One for the window's life: the format chosen stays from one export to the next.
     const std::shared_ptr<ResultsExporter> exporter = std::make_shared<ResultsExporter>();
     bool closed = false;
