@@ -145,6 +145,8 @@ std::string authorize(const Environment& environment, const Channel& channel, st
     auto session = SearchManagerForNetworks::activeChannels.find(channel);
     if (session == SearchManagerForNetworks::activeChannels.end())
         SearchManagerForNetworks::create(channel, environment.session());
+    // Only a paired device may leave files here.
+    channel->session()->acceptResources();
     AuthorizeRequest::Response response;
     response.REPLYING_TO_ID = requestID;
     response.computerIconAsTIFF = Bytes{environment.desktop->computerIcon()};

@@ -389,6 +389,54 @@ TEST_F(PeerAuthorizationTest, AClosedChannelLosesItsNonceAndSession)
     EXPECT_TRUE(SearchManagerForNetworks::activeChannels.empty());
 }
 
+// The transport key is the same in every copy: only a paired device may leave files here, and what it
+// sends is gone once told.
+TEST_F(PeerAuthorizationTest, OnlyAnAuthorizedDeviceLeavesResourcesAndTheyDoNotStay)
+{
+    const std::string begin = R"({"kind":"resourceBegin","name":"fill","size":1000000})";
+    const std::string end = R"({"kind":"resourceEnd"})";
+    auto push = [&](PeerTestClient& client) {
+        return offMain(*loop, [&] {
+            boost::system::error_code ec = client.sendText(begin);
+            ec = ec ? ec : client.sendBinary("\x01" + std::string(1000, 'x'));
+            return ec ? ec : client.sendText(end);
+        });
+    };
+    std::vector<std::string> seen;
+    auto watch = [&](const std::shared_ptr<NetworkRequestChannel>& channel) {
+        struct Watcher final : NetworkRequestChannelDelegate {
+            std::vector<std::string>* seen;
+            void stateChanged(TNSessionState) override {}
+            void fileDownloadProgress(const std::shared_ptr<TNProgress>&) override {}
+            void fileDownloadComplete(const std::optional<Error>&,
+                                      const std::optional<std::filesystem::path>& file) override
+            {
+                seen->push_back(file && std::filesystem::exists(*file) ? "file" : "none");
+            }
+        };
+        auto watcher = std::make_unique<Watcher>();
+        watcher->seen = &seen;
+        channel->delegate = std::move(watcher);
+    };
+
+    auto& stranger = connectedClient();
+    watch(maker->channels.back());
+    ASSERT_FALSE(push(stranger));
+    // A request after the push shows that the push was read.
+    EXPECT_TRUE(request(stranger, R"({"ROUTE":"ChallengeRequest","ID":"c","remoteClientUUID":"x"})"));
+    loop->runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(resources.path));
+
+    auto& device = connectedClient();
+    watch(maker->channels.back());
+    ASSERT_TRUE(authorized(device));
+    ASSERT_FALSE(push(device));
+    ASSERT_TRUE(loop->runUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{"file"});
+    ASSERT_TRUE(loop->runUntil([&] { return std::filesystem::is_empty(resources.path); }));
+}
+
 namespace {
 
 class PeerFileServicesTest : public PeerAuthorizationTest {
