@@ -1,6 +1,5 @@
 #include "app/PeerServiceDesktop.h"
 
-#include "core/AppFolders.h"
 #include "network/peer/TarnivoNetworking.h"
 #include "network/peer/TiffImage.h"
 #include "query/SearchLocation.h"
@@ -136,7 +135,7 @@ std::string PeerServiceDesktop::fileTypeIcon(const std::string& extension)
     return tiffOf(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon, 64);
 }
 
-void startPeerService()
+void startPeerService(std::shared_ptr<Scripter> scripter)
 {
     TarnivoNetworking::Parameters parameters;
     parameters.services.desktop = std::make_shared<PeerServiceDesktop>();
@@ -146,7 +145,7 @@ void startPeerService()
         return session;
     };
     parameters.services.diskPaths = [] { return urls(SearchLocationURLSet::allDisks); };
-    parameters.services.scriptsFolder = AppFolders::applicationScriptsDirectory();
+    parameters.services.scripter = std::move(scripter);
     TarnivoNetworking::startup(std::move(parameters));
 }
 

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace tarnivo {
 
+class Scripter;
+
 // The peer service's Qt side: the pairing-code window over its model, and icons drawn from the icon theme
 // (the style's own where the theme has none) in their TIFF form.
 class PeerServiceDesktop final : public PeerDesktop {
@@ -37,7 +39,8 @@ class PeerServiceDesktop final : public PeerDesktop {
 
 // Starts the peer service's owner on this desktop at launch (it listens while its setting is on); its end
 // comes before the application object's, with the windows it may hold.
-void startPeerService();
+// Peers run the user's remote scripts through `scripter`.
+void startPeerService(std::shared_ptr<Scripter> scripter);
 void endPeerService();
 
 } // namespace tarnivo

@@ -100,13 +100,17 @@ int main(int argc, char** argv)
             const auto answer = extraction->scrivlet(path, false, maxLength, false);
             return answer.result ? answer.result->allText(false) : std::nullopt;
         };
+        const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
+            .folder = AppFolders::applicationScriptsDirectory(),
+            .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
+            .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
                                                  .closeOpenWindows = &FileBrowserWindow::closeAll},
                               .extraction = extraction,
                               .mediaServer = mediaServer,
-                              .startPeerService = startPeerService},
+                              .startPeerService = [scripter] { startPeerService(scripter); }},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
@@ -120,10 +124,6 @@ int main(int argc, char** argv)
             FileBrowserWindow::open(folder);
         };
         QueryWindowController::environment().content.rename = &RenameDialog::show;
-        const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
-            .folder = AppFolders::applicationScriptsDirectory(),
-            .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
-            .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
         QueryWindowController::environment().scripter = scripter;
         // Queries name and run the same scripts.
         ScriptCatalog::install(scripter);

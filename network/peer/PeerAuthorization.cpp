@@ -4,7 +4,6 @@
 #include "core/MainQueue.h"
 #include "platform/fs/PathText.h"
 #include "network/peer/NetworkRequestKeys.h"
-#include "network/peer/RemoteScripts.h"
 #include "network/peer/TNAuth.h"
 
 namespace tarnivo {
@@ -155,7 +154,8 @@ std::string authorize(const Environment& environment, const Channel& channel, st
     if (sessionEnvironment.sidebarSections)
         for (const auto& section : sessionEnvironment.sidebarSections())
             response.sideBarNodes.push_back(transmittable(*section, defaultsOf(environment)));
-    response.remoteStripts = RemoteScripts::names(environment.scriptsFolder);
+    if (environment.scripter)
+        response.remoteStripts = environment.scripter->remoteScriptNames();
     return encoded(response);
 }
 

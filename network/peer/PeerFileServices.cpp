@@ -1,7 +1,6 @@
 #include "network/peer/PeerFileServices.h"
 
 #include "core/LogFunc.h"
-#include "network/peer/RemoteScripts.h"
 #include "platform/crypto/Digest.h"
 
 #include <climits>
@@ -155,7 +154,8 @@ routes(std::shared_ptr<const PeerAuthorization::Environment> environment)
     // The script's outcome never reaches the peer, nor whether it ran.
     auto script = [environment](const Channel&, SearchManagerForNetworks&, const PerformRemoteScript& request,
                                 const std::string& requestID) {
-        RemoteScripts::perform(environment->scriptsFolder, request.scriptName);
+        if (environment->scripter)
+            environment->scripter->performRemoteScript(request.scriptName);
         return encoded(PerformRemoteScript::Response{requestID, 0});
     };
     return {

@@ -12,7 +12,6 @@
 #include "network/peer/NetworkingKeyPrompt.h"
 #include "network/peer/PeerAuthorization.h"
 #include "network/peer/PeerFileServices.h"
-#include "network/peer/RemoteScripts.h"
 #include "network/peer/TNAuth.h"
 #include "tests/core/TempFolder.h"
 #include "tests/network_peer/PeerServiceTestSupport.h"
@@ -85,7 +84,7 @@ class PeerAuthorizationTest : public PeerServiceFixture {
             return session;
         };
         env.diskPaths = [] { return std::vector<std::string>{"/", "/media/Backup", "/media/NoIcon"}; };
-        env.scriptsFolder = folder.path / "scripts";
+        env.scripter = scripter;
         env.clock = clock;
         env.defaults = &defaults;
         desktop->disksWithoutIcon = {"/media/NoIcon"};
@@ -157,8 +156,21 @@ class PeerAuthorizationTest : public PeerServiceFixture {
         return session == SearchManagerForNetworks::activeChannels.end() ? nullptr : session->second;
     }
 
+    // Lists the scripts folder as the program does when it becomes active.
+    void listScripts()
+    {
+        scripter->update();
+        scripter->waitForWork();
+        loop->runUntilIdle();
+    }
+
     TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
+    std::vector<Error> scriptAlerts;
+    std::shared_ptr<Scripter> scripter = std::make_shared<Scripter>(
+        Scripter::Environment{.folder = folder.path / "scripts",
+                              .appendToLog = [](const std::string&) {},
+                              .showError = [this](const Error& error) { scriptAlerts.push_back(error); }});
     std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
     std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
 };
@@ -168,8 +180,10 @@ class PeerAuthorizationTest : public PeerServiceFixture {
 TEST_F(PeerAuthorizationTest, ADeviceWithTheShownCodeGetsATokenAndItsProofAuthorizesTheChannel)
 {
     defaults.set(PeerAuthorization::lastSearchLocationKey, DefaultsValue(std::string("/media/Backup")));
-    std::ofstream(folder.path / "scripts" / "Tidy.remote.sh") << "true\n";
-    std::ofstream(folder.path / "scripts" / "Local.sh") << "true\n";
+    std::ofstream(folder.path / "scripts" / "Tidy.remote.shell") << "true\n";
+    std::ofstream(folder.path / "scripts" / "Local.shell") << "true\n";
+    std::ofstream(folder.path / "scripts" / "notes.remote.txt") << "true\n";
+    listScripts();
     auto& client = connectedClient();
     Logger::shouldLog = true;
     ::testing::internal::CaptureStdout();
@@ -204,7 +218,7 @@ TEST_F(PeerAuthorizationTest, ADeviceWithTheShownCodeGetsATokenAndItsProofAuthor
               json::parse(R"([{"path":"/","name":"/","iconAsTIFF":")" + base64Encode("disk /") +
                           R"(","wasLastUsedByUser":false},{"path":"/media/Backup","name":"Backup","iconAsTIFF":")" +
                           base64Encode("disk /media/Backup") + R"(","wasLastUsedByUser":true}])"));
-    EXPECT_EQ((*reply)["remoteStripts"], json::parse(R"(["Tidy.remote.sh"])"));
+    EXPECT_EQ((*reply)["remoteStripts"], json::parse(R"(["Tidy.remote.shell"])"));
     EXPECT_EQ(SearchManagerForNetworks::activeChannels.size(), 1u);
     EXPECT_EQ(errorCode(client, R"({"ROUTE":"PollForResultsRequest","ID":"q"})"), 0);
 }
@@ -581,28 +595,30 @@ TEST_F(PeerFileServicesTest, APeerRunsOnlyRemoteScriptsOfTheScriptsFolder)
         if (executable)
             std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
     };
-    script(scripts / "Tidy.remote.sh", true);
-    script(scripts / "Plain.remote.sh", false);
-    script(scripts / "Local.sh", true);
-    script(folder.path / "x.remote.sh", true);
-    std::filesystem::create_symlink(folder.path / "x.remote.sh", scripts / "Linked.remote.sh");
-    EXPECT_EQ(RemoteScripts::names(scripts), (std::vector<std::string>{"Plain.remote.sh", "Tidy.remote.sh"}));
+    script(scripts / "Tidy.remote.shell", true);
+    script(scripts / "Plain.remote.shell", false); // a shell script without its execute bit is not started
+    script(scripts / "notes.remote.txt", false);   // not a script by its name's end
+    script(scripts / "run.remote.sh", true);
+    script(scripts / "Local.shell", true);
+    script(folder.path / "x.remote.shell", true);
+    std::filesystem::create_symlink(folder.path / "x.remote.shell", scripts / "Linked.remote.shell");
+    listScripts();
+    EXPECT_EQ(scripter->remoteScriptNames(), (std::vector<std::string>{"Plain.remote.shell", "Tidy.remote.shell"}));
 
     auto& client = connectedClient();
     ASSERT_TRUE(authorized(client));
-    for (const char* name : {"../x.remote.sh", "Local.sh", "Linked.remote.sh", "Missing.remote.sh", ".remote.sh",
-                             "Tidy.remote.sh", "Plain.remote.sh"}) {
+    for (const char* name : {"../x.remote.shell", "Local.shell", "Linked.remote.shell", "Missing.remote.shell", "notes.remote.txt",
+                             "run.remote.sh", "Tidy.remote.shell", "Plain.remote.shell"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(errorCode(client, json{{"ROUTE", "PerformRemoteScript"}, {"ID", "s"}, {"scriptName", name}}.dump()),
                   0);
     }
-    // The scripts run on their own: wait for what they leave, with a safety limit only.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!(std::filesystem::exists(ran / "Tidy.remote.sh") && std::filesystem::exists(ran / "Plain.remote.sh")) &&
-           std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    scripter->waitForWork();
+    loop->runUntilIdle();
     std::set<std::string> started;
     for (const auto& entry : std::filesystem::directory_iterator(ran))
         started.insert(entry.path().filename().string());
-    EXPECT_EQ(started, (std::set<std::string>{"Plain.remote.sh", "Tidy.remote.sh"}));
+    EXPECT_EQ(started, (std::set<std::string>{"Tidy.remote.shell"}));
+    // The missing script and the one without its execute bit are told here, never to the peer.
+    EXPECT_EQ(scriptAlerts.size(), 2u);
 }
