@@ -26,14 +26,11 @@ SearchManagerForNetworks* sessionOf(const Channel& channel)
     return found == SearchManagerForNetworks::activeChannels.end() ? nullptr : found->second.get();
 }
 
-// The path of the session's first result with that UUID text (either case).
+// The path of the session's first result whose UUID text is exactly that (upper case, as sent).
 std::optional<std::string> resultPath(const SearchManagerForNetworks& session, const std::string& fileUUID)
 {
-    auto uuid = Uuid::fromString(fileUUID);
-    if (!uuid)
-        return std::nullopt;
     for (const SearchResult& result : session.allResults())
-        if (result.id() == *uuid)
+        if (result.id().toUpperString() == fileUUID)
             return result.path;
     return std::nullopt;
 }
@@ -160,12 +157,14 @@ routes(std::shared_ptr<const PeerAuthorization::Environment> environment)
     };
     return {
         {std::string(IconsRequest::_ROUTE), sessionRoute<IconsRequest>(E::argumentsUnreadable, icons)},
-        {std::string(DownloadFileRequest::_ROUTE), sessionRoute<DownloadFileRequest>(E::noSearchSession, download)},
+        {std::string(DownloadFileRequest::_ROUTE),
+         sessionRoute<DownloadFileRequest>(E::noSearchSession, download)},
         {std::string(CalculateHashesRequest::_ROUTE),
          sessionRoute<CalculateHashesRequest>(E::argumentsUnreadable, hashes)},
         {std::string(CancelDownloadRequest::_ROUTE),
          sessionRoute<CancelDownloadRequest>(E::argumentsUnreadable, cancel)},
-        {std::string(PerformRemoteScript::_ROUTE), sessionRoute<PerformRemoteScript>(E::argumentsUnreadable, script)},
+        {std::string(PerformRemoteScript::_ROUTE),
+         sessionRoute<PerformRemoteScript>(E::argumentsUnreadable, script)},
     };
 }
 

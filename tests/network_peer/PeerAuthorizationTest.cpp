@@ -112,11 +112,13 @@ class PeerAuthorizationTest : public PeerServiceFixture {
         EXPECT_TRUE(loop->runUntil([&] { return desktop->presented.size() > before; }));
         return desktop->presented.empty() ? "" : desktop->presented.back();
     }
-    std::optional<json> redeem(PeerTestClient& client, const std::string& key, const std::string& uuid = deviceUUID)
+    std::optional<json> redeem(PeerTestClient& client, const std::string& key,
+                               const std::string& uuid = deviceUUID)
     {
-        return request(client, json{{"ROUTE", "RedeemPairingKeyRequest"}, {"ID", "r"}, {"remoteClientUUID", uuid},
-                                    {"key", key}}
-                                   .dump());
+        return request(
+            client,
+            json{{"ROUTE", "RedeemPairingKeyRequest"}, {"ID", "r"}, {"remoteClientUUID", uuid}, {"key", key}}
+                .dump());
     }
     static std::string digits(std::string code)
     {
@@ -172,7 +174,8 @@ class PeerAuthorizationTest : public PeerServiceFixture {
                               .appendToLog = [](const std::string&) {},
                               .showError = [this](const Error& error) { scriptAlerts.push_back(error); }});
     std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
-    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
+    std::shared_ptr<ScriptedEngine> engine =
+        std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
 };
 
 } // namespace
@@ -214,10 +217,11 @@ TEST_F(PeerAuthorizationTest, ADeviceWithTheShownCodeGetsATokenAndItsProofAuthor
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["errorCode"], 0);
     EXPECT_EQ((*reply)["computerIconAsTIFF"], base64Encode("computer"));
-    EXPECT_EQ((*reply)["disks"],
-              json::parse(R"([{"path":"/","name":"/","iconAsTIFF":")" + base64Encode("disk /") +
-                          R"(","wasLastUsedByUser":false},{"path":"/media/Backup","name":"Backup","iconAsTIFF":")" +
-                          base64Encode("disk /media/Backup") + R"(","wasLastUsedByUser":true}])"));
+    EXPECT_EQ(
+        (*reply)["disks"],
+        json::parse(R"([{"path":"/","name":"/","iconAsTIFF":")" + base64Encode("disk /") +
+                    R"(","wasLastUsedByUser":false},{"path":"/media/Backup","name":"Backup","iconAsTIFF":")" +
+                    base64Encode("disk /media/Backup") + R"(","wasLastUsedByUser":true}])"));
     EXPECT_EQ((*reply)["remoteStripts"], json::parse(R"(["Tidy.remote.shell"])"));
     EXPECT_EQ(SearchManagerForNetworks::activeChannels.size(), 1u);
     EXPECT_EQ(errorCode(client, R"({"ROUTE":"PollForResultsRequest","ID":"q"})"), 0);
@@ -236,9 +240,11 @@ TEST_F(PeerAuthorizationTest, CodesAreSpentByAnyAttemptAndValidForThreeMinutes)
         {"the digits", [](const std::string& d) { return d; }, 0, 0},
         {"exactly at the end of its validity", [](const std::string& d) { return d; }, 180, 0},
         {"a second too late", [](const std::string& d) { return d; }, 181, 9002},
-        {"with its blanks", [](const std::string& d) { return d.substr(0, 3) + " " + d.substr(3, 3) + " " + d.substr(6); },
-         0, 9002},
-        {"another code", [](const std::string& d) { return d == "100100100" ? "100100101" : "100100100"; }, 0, 9002},
+        {"with its blanks",
+         [](const std::string& d) { return d.substr(0, 3) + " " + d.substr(3, 3) + " " + d.substr(6); }, 0,
+         9002},
+        {"another code", [](const std::string& d) { return d == "100100100" ? "100100101" : "100100100"; }, 0,
+         9002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,9 +327,10 @@ TEST_F(PeerAuthorizationTest, OnlyAFreshNonceAndTheRightProofAuthorize)
         std::string uuid;
     };
     const Case refused[] = {
-        {"UUID before nonce", [&](const std::string& x) { return proofOf(token, deviceUUID + x); }, deviceUUID},
-        {"keyed by the token's bytes", [&](const std::string& x) { return proofOf(*base64Decode(token), x + deviceUUID); },
+        {"UUID before nonce", [&](const std::string& x) { return proofOf(token, deviceUUID + x); },
          deviceUUID},
+        {"keyed by the token's bytes",
+         [&](const std::string& x) { return proofOf(*base64Decode(token), x + deviceUUID); }, deviceUUID},
         {"a truncated proof", [&](const std::string& x) { return proofFor(x).substr(0, 16); }, deviceUUID},
         {"a device never paired",
          [&](const std::string& x) { return proofOf(token, x + "0A0B0C0D-0000-4000-8000-0000000000BB"); },
@@ -342,7 +349,8 @@ TEST_F(PeerAuthorizationTest, OnlyAFreshNonceAndTheRightProofAuthorize)
     EXPECT_EQ((*authorize(client, proofFor(fresh)))["errorCode"], 0);
     EXPECT_EQ((*authorize(client, proofFor(fresh)))["errorCode"], 9002);
     auto session = SearchManagerForNetworks::activeChannels.at(maker->channels.back());
-    session->addSearchResults({SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = "/kept.txt"})});
+    session->addSearchResults(
+        {SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = "/kept.txt"})});
     EXPECT_EQ((*authorize(client, proofFor(nonce(client))))["errorCode"], 0);
     EXPECT_EQ(SearchManagerForNetworks::activeChannels.at(maker->channels.back()), session);
     EXPECT_EQ(session->allResults().size(), 1u);
@@ -462,15 +470,24 @@ class PeerFileServicesTest : public PeerAuthorizationTest {
         std::ofstream(folder.path / "found" / "report.txt") << "the report";
         std::ofstream(folder.path / "found" / "empty.txt");
         std::ofstream(folder.path / "secret" / "key.txt") << "not for peers";
-        std::filesystem::create_symlink(folder.path / "secret" / "key.txt", folder.path / "found" / "link.txt");
+        std::filesystem::create_symlink(folder.path / "secret" / "key.txt",
+                                        folder.path / "found" / "link.txt");
         std::filesystem::create_directory_symlink(folder.path / "secret", folder.path / "found" / "linked");
     }
     // The UUID text of a result the session accepted at `path`.
-    std::string accepted(SearchManagerForNetworks& session, const std::filesystem::path& path, bool folder = false)
+    std::string accepted(SearchManagerForNetworks& session, const std::filesystem::path& path,
+                         bool folder = false)
     {
-        SearchResult result({.supplier = SearchResultSupplier::fileSystem, .path = path.string(), .isDirectory = folder});
+        SearchResult result(
+            {.supplier = SearchResultSupplier::fileSystem, .path = path.string(), .isDirectory = folder});
         session.addSearchResults({result});
         return result.id().toUpperString();
+    }
+    static std::string lowercased(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
     }
     std::string fileRequest(const std::string& route, const std::string& uuid)
     {
@@ -486,17 +503,25 @@ TEST_F(PeerFileServicesTest, ADownloadSendsOnlyAFoundRegularFileItself)
     auto session = authorized(client);
     ASSERT_TRUE(session);
     const auto found = folder.path / "found";
-    const std::pair<std::string, const char*> refused[] = {
-        {accepted(*session, found / "link.txt"), "a link to a file elsewhere"},
-        {accepted(*session, found / "linked" / "key.txt"), "a file through a linked folder"},
-        {accepted(*session, found / ".." / "secret" / "key.txt"), "a path through \"..\""},
-        {accepted(*session, found, true), "a folder"},
-        {"0A0B0C0D-0000-4000-8000-00000000000F", "a UUID no result has"},
-        {"not a uuid", "no UUID"},
+    // A digest request names a found file too, but a link or a folder gets an empty map.
+    struct Case {
+        std::string uuid;
+        const char* what;
+        std::int64_t digestsCode;
     };
-    for (const auto& [uuid, what] : refused) {
-        SCOPED_TRACE(what);
-        EXPECT_EQ(errorCode(client, fileRequest("DownloadFileRequest", uuid)), 9004);
+    const Case refused[] = {
+        {accepted(*session, found / "link.txt"), "a link to a file elsewhere", 0},
+        {accepted(*session, found / "linked" / "key.txt"), "a file through a linked folder", 0},
+        {accepted(*session, found / ".." / "secret" / "key.txt"), "a path through \"..\"", 0},
+        {accepted(*session, found, true), "a folder", 0},
+        {"0A0B0C0D-0000-4000-8000-00000000000F", "a UUID no result has", 9004},
+        {"not a uuid", "no UUID", 9004},
+        {lowercased(accepted(*session, found / "report.txt")), "a found file's UUID in lower case", 9004},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorCode(client, fileRequest("DownloadFileRequest", c.uuid)), 9004);
+        EXPECT_EQ(errorCode(client, fileRequest("CalculateHashesRequest", c.uuid)), c.digestsCode);
     }
 
     std::string uuid = accepted(*session, found / "report.txt");
@@ -533,7 +558,8 @@ TEST_F(PeerFileServicesTest, DigestsComeForFoundRegularFilesUnderTheirKeys)
     auto& client = connectedClient();
     auto session = authorized(client);
     ASSERT_TRUE(session);
-    auto empty = request(client, fileRequest("CalculateHashesRequest", accepted(*session, folder.path / "found" / "empty.txt")));
+    auto empty = request(client, fileRequest("CalculateHashesRequest",
+                                             accepted(*session, folder.path / "found" / "empty.txt")));
     ASSERT_TRUE(empty);
     EXPECT_EQ((*empty)["errorCode"], 0);
     EXPECT_EQ((*empty)["results"],
@@ -542,8 +568,10 @@ TEST_F(PeerFileServicesTest, DigestsComeForFoundRegularFilesUnderTheirKeys)
                     {"sha1", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
                     {"sha244", "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"},
                     {"sha256", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-                    {"sha384", "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
-                    {"sha512", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"}}));
+                    {"sha384", "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f6"
+                               "5fbd51ad2f14898b95b"},
+                    {"sha512", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f"
+                               "2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"}}));
     struct Case {
         std::filesystem::path path;
         const char* what;
@@ -558,7 +586,9 @@ TEST_F(PeerFileServicesTest, DigestsComeForFoundRegularFilesUnderTheirKeys)
         auto reply = request(client, fileRequest("CalculateHashesRequest", accepted(*session, c.path)));
         EXPECT_EQ(*reply, json::parse(R"({"REPLYING_TO_ID":"f","errorCode":0,"results":{}})"));
     }
-    EXPECT_EQ(errorCode(client, fileRequest("CalculateHashesRequest", "0A0B0C0D-0000-4000-8000-00000000000F")), 9004);
+    EXPECT_EQ(
+        errorCode(client, fileRequest("CalculateHashesRequest", "0A0B0C0D-0000-4000-8000-00000000000F")),
+        9004);
 }
 
 TEST_F(PeerFileServicesTest, IconsComeForTheFolderAndEachExtension)
@@ -576,7 +606,8 @@ TEST_F(PeerFileServicesTest, IconsComeForTheFolderAndEachExtension)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.extensions));
-        auto reply = request(client, json{{"ROUTE", "IconsRequest"}, {"ID", "i"}, {"extensions", c.extensions}}.dump());
+        auto reply = request(
+            client, json{{"ROUTE", "IconsRequest"}, {"ID", "i"}, {"extensions", c.extensions}}.dump());
         ASSERT_TRUE(reply);
         json expected = json::object();
         for (const auto& [key, icon] : c.icons)
@@ -593,7 +624,8 @@ TEST_F(PeerFileServicesTest, APeerRunsOnlyRemoteScriptsOfTheScriptsFolder)
     auto script = [&](const std::filesystem::path& path, bool executable) {
         std::ofstream(path) << "#!/bin/sh\ntouch \"" << (ran / path.filename()).string() << "\"\n";
         if (executable)
-            std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_exec,
+                                         std::filesystem::perm_options::add);
     };
     script(scripts / "Tidy.remote.shell", true);
     script(scripts / "Plain.remote.shell", false); // a shell script without its execute bit is not started
@@ -603,14 +635,17 @@ TEST_F(PeerFileServicesTest, APeerRunsOnlyRemoteScriptsOfTheScriptsFolder)
     script(folder.path / "x.remote.shell", true);
     std::filesystem::create_symlink(folder.path / "x.remote.shell", scripts / "Linked.remote.shell");
     listScripts();
-    EXPECT_EQ(scripter->remoteScriptNames(), (std::vector<std::string>{"Plain.remote.shell", "Tidy.remote.shell"}));
+    EXPECT_EQ(scripter->remoteScriptNames(),
+              (std::vector<std::string>{"Plain.remote.shell", "Tidy.remote.shell"}));
 
     auto& client = connectedClient();
     ASSERT_TRUE(authorized(client));
-    for (const char* name : {"../x.remote.shell", "Local.shell", "Linked.remote.shell", "Missing.remote.shell", "notes.remote.txt",
-                             "run.remote.sh", "Tidy.remote.shell", "Plain.remote.shell"}) {
+    for (const char* name :
+         {"../x.remote.shell", "Local.shell", "Linked.remote.shell", "Missing.remote.shell",
+          "notes.remote.txt", "run.remote.sh", "Tidy.remote.shell", "Plain.remote.shell"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(errorCode(client, json{{"ROUTE", "PerformRemoteScript"}, {"ID", "s"}, {"scriptName", name}}.dump()),
+        EXPECT_EQ(errorCode(client,
+                            json{{"ROUTE", "PerformRemoteScript"}, {"ID", "s"}, {"scriptName", name}}.dump()),
                   0);
     }
     scripter->waitForWork();
