@@ -4,6 +4,7 @@
 #include "network/peer/TiffImage.h"
 #include "query/SearchLocation.h"
 #include "sidebar/SidebarNodeProvider.h"
+#include "sidebar/ui/SidebarIcons.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -135,13 +136,18 @@ std::string PeerServiceDesktop::fileTypeIcon(const std::string& extension)
     return tiffOf(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon, 64);
 }
 
+std::string PeerServiceDesktop::sidebarIcon(const SidebarImage& image)
+{
+    return tiffOf(tarnivo::sidebarIcon(image), 24);
+}
+
 void startPeerService(std::shared_ptr<Scripter> scripter)
 {
     TarnivoNetworking::Parameters parameters;
     parameters.services.desktop = std::make_shared<PeerServiceDesktop>();
     parameters.services.session = [] {
         SearchManagerForNetworks::Environment session;
-        session.sidebarSections = [] { return SidebarNodeProvider().nodes(); };
+        session.sidebarSections = [] { return SidebarNodeProvider().transmittedNodes(); };
         return session;
     };
     parameters.services.diskPaths = [] { return urls(SearchLocationURLSet::allDisks); };

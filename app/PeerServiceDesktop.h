@@ -24,6 +24,7 @@ class PeerServiceDesktop final : public PeerDesktop {
     std::string diskIcon(const std::string& path) override;
     std::string folderIcon() override;
     std::string fileTypeIcon(const std::string& extension) override;
+    std::string sidebarIcon(const SidebarImage& image) override;
 
     NetworkingKeyPrompt& prompt() { return model; }
     // The window of the code shown now; null while none is.

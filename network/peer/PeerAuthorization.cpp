@@ -2,9 +2,9 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
-#include "platform/fs/PathText.h"
 #include "network/peer/NetworkRequestKeys.h"
 #include "network/peer/TNAuth.h"
+#include "platform/fs/PathText.h"
 
 namespace tarnivo {
 
@@ -151,9 +151,12 @@ std::string authorize(const Environment& environment, const Channel& channel, st
     response.computerIconAsTIFF = Bytes{environment.desktop->computerIcon()};
     response.disks = disks(environment);
     auto sessionEnvironment = environment.session();
+    const auto icon = [&](const SidebarImage& image) {
+        return Bytes{environment.desktop->sidebarIcon(image)};
+    };
     if (sessionEnvironment.sidebarSections)
         for (const auto& section : sessionEnvironment.sidebarSections())
-            response.sideBarNodes.push_back(transmittable(*section, defaultsOf(environment)));
+            response.sideBarNodes.push_back(transmittable(*section, defaultsOf(environment), icon));
     if (environment.scripter)
         response.remoteStripts = environment.scripter->remoteScriptNames();
     return encoded(response);
@@ -174,7 +177,9 @@ PeerAuthorization::routes(std::shared_ptr<const Environment> environment)
              return redeemKey(*environment, r, id);
          }},
         {std::string(ChallengeRequest::_ROUTE),
-         [](const Channel& channel, std::string_view r, const std::string& id) { return challenge(channel, r, id); }},
+         [](const Channel& channel, std::string_view r, const std::string& id) {
+             return challenge(channel, r, id);
+         }},
         {std::string(AuthorizeRequest::_ROUTE),
          [environment](const Channel& channel, std::string_view r, const std::string& id) {
              return authorize(*environment, channel, r, id);
@@ -197,7 +202,8 @@ void PeerAuthorization::clearPairingPIN()
     currentNeededKeyGeneratedAt.reset();
 }
 
-bool PeerAuthorization::verifyProof(const std::string& label, const std::string& nonce, const std::string& proof)
+bool PeerAuthorization::verifyProof(const std::string& label, const std::string& nonce,
+                                    const std::string& proof)
 {
     auto token = NetworkRequestKeys::keyForComputer(label);
     if (!token || token->empty())

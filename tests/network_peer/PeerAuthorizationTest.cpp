@@ -55,6 +55,10 @@ class FakeDesktop : public PeerDesktop {
     {
         return extension == "none" ? "" : "type " + extension;
     }
+    std::string sidebarIcon(const SidebarImage& image) override
+    {
+        return image.name == "none" ? "" : "icon " + image.name;
+    }
 };
 
 // The device's proof, computed here as the device does.
@@ -81,6 +85,7 @@ class PeerAuthorizationTest : public PeerServiceFixture {
             session.search.defaults = &defaults;
             session.search.clock = clock;
             session.parse = tokenCommandsContext({}, &defaults);
+            session.sidebarSections = [this] { return sidebar; };
             return session;
         };
         env.diskPaths = [] { return std::vector<std::string>{"/", "/media/Backup", "/media/NoIcon"}; };
@@ -168,6 +173,7 @@ class PeerAuthorizationTest : public PeerServiceFixture {
 
     TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
+    std::vector<SidebarNode::Ptr> sidebar;
     std::vector<Error> scriptAlerts;
     std::shared_ptr<Scripter> scripter = std::make_shared<Scripter>(
         Scripter::Environment{.folder = folder.path / "scripts",
@@ -187,6 +193,14 @@ TEST_F(PeerAuthorizationTest, ADeviceWithTheShownCodeGetsATokenAndItsProofAuthor
     std::ofstream(folder.path / "scripts" / "Local.shell") << "true\n";
     std::ofstream(folder.path / "scripts" / "notes.remote.txt") << "true\n";
     listScripts();
+    const SidebarImage clock{SidebarImage::Kind::symbol, "clock", {}},
+        none{SidebarImage::Kind::symbol, "none", {}};
+    sidebar = {SidebarNode::group(
+        GroupKey::contentChanged,
+        {std::make_shared<SidebarNode>(SidebarNodeCategory::query, "Recently", std::string(": recent"),
+                                       clock),
+         std::make_shared<SidebarNode>(SidebarNodeCategory::query, "Plain", std::string(": plain"), none)},
+        std::nullopt)};
     auto& client = connectedClient();
     Logger::shouldLog = true;
     ::testing::internal::CaptureStdout();
@@ -223,6 +237,14 @@ TEST_F(PeerAuthorizationTest, ADeviceWithTheShownCodeGetsATokenAndItsProofAuthor
                     R"(","wasLastUsedByUser":false},{"path":"/media/Backup","name":"Backup","iconAsTIFF":")" +
                     base64Encode("disk /media/Backup") + R"(","wasLastUsedByUser":true}])"));
     EXPECT_EQ((*reply)["remoteStripts"], json::parse(R"(["Tidy.remote.shell"])"));
+    // Each node carries its icon as drawn here; a node without one, or whose icon draws nothing, goes
+    // without.
+    EXPECT_EQ(
+        (*reply)["sideBarNodes"],
+        json::parse(R"([{"type":6,"name":"Changed","queryString":"","image":"","children":[)"
+                    R"({"type":1,"name":"Recently","queryString":": recent","children":[],"image":")" +
+                    base64Encode("icon clock") +
+                    R"("},{"type":1,"name":"Plain","queryString":": plain","children":[],"image":""}]}])"));
     EXPECT_EQ(SearchManagerForNetworks::activeChannels.size(), 1u);
     EXPECT_EQ(errorCode(client, R"({"ROUTE":"PollForResultsRequest","ID":"q"})"), 0);
 }
