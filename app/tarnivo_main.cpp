@@ -27,13 +27,14 @@
 #include "content/client/ScrivletXPC.h"
 #include "core/AppFolders.h"
 #include "core/MainQueue.h"
-#include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/BandedScrollBarStyle.h"
+#include "core/ui/ErrorAlert.h"
 #include "core/ui/QtMainQueue.h"
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
+#include "platform/net/ServiceAdvertiser.h"
 #include "query/ScriptCatalog.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
@@ -79,23 +80,29 @@ int main(int argc, char** argv)
         }
 
         // Made here, off until its setting is on; the launch starts it and the quit stops it.
-        const auto mediaServer = MediaServer::make();
+        MediaServer::Services media;
+        media.http.advertiser = avahiServiceAdvertiser();
+        const auto mediaServer = MediaServer::make(std::move(media));
         auto settings = SettingsWindow::Environment{};
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
         const auto extraction = std::make_shared<ScrivletXPC>();
         // The Text Preview window's documents come whole from the extraction.
         TextPreviewWindow::environment() = {
-            .extract = [extraction](const std::string& path, const std::atomic<bool>& stop) -> std::optional<std::string> {
-                const auto answer = extraction->scrivlet(path, true, std::numeric_limits<std::int64_t>::max(), false, {},
-                                                         {}, std::nullopt, [&stop] { return stop.load(); });
+            .extract = [extraction](const std::string& path,
+                                    const std::atomic<bool>& stop) -> std::optional<std::string> {
+                const auto answer =
+                    extraction->scrivlet(path, true, std::numeric_limits<std::int64_t>::max(), false, {}, {},
+                                         std::nullopt, [&stop] { return stop.load(); });
                 if (!answer.result)
                     return std::nullopt;
                 return answer.result->allText(false).value_or(std::string());
             },
             .startup = [extraction] { extraction->startup(); }};
         // The hover preview's text comes from the same extraction, never with text recognition.
-        HoverPreview::environment().hasText = [](const std::string& path) { return Scrivlet::canScrivletFrom(path, false); };
+        HoverPreview::environment().hasText = [](const std::string& path) {
+            return Scrivlet::canScrivletFrom(path, false);
+        };
         HoverPreview::environment().extract = [extraction](const std::string& path, std::int64_t maxLength) {
             const auto answer = extraction->scrivlet(path, false, maxLength, false);
             return answer.result ? answer.result->allText(false) : std::nullopt;
@@ -116,7 +123,8 @@ int main(int argc, char** argv)
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
         };
-        FileBrowserWindow::environment().addApplicationMenus = QueryWindowController::environment().addApplicationMenus;
+        FileBrowserWindow::environment().addApplicationMenus =
+            QueryWindowController::environment().addApplicationMenus;
         QueryWindowController::environment().windowWillAppear = [&delegate](QMainWindow& window) {
             WhatsNew::offer(window, delegate.defaults());
         };
@@ -129,28 +137,31 @@ int main(int argc, char** argv)
         ScriptCatalog::install(scripter);
         // The scripts folder is read again each time the application becomes active.
         scripter->update();
-        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [scripter](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                scripter->update();
-        });
-        CopyContents copyContents({.request = [extraction](const std::filesystem::path& file, bool useOCR,
-                                                           CopyContents::Progress progress, auto result) {
-                                       extraction->copyContentsToClipboardImporter(file, useOCR, std::move(progress),
-                                                                                   std::move(result));
-                                   },
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app,
+                         [scripter](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 scripter->update();
+                         });
+        CopyContents copyContents({.request =
+                                       [extraction](const std::filesystem::path& file, bool useOCR,
+                                                    CopyContents::Progress progress, auto result) {
+                                           extraction->copyContentsToClipboardImporter(
+                                               file, useOCR, std::move(progress), std::move(result));
+                                       },
                                    .writeClipboard = &writeContentsToClipboard});
-        QueryWindowController::environment().content.copyContents = [&copyContents](const std::string& file,
-                                                                                     bool useOCR) {
-            copyContents.copy(file, useOCR);
-        };
+        QueryWindowController::environment().content.copyContents =
+            [&copyContents](const std::string& file, bool useOCR) { copyContents.copy(file, useOCR); };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
         location.showGroups = [caches = location.caches] {
-            GroupsWindow::show({.editor = {.caches = caches},
-                                .chooseFolders = [] { return FolderChooser(GroupsWindow::shown()).chooseFolders({}); }});
+            GroupsWindow::show({.editor = {.caches = caches}, .chooseFolders = [] {
+                                    return FolderChooser(GroupsWindow::shown()).chooseFolders({});
+                                }});
         };
-        location.isIndexingDisk = [](const std::string& disk) { return ContentIndexManager::shared().isIndexing(disk); };
+        location.isIndexingDisk = [](const std::string& disk) {
+            return ContentIndexManager::shared().isIndexing(disk);
+        };
         installActivityWindowHooks();
         delegate.launch();
         ApplicationService::openInThisInstance(arguments, EntryPoints::shared());

@@ -229,6 +229,23 @@ TEST(HTTPServerListener, ReplacesABusySavedPortOnceAndSavesTheNewOne)
                   std::nullopt);
 }
 
+// Players find the server by its DNS-SD advertisement: one per ready listener, withdrawn when it stops.
+TEST(HTTPServerListener, IsAdvertisedWhileItListens)
+{
+    test::ServerFixture f;
+    ASSERT_TRUE(f.start());
+    ASSERT_EQ(f.advertiser->asked.size(), 1u);
+    EXPECT_EQ(f.advertiser->asked[0].name, "Kim’s Laptop");
+    EXPECT_EQ(f.advertiser->asked[0].type, "_kxhttp._tcp");
+    EXPECT_EQ(f.advertiser->asked[0].port, f.port());
+    EXPECT_EQ(f.advertiser->live(), 1);
+    f.server->stop();
+    EXPECT_EQ(f.advertiser->live(), 0);
+    ASSERT_TRUE(f.start());
+    EXPECT_EQ(f.advertiser->asked.size(), 2u);
+    EXPECT_EQ(f.advertiser->live(), 1);
+}
+
 // Binds a TCP socket to the port on 127.0.0.1, as a new listener would.
 bool portIsFree(std::uint16_t port)
 {

@@ -10,33 +10,12 @@
 
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "platform/net/ServiceAdvertiser.h"
 #include "platform/net/TNServer.h"
 #include "tests/core/TempFolder.h"
+#include "tests/platform_net/FakeAdvertiser.h"
 #include "tests/platform_net/PeerTestClient.h"
 
 namespace tarnivo::test {
-
-// Records what an advertiser was asked; fails at once when told to.
-class FakeAdvertiser : public ServiceAdvertiser {
-  public:
-    struct Asked {
-        std::string name, type;
-        std::uint16_t port;
-    };
-    std::vector<Asked> asked;
-    bool fails = false;
-
-    std::unique_ptr<ServiceAdvertisement> advertise(const std::string& name, const std::string& type,
-                                                    std::uint16_t port,
-                                                    std::function<void(Error)> failed) override
-    {
-        asked.push_back({name, type, port});
-        if (fails)
-            failed(Error{"Test", 1, "no daemon"});
-        return std::make_unique<ServiceAdvertisement>();
-    }
-};
 
 class RecordingTransport : public TNServerDelegate,
                            public TNConnectionDelegate,
