@@ -34,6 +34,7 @@
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
+#include "platform/metadata/RecentlyUsedFiles.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "query/ScriptCatalog.h"
 #include "shell/ui/ApplicationService.h"
@@ -82,6 +83,11 @@ int main(int argc, char** argv)
         // Made here, off until its setting is on; the launch starts it and the quit stops it.
         MediaServer::Services media;
         media.http.advertiser = avahiServiceAdvertiser();
+        // "Recent" knows what was opened lately from the desktop's list of recently used files.
+        media.sources.lastUsedDate =
+            [recent = std::make_shared<RecentlyUsedFiles>()](const std::filesystem::path& file) {
+                return recent->lastUsedDate(file);
+            };
         const auto mediaServer = MediaServer::make(std::move(media));
         auto settings = SettingsWindow::Environment{};
         settings.mediaServer = mediaServer;
