@@ -29,7 +29,7 @@ using Channel = std::shared_ptr<NetworkRequestChannel>;
 
 std::string failed(const std::string& requestID, std::int64_t code)
 {
-    return encoded(NetworkRequestError{requestID, code});
+    return encoded(NetworkRequestError{{requestID, code}});
 }
 
 const DefaultsStore& defaultsOf(const Environment& environment)
@@ -95,7 +95,7 @@ std::string redeemKey(const Environment& environment, std::string_view r, const 
     NetworkRequestKeys::deleteKeyForComputer(request->remoteClientUUID);
     NetworkRequestKeys::addKey(request->remoteClientUUID, *token);
     guard.recordSuccess();
-    return encoded(RedeemPairingKeyRequest::Response{requestID, 0, *token});
+    return encoded(RedeemPairingKeyRequest::Response{{requestID, 0}, *token});
 }
 
 std::string challenge(const Channel& channel, std::string_view r, const std::string& requestID)
@@ -107,7 +107,7 @@ std::string challenge(const Channel& channel, std::string_view r, const std::str
     if (!nonce)
         return failed(requestID, NetworkRequestError::internalError);
     PeerAuthorization::pendingChallenges[channel] = *nonce;
-    return encoded(ChallengeRequest::Response{requestID, 0, Bytes{*nonce}});
+    return encoded(ChallengeRequest::Response{{requestID, 0}, Bytes{*nonce}});
 }
 
 std::vector<AuthorizeRequest::Disk> disks(const Environment& environment)

@@ -17,7 +17,7 @@ using Channel = std::shared_ptr<NetworkRequestChannel>;
 
 std::string failed(const std::string& requestID, std::int64_t code)
 {
-    return encoded(NetworkRequestError{requestID, code});
+    return encoded(NetworkRequestError{{requestID, code}});
 }
 
 SearchManagerForNetworks* sessionOf(const Channel& channel)
@@ -107,7 +107,7 @@ routes(std::shared_ptr<const PeerAuthorization::Environment> environment)
     auto icons = [environment](const Channel&, SearchManagerForNetworks&, const IconsRequest& request,
                                const std::string& requestID) {
         LogFunc("");
-        IconsRequest::Response response{requestID, 0, {}};
+        IconsRequest::Response response{{requestID, 0}, {}};
         if (std::string folder = environment->desktop->folderIcon(); !folder.empty())
             response.icons["folder"] = Bytes{std::move(folder)};
         for (const std::string& extension : request.extensions) {
@@ -136,7 +136,7 @@ routes(std::shared_ptr<const PeerAuthorization::Environment> environment)
             LogFunc("$0.uuid!.uuidString != args.fileUUID");
             return failed(requestID, E::invalidArgument);
         }
-        CalculateHashesRequest::Response response{requestID, 0, {}};
+        CalculateHashesRequest::Response response{{requestID, 0}, {}};
         if (isFoundRegularFile(*path))
             response.results = digests(*path);
         LogFunc("Returning valid hash info.");
