@@ -13,16 +13,24 @@ namespace {
 Control toggle(std::string section, std::string title, std::string key, bool fallback = false,
                Announce announce = Announce::preferencesDidChange)
 {
-    return {.section = std::move(section), .title = std::move(title), .key = std::move(key), .fallback = fallback,
+    return {.section = std::move(section),
+            .title = std::move(title),
+            .key = std::move(key),
+            .fallback = fallback,
             .announce = announce};
 }
 
 Control picker(std::string section, std::string title, std::string key, std::vector<std::int64_t> choices,
                std::int64_t fallback, Announce announce, std::string enabledWhile = {})
 {
-    return {.kind = Control::Kind::picker, .section = std::move(section), .title = std::move(title),
-            .key = std::move(key), .choices = std::move(choices), .numberFallback = fallback,
-            .announce = announce, .enabledWhile = std::move(enabledWhile)};
+    return {.kind = Control::Kind::picker,
+            .section = std::move(section),
+            .title = std::move(title),
+            .key = std::move(key),
+            .choices = std::move(choices),
+            .numberFallback = fallback,
+            .announce = announce,
+            .enabledWhile = std::move(enabledWhile)};
 }
 
 const std::vector<std::int64_t> textSizes{9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
@@ -32,25 +40,28 @@ Pane general()
 {
     const std::string search = "Search Options";
     const std::string history = "History";
-    return {"General",
-            {toggle({}, "Show icon in menu bar", "showInMenuBar", false, Announce::companion),
-             toggle({}, "Bring app to front using hot key", "bringToFrontHotKey", false, Announce::companion),
-             picker(search, "List Text Size", "listTextSize", textSizes, 12, Announce::preferencesDidChange),
-             toggle(search, "Quit Tarnivo when last search window is closed", "quitAfterLastSearchWindowGone"),
-             toggle(search, "Start Searches Automatically", "startSearchesAutomatically"),
-             toggle(search, "Show apps found on any disk if the query matches the app name", "showAppsFoundAnywhere"),
-             toggle(search, "Move items starting with the words of the query to the top",
-                    "moveItemsStartingWithQueryToTop"),
-             toggle(search, "Move folders to top", "moveFoldersToTop"),
-             toggle(search, "Close Search Window After Opening or Showing an Item", "closeSearchWindowAfterOpening"),
-             toggle(search, "Match names ignoring accents", "diacriticInsensitiveSearch"),
-             toggle(history, "Keep History", "historyEnabled"),
-             picker(history, "History items", "historyMaxCount", historyChoices, 20, Announce::nothing,
-                    "historyEnabled"),
-             picker(history, "Recent items", "recentItemsMaxCount", historyChoices, 10, Announce::nothing),
-             toggle("Network", "Allow Network Searches from Tarnivo on iOS", "allowNetworkSearches", false,
-                    Announce::networkSearches)},
-            {}};
+    return {
+        "General",
+        {toggle({}, "Show icon in menu bar", "showInMenuBar", false, Announce::companion),
+         toggle({}, "Bring app to front using hot key", "bringToFrontHotKey", false, Announce::companion),
+         picker(search, "List Text Size", "listTextSize", textSizes, 12, Announce::preferencesDidChange),
+         toggle(search, "Quit Tarnivo when last search window is closed", "quitAfterLastSearchWindowGone"),
+         toggle(search, "Start Searches Automatically", "startSearchesAutomatically"),
+         toggle(search, "Show apps found on any disk if the query matches the app name",
+                "showAppsFoundAnywhere"),
+         toggle(search, "Move items starting with the words of the query to the top",
+                "moveItemsStartingWithQueryToTop"),
+         toggle(search, "Move folders to top", "moveFoldersToTop"),
+         toggle(search, "Close Search Window After Opening or Showing an Item",
+                "closeSearchWindowAfterOpening"),
+         toggle(search, "Match names ignoring accents", "diacriticInsensitiveSearch"),
+         toggle(history, "Keep History", "historyEnabled"),
+         picker(history, "History items", "historyMaxCount", historyChoices, 20, Announce::nothing,
+                "historyEnabled"),
+         picker(history, "Recent items", "recentItemsMaxCount", historyChoices, 10, Announce::nothing),
+         toggle("Network", "Allow Network Searches from Tarnivo on iOS", "allowNetworkSearches", false,
+                Announce::networkSearches)},
+        {}};
 }
 
 Pane sidebar()
@@ -71,9 +82,14 @@ Pane columns()
 {
     const std::string visible = "Visible Columns";
     std::vector<Control> controls;
-    for (auto [title, identifier] : {std::pair{"Date Modified", "dateModified"}, {"Date Created", "dateCreated"},
-                                     {"Date Last Opened", "lastAccess"}, {"Size", "size"}, {"Kind", "kind"},
-                                     {"Inside", "inside"}, {"Tags", "tags"}, {"Path", "path"}})
+    for (auto [title, identifier] : {std::pair{"Date Modified", "dateModified"},
+                                     {"Date Created", "dateCreated"},
+                                     {"Date Last Opened", "lastAccess"},
+                                     {"Size", "size"},
+                                     {"Kind", "kind"},
+                                     {"Inside", "inside"},
+                                     {"Tags", "tags"},
+                                     {"Path", "path"}})
         controls.push_back(toggle(visible, title, std::string(identifier) + "IsVisible"));
     controls.push_back(toggle({}, "Always Use the File Manager's Kind Description (more accurate but slow)",
                               "useFinderKindField"));
@@ -162,6 +178,11 @@ void SettingsModel::announce(const Control& control)
 void PairedDevicesModel::refresh()
 {
     paired = NetworkRequestKeys::hasAnyPairedDevices();
+}
+
+std::string PairedDevicesModel::status() const
+{
+    return TarnivoNetworking::shared ? TarnivoNetworking::shared->statusText(paired) : std::string();
 }
 
 void PairedDevicesModel::forget()

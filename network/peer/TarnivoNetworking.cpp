@@ -78,6 +78,19 @@ void TarnivoNetworking::disconnectAllActiveConnections()
     incoming.clear();
 }
 
+std::string TarnivoNetworking::statusText(bool anyPairedDevices) const
+{
+    if (!defaults().boolValue("allowNetworkSearches"))
+        return "Off";
+    if (port() == 0)
+        return "On, but not listening: no port could be opened";
+    const std::size_t connected = incomingConnections().size();
+    return "On: listening on port " + std::to_string(port()) + " of every network address as \u201c" +
+           localPeerID().displayName + "\u201d; " +
+           (anyPairedDevices ? "devices are paired" : "no device is paired") + ", " +
+           std::to_string(connected) + (connected == 1 ? " connection" : " connections");
+}
+
 void TarnivoNetworking::server(const std::shared_ptr<TNServer>&,
                                const std::shared_ptr<TNConnection>& didAccept)
 {

@@ -56,6 +56,9 @@ class TarnivoNetworking final : public TNServerDelegate,
     void removeIncomingConnection(const std::shared_ptr<NetworkRequestChannel>& channel);
     // Disconnects every channel; the service stays advertised.
     void disconnectAllActiveConnections();
+    // The settings pane's status line: whether and where the service listens, under which name, and its
+    // devices.
+    std::string statusText(bool anyPairedDevices) const;
 
     void server(const std::shared_ptr<TNServer>& server,
                 const std::shared_ptr<TNConnection>& didAccept) override;

@@ -147,3 +147,18 @@ TEST_F(TarnivoNetworkingTest, DisconnectingAllEndsEveryLinkAndKeepsTheServiceUp)
     clients.back().reset();
     EXPECT_TRUE(loop->runUntil([&] { return owner().incomingConnections().empty(); }));
 }
+
+// The pane tells whether the service listens, where, under which name, and its devices.
+TEST_F(TarnivoNetworkingTest, TheStatusSaysWhereTheServiceListens)
+{
+    start();
+    EXPECT_EQ(owner().statusText(false), "Off");
+    allow(true);
+    const std::string listening = "On: listening on port " + std::to_string(owner().port()) +
+                                  " of every network address as \u201cKim’s Laptop\u201d; ";
+    EXPECT_EQ(owner().statusText(false), listening + "no device is paired, 0 connections");
+    connectedClient();
+    EXPECT_EQ(owner().statusText(true), listening + "devices are paired, 1 connection");
+    allow(false);
+    EXPECT_EQ(owner().statusText(true), "Off");
+}
