@@ -53,7 +53,8 @@ void RecentlyUsedFiles::reloadIfChanged()
         std::optional<gint64> latest;
         for (GDateTime* time : {visited, modified})
             if (time) {
-                const gint64 micro = g_date_time_to_unix(time) * G_USEC_PER_SEC + g_date_time_get_microsecond(time);
+                const gint64 micro =
+                    g_date_time_to_unix(time) * G_USEC_PER_SEC + g_date_time_get_microsecond(time);
                 latest = latest ? std::max(*latest, micro) : micro;
             }
         if (latest)

@@ -21,18 +21,20 @@ std::optional<std::string> prettyHostName(const std::string& busAddress)
 {
     GError* error = nullptr;
     std::unique_ptr<GDBusConnection, GObjectRelease> bus(
-        busAddress.empty() ? g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)
-                           : g_dbus_connection_new_for_address_sync(
-                                 busAddress.c_str(),
-                                 static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                 nullptr, nullptr, &error));
+        busAddress.empty()
+            ? g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)
+            : g_dbus_connection_new_for_address_sync(
+                  busAddress.c_str(),
+                  static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                  nullptr, nullptr, &error));
     if (!bus) {
         g_clear_error(&error);
         return std::nullopt;
     }
     GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.hostname1", "/org/freedesktop/hostname1", "org.freedesktop.DBus.Properties", "Get",
+        bus.get(), "org.freedesktop.hostname1", "/org/freedesktop/hostname1",
+        "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"), G_VARIANT_TYPE("(v)"),
         G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr, &error);
     if (!reply) {

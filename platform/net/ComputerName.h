@@ -13,7 +13,9 @@ namespace ComputerName {
 // no bus, no hostnamed or no pretty name.
 std::optional<std::string> prettyHostName(const std::string& busAddress = {});
 // The pretty host name when `pretty` gives one, else the static host name; empty when there is neither.
-std::string computerName(const std::function<std::optional<std::string>()>& pretty = [] { return prettyHostName(); });
+std::string computerName(const std::function<std::optional<std::string>()>& pretty = [] {
+    return prettyHostName();
+});
 
 } // namespace ComputerName
 

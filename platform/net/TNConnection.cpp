@@ -409,8 +409,8 @@ void TNConnection::beginIncomingResource(const std::string& name, std::int64_t s
         return;
     std::error_code ec;
     const auto& parameters = link->parameters;
-    std::filesystem::path base =
-        parameters.resourceFolder.empty() ? std::filesystem::temp_directory_path(ec) : parameters.resourceFolder;
+    std::filesystem::path base = parameters.resourceFolder.empty() ? std::filesystem::temp_directory_path(ec)
+                                                                   : parameters.resourceFolder;
     std::filesystem::path folder = base / Uuid::random().toUpperString();
     if (ec || ::mkdir(folder.c_str(), 0700) != 0)
         return;
@@ -466,9 +466,10 @@ void TNConnection::finishIncomingResource(const std::optional<std::string>& erro
     if (!error)
         url = resource->url;
     // The delegate's call holds the file; it goes with the last holder.
-    toDelegate([resource, url, error](TNConnectionDelegate& delegate, const std::shared_ptr<TNConnection>& self) {
-        delegate.connectionDidFinishReceivingResource(self, resource->name, url, error);
-    });
+    toDelegate(
+        [resource, url, error](TNConnectionDelegate& delegate, const std::shared_ptr<TNConnection>& self) {
+            delegate.connectionDidFinishReceivingResource(self, resource->name, url, error);
+        });
 }
 
 } // namespace tarnivo

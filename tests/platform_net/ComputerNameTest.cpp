@@ -10,7 +10,8 @@ using namespace tarnivo;
 // The desktop's pretty name first, else the static host name.
 TEST(ComputerNameTest, ThePrettyNameWinsOverTheHostName)
 {
-    EXPECT_EQ(ComputerName::computerName([] { return std::optional<std::string>("Kim’s Laptop"); }), "Kim’s Laptop");
+    EXPECT_EQ(ComputerName::computerName([] { return std::optional<std::string>("Kim’s Laptop"); }),
+              "Kim’s Laptop");
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     for (const auto& none : {std::optional<std::string>(), std::optional<std::string>("")})
