@@ -157,12 +157,18 @@ void HTTPServer::advertise(const std::shared_ptr<TcpListener>& ready, std::uint1
 {
     if (!environment.advertiser)
         return;
-    if (!listener.read([&](const std::shared_ptr<TcpListener>& current) { return current == ready; }))
+    const auto isCurrent = [&] {
+        return listener.read([&](const std::shared_ptr<TcpListener>& current) { return current == ready; });
+    };
+    if (!isCurrent())
         return;
     auto made = environment.advertiser->advertise(
         environment.serviceName(), std::string(serviceType), port,
         [](Error error) { LogFunc("HTTP advertisement failed: " + error.message); });
     advertisement.access([&](std::unique_ptr<ServiceAdvertisement>& current) { current = std::move(made); });
+    // A stop that came meanwhile may have missed it.
+    if (!isCurrent())
+        advertisement.access([&](std::unique_ptr<ServiceAdvertisement>& current) { current.reset(); });
 }
 
 std::optional<std::uint16_t> HTTPServer::port() const
