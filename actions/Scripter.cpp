@@ -130,10 +130,23 @@ void Scripter::runScript(const fs::path& script, const std::vector<std::string>&
     });
 }
 
+std::vector<std::string> Scripter::remoteScriptNames() const
+{
+    std::vector<std::string> names;
+    for (const fs::path& script : scripts())
+        if (isRemoteScript(script.string()))
+            names.push_back(script.filename().string());
+    return names;
+}
+
 void Scripter::performRemoteScript(const std::string& name)
 {
     if (!isRemoteScript(name) || name.find('/') != std::string::npos || name == "." || name == ".." ||
         !environment.folder)
+        return;
+    // A link leads out of the folder, as the listing knows.
+    std::error_code ec;
+    if (fs::is_symlink(*environment.folder / name, ec))
         return;
     runScript(*environment.folder / name, {}, {});
 }

@@ -57,7 +57,10 @@ class Scripter final : public ScriptCatalog {
     {
         runScript(script, files, arguments);
     }
-    // A paired device's request: only a plain name of the folder that is marked remote runs, on no files.
+    // The names (with extension) of the listed scripts a paired device may run, in the list's order.
+    std::vector<std::string> remoteScriptNames() const;
+    // A paired device's request: only a plain name of the folder that is marked remote runs, on no files,
+    // by the same rules as any other run.
     void performRemoteScript(const std::string& name);
 
     // Waits for listings and runs started so far (tests).

@@ -26,21 +26,6 @@ namespace tarnivo {
 
 namespace {
 
-QString statusTextOf(const HTTPServerStatusStatistics& stats)
-{
-    using Kind = HTTPServerStatusStatistics::EventStatusType::Kind;
-    switch (stats.lastEvent.kind) {
-    case Kind::on: return "On";
-    case Kind::off: return "Off";
-    case Kind::waitingForTime: return "Waiting for the active hours";
-    case Kind::browsing: return "A player is browsing";
-    case Kind::streaming:
-        return QString("Streaming \u201c%1\u201d").arg(QString::fromStdString(lastPathComponent(stats.lastEvent.file)));
-    case Kind::error: return "Error";
-    }
-    return {};
-}
-
 // Stored dates are seconds since 1970; only the time of day counts.
 QTime storedTime(const DefaultsStore& defaults, std::string_view key, QTime fallback)
 {
@@ -69,10 +54,11 @@ std::vector<std::filesystem::path> folderURLs(const QMimeData* data)
 
 struct MediaServerSettingsPane::Status : MediaServerDelegate {
     QLabel* label = nullptr;
+    std::weak_ptr<MediaServer> server;
     void showStatistics(const HTTPServerStatusStatistics& stats) override
     {
-        if (label)
-            label->setText(statusTextOf(stats));
+        if (const auto shown = server.lock(); label && shown)
+            label->setText(QString::fromStdString(shown->statusText(stats)));
     }
 };
 
@@ -120,7 +106,9 @@ MediaServerSettingsPane::MediaServerSettingsPane(std::shared_ptr<MediaServer> se
     layout->addLayout(buttons);
 
     status->label = statusText;
+    status->server = this->server;
     this->server->setDelegate(status);
+    status->showStatistics(this->server->httpServer()->statistics());
 
     enabled->setChecked(defaults.boolValue(MediaServer::enabledKey));
     name->setText(QString::fromStdString(this->server->serverName()));
@@ -134,6 +122,7 @@ MediaServerSettingsPane::MediaServerSettingsPane(std::shared_ptr<MediaServer> se
             this->server->startup();
         else
             this->server->shutdown();
+        status->showStatistics(this->server->httpServer()->statistics());
     });
     connect(name, &QLineEdit::editingFinished, this,
             [this] { this->defaults.set(MediaServer::nameKey, name->text().trimmed().toStdString()); });

@@ -1,10 +1,10 @@
 #include "app/PeerServiceDesktop.h"
 
-#include "core/AppFolders.h"
 #include "network/peer/TarnivoNetworking.h"
 #include "network/peer/TiffImage.h"
 #include "query/SearchLocation.h"
 #include "sidebar/SidebarNodeProvider.h"
+#include "sidebar/ui/SidebarIcons.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -136,17 +136,22 @@ std::string PeerServiceDesktop::fileTypeIcon(const std::string& extension)
     return tiffOf(icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon, 64);
 }
 
-void startPeerService()
+std::string PeerServiceDesktop::sidebarIcon(const SidebarImage& image)
+{
+    return tiffOf(tarnivo::sidebarIcon(image), 24);
+}
+
+void startPeerService(std::shared_ptr<Scripter> scripter)
 {
     TarnivoNetworking::Parameters parameters;
     parameters.services.desktop = std::make_shared<PeerServiceDesktop>();
     parameters.services.session = [] {
         SearchManagerForNetworks::Environment session;
-        session.sidebarSections = [] { return SidebarNodeProvider().nodes(); };
+        session.sidebarSections = [] { return SidebarNodeProvider().transmittedNodes(); };
         return session;
     };
     parameters.services.diskPaths = [] { return urls(SearchLocationURLSet::allDisks); };
-    parameters.services.scriptsFolder = AppFolders::applicationScriptsDirectory();
+    parameters.services.scripter = std::move(scripter);
     TarnivoNetworking::startup(std::move(parameters));
 }
 

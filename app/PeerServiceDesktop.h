@@ -9,6 +9,8 @@ class QWidget;
 
 namespace tarnivo {
 
+class Scripter;
+
 // The peer service's Qt side: the pairing-code window over its model, and icons drawn from the icon theme
 // (the style's own where the theme has none) in their TIFF form.
 class PeerServiceDesktop final : public PeerDesktop {
@@ -22,6 +24,7 @@ class PeerServiceDesktop final : public PeerDesktop {
     std::string diskIcon(const std::string& path) override;
     std::string folderIcon() override;
     std::string fileTypeIcon(const std::string& extension) override;
+    std::string sidebarIcon(const SidebarImage& image) override;
 
     NetworkingKeyPrompt& prompt() { return model; }
     // The window of the code shown now; null while none is.
@@ -37,7 +40,8 @@ class PeerServiceDesktop final : public PeerDesktop {
 
 // Starts the peer service's owner on this desktop at launch (it listens while its setting is on); its end
 // comes before the application object's, with the windows it may hold.
-void startPeerService();
+// Peers run the user's remote scripts through `scripter`.
+void startPeerService(std::shared_ptr<Scripter> scripter);
 void endPeerService();
 
 } // namespace tarnivo

@@ -13,16 +13,24 @@ namespace {
 Control toggle(std::string section, std::string title, std::string key, bool fallback = false,
                Announce announce = Announce::preferencesDidChange)
 {
-    return {.section = std::move(section), .title = std::move(title), .key = std::move(key), .fallback = fallback,
+    return {.section = std::move(section),
+            .title = std::move(title),
+            .key = std::move(key),
+            .fallback = fallback,
             .announce = announce};
 }
 
 Control picker(std::string section, std::string title, std::string key, std::vector<std::int64_t> choices,
                std::int64_t fallback, Announce announce, std::string enabledWhile = {})
 {
-    return {.kind = Control::Kind::picker, .section = std::move(section), .title = std::move(title),
-            .key = std::move(key), .choices = std::move(choices), .numberFallback = fallback,
-            .announce = announce, .enabledWhile = std::move(enabledWhile)};
+    return {.kind = Control::Kind::picker,
+            .section = std::move(section),
+            .title = std::move(title),
+            .key = std::move(key),
+            .choices = std::move(choices),
+            .numberFallback = fallback,
+            .announce = announce,
+            .enabledWhile = std::move(enabledWhile)};
 }
 
 const std::vector<std::int64_t> textSizes{9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
@@ -71,9 +79,14 @@ Pane columns()
 {
     const std::string visible = "Visible Columns";
     std::vector<Control> controls;
-    for (auto [title, identifier] : {std::pair{"Date Modified", "dateModified"}, {"Date Created", "dateCreated"},
-                                     {"Date Last Opened", "lastAccess"}, {"Size", "size"}, {"Kind", "kind"},
-                                     {"Inside", "inside"}, {"Tags", "tags"}, {"Path", "path"}})
+    for (auto [title, identifier] : {std::pair{"Date Modified", "dateModified"},
+                                     {"Date Created", "dateCreated"},
+                                     {"Date Last Opened", "lastAccess"},
+                                     {"Size", "size"},
+                                     {"Kind", "kind"},
+                                     {"Inside", "inside"},
+                                     {"Tags", "tags"},
+                                     {"Path", "path"}})
         controls.push_back(toggle(visible, title, std::string(identifier) + "IsVisible"));
     controls.push_back(toggle({}, "Always Use the File Manager's Kind Description (more accurate but slow)",
                               "useFinderKindField"));
@@ -162,6 +175,11 @@ void SettingsModel::announce(const Control& control)
 void PairedDevicesModel::refresh()
 {
     paired = NetworkRequestKeys::hasAnyPairedDevices();
+}
+
+std::string PairedDevicesModel::status() const
+{
+    return TarnivoNetworking::shared ? TarnivoNetworking::shared->statusText(paired) : std::string();
 }
 
 void PairedDevicesModel::forget()

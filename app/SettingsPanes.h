@@ -25,11 +25,11 @@ struct Control {
     std::string section; // the header above it; empty for none
     std::string title;
     std::string key;
-    bool fallback = false;              // a toggle's value when the key has no usable value
-    std::vector<std::int64_t> choices;  // a picker's values, in display order
-    std::int64_t numberFallback = 0;    // a picker's value when the key has no usable value
+    bool fallback = false;             // a toggle's value when the key has no usable value
+    std::vector<std::int64_t> choices; // a picker's values, in display order
+    std::int64_t numberFallback = 0;   // a picker's value when the key has no usable value
     Announce announce = Announce::preferencesDidChange;
-    std::string enabledWhile;           // a Boolean key that must be on for the control to be enabled
+    std::string enabledWhile; // a Boolean key that must be on for the control to be enabled
 };
 
 struct Pane {
@@ -74,6 +74,8 @@ class PairedDevicesModel {
     bool hasPairedDevices() const { return paired; }
     void refresh();
     void forget();
+    // The network searches' status line; empty while the service has not started.
+    std::string status() const;
 
   private:
     bool paired = false;

@@ -197,8 +197,8 @@ void SettingsWindow::closeShared()
         openWindow->close();
 }
 
-SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(environment)),
-                                                          model(*this->environment.defaults)
+SettingsWindow::SettingsWindow(Environment environment)
+    : environment(std::move(environment)), model(*this->environment.defaults)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Settings");
@@ -213,7 +213,8 @@ SettingsWindow::SettingsWindow(Environment environment) : environment(std::move(
         };
     if (!this->environment.shortcutChanged)
         this->environment.shortcutChanged = [] {
-            GCDAdditions::perform(0.01, std::nullopt, [] { CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged(); });
+            GCDAdditions::perform(0.01, std::nullopt,
+                                  [] { CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged(); });
         };
     if (!this->environment.choosePaths)
         this->environment.choosePaths = choosePathsInDialog;
@@ -356,7 +357,8 @@ QWidget* SettingsWindow::makeControlsPane(const Settings::Pane& pane)
             auto* box = new QCheckBox(title);
             box->setObjectName(QString::fromStdString(control.key));
             layout->addWidget(box);
-            connect(box, &QCheckBox::toggled, this, [this, &control](bool on) { controlChanged(control, on); });
+            connect(box, &QCheckBox::toggled, this,
+                    [this, &control](bool on) { controlChanged(control, on); });
             if (control.key == "bringToFrontHotKey")
                 addShortcutRecorder(layout, box, control);
             if (control.key == "allowNetworkSearches")
@@ -434,9 +436,10 @@ void SettingsWindow::addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, co
             return;
         const QSignalBlocker blocker(recorder);
         const auto stored = CompanionSettings::hotKey(*environment.defaults);
-        recorder->setKeySequence(stored ? QKeySequence(QKeyCombination(Qt::KeyboardModifiers(int(stored->modifierFlags)),
-                                                                       Qt::Key(stored->keyCode)))
-                                        : QKeySequence());
+        recorder->setKeySequence(
+            stored ? QKeySequence(QKeyCombination(Qt::KeyboardModifiers(int(stored->modifierFlags)),
+                                                  Qt::Key(stored->keyCode)))
+                   : QKeySequence());
     });
 }
 
@@ -451,17 +454,24 @@ void SettingsWindow::addForgetPairedDevicesButton(QBoxLayout* layout, QWidget* t
     row->addWidget(forget);
     layout->addLayout(row);
     connect(forget, &QPushButton::clicked, this, [this, forget] {
-        auto box = Alert::alert("Forget all paired devices?", "Forget", "Cancel", std::nullopt,
-                                "Any devices connected right now will be disconnected, and every device will need to "
-                                "enter the pairing code again the next time it connects.");
+        auto box = Alert::alert(
+            "Forget all paired devices?", "Forget", "Cancel", std::nullopt,
+            "Any devices connected right now will be disconnected, and every device will need to "
+            "enter the pairing code again the next time it connects.");
         box->setIcon(QMessageBox::Warning);
         if (Alert::runModal(*box) != Alert::Response::first)
             return;
         pairedDevices.forget();
         forget->setEnabled(pairedDevices.hasPairedDevices());
     });
-    refreshers.push_back([this, forget] {
+    // Every change of a control refreshes the pane, and the listener follows its switch at once.
+    auto* status = new QLabel;
+    status->setObjectName("networkSearchesStatus");
+    status->setWordWrap(true);
+    layout->addWidget(status);
+    refreshers.push_back([this, forget, status] {
         pairedDevices.refresh();
+        status->setText(QString::fromStdString(pairedDevices.status()));
         forget->setEnabled(pairedDevices.hasPairedDevices());
     });
 }
@@ -497,15 +507,15 @@ QWidget* SettingsWindow::makeContentSearchPane()
                            "Content searches."));
     for (ContentSearchType type : {ContentSearchType::zipDirectory, ContentSearchType::zipContents,
                                    ContentSearchType::tarDirectory, ContentSearchType::tarContents}) {
-        auto* box = new QCheckBox(QString::fromUtf8(ContentSearchTypes::title(type).data(), qsizetype(ContentSearchTypes::title(type).size())));
+        auto* box = new QCheckBox(QString::fromUtf8(ContentSearchTypes::title(type).data(),
+                                                    qsizetype(ContentSearchTypes::title(type).size())));
         box->setObjectName(box->text());
         layout->addWidget(box);
         const std::string_view text = ContentSearchTypes::description(type);
         if (!text.empty())
             layout->addWidget(note(QString::fromUtf8(text.data(), qsizetype(text.size()))));
-        connect(box, &QCheckBox::toggled, this, [this, type](bool on) {
-            environment.contentTypes->setEnabled(on, type);
-        });
+        connect(box, &QCheckBox::toggled, this,
+                [this, type](bool on) { environment.contentTypes->setEnabled(on, type); });
         refreshers.push_back([this, box, type] {
             const QSignalBlocker blocker(box);
             box->setChecked(environment.contentTypes->isEnabled(type));
@@ -545,7 +555,8 @@ QWidget* SettingsWindow::makeFavoritesPane()
         const bool selected = !table->selectedItems().isEmpty() && row >= 0;
         remove->setEnabled(selected);
         const FavoriteFolders favorites(static_cast<const DefaultsStore&>(*environment.defaults));
-        downloads->setEnabled(selected && table->item(row, 0)->text().toStdString() != favorites.downloadsName());
+        downloads->setEnabled(selected &&
+                              table->item(row, 0)->text().toStdString() != favorites.downloadsName());
     };
     // Every rebuild shows the favourites as stored.
     auto rebuild = [this, table, selectionChanged] {
@@ -648,7 +659,8 @@ QWidget* SettingsWindow::makeIgnoreListPane()
         const int row = table->row(item);
         if (row < 0)
             return;
-        IgnoreItems(*environment.defaults).changeDisplayItemValue(std::size_t(row), item->text().toStdString(), true);
+        IgnoreItems(*environment.defaults)
+            .changeDisplayItemValue(std::size_t(row), item->text().toStdString(), true);
         QMetaObject::invokeMethod(this, rebuild, Qt::QueuedConnection);
     });
     // A dropped folder is ignored unless it lies in one ignored already; any other item by its

@@ -27,13 +27,15 @@
 #include "content/client/ScrivletXPC.h"
 #include "core/AppFolders.h"
 #include "core/MainQueue.h"
-#include "core/ui/ErrorAlert.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/BandedScrollBarStyle.h"
+#include "core/ui/ErrorAlert.h"
 #include "core/ui/QtMainQueue.h"
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
+#include "platform/metadata/RecentlyUsedFiles.h"
+#include "platform/net/ServiceAdvertiser.h"
 #include "query/ScriptCatalog.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
@@ -79,40 +81,56 @@ int main(int argc, char** argv)
         }
 
         // Made here, off until its setting is on; the launch starts it and the quit stops it.
-        const auto mediaServer = MediaServer::make();
+        MediaServer::Services media;
+        media.http.advertiser = avahiServiceAdvertiser();
+        // "Recent" knows what was opened lately from the desktop's list of recently used files.
+        media.sources.lastUsedDate =
+            [recent = std::make_shared<RecentlyUsedFiles>()](const std::filesystem::path& file) {
+                return recent->lastUsedDate(file);
+            };
+        const auto mediaServer = MediaServer::make(std::move(media));
         auto settings = SettingsWindow::Environment{};
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
         const auto extraction = std::make_shared<ScrivletXPC>();
         // The Text Preview window's documents come whole from the extraction.
         TextPreviewWindow::environment() = {
-            .extract = [extraction](const std::string& path, const std::atomic<bool>& stop) -> std::optional<std::string> {
-                const auto answer = extraction->scrivlet(path, true, std::numeric_limits<std::int64_t>::max(), false, {},
-                                                         {}, std::nullopt, [&stop] { return stop.load(); });
+            .extract = [extraction](const std::string& path,
+                                    const std::atomic<bool>& stop) -> std::optional<std::string> {
+                const auto answer =
+                    extraction->scrivlet(path, true, std::numeric_limits<std::int64_t>::max(), false, {}, {},
+                                         std::nullopt, [&stop] { return stop.load(); });
                 if (!answer.result)
                     return std::nullopt;
                 return answer.result->allText(false).value_or(std::string());
             },
             .startup = [extraction] { extraction->startup(); }};
         // The hover preview's text comes from the same extraction, never with text recognition.
-        HoverPreview::environment().hasText = [](const std::string& path) { return Scrivlet::canScrivletFrom(path, false); };
+        HoverPreview::environment().hasText = [](const std::string& path) {
+            return Scrivlet::canScrivletFrom(path, false);
+        };
         HoverPreview::environment().extract = [extraction](const std::string& path, std::int64_t maxLength) {
             const auto answer = extraction->scrivlet(path, false, maxLength, false);
             return answer.result ? answer.result->allText(false) : std::nullopt;
         };
+        const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
+            .folder = AppFolders::applicationScriptsDirectory(),
+            .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
+            .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
         AppDelegate delegate({.windows = QueryWindows::access(),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
                                                  .closeOpenWindows = &FileBrowserWindow::closeAll},
                               .extraction = extraction,
                               .mediaServer = mediaServer,
-                              .startPeerService = startPeerService},
+                              .startPeerService = [scripter] { startPeerService(scripter); }},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
         };
-        FileBrowserWindow::environment().addApplicationMenus = QueryWindowController::environment().addApplicationMenus;
+        FileBrowserWindow::environment().addApplicationMenus =
+            QueryWindowController::environment().addApplicationMenus;
         QueryWindowController::environment().windowWillAppear = [&delegate](QMainWindow& window) {
             WhatsNew::offer(window, delegate.defaults());
         };
@@ -120,24 +138,22 @@ int main(int argc, char** argv)
             FileBrowserWindow::open(folder);
         };
         QueryWindowController::environment().resultActions.rename = &RenameDialog::show;
-        const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
-            .folder = AppFolders::applicationScriptsDirectory(),
-            .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
-            .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
         QueryWindowController::environment().scripter = scripter;
         // Queries name and run the same scripts.
         ScriptCatalog::install(scripter);
         // The scripts folder is read again each time the application becomes active.
         scripter->update();
-        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [scripter](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                scripter->update();
-        });
-        CopyContents copyContents({.request = [extraction](const std::filesystem::path& file, bool useOCR,
-                                                           CopyContents::Progress progress, auto result) {
-                                       extraction->copyContentsToClipboardImporter(file, useOCR, std::move(progress),
-                                                                                   std::move(result));
-                                   },
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app,
+                         [scripter](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 scripter->update();
+                         });
+        CopyContents copyContents({.request =
+                                       [extraction](const std::filesystem::path& file, bool useOCR,
+                                                    CopyContents::Progress progress, auto result) {
+                                           extraction->copyContentsToClipboardImporter(
+                                               file, useOCR, std::move(progress), std::move(result));
+                                       },
                                    .writeClipboard = &writeContentsToClipboard});
         QueryWindowController::environment().resultActions.copyContents =
             [&copyContents](const std::string& file, bool useOCR) { copyContents.copy(file, useOCR); };
@@ -145,10 +161,13 @@ int main(int argc, char** argv)
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
         location.showGroups = [caches = location.caches] {
-            GroupsWindow::show({.editor = {.caches = caches},
-                                .chooseFolders = [] { return FolderChooser(GroupsWindow::shown()).chooseFolders({}); }});
+            GroupsWindow::show({.editor = {.caches = caches}, .chooseFolders = [] {
+                                    return FolderChooser(GroupsWindow::shown()).chooseFolders({});
+                                }});
         };
-        location.isIndexingDisk = [](const std::string& disk) { return ContentIndexManager::shared().isIndexing(disk); };
+        location.isIndexingDisk = [](const std::string& disk) {
+            return ContentIndexManager::shared().isIndexing(disk);
+        };
         installActivityWindowHooks();
         delegate.launch();
         ApplicationService::openInThisInstance(arguments, EntryPoints::shared());

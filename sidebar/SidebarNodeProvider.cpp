@@ -86,6 +86,21 @@ std::vector<SidebarNode::Ptr> SidebarNodeProvider::nodes() const
     return sections;
 }
 
+std::vector<SidebarNode::Ptr> SidebarNodeProvider::defaultNodes() const
+{
+    std::vector<SidebarNode::Ptr> sections;
+    for (auto section : {savedSearchesNode(), changed(), downloads(), favorites()})
+        if (section)
+            sections.push_back(std::move(section));
+    return sections;
+}
+
+std::vector<SidebarNode::Ptr> SidebarNodeProvider::transmittedNodes() const
+{
+    auto sections = nodes();
+    return sections.empty() ? defaultNodes() : sections;
+}
+
 bool SidebarNodeProvider::shows(const char* setting) const
 {
     return store.boolValue(setting);
@@ -93,8 +108,11 @@ bool SidebarNodeProvider::shows(const char* setting) const
 
 SidebarNode::Ptr SidebarNodeProvider::contentSavedSearches() const
 {
-    if (!shows("sidebarShouldShowSavedSearches"))
-        return nullptr;
+    return shows("sidebarShouldShowSavedSearches") ? savedSearchesNode() : nullptr;
+}
+
+SidebarNode::Ptr SidebarNodeProvider::savedSearchesNode() const
+{
     std::vector<SidebarNode::Ptr> children;
     for (const auto& [id, item] : SavedSearches::load(store))
         children.push_back(SidebarNode::savedSearch(item));
@@ -108,7 +126,8 @@ const std::vector<SidebarNode::Ptr>& SidebarNodeProvider::builtInChangedQueries(
     using enum SidebarNodeCategory;
     static const std::vector<SidebarNode::Ptr> entries{
         std::make_shared<SidebarNode>(query, "Recently", std::string(": recent"), symbol("clock")),
-        std::make_shared<SidebarNode>(query, "Today", std::string(": today"), symbol("calendar.day.timeline.left")),
+        std::make_shared<SidebarNode>(query, "Today", std::string(": today"),
+                                      symbol("calendar.day.timeline.left")),
         std::make_shared<SidebarNode>(query, "This Week", std::string(": this week"), symbol("calendar")),
         std::make_shared<SidebarNode>(query, "This Month", std::string(": this month"), symbol("calendar")),
     };
@@ -119,7 +138,8 @@ const std::vector<SidebarNode::Ptr>& SidebarNodeProvider::builtDownloadsInQuerie
 {
     using enum SidebarNodeCategory;
     static const std::vector<SidebarNode::Ptr> entries{
-        std::make_shared<SidebarNode>(query, "Today", downloadsQuery("today"), symbol("calendar.day.timeline.left")),
+        std::make_shared<SidebarNode>(query, "Today", downloadsQuery("today"),
+                                      symbol("calendar.day.timeline.left")),
         std::make_shared<SidebarNode>(query, "This Week", downloadsQuery("this week"), symbol("calendar")),
     };
     return entries;
@@ -127,15 +147,21 @@ const std::vector<SidebarNode::Ptr>& SidebarNodeProvider::builtDownloadsInQuerie
 
 SidebarNode::Ptr SidebarNodeProvider::contentChanged() const
 {
-    if (!shows("sidebarShouldShowChanged"))
-        return nullptr;
+    return shows("sidebarShouldShowChanged") ? changed() : nullptr;
+}
+
+SidebarNode::Ptr SidebarNodeProvider::changed()
+{
     return SidebarNode::group(GroupKey::contentChanged, builtInChangedQueries(), sidebarFolder);
 }
 
 SidebarNode::Ptr SidebarNodeProvider::contentDownloads() const
 {
-    if (!shows("sidebarShouldShowDownloads"))
-        return nullptr;
+    return shows("sidebarShouldShowDownloads") ? downloads() : nullptr;
+}
+
+SidebarNode::Ptr SidebarNodeProvider::downloads()
+{
     return SidebarNode::group(GroupKey::contentDownloads, builtDownloadsInQueries(), sidebarFolder);
 }
 
@@ -146,8 +172,8 @@ SidebarNode::Ptr SidebarNodeProvider::contentHistory() const
     std::vector<SidebarNode::Ptr> children;
     auto items = HistoryController::load(store);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        children.push_back(std::make_shared<SidebarNode>(SidebarNodeCategory::history, it->query(), it->query(),
-                                                         symbol(it->image())));
+        children.push_back(std::make_shared<SidebarNode>(SidebarNodeCategory::history, it->query(),
+                                                         it->query(), symbol(it->image())));
     if (children.empty())
         return nullptr;
     return SidebarNode::group(GroupKey::contentHistory, std::move(children), sidebarFolder);
@@ -155,8 +181,11 @@ SidebarNode::Ptr SidebarNodeProvider::contentHistory() const
 
 SidebarNode::Ptr SidebarNodeProvider::contentFavorites() const
 {
-    if (!shows("sidebarShouldShowQuickFolders"))
-        return nullptr;
+    return shows("sidebarShouldShowQuickFolders") ? favorites() : nullptr;
+}
+
+SidebarNode::Ptr SidebarNodeProvider::favorites() const
+{
     FavoriteFolders favorites(store);
     auto downloads = favorites.downloadsName();
     std::vector<std::string> names;
@@ -168,7 +197,8 @@ SidebarNode::Ptr SidebarNodeProvider::contentFavorites() const
     std::vector<SidebarNode::Ptr> children;
     for (const auto& name : localizedSort(std::move(names)))
         children.push_back(SidebarNode::favourite(capitalizedFirst(name), name, ": " + name, sidebarFolder));
-    return SidebarNode::group(GroupKey::contentFavorites, std::move(children), symbol("heart", {"systemRed"}));
+    return SidebarNode::group(GroupKey::contentFavorites, std::move(children),
+                              symbol("heart", {"systemRed"}));
 }
 
 SidebarNode::Ptr SidebarNodeProvider::contentPopular() const

@@ -33,6 +33,12 @@ class SidebarNodeProvider {
     void saveContentOrder() const;
     // The visible sections, in order.
     std::vector<SidebarNode::Ptr> nodes() const;
+    // Saved Searches, Changed, Downloads and Favorites whatever the show settings and the order say,
+    // each unless it comes out empty.
+    std::vector<SidebarNode::Ptr> defaultNodes() const;
+    // The tree a paired device receives and picks from: the visible sections, or the default ones when
+    // none is visible.
+    std::vector<SidebarNode::Ptr> transmittedNodes() const;
 
     SidebarNode::Ptr contentSavedSearches() const;
     SidebarNode::Ptr contentChanged() const;
@@ -47,6 +53,10 @@ class SidebarNodeProvider {
 
   private:
     bool shows(const char* setting) const;
+    SidebarNode::Ptr savedSearchesNode() const;
+    static SidebarNode::Ptr changed();
+    static SidebarNode::Ptr downloads();
+    SidebarNode::Ptr favorites() const;
 
     DefaultsStore& store;
 };

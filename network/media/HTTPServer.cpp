@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/LogFunc.h"
 #include "core/MainQueue.h"
 #include "network/media/MainQueueTimer.h"
 #include "platform/net/TcpListener.h"
@@ -27,7 +28,9 @@ std::optional<HTTPMethod> httpMethodFromText(std::string_view text)
 
 // One connection that has sent bytes and is not answered yet, or is still streaming.
 struct HTTPServer::IncomingConnection {
-    explicit IncomingConnection(std::shared_ptr<TcpConnection> connection) : connection(std::move(connection)) {}
+    explicit IncomingConnection(std::shared_ptr<TcpConnection> connection) : connection(std::move(connection))
+    {
+    }
     bool owns(const std::shared_ptr<TcpConnection>& other) const { return connection == other; }
     bool denyService() const { return data.size() > MAX_CONTENT_SIZE; }
     KXProcessResult processIncomingData(std::string_view bytes)
@@ -40,7 +43,8 @@ struct HTTPServer::IncomingConnection {
             return result;
         const QVHTTPMessage& message = *result.message;
         const auto& body = message.bodyData();
-        if (body && message.contentLength() >= 0 && body->size() == static_cast<std::uint64_t>(message.contentLength()))
+        if (body && message.contentLength() >= 0 &&
+            body->size() == static_cast<std::uint64_t>(message.contentLength()))
             return KXProcessResult::complete(std::move(*result.message));
         return KXProcessResult::incomplete();
     }
@@ -68,8 +72,7 @@ std::shared_ptr<HTTPServer> HTTPServer::make(Environment environment)
 }
 
 HTTPServer::HTTPServer(Environment environment)
-    : environment(std::move(environment)),
-      currentStatistics(HTTPServerStatusStatistics{{}, Clock::Date{}})
+    : environment(std::move(environment)), currentStatistics(HTTPServerStatusStatistics{{}, Clock::Date{}})
 {
 }
 
@@ -107,7 +110,8 @@ void HTTPServer::start(std::optional<std::uint16_t> port)
 {
     const auto made = TcpListener::make(environment.listenAddress, port.value_or(0));
     // A listener that is replaced stops: left running it would hold its port for the rest of the run.
-    const auto replaced = listener.access([&](std::shared_ptr<TcpListener>& current) { return std::exchange(current, made); });
+    const auto replaced =
+        listener.access([&](std::shared_ptr<TcpListener>& current) { return std::exchange(current, made); });
     if (replaced)
         replaced->cancel();
     if (!made)
@@ -129,8 +133,10 @@ void HTTPServer::start(std::optional<std::uint16_t> port)
                 self->start(std::nullopt);
         } else if (state == TcpListener::State::ready) {
             if (const auto ready = weakListener.lock())
-                if (const auto bound = ready->port())
+                if (const auto bound = ready->port()) {
                     self->defaults().set(lastPortKey, static_cast<std::int64_t>(*bound));
+                    self->advertise(ready, *bound);
+                }
             if (self->delegate)
                 self->delegate->started();
         }
@@ -140,9 +146,29 @@ void HTTPServer::start(std::optional<std::uint16_t> port)
 
 void HTTPServer::stop()
 {
-    const auto current = listener.access([](std::shared_ptr<TcpListener>& l) { return std::exchange(l, nullptr); });
+    const auto current =
+        listener.access([](std::shared_ptr<TcpListener>& l) { return std::exchange(l, nullptr); });
     if (current)
         current->cancel();
+    advertisement.access([](std::unique_ptr<ServiceAdvertisement>& a) { a.reset(); });
+}
+
+void HTTPServer::advertise(const std::shared_ptr<TcpListener>& ready, std::uint16_t port)
+{
+    if (!environment.advertiser)
+        return;
+    const auto isCurrent = [&] {
+        return listener.read([&](const std::shared_ptr<TcpListener>& current) { return current == ready; });
+    };
+    if (!isCurrent())
+        return;
+    auto made = environment.advertiser->advertise(
+        environment.serviceName(), std::string(serviceType), port,
+        [](Error error) { LogFunc("HTTP advertisement failed: " + error.message); });
+    advertisement.access([&](std::unique_ptr<ServiceAdvertisement>& current) { current = std::move(made); });
+    // A stop that came meanwhile may have missed it.
+    if (!isCurrent())
+        advertisement.access([&](std::unique_ptr<ServiceAdvertisement>& current) { current.reset(); });
 }
 
 std::optional<std::uint16_t> HTTPServer::port() const
@@ -188,7 +214,8 @@ void HTTPServer::incomingConnectionHandler(const std::shared_ptr<TcpConnection>&
 bool HTTPServer::owns(const std::shared_ptr<TcpConnection>& connection)
 {
     return activeConnections.read([&](const auto& records) {
-        return std::any_of(records.begin(), records.end(), [&](const auto& r) { return r->owns(connection); });
+        return std::any_of(records.begin(), records.end(),
+                           [&](const auto& r) { return r->owns(connection); });
     });
 }
 
@@ -197,8 +224,8 @@ void HTTPServer::readMoreData(const std::shared_ptr<TcpConnection>& connection)
     const auto state = connection->state();
     if (state != TcpConnection::State::setup && state != TcpConnection::State::ready)
         return sendReplyAndClose(connection, internalServerError());
-    connection->receive(MAX_CONTENT_SIZE, [self = shared_from_this(), connection](
-                                              std::string bytes, bool, std::optional<Error> error) {
+    connection->receive(MAX_CONTENT_SIZE, [self = shared_from_this(),
+                                           connection](std::string bytes, bool, std::optional<Error> error) {
         // Answered meanwhile (the read time-out): nothing more is read.
         if (!self->owns(connection))
             return;
@@ -229,9 +256,11 @@ void HTTPServer::received(const std::shared_ptr<TcpConnection>& connection, std:
     case KXProcessResult::Kind::complete:
         record->cancelReadTimeout();
         return answer(*verdict.message, connection);
-    case KXProcessResult::Kind::abort: return sendReplyAndClose(connection, internalServerError());
+    case KXProcessResult::Kind::abort:
+        return sendReplyAndClose(connection, internalServerError());
     case KXProcessResult::Kind::incomplete:
-    case KXProcessResult::Kind::valid: return readMoreData(connection);
+    case KXProcessResult::Kind::valid:
+        return readMoreData(connection);
     }
 }
 
@@ -240,15 +269,21 @@ void HTTPServer::answer(const QVHTTPMessage& message, const std::shared_ptr<TcpC
     updateStatistics({HTTPServerStatusStatistics::EventStatusType::Kind::browsing});
     HandlerSpecifier key{HTTPMethod::unknown, ""};
     switch (httpMethodFromText(message.method()).value_or(HTTPMethod::unknown)) {
-    case HTTPMethod::get: key = {HTTPMethod::get, message.url()}; break;
+    case HTTPMethod::get:
+        key = {HTTPMethod::get, message.url()};
+        break;
     case HTTPMethod::post: {
         const std::string action = message["SOAPACTION"];
         const HandlerSpecifier soap{HTTPMethod::soapAction, action};
-        key = !action.empty() && handlers.contains(soap) ? soap : HandlerSpecifier{HTTPMethod::post, message.url()};
+        key = !action.empty() && handlers.contains(soap) ? soap
+                                                         : HandlerSpecifier{HTTPMethod::post, message.url()};
         break;
     }
-    case HTTPMethod::soapAction: key = {HTTPMethod::soapAction, message["SOAPACTION"]}; break;
-    case HTTPMethod::unknown: break;
+    case HTTPMethod::soapAction:
+        key = {HTTPMethod::soapAction, message["SOAPACTION"]};
+        break;
+    case HTTPMethod::unknown:
+        break;
     }
     HTTPResponse response;
     if (const auto found = handlers.find(key); found != handlers.end())
@@ -256,10 +291,13 @@ void HTTPServer::answer(const QVHTTPMessage& message, const std::shared_ptr<TcpC
     else if (delegate)
         response = delegate->request(message);
     switch (response.kind) {
-    case HTTPResponse::Kind::file: return startStreaming(message, response.file, connection);
-    case HTTPResponse::Kind::data: return sendReplyAndClose(connection, std::move(response.data));
+    case HTTPResponse::Kind::file:
+        return startStreaming(message, response.file, connection);
+    case HTTPResponse::Kind::data:
+        return sendReplyAndClose(connection, std::move(response.data));
     // Nothing to send: the connection ends without a reply rather than staying open.
-    case HTTPResponse::Kind::empty: return sendReplyAndClose(connection, std::nullopt);
+    case HTTPResponse::Kind::empty:
+        return sendReplyAndClose(connection, std::nullopt);
     }
 }
 
@@ -277,15 +315,17 @@ void HTTPServer::removeRecords(const std::shared_ptr<TcpConnection>& connection)
         record->cancelReadTimeout();
 }
 
-void HTTPServer::sendReplyAndClose(const std::shared_ptr<TcpConnection>& connection, std::optional<std::string> reply)
+void HTTPServer::sendReplyAndClose(const std::shared_ptr<TcpConnection>& connection,
+                                   std::optional<std::string> reply)
 {
     removeRecords(connection);
-    connection->send(reply.value_or(""), true, [weak = weak_from_this(), connection](std::optional<Error> error) {
-        connection->executeAfter(closeDelay, [connection] { connection->cancel(); });
-        if (error)
-            if (const auto self = weak.lock())
-                self->failureDelegate(*error);
-    });
+    connection->send(reply.value_or(""), true,
+                     [weak = weak_from_this(), connection](std::optional<Error> error) {
+                         connection->executeAfter(closeDelay, [connection] { connection->cancel(); });
+                         if (error)
+                             if (const auto self = weak.lock())
+                                 self->failureDelegate(*error);
+                     });
 }
 
 namespace {
@@ -325,8 +365,8 @@ void HTTPServer::startStreaming(const QVHTTPMessage& message, const std::filesys
         stream->offset = range->firstByte;
         stream->length = range->length();
         status = 206;
-        rangeText = "bytes " + std::to_string(range->firstByte) + "-" + std::to_string(range->lastByte) + "/" +
-                    std::to_string(fileSize);
+        rangeText = "bytes " + std::to_string(range->firstByte) + "-" + std::to_string(range->lastByte) +
+                    "/" + std::to_string(fileSize);
         position = static_cast<std::int64_t>(static_cast<double>(range->firstByte) / fileSize * 100);
     }
 
@@ -362,7 +402,8 @@ void HTTPServer::startStreaming(const QVHTTPMessage& message, const std::filesys
 
     // Each completed send reads and sends the next piece: one piece is in flight at a time.
     auto pieceStep = std::make_shared<std::function<void(std::optional<Error>)>>();
-    *pieceStep = [stream, connection, finish, weakStep = std::weak_ptr(pieceStep)](std::optional<Error> error) {
+    *pieceStep = [stream, connection, finish,
+                  weakStep = std::weak_ptr(pieceStep)](std::optional<Error> error) {
         if (stream->finished)
             return;
         if (error || stream->sent >= stream->length)
@@ -394,7 +435,8 @@ void HTTPServer::updateStatistics(HTTPServerStatusStatistics::EventStatusType ev
         if (self->environment.preventSleep)
             self->doNotSleepAssertion = self->environment.preventSleep();
         else
-            self->doNotSleepAssertion = std::shared_ptr<SleepInhibitor>(SleepInhibitor::begin("Serving content"));
+            self->doNotSleepAssertion =
+                std::shared_ptr<SleepInhibitor>(SleepInhibitor::begin("Serving content"));
         self->statisticsTimer = MainQueueTimer::scheduled(statisticsInterval, [weak] {
             if (const auto alive = weak.lock())
                 alive->tick();

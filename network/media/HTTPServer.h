@@ -16,6 +16,8 @@
 #include "core/Locked.h"
 #include "network/media/NetworkingSupport.h"
 #include "network/media/QVHTTPMessage.h"
+#include "platform/net/ComputerName.h"
+#include "platform/net/ServiceAdvertiser.h"
 
 namespace tarnivo {
 
@@ -89,7 +91,11 @@ class HTTPServer : public std::enable_shared_from_this<HTTPServer> {
         std::function<std::optional<NetworkInterface>()> localInterface;
         // A connection that has not sent a whole request by then is answered with the 500 reply.
         Clock::Duration readTimeout = std::chrono::seconds(60);
+        // Advertises the ready listener as `serviceType` under `serviceName`; no advertising without it.
+        std::shared_ptr<ServiceAdvertiser> advertiser;
+        std::function<std::string()> serviceName = [] { return ComputerName::computerName(); };
     };
+    static constexpr std::string_view serviceType = "_kxhttp._tcp";
 
     static constexpr std::size_t MAX_CONTENT_SIZE = 4096;
     static constexpr std::size_t pieceSize = 1048576;
@@ -123,13 +129,16 @@ class HTTPServer : public std::enable_shared_from_this<HTTPServer> {
     struct IncomingConnection;
     explicit HTTPServer(Environment environment);
     DefaultsStore& defaults() const;
+    // Replaces the advertisement with one of the ready listener, while it is the current one.
+    void advertise(const std::shared_ptr<TcpListener>& ready, std::uint16_t port);
     void incomingConnectionHandler(const std::shared_ptr<TcpConnection>& connection);
     // Whether the connection still has a record: it is being read or streamed.
     bool owns(const std::shared_ptr<TcpConnection>& connection);
     void readMoreData(const std::shared_ptr<TcpConnection>& connection);
     void received(const std::shared_ptr<TcpConnection>& connection, std::string bytes);
     void answer(const QVHTTPMessage& message, const std::shared_ptr<TcpConnection>& connection);
-    void sendReplyAndClose(const std::shared_ptr<TcpConnection>& connection, std::optional<std::string> reply);
+    void sendReplyAndClose(const std::shared_ptr<TcpConnection>& connection,
+                           std::optional<std::string> reply);
     void startStreaming(const QVHTTPMessage& message, const std::filesystem::path& file,
                         const std::shared_ptr<TcpConnection>& connection);
     void removeRecords(const std::shared_ptr<TcpConnection>& connection);
@@ -141,6 +150,8 @@ class HTTPServer : public std::enable_shared_from_this<HTTPServer> {
     std::map<HandlerSpecifier, Handler> handlers;
     std::shared_ptr<HTTPServerDelegate> delegate;
     Locked<std::shared_ptr<TcpListener>> listener;
+    // The current listener's, withdrawn when it stops or is replaced.
+    Locked<std::unique_ptr<ServiceAdvertisement>> advertisement;
     Locked<std::vector<std::shared_ptr<IncomingConnection>>> activeConnections;
     std::atomic<bool> retryIfListenFails{true};
     Locked<HTTPServerStatusStatistics> currentStatistics;

@@ -7,6 +7,7 @@
 #include "core/MainQueue.h"
 #include "core/Uuid.h"
 #include "network/media/DeviceDescriptions.h"
+#include "network/media/MediaItems.h"
 #include "network/media/XMLUnpacker.h"
 
 namespace tarnivo {
@@ -28,7 +29,8 @@ std::string envelope(const std::string& action, const std::vector<std::pair<std:
                        "<s:Envelope s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
                        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n"
                        "<s:Body>\n"
-                       "<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\">\n";
+                       "<u:" +
+                       action + "Response xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\">\n";
     for (const auto& [name, value] : out)
         text += "<" + name + ">" + value + "</" + name + ">\n";
     return text + "</u:" + action + "Response>\n</s:Body>\n</s:Envelope>";
@@ -154,7 +156,8 @@ void MediaServer::registerHandlers()
             DeviceDescriptions::toString(alive->serverName(), alive->serverUUID()));
         return reply ? HTTPResponse::bytes(*reply) : HTTPResponse::empty();
     });
-    http->addHandler(HTTPMethod::soapAction, "\"urn:schemas-upnp-org:service:ConnectionManager:1#GetProtocolInfo\"",
+    http->addHandler(HTTPMethod::soapAction,
+                     "\"urn:schemas-upnp-org:service:ConnectionManager:1#GetProtocolInfo\"",
                      [](const QVHTTPMessage&) {
                          const auto reply = DeviceDescriptions::protocolInfo().data();
                          return reply ? HTTPResponse::bytes(*reply) : HTTPResponse::empty();
@@ -294,7 +297,8 @@ HTTPResponse MediaServer::GET(const QVHTTPMessage& message)
         const auto file = downloadRequestToPath(path);
         return file ? HTTPResponse::fileAt(*file) : HTTPResponse::bytes(bareReply());
     }
-    if (path == "/ContentDirectory/" + uuid + "/scpd.xml" || path == "/ConnectionManager/" + uuid + "/scpd.xml") {
+    if (path == "/ContentDirectory/" + uuid + "/scpd.xml" ||
+        path == "/ConnectionManager/" + uuid + "/scpd.xml") {
         const auto reply = DeviceDescriptions::toHTTPResponse(serviceDescription());
         return reply ? HTTPResponse::bytes(*reply) : HTTPResponse::bytes(bareReply());
     }
@@ -349,7 +353,8 @@ std::string MediaServer::processRequest(const std::string& id)
     if (id == "0") {
         items = sources->defaultRootItems();
         auto folders = sources->folderItems();
-        items.insert(items.end(), std::make_move_iterator(folders.begin()), std::make_move_iterator(folders.end()));
+        items.insert(items.end(), std::make_move_iterator(folders.begin()),
+                     std::make_move_iterator(folders.end()));
     } else if (auto view = sources->processDefaultItem(id, *ev)) {
         items = std::move(*view);
     } else if (const auto url = sources->idToURL(id); url && sources->isWithinSources(*url)) {
@@ -438,23 +443,32 @@ const std::string& MediaServer::serviceDescription()
             const char *name, *events, *type;
         };
         const std::vector<Variable> variables{
-            {"A_ARG_TYPE_BrowseFlag", "no", "string"},  {"ContainerUpdateIDs", "yes", "string"},
-            {"SystemUpdateID", "yes", "ui4"},           {"A_ARG_TYPE_Count", "no", "ui4"},
-            {"A_ARG_TYPE_SortCriteria", "no", "string"}, {"A_ARG_TYPE_SearchCriteria", "no", "string"},
-            {"SortCapabilities", "no", "string"},       {"A_ARG_TYPE_Index", "no", "ui4"},
-            {"A_ARG_TYPE_ObjectID", "no", "string"},    {"A_ARG_TYPE_UpdateID", "no", "ui4"},
-            {"A_ARG_TYPE_Result", "no", "string"},      {"SearchCapabilities", "no", "string"},
-            {"A_ARG_TYPE_Filter", "no", "string"},      {"A_ARG_TYPE_TagValueList", "no", "string"},
+            {"A_ARG_TYPE_BrowseFlag", "no", "string"},
+            {"ContainerUpdateIDs", "yes", "string"},
+            {"SystemUpdateID", "yes", "ui4"},
+            {"A_ARG_TYPE_Count", "no", "ui4"},
+            {"A_ARG_TYPE_SortCriteria", "no", "string"},
+            {"A_ARG_TYPE_SearchCriteria", "no", "string"},
+            {"SortCapabilities", "no", "string"},
+            {"A_ARG_TYPE_Index", "no", "ui4"},
+            {"A_ARG_TYPE_ObjectID", "no", "string"},
+            {"A_ARG_TYPE_UpdateID", "no", "ui4"},
+            {"A_ARG_TYPE_Result", "no", "string"},
+            {"SearchCapabilities", "no", "string"},
+            {"A_ARG_TYPE_Filter", "no", "string"},
+            {"A_ARG_TYPE_TagValueList", "no", "string"},
         };
         std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<scpd xmlns=\"urn:schemas-upnp-org:service-1-0\">\n"
                            "  <specVersion><major>1</major><minor>0</minor></specVersion>\n"
                            "  <actionList>\n";
         for (const auto& action : actions) {
-            text += "    <action>\n      <name>" + std::string(action.name) + "</name>\n      <argumentList>\n";
+            text +=
+                "    <action>\n      <name>" + std::string(action.name) + "</name>\n      <argumentList>\n";
             for (const auto& a : action.arguments)
-                text += "        <argument><name>" + std::string(a.name) + "</name><direction>" + a.direction +
-                        "</direction><relatedStateVariable>" + a.variable + "</relatedStateVariable></argument>\n";
+                text += "        <argument><name>" + std::string(a.name) + "</name><direction>" +
+                        a.direction + "</direction><relatedStateVariable>" + a.variable +
+                        "</relatedStateVariable></argument>\n";
             text += "      </argumentList>\n    </action>\n";
         }
         text += "  </actionList>\n  <serviceStateTable>\n";
@@ -469,6 +483,42 @@ const std::string& MediaServer::serviceDescription()
         return text + "  </serviceStateTable>\n</scpd>\n";
     }();
     return document;
+}
+
+std::string MediaServer::statusText(const HTTPServerStatusStatistics& stats) const
+{
+    return statusText(stats, currentEnvironment(), http->port().has_value());
+}
+
+std::string MediaServer::statusText(const HTTPServerStatusStatistics& stats,
+                                    const std::optional<MediaServerEnvironment>& reachableAt, bool listening)
+{
+    using Kind = HTTPServerStatusStatistics::EventStatusType::Kind;
+    std::string text;
+    switch (stats.lastEvent.kind) {
+    case Kind::off:
+        return "Off";
+    case Kind::waitingForTime:
+        return "Waiting for the active hours";
+    case Kind::error:
+        return stats.lastEvent.error ? "Error: " + stats.lastEvent.error->message : "Error";
+    case Kind::on:
+        text = "On";
+        break;
+    case Kind::browsing:
+        text = "A player is browsing";
+        break;
+    case Kind::streaming:
+        text = "Streaming \u201c" + lastPathComponent(stats.lastEvent.file) + "\u201d";
+        break;
+    }
+    if (reachableAt)
+        return text + " at http://" + reachableAt->idAddress + ":" + std::to_string(reachableAt->port);
+    if (listening)
+        return text +
+               ", but players cannot reach it: this computer has no network address (IPv4) besides its "
+               "own loopback";
+    return text;
 }
 
 } // namespace tarnivo

@@ -60,6 +60,11 @@ class MediaServer : public std::enable_shared_from_this<MediaServer> {
     std::string serverName() const;
     const std::string& serverUUID() const { return uuid; }
     std::optional<MediaServerEnvironment> currentEnvironment() const { return environment.value(); }
+    // The settings pane's status line: what the server did last and, while it runs, where players reach
+    // it or why they cannot.
+    std::string statusText(const HTTPServerStatusStatistics& stats) const;
+    static std::string statusText(const HTTPServerStatusStatistics& stats,
+                                  const std::optional<MediaServerEnvironment>& reachableAt, bool listening);
     // Held weakly; main thread.
     void setDelegate(std::weak_ptr<MediaServerDelegate> delegate) { this->delegate = std::move(delegate); }
     const std::shared_ptr<MediaSourcesManager>& mediaSourcesManager() const { return sources; }

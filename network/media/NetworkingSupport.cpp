@@ -1,5 +1,6 @@
 #include "network/media/NetworkingSupport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <net/if.h>
@@ -10,8 +11,8 @@ namespace tarnivo {
 
 NetworkInterface NetworkInterface::networkInterface(const InterfaceAddress& entry)
 {
-    return NetworkInterface{entry.name,        entry.flags,       entry.address,
-                            entry.netmask,     entry.destination, numericHost(entry.address)};
+    return NetworkInterface{entry.name,    entry.flags,       entry.address,
+                            entry.netmask, entry.destination, numericHost(entry.address)};
 }
 
 bool NetworkInterface::isUpAndRunning() const
@@ -42,6 +43,33 @@ bool NetworkInterface::isProbablyCellular() const
 bool NetworkInterface::isProbablyPhysical() const
 {
     return !isProbablyWiFi() && !isProbablyCellular();
+}
+
+namespace {
+
+std::optional<std::uint32_t> ipv4Of(std::string_view address)
+{
+    if (address.size() < sizeof(sockaddr_in) || socketAddressFamily(address) != AF_INET)
+        return std::nullopt;
+    sockaddr_in in;
+    std::memcpy(&in, address.data(), sizeof in);
+    return ntohl(in.sin_addr.s_addr);
+}
+
+} // namespace
+
+bool NetworkInterface::isOnNetwork(std::string_view address) const
+{
+    const auto own = ipv4Of(ifa_addr);
+    const auto host = ipv4Of(address);
+    // A netmask's family may be left unset by the system: read its bits whatever it says.
+    std::optional<std::uint32_t> mask;
+    if (ifa_netmask && ifa_netmask->size() >= sizeof(sockaddr_in)) {
+        sockaddr_in in;
+        std::memcpy(&in, ifa_netmask->data(), sizeof in);
+        mask = ntohl(in.sin_addr.s_addr);
+    }
+    return own && host && mask && (*own & *mask) == (*host & *mask);
 }
 
 std::string NetworkInterface::debugDescription() const
@@ -97,6 +125,13 @@ std::optional<NetworkInterface> firstIP4InterfaceProbablyPhysical(const std::vec
 std::optional<NetworkInterface> firstIP4InterfaceProbablyPhysical()
 {
     return firstIP4InterfaceProbablyPhysical(allInterfaces());
+}
+
+bool isOnALocalNetwork(std::string_view address, const std::vector<NetworkInterface>& all)
+{
+    return std::any_of(all.begin(), all.end(), [&](const NetworkInterface& entry) {
+        return entry.isUpAndRunning() && entry.isOnNetwork(address);
+    });
 }
 
 std::optional<std::string> numericHostName(std::string_view address)

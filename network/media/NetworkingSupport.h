@@ -29,6 +29,8 @@ struct NetworkInterface {
     bool isProbablyWiFi() const;
     bool isProbablyCellular() const;
     bool isProbablyPhysical() const;
+    // Whether an IPv4 socket address lies on this IPv4 entry's network (its address under its netmask).
+    bool isOnNetwork(std::string_view address) const;
     std::string debugDescription() const;
 };
 
@@ -42,6 +44,10 @@ std::vector<NetworkInterface> usefulInterfaces(const std::vector<NetworkInterfac
 std::vector<NetworkInterface> ip4s(const std::vector<NetworkInterface>& all);
 std::optional<NetworkInterface> firstIP4InterfaceProbablyPhysical(const std::vector<NetworkInterface>& all);
 std::optional<NetworkInterface> firstIP4InterfaceProbablyPhysical();
+
+// Whether a sender's socket address lies on the network of an entry that is up: only such senders are
+// answered, so the server cannot be made to send to a third party elsewhere.
+bool isOnALocalNetwork(std::string_view address, const std::vector<NetworkInterface>& all);
 
 // A socket address as received from a socket: absent when shorter than 16 bytes, else its numeric
 // host text (empty for other families and on error).

@@ -32,16 +32,20 @@ std::string SSDPMessage::nts(NTSField field)
 std::string SSDPMessage::text(ServiceType type)
 {
     switch (type) {
-    case ServiceType::MediaServer: return "MediaServer";
-    case ServiceType::ContentDirectory: return "ContentDirectory";
-    case ServiceType::ConnectionManager: return "ConnectionManager";
+    case ServiceType::MediaServer:
+        return "MediaServer";
+    case ServiceType::ContentDirectory:
+        return "ContentDirectory";
+    case ServiceType::ConnectionManager:
+        return "ConnectionManager";
     }
     return {};
 }
 
 std::optional<SSDPMessage::ServiceType> SSDPMessage::serviceType(std::string_view text)
 {
-    for (const auto type : {ServiceType::MediaServer, ServiceType::ContentDirectory, ServiceType::ConnectionManager})
+    for (const auto type :
+         {ServiceType::MediaServer, ServiceType::ContentDirectory, ServiceType::ConnectionManager})
         if (SSDPMessage::text(type) == text)
             return type;
     return std::nullopt;
@@ -77,8 +81,10 @@ std::string SSDPMessage::Service::usn() const
     return "uuid:" + uuid + "::" + nt();
 }
 
-SSDPMessage::SSDPMessage(NTSField nts, std::string location, std::string ntFieldName, const SSDPFieldMaker& maker)
-    : NTS(nts), USN(maker.usn()), NT(maker.nt()), NTFieldName(std::move(ntFieldName)), location(std::move(location))
+SSDPMessage::SSDPMessage(NTSField nts, std::string location, std::string ntFieldName,
+                         const SSDPFieldMaker& maker)
+    : NTS(nts), USN(maker.usn()), NT(maker.nt()), NTFieldName(std::move(ntFieldName)),
+      location(std::move(location))
 {
 }
 
@@ -86,28 +92,46 @@ std::optional<std::string> SSDPMessage::formattedForAnnounce() const
 {
     return "NOTIFY * HTTP/1.1\r\n"
            "HOST: 239.255.255.250:1900\r\n"
-           "LOCATION: " + location + "\r\n"
-           "Cache-Control: max-age=" + std::string(maxAge) + "\r\n"
-           "Server: " + std::string(serverText) + "\r\n"
-           "NTS: " + nts(NTS) + "\r\n"
-           "USN: " + USN + "\r\n" +
-           NTFieldName + ": " + NT + "\r\n\r\n";
+           "LOCATION: " +
+           location +
+           "\r\n"
+           "Cache-Control: max-age=" +
+           std::string(maxAge) +
+           "\r\n"
+           "Server: " +
+           std::string(serverText) +
+           "\r\n"
+           "NTS: " +
+           nts(NTS) +
+           "\r\n"
+           "USN: " +
+           USN + "\r\n" + NTFieldName + ": " + NT + "\r\n\r\n";
 }
 
 std::optional<std::string> SSDPMessage::formattedForSearchResult() const
 {
     return "HTTP/1.1 200 OK\r\n"
-           "CACHE-CONTROL: max-age=" + std::string(maxAge) + "\r\n"
+           "CACHE-CONTROL: max-age=" +
+           std::string(maxAge) +
+           "\r\n"
            "EXT:\r\n"
-           "LOCATION: " + location + "\r\n"
-           "SERVER: " + std::string(serverText) + "\r\n"
-           "ST: " + NT + "\r\n"
-           "USN: " + USN + "\r\n\r\n";
+           "LOCATION: " +
+           location +
+           "\r\n"
+           "SERVER: " +
+           std::string(serverText) +
+           "\r\n"
+           "ST: " +
+           NT +
+           "\r\n"
+           "USN: " +
+           USN + "\r\n\r\n";
 }
 
 namespace {
 
-std::vector<SSDPMessage> messageSet(const std::string& location, const std::string& uuid, const std::string& field)
+std::vector<SSDPMessage> messageSet(const std::string& location, const std::string& uuid,
+                                    const std::string& field)
 {
     using T = SSDPMessage::ServiceType;
     const auto alive = SSDPMessage::NTSField::alive;
@@ -169,8 +193,8 @@ void SSDP::publish(std::string uuid, std::string localURL)
             s.network->stop();
         s.network.reset();
     });
-    auto network =
-        std::make_shared<MulticastNetworking>(environment.groupAddress, environment.groupPort, environment.bindPort);
+    auto network = std::make_shared<MulticastNetworking>(environment.groupAddress, environment.groupPort,
+                                                         environment.bindPort);
     network->listen();
     network->setListenHandler([weak = weak_from_this()](const std::string& data, const std::string& from) {
         if (const auto self = weak.lock())
@@ -249,6 +273,8 @@ void SSDP::incomingMessage(const std::string& data, const std::string& fromAddre
     const auto host = NetworkingSupport::numericHostName(fromAddress);
     const auto port = NetworkingSupport::port(fromAddress);
     if (!host || host->empty() || !port)
+        return;
+    if (!NetworkingSupport::isOnALocalNetwork(fromAddress, environment.interfaces()))
         return;
     printQuoted("UDP Search request From: " + *host + " " + std::to_string(*port));
     for (const auto& message : createSearchResultMessages(current->location, current->uuid))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/Locked.h"
+#include "network/media/NetworkingSupport.h"
 
 namespace tarnivo {
 
@@ -75,6 +77,10 @@ class SSDP : public std::enable_shared_from_this<SSDP> {
         std::uint16_t groupPort = 1900;
         // The local port the endpoint binds: the group's port unless set (0: any free port).
         std::optional<std::uint16_t> bindPort;
+        // The machine's interfaces, read at each search: only senders on their networks are answered.
+        std::function<std::vector<NetworkInterface>()> interfaces = [] {
+            return NetworkingSupport::allInterfaces();
+        };
     };
 
     static constexpr double announceInterval = 300;

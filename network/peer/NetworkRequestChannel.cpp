@@ -83,26 +83,21 @@ void NetworkRequestChannel::dispatch(const std::string& message)
     session_->send(std::move(reply));
 }
 
+// Straight to the delegate, already on the main queue: the received file lasts only for the call.
 void NetworkRequestChannel::connectionDidStartReceivingResource(const std::shared_ptr<TNConnection>&,
                                                                 const std::string&,
                                                                 const std::shared_ptr<TNProgress>& with)
 {
-    MainQueue::post([weak = weak_from_this(), with] {
-        auto self = weak.lock();
-        if (self && self->delegate)
-            self->delegate->fileDownloadProgress(with);
-    });
+    if (delegate)
+        delegate->fileDownloadProgress(with);
 }
 
 void NetworkRequestChannel::connectionDidFinishReceivingResource(
     const std::shared_ptr<TNConnection>&, const std::string&, const std::optional<std::filesystem::path>& at,
     const std::optional<Error>& withError)
 {
-    MainQueue::post([weak = weak_from_this(), at, withError] {
-        auto self = weak.lock();
-        if (self && self->delegate)
-            self->delegate->fileDownloadComplete(withError, at);
-    });
+    if (delegate)
+        delegate->fileDownloadComplete(withError, at);
 }
 
 } // namespace tarnivo

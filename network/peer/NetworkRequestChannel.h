@@ -19,7 +19,8 @@ class NetworkRequestChannelDelegate {
     virtual ~NetworkRequestChannelDelegate() = default;
     virtual void stateChanged(TNSessionState state) = 0;
     virtual void fileDownloadProgress(const std::shared_ptr<TNProgress>& progress) = 0;
-    // The end of a transfer either way: `file` is the received file, absent for a sent one and on failure.
+    // The end of a transfer either way: `file` is the received file, absent for a sent one and on failure;
+    // it is removed when this call returns.
     virtual void fileDownloadComplete(const std::optional<Error>& error,
                                       const std::optional<std::filesystem::path>& file) = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // The fourteen requests of the peer protocol and their replies. A request's route is its type's name:
-// TN_ROUTE writes it from the name, and the check at the end holds each type to its own.
+// TN_ROUTE writes it from the name, and the check at the end holds each type to its own. Every request
+// starts with the fields of NetworkRequestHeader and every reply with those of NetworkRequestResponseHeader.
 
 #include <cstdint>
 #include <map>
@@ -19,39 +20,28 @@
     using Self = Name;                                                                                       \
     static constexpr std::string_view _ROUTE = #Name;                                                        \
     std::string ROUTE{_ROUTE};                                                                               \
-    std::string ID;
+    std::string ID;                                                                                          \
+    template <typename V> void headerFields(V&& v)                                                           \
+    {                                                                                                        \
+        NetworkRequestHeader::fieldsOf(v, ROUTE, ID);                                                        \
+    }
 
 namespace tarnivo {
 
 // The reply of the three search starts: the session's identifier.
-struct SearchStartResponse {
-    std::string REPLYING_TO_ID;
-    std::int64_t errorCode = 0;
+struct SearchStartResponse : NetworkRequestResponseHeader {
     std::string id;
     template <typename V> void fields(V&& v)
     {
-        v("REPLYING_TO_ID", REPLYING_TO_ID);
-        v("errorCode", errorCode);
+        NetworkRequestResponseHeader::fields(v);
         v("id", id);
     }
 };
 
 struct PleasePresentKeyForUser {
     TN_ROUTE(PleasePresentKeyForUser)
-    template <typename V> void fields(V&& v)
-    {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
-    }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
-        template <typename V> void fields(V&& v)
-        {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
-        }
-    };
+    template <typename V> void fields(V&& v) { headerFields(v); }
+    using Response = NetworkRequestResponseHeader;
 };
 
 struct RedeemPairingKeyRequest {
@@ -60,19 +50,15 @@ struct RedeemPairingKeyRequest {
     std::string key;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("remoteClientUUID", remoteClientUUID);
         v("key", key);
     }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
+    struct Response : NetworkRequestResponseHeader {
         std::optional<std::string> authToken;
         template <typename V> void fields(V&& v)
         {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
+            NetworkRequestResponseHeader::fields(v);
             v("authToken", authToken);
         }
     };
@@ -83,18 +69,14 @@ struct ChallengeRequest {
     std::string remoteClientUUID;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("remoteClientUUID", remoteClientUUID);
     }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
+    struct Response : NetworkRequestResponseHeader {
         Bytes nonce;
         template <typename V> void fields(V&& v)
         {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
+            NetworkRequestResponseHeader::fields(v);
             v("nonce", nonce);
         }
     };
@@ -107,8 +89,7 @@ struct AuthorizeRequest {
     std::int64_t protocolVersion = 0;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("remoteClientUUID", remoteClientUUID);
         v("proof", proof);
         v("protocolVersion", protocolVersion);
@@ -127,17 +108,14 @@ struct AuthorizeRequest {
             v("wasLastUsedByUser", wasLastUsedByUser);
         }
     };
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
+    struct Response : NetworkRequestResponseHeader {
         Bytes computerIconAsTIFF;
         std::vector<Disk> disks;
         std::vector<SidebarNodeForTransmission> sideBarNodes;
         std::vector<std::string> remoteStripts;
         template <typename V> void fields(V&& v)
         {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
+            NetworkRequestResponseHeader::fields(v);
             v("computerIconAsTIFF", computerIconAsTIFF);
             v("disks", disks);
             v("sideBarNodes", sideBarNodes);
@@ -152,8 +130,7 @@ struct StartTextSearchRequest {
     std::vector<std::string> diskPaths;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("text", text);
         v("diskPaths", diskPaths);
     }
@@ -166,8 +143,7 @@ struct StartSidebarItemSearchRequest {
     std::vector<std::string> diskPaths;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("itemIndex", itemIndex);
         v("diskPaths", diskPaths);
     }
@@ -179,8 +155,7 @@ struct StartFolderContentSearchRequest {
     Uuid folderToShow;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("folderToShow", folderToShow);
     }
     using Response = SearchStartResponse;
@@ -188,20 +163,13 @@ struct StartFolderContentSearchRequest {
 
 struct PollForResultsRequest {
     TN_ROUTE(PollForResultsRequest)
-    template <typename V> void fields(V&& v)
-    {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
-    }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
+    template <typename V> void fields(V&& v) { headerFields(v); }
+    struct Response : NetworkRequestResponseHeader {
         bool searchFinished = false;
         std::vector<SearchResult> items;
         template <typename V> void fields(V&& v)
         {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
+            NetworkRequestResponseHeader::fields(v);
             v("searchFinished", searchFinished);
             v("items", items);
         }
@@ -210,20 +178,8 @@ struct PollForResultsRequest {
 
 struct StopRequest {
     TN_ROUTE(StopRequest)
-    template <typename V> void fields(V&& v)
-    {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
-    }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
-        template <typename V> void fields(V&& v)
-        {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
-        }
-    };
+    template <typename V> void fields(V&& v) { headerFields(v); }
+    using Response = NetworkRequestResponseHeader;
 };
 
 struct IconsRequest {
@@ -231,18 +187,14 @@ struct IconsRequest {
     std::vector<std::string> extensions;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("extensions", extensions);
     }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
+    struct Response : NetworkRequestResponseHeader {
         std::map<std::string, Bytes> icons;
         template <typename V> void fields(V&& v)
         {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
+            NetworkRequestResponseHeader::fields(v);
             v("icons", icons);
         }
     };
@@ -253,19 +205,10 @@ struct DownloadFileRequest {
     std::string fileUUID;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("fileUUID", fileUUID);
     }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
-        template <typename V> void fields(V&& v)
-        {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
-        }
-    };
+    using Response = NetworkRequestResponseHeader;
 };
 
 struct CalculateHashesRequest {
@@ -273,18 +216,14 @@ struct CalculateHashesRequest {
     std::string fileUUID;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("fileUUID", fileUUID);
     }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
+    struct Response : NetworkRequestResponseHeader {
         std::map<std::string, std::string> results;
         template <typename V> void fields(V&& v)
         {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
+            NetworkRequestResponseHeader::fields(v);
             v("results", results);
         }
     };
@@ -295,19 +234,10 @@ struct CancelDownloadRequest {
     std::string fileUUID;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("fileUUID", fileUUID);
     }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
-        template <typename V> void fields(V&& v)
-        {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
-        }
-    };
+    using Response = NetworkRequestResponseHeader;
 };
 
 struct PerformRemoteScript {
@@ -315,19 +245,10 @@ struct PerformRemoteScript {
     std::string scriptName;
     template <typename V> void fields(V&& v)
     {
-        v("ROUTE", ROUTE);
-        v("ID", ID);
+        headerFields(v);
         v("scriptName", scriptName);
     }
-    struct Response {
-        std::string REPLYING_TO_ID;
-        std::int64_t errorCode = 0;
-        template <typename V> void fields(V&& v)
-        {
-            v("REPLYING_TO_ID", REPLYING_TO_ID);
-            v("errorCode", errorCode);
-        }
-    };
+    using Response = NetworkRequestResponseHeader;
 };
 
 template <typename... Request>

@@ -2,10 +2,9 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
-#include "platform/fs/PathText.h"
 #include "network/peer/NetworkRequestKeys.h"
-#include "network/peer/RemoteScripts.h"
 #include "network/peer/TNAuth.h"
+#include "platform/fs/PathText.h"
 
 namespace tarnivo {
 
@@ -30,7 +29,7 @@ using Channel = std::shared_ptr<NetworkRequestChannel>;
 
 std::string failed(const std::string& requestID, std::int64_t code)
 {
-    return encoded(NetworkRequestError{requestID, code});
+    return encoded(NetworkRequestError{{requestID, code}});
 }
 
 const DefaultsStore& defaultsOf(const Environment& environment)
@@ -96,7 +95,7 @@ std::string redeemKey(const Environment& environment, std::string_view r, const 
     NetworkRequestKeys::deleteKeyForComputer(request->remoteClientUUID);
     NetworkRequestKeys::addKey(request->remoteClientUUID, *token);
     guard.recordSuccess();
-    return encoded(RedeemPairingKeyRequest::Response{requestID, 0, *token});
+    return encoded(RedeemPairingKeyRequest::Response{{requestID, 0}, *token});
 }
 
 std::string challenge(const Channel& channel, std::string_view r, const std::string& requestID)
@@ -108,7 +107,7 @@ std::string challenge(const Channel& channel, std::string_view r, const std::str
     if (!nonce)
         return failed(requestID, NetworkRequestError::internalError);
     PeerAuthorization::pendingChallenges[channel] = *nonce;
-    return encoded(ChallengeRequest::Response{requestID, 0, Bytes{*nonce}});
+    return encoded(ChallengeRequest::Response{{requestID, 0}, Bytes{*nonce}});
 }
 
 std::vector<AuthorizeRequest::Disk> disks(const Environment& environment)
@@ -145,15 +144,21 @@ std::string authorize(const Environment& environment, const Channel& channel, st
     auto session = SearchManagerForNetworks::activeChannels.find(channel);
     if (session == SearchManagerForNetworks::activeChannels.end())
         SearchManagerForNetworks::create(channel, environment.session());
+    // Only a paired device may leave files here.
+    channel->session()->acceptResources();
     AuthorizeRequest::Response response;
     response.REPLYING_TO_ID = requestID;
     response.computerIconAsTIFF = Bytes{environment.desktop->computerIcon()};
     response.disks = disks(environment);
     auto sessionEnvironment = environment.session();
+    const auto icon = [&](const SidebarImage& image) {
+        return Bytes{environment.desktop->sidebarIcon(image)};
+    };
     if (sessionEnvironment.sidebarSections)
         for (const auto& section : sessionEnvironment.sidebarSections())
-            response.sideBarNodes.push_back(transmittable(*section, defaultsOf(environment)));
-    response.remoteStripts = RemoteScripts::names(environment.scriptsFolder);
+            response.sideBarNodes.push_back(transmittable(*section, defaultsOf(environment), icon));
+    if (environment.scripter)
+        response.remoteStripts = environment.scripter->remoteScriptNames();
     return encoded(response);
 }
 
@@ -172,7 +177,9 @@ PeerAuthorization::routes(std::shared_ptr<const Environment> environment)
              return redeemKey(*environment, r, id);
          }},
         {std::string(ChallengeRequest::_ROUTE),
-         [](const Channel& channel, std::string_view r, const std::string& id) { return challenge(channel, r, id); }},
+         [](const Channel& channel, std::string_view r, const std::string& id) {
+             return challenge(channel, r, id);
+         }},
         {std::string(AuthorizeRequest::_ROUTE),
          [environment](const Channel& channel, std::string_view r, const std::string& id) {
              return authorize(*environment, channel, r, id);
@@ -195,7 +202,8 @@ void PeerAuthorization::clearPairingPIN()
     currentNeededKeyGeneratedAt.reset();
 }
 
-bool PeerAuthorization::verifyProof(const std::string& label, const std::string& nonce, const std::string& proof)
+bool PeerAuthorization::verifyProof(const std::string& label, const std::string& nonce,
+                                    const std::string& proof)
 {
     auto token = NetworkRequestKeys::keyForComputer(label);
     if (!token || token->empty())

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "actions/Scripter.h"
 #include "core/Clock.h"
 #include "network/peer/NetworkRequestChannel.h"
 #include "network/peer/PeerDesktop.h"
@@ -45,8 +46,8 @@ class PeerAuthorization {
         std::function<SearchManagerForNetworks::Environment()> session;
         // The paths of the all-disks search location, in order.
         std::function<std::vector<std::string>()> diskPaths;
-        // The user's scripts folder, where the scripts a peer may run lie.
-        std::optional<std::filesystem::path> scriptsFolder;
+        // The user's scripts, which lists and runs those a peer may run; none without it.
+        std::shared_ptr<Scripter> scripter;
         std::shared_ptr<const Clock> clock = Clock::shared();
         DefaultsStore* defaults = nullptr; // the standard store when absent
     };

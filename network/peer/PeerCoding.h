@@ -180,7 +180,9 @@ template <peercoding::Record T> std::optional<T> decode(std::string_view bytes)
 struct NetworkRequestHeader {
     std::string ROUTE;
     std::string ID;
-    template <typename V> void fields(V&& v)
+    template <typename V> void fields(V&& v) { fieldsOf(v, ROUTE, ID); }
+    // The same two fields where a request type holds them itself.
+    template <typename V> static void fieldsOf(V&& v, std::string& ROUTE, std::string& ID)
     {
         v("ROUTE", ROUTE);
         v("ID", ID);
@@ -199,7 +201,7 @@ struct NetworkRequestResponseHeader {
 };
 
 // The reply sent instead of a request type's own when the request failed.
-struct NetworkRequestError {
+struct NetworkRequestError : NetworkRequestResponseHeader {
     static constexpr std::int64_t argumentsUnreadable = 9000;
     static constexpr std::int64_t noSearchSession = 9001;
     static constexpr std::int64_t invalidAuthorisationKey = 9002;
@@ -209,15 +211,6 @@ struct NetworkRequestError {
     static constexpr std::int64_t versionMismatch = 9006;
     static constexpr std::int64_t userCanceled = 9007;
     static constexpr std::int64_t pairingLocked = 9008;
-
-    std::string REPLYING_TO_ID;
-    std::int64_t errorCode = 0;
-
-    template <typename V> void fields(V&& v)
-    {
-        v("REPLYING_TO_ID", REPLYING_TO_ID);
-        v("errorCode", errorCode);
-    }
 
     // The code's fixed English text; "Unknown error id." outside 9000 to 9008 and for 9005.
     static std::string description(std::int64_t code);

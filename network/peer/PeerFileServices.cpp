@@ -1,7 +1,6 @@
 #include "network/peer/PeerFileServices.h"
 
 #include "core/LogFunc.h"
-#include "network/peer/RemoteScripts.h"
 #include "platform/crypto/Digest.h"
 
 #include <climits>
@@ -18,7 +17,7 @@ using Channel = std::shared_ptr<NetworkRequestChannel>;
 
 std::string failed(const std::string& requestID, std::int64_t code)
 {
-    return encoded(NetworkRequestError{requestID, code});
+    return encoded(NetworkRequestError{{requestID, code}});
 }
 
 SearchManagerForNetworks* sessionOf(const Channel& channel)
@@ -27,14 +26,11 @@ SearchManagerForNetworks* sessionOf(const Channel& channel)
     return found == SearchManagerForNetworks::activeChannels.end() ? nullptr : found->second.get();
 }
 
-// The path of the session's first result with that UUID text (either case).
+// The path of the session's first result whose UUID text is exactly that (upper case, as sent).
 std::optional<std::string> resultPath(const SearchManagerForNetworks& session, const std::string& fileUUID)
 {
-    auto uuid = Uuid::fromString(fileUUID);
-    if (!uuid)
-        return std::nullopt;
     for (const SearchResult& result : session.allResults())
-        if (result.id() == *uuid)
+        if (result.id().toUpperString() == fileUUID)
             return result.path;
     return std::nullopt;
 }
@@ -111,7 +107,7 @@ routes(std::shared_ptr<const PeerAuthorization::Environment> environment)
     auto icons = [environment](const Channel&, SearchManagerForNetworks&, const IconsRequest& request,
                                const std::string& requestID) {
         LogFunc("");
-        IconsRequest::Response response{requestID, 0, {}};
+        IconsRequest::Response response{{requestID, 0}, {}};
         if (std::string folder = environment->desktop->folderIcon(); !folder.empty())
             response.icons["folder"] = Bytes{std::move(folder)};
         for (const std::string& extension : request.extensions) {
@@ -140,7 +136,7 @@ routes(std::shared_ptr<const PeerAuthorization::Environment> environment)
             LogFunc("$0.uuid!.uuidString != args.fileUUID");
             return failed(requestID, E::invalidArgument);
         }
-        CalculateHashesRequest::Response response{requestID, 0, {}};
+        CalculateHashesRequest::Response response{{requestID, 0}, {}};
         if (isFoundRegularFile(*path))
             response.results = digests(*path);
         LogFunc("Returning valid hash info.");
@@ -155,17 +151,20 @@ routes(std::shared_ptr<const PeerAuthorization::Environment> environment)
     // The script's outcome never reaches the peer, nor whether it ran.
     auto script = [environment](const Channel&, SearchManagerForNetworks&, const PerformRemoteScript& request,
                                 const std::string& requestID) {
-        RemoteScripts::perform(environment->scriptsFolder, request.scriptName);
+        if (environment->scripter)
+            environment->scripter->performRemoteScript(request.scriptName);
         return encoded(PerformRemoteScript::Response{requestID, 0});
     };
     return {
         {std::string(IconsRequest::_ROUTE), sessionRoute<IconsRequest>(E::argumentsUnreadable, icons)},
-        {std::string(DownloadFileRequest::_ROUTE), sessionRoute<DownloadFileRequest>(E::noSearchSession, download)},
+        {std::string(DownloadFileRequest::_ROUTE),
+         sessionRoute<DownloadFileRequest>(E::noSearchSession, download)},
         {std::string(CalculateHashesRequest::_ROUTE),
          sessionRoute<CalculateHashesRequest>(E::argumentsUnreadable, hashes)},
         {std::string(CancelDownloadRequest::_ROUTE),
          sessionRoute<CancelDownloadRequest>(E::argumentsUnreadable, cancel)},
-        {std::string(PerformRemoteScript::_ROUTE), sessionRoute<PerformRemoteScript>(E::argumentsUnreadable, script)},
+        {std::string(PerformRemoteScript::_ROUTE),
+         sessionRoute<PerformRemoteScript>(E::argumentsUnreadable, script)},
     };
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
-#include "platform/fs/PathText.h"
 #include "platform/fs/DirectoryIterator.h"
+#include "platform/fs/PathText.h"
 #include "query/SearchLocation.h"
 
 #include <iostream>
@@ -24,10 +24,10 @@ template <typename Request, typename Operation> NetworkRequestChannel::Handler h
         LogFunc("");
         auto request = decode<Request>(r);
         if (!request)
-            return encoded(NetworkRequestError{requestID, NetworkRequestError::argumentsUnreadable});
+            return encoded(NetworkRequestError{{requestID, NetworkRequestError::argumentsUnreadable}});
         auto session = SearchManagerForNetworks::activeChannels.find(channel);
         if (session == SearchManagerForNetworks::activeChannels.end())
-            return encoded(NetworkRequestError{requestID, NetworkRequestError::noSearchSession});
+            return encoded(NetworkRequestError{{requestID, NetworkRequestError::noSearchSession}});
         request->ID = requestID;
         return encoded(((*session->second).*operation)(*request));
     };
@@ -110,12 +110,12 @@ void SearchManagerForNetworks::clearResults()
 
 SearchStartResponse SearchManagerForNetworks::started(const std::string& requestID) const
 {
-    return SearchStartResponse{requestID, 0, targetID};
+    return SearchStartResponse{{requestID, 0}, targetID};
 }
 
 NetworkRequestError SearchManagerForNetworks::refused(const std::string& requestID) const
 {
-    return NetworkRequestError{requestID, NetworkRequestError::invalidArgument};
+    return NetworkRequestError{{requestID, NetworkRequestError::invalidArgument}};
 }
 
 SearchManagerForNetworks::Reply<SearchStartResponse>

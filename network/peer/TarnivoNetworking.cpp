@@ -9,15 +9,16 @@
 
 namespace tarnivo {
 
-TNPeerID loadOrMakeLocalPeerID(DefaultsStore& defaults)
+TNPeerID loadOrMakeLocalPeerID(DefaultsStore& defaults, const std::function<std::string()>& computerName)
 {
     if (auto stored = defaults.data(TarnivoNetworking::localPeerIDKey)) {
         auto json = nlohmann::json::parse(stored->begin(), stored->end(), nullptr, false);
         if (auto peer = TNPeerID::fromJsonObject(json))
             return *peer;
     }
-    char host[256] = {};
-    std::string name = gethostname(host, sizeof host - 1) == 0 && host[0] ? host : std::to_string(getpid());
+    std::string name = computerName();
+    if (name.empty())
+        name = std::to_string(getpid());
     TNPeerID peer(name);
     std::string bytes = peer.toJsonObject().dump();
     defaults.setData(TarnivoNetworking::localPeerIDKey, DefaultsData(bytes.begin(), bytes.end()));
@@ -28,7 +29,8 @@ void TarnivoNetworking::startup(Parameters parameters)
 {
     shared = std::make_shared<TarnivoNetworking>(std::move(parameters));
     auto environment = std::make_shared<const PeerAuthorization::Environment>(shared->parameters.services);
-    std::map<std::string, NetworkRequestChannel::Handler, std::less<>> routes = PeerAuthorization::routes(environment);
+    std::map<std::string, NetworkRequestChannel::Handler, std::less<>> routes =
+        PeerAuthorization::routes(environment);
     routes.merge(SearchManagerForNetworks::routes());
     routes.merge(PeerFileServices::routes(environment));
     NetworkRequestChannel::routeMaps = std::move(routes);
@@ -40,11 +42,11 @@ TarnivoNetworking::TarnivoNetworking(Parameters p) : parameters(std::move(p))
 {
     if (parameters.transport.key.empty())
         parameters.transport.key = TNNetwork::transportKey(defaults());
-    listener = std::make_shared<TNServer>(loadOrMakeLocalPeerID(defaults()), std::string(serviceType),
-                                        parameters.transport, parameters.advertiser);
+    listener =
+        std::make_shared<TNServer>(loadOrMakeLocalPeerID(defaults(), parameters.computerName),
+                                   std::string(serviceType), parameters.transport, parameters.advertiser);
     observer = parameters.notifications->addObserver(
-        std::string(onOffNotification),
-        [this](const Notification&) { preferencesDidChangeNotification(); },
+        std::string(onOffNotification), [this](const Notification&) { preferencesDidChangeNotification(); },
         NotificationCenter::Delivery::postingThread);
 }
 
@@ -76,7 +78,21 @@ void TarnivoNetworking::disconnectAllActiveConnections()
     incoming.clear();
 }
 
-void TarnivoNetworking::server(const std::shared_ptr<TNServer>&, const std::shared_ptr<TNConnection>& didAccept)
+std::string TarnivoNetworking::statusText(bool anyPairedDevices) const
+{
+    if (!defaults().boolValue("allowNetworkSearches"))
+        return "Off";
+    if (port() == 0)
+        return "On, but not listening: no port could be opened";
+    const std::size_t connected = incomingConnections().size();
+    return "On: listening on port " + std::to_string(port()) + " of every network address as \u201c" +
+           localPeerID().displayName + "\u201d; " +
+           (anyPairedDevices ? "devices are paired" : "no device is paired") + ", " +
+           std::to_string(connected) + (connected == 1 ? " connection" : " connections");
+}
+
+void TarnivoNetworking::server(const std::shared_ptr<TNServer>&,
+                               const std::shared_ptr<TNConnection>& didAccept)
 {
     auto channel = NetworkRequestChannel::accepted(didAccept);
     incoming.push_back(channel);

@@ -2,13 +2,54 @@
 
 #include <boost/beast/http.hpp>
 
+#include <cctype>
+
 namespace tarnivo {
 
 namespace http = boost::beast::http;
 
-HttpRequestHead readHttpRequestHead(std::string_view bytes)
+namespace {
+
+// The parser judges Content-Length by its own rules and refuses "+3" or a length past 2^63 outright;
+// the caller reads the field by rules of its own. So the parser sees each such field under a name of
+// the same length that it does not know, and the field is handed back under the name it came with.
+constexpr std::string_view lengthName = "content-length";
+constexpr std::string_view hiddenLengthName = "x-tarnivo-clen";
+static_assert(lengthName.size() == hiddenLengthName.size());
+
+bool startsWithLengthName(std::string_view line)
+{
+    if (line.size() <= lengthName.size() || line[lengthName.size()] != ':')
+        return false;
+    for (std::size_t i = 0; i < lengthName.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != lengthName[i])
+            return false;
+    return true;
+}
+
+// The head's Content-Length names, in order, each replaced in `bytes` by the hidden name.
+std::vector<std::string> hideLengthFields(std::string& bytes)
+{
+    std::vector<std::string> names;
+    const std::size_t headEnd = bytes.find("\r\n\r\n");
+    for (std::size_t line = bytes.find("\r\n"); line != std::string::npos && line < headEnd;
+         line = bytes.find("\r\n", line)) {
+        line += 2;
+        if (startsWithLengthName(std::string_view(bytes).substr(line))) {
+            names.push_back(bytes.substr(line, lengthName.size()));
+            bytes.replace(line, lengthName.size(), hiddenLengthName);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+HttpRequestHead readHttpRequestHead(std::string_view received)
 {
     HttpRequestHead head;
+    std::string bytes(received);
+    const std::vector<std::string> lengthNames = hideLengthFields(bytes);
     http::request_parser<http::empty_body> parser;
     // The head alone: what follows its blank line is handed back as it came, judged by the caller.
     parser.eager(false);
@@ -24,9 +65,14 @@ HttpRequestHead readHttpRequestHead(std::string_view bytes)
     head.state = HttpRequestHead::State::headerComplete;
     head.method = std::string(request.method_string());
     head.target = std::string(request.target());
-    for (const auto& field : request.base())
-        head.fields.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    head.body = std::string(bytes.substr(used));
+    std::size_t hidden = 0;
+    for (const auto& field : request.base()) {
+        std::string name(field.name_string());
+        if (name == hiddenLengthName && hidden < lengthNames.size())
+            name = lengthNames[hidden++];
+        head.fields.emplace_back(std::move(name), std::string(field.value()));
+    }
+    head.body = bytes.substr(used);
     return head;
 }
 
@@ -37,8 +83,9 @@ bool isToken(std::string_view name)
     if (name.empty())
         return false;
     for (const unsigned char c : name) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
         if (!ok)
             return false;
     }

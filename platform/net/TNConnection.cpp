@@ -61,17 +61,27 @@ std::filesystem::path relativeResourcePath(const std::string& name)
 
 } // namespace
 
+// A received resource's fresh folder lives as long as the resource: a replaced, finished or abandoned
+// resource leaves nothing behind.
 struct TNConnection::IncomingResource {
+    std::filesystem::path folder;
     std::string name;
     std::filesystem::path url;
     int fd = -1;
     std::shared_ptr<TNProgress> progress;
-    std::int64_t capacity = 0; // bytes beyond the announced size are not written
+    std::int64_t capacity = 0; // bytes beyond it are not written
 
-    ~IncomingResource()
+    void closeFile()
     {
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
+    }
+    ~IncomingResource()
+    {
+        closeFile();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 };
 
@@ -395,11 +405,17 @@ void TNConnection::sendNextResourceChunk(std::shared_ptr<OutgoingResource> resou
 void TNConnection::beginIncomingResource(const std::string& name, std::int64_t size)
 {
     incomingResource.reset();
+    if (!acceptsResources)
+        return;
     std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec) / Uuid::random().toUpperString();
+    const auto& parameters = link->parameters;
+    std::filesystem::path base = parameters.resourceFolder.empty() ? std::filesystem::temp_directory_path(ec)
+                                                                   : parameters.resourceFolder;
+    std::filesystem::path folder = base / Uuid::random().toUpperString();
     if (ec || ::mkdir(folder.c_str(), 0700) != 0)
         return;
-    auto resource = std::make_unique<IncomingResource>();
+    auto resource = std::make_shared<IncomingResource>();
+    resource->folder = folder;
     resource->name = name;
     resource->url = folder / relativeResourcePath(name);
     std::filesystem::create_directories(resource->url.parent_path(), ec);
@@ -410,7 +426,7 @@ void TNConnection::beginIncomingResource(const std::string& name, std::int64_t s
         return;
     resource->progress = std::make_shared<TNProgress>();
     resource->progress->totalUnitCount = size;
-    resource->capacity = std::max<std::int64_t>(size, 0);
+    resource->capacity = std::clamp<std::int64_t>(size, 0, parameters.maximumResourceSize);
     toDelegate([name, progress = resource->progress](TNConnectionDelegate& delegate,
                                                      const std::shared_ptr<TNConnection>& self) {
         delegate.connectionDidStartReceivingResource(self, name, progress);
@@ -441,17 +457,19 @@ void TNConnection::finishIncomingResource(const std::optional<std::string>& erro
 {
     if (!incomingResource)
         return;
-    std::unique_ptr<IncomingResource> resource = std::move(incomingResource);
+    std::shared_ptr<IncomingResource> resource = std::move(incomingResource);
+    resource->closeFile();
     std::optional<Error> error;
     if (errorMessage)
         error = Error{"TNMultipeer", -2, *errorMessage};
     std::optional<std::filesystem::path> url;
     if (!error)
         url = resource->url;
-    toDelegate([name = resource->name, url, error](TNConnectionDelegate& delegate,
-                                                   const std::shared_ptr<TNConnection>& self) {
-        delegate.connectionDidFinishReceivingResource(self, name, url, error);
-    });
+    // The delegate's call holds the file; it goes with the last holder.
+    toDelegate(
+        [resource, url, error](TNConnectionDelegate& delegate, const std::shared_ptr<TNConnection>& self) {
+            delegate.connectionDidFinishReceivingResource(self, resource->name, url, error);
+        });
 }
 
 } // namespace tarnivo

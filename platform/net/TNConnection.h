@@ -28,7 +28,8 @@ class TNConnectionDelegate {
     virtual void connectionDidStartReceivingResource(const std::shared_ptr<TNConnection>& connection,
                                                      const std::string& withName,
                                                      const std::shared_ptr<TNProgress>& with) = 0;
-    // `at` is absent when `withError` is present.
+    // `at` is absent when `withError` is present. The file is removed when this call returns: a delegate
+    // that keeps it moves it away.
     virtual void connectionDidFinishReceivingResource(const std::shared_ptr<TNConnection>& connection,
                                                       const std::string& withName,
                                                       const std::optional<std::filesystem::path>& at,
@@ -60,6 +61,9 @@ class TNConnection : public std::enable_shared_from_this<TNConnection> {
 
     void start();
     void disconnect();
+    // Resources are received only from here on (once the peer has authorized); before, their messages
+    // are ignored.
+    void acceptResources() { acceptsResources = true; }
     void send(std::string payload);
     // `completion` runs on the transport queue once the message was handed to the system, or failed.
     void sendBinary(std::uint8_t tag, std::string payload, Completion completion);
@@ -97,7 +101,8 @@ class TNConnection : public std::enable_shared_from_this<TNConnection> {
     bool isReady = false;
     bool helloReceived = false;
     bool live = false; // the link is the connection: false before begin() and after teardown
-    std::unique_ptr<IncomingResource> incomingResource;
+    std::atomic<bool> acceptsResources{false};
+    std::shared_ptr<IncomingResource> incomingResource;
 };
 
 } // namespace tarnivo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,10 @@ struct Parameters {
     std::size_t maximumMessageSize = 1 << 20;
     // A peer that stops reading while this much waits to be sent is dropped.
     std::size_t maximumQueuedBytes = 64u << 20;
+    // The most a link may hold in a received resource; bytes beyond it are not written.
+    std::int64_t maximumResourceSize = 64 << 20;
+    // Where received resources land, each in a fresh folder of its own: the temporary folder unless set.
+    std::filesystem::path resourceFolder;
 };
 
 // The key stored under "peerTransportKey" when it holds 32 bytes, else the key built in (the same in

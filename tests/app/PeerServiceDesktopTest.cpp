@@ -55,6 +55,11 @@ TEST_F(PeerServiceDesktopTest, IconsComeAsTiffOfTheirSizes)
         ASSERT_GT(icon.size(), 8u);
         EXPECT_EQ(icon.substr(0, 4), std::string("II*\0", 4));
     }
+    // A sidebar entry's symbol fits 24 × 24: its uncompressed pixels and a small header at most.
+    const std::string sidebar = desktop.sidebarIcon({SidebarImage::Kind::symbol, "clock", {}});
+    ASSERT_GT(sidebar.size(), 8u);
+    EXPECT_EQ(sidebar.substr(0, 4), std::string("II*\0", 4));
+    EXPECT_LE(sidebar.size(), 24u * 24u * 4u + 512u);
 }
 
 } // namespace

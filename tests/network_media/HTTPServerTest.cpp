@@ -22,13 +22,16 @@ std::string handlerReply(const std::string& text)
 struct HTTPServerTest : ::testing::Test, test::ServerFixture {
     void SetUp() override
     {
-        server->addHandler(HTTPMethod::get, "/DeviceDescription.xml",
-                           [](const QVHTTPMessage&) { return HTTPResponse::bytes(handlerReply("description")); });
-        server->addHandler(HTTPMethod::soapAction, "\"urn:x#Browse\"",
-                           [](const QVHTTPMessage& m) { return HTTPResponse::bytes(handlerReply("soap " + m.url())); });
+        server->addHandler(HTTPMethod::get, "/DeviceDescription.xml", [](const QVHTTPMessage&) {
+            return HTTPResponse::bytes(handlerReply("description"));
+        });
+        server->addHandler(HTTPMethod::soapAction, "\"urn:x#Browse\"", [](const QVHTTPMessage& m) {
+            return HTTPResponse::bytes(handlerReply("soap " + m.url()));
+        });
         server->addHandler(HTTPMethod::post, "/control",
                            [](const QVHTTPMessage&) { return HTTPResponse::bytes(handlerReply("post")); });
-        server->addHandler(HTTPMethod::get, "/nothing", [](const QVHTTPMessage&) { return HTTPResponse::empty(); });
+        server->addHandler(HTTPMethod::get, "/nothing",
+                           [](const QVHTTPMessage&) { return HTTPResponse::empty(); });
         ASSERT_TRUE(start());
     }
 };
@@ -52,8 +55,9 @@ TEST_F(HTTPServerTest, RoutesByMethodAndPathOrSoapActionAndHandsTheRestToTheDele
         SCOPED_TRACE(request);
         EXPECT_EQ(exchange(request), handlerReply(body));
     }
-    EXPECT_EQ(delegate->requests, (std::vector<std::string>{"GET /DeviceDescription.xml/../a", "GET /other",
-                                                            "HEAD /DeviceDescription.xml", "get /DeviceDescription.xml"}));
+    EXPECT_EQ(delegate->requests,
+              (std::vector<std::string>{"GET /DeviceDescription.xml/../a", "GET /other",
+                                        "HEAD /DeviceDescription.xml", "get /DeviceDescription.xml"}));
     // Nothing to answer: the connection ends without bytes.
     EXPECT_EQ(exchange(get("/nothing")), "");
 }
@@ -76,17 +80,28 @@ TEST_F(HTTPServerTest, AnswersARequestOnlyOnceItIsWholeAndRefusesWhatCanNeverBeO
     EXPECT_EQ(exchange(request4097), refused);
 
     const std::pair<std::string, bool> refusedCases[] = {
-        {"", true},                                                               // closed without a byte
-        {"GET /DeviceDescription.xml HTTP/1.1\r\nHost", true},                    // ended mid-head
-        {"POST /control HTTP/1.1\r\nContent-Length: 2\r\n\r\nabc", true},         // body longer than announced
-        {"POST /control HTTP/1.1\r\nContent-Length: -1\r\n\r\n", true},           // a negative length
-        {"\x16\x03\x01 not http\r\n\r\n", true},                                  // bytes the parser refuses
-        {"GET / HTTP/1.1\r\nX: \xff\r\n\r\n", false},                             // fields that are not text
-        {std::string(5000, 'x'), false},                                          // over the limit at once
+        {"", true},                                                       // closed without a byte
+        {"GET /DeviceDescription.xml HTTP/1.1\r\nHost", true},            // ended mid-head
+        {"POST /control HTTP/1.1\r\nContent-Length: 2\r\n\r\nabc", true}, // body longer than announced
+        {"POST /control HTTP/1.1\r\nContent-Length: -1\r\n\r\n", true},   // a negative length
+        {"\x16\x03\x01 not http\r\n\r\n", true},                          // bytes the parser refuses
+        {"GET / HTTP/1.1\r\nX: \xff\r\n\r\n", false},                     // fields that are not text
+        {std::string(5000, 'x'), false},                                  // over the limit at once
     };
     for (const auto& [request, endSending] : refusedCases) {
         SCOPED_TRACE(request.substr(0, 60));
         EXPECT_EQ(exchange(request, endSending), refused);
+    }
+}
+
+// Content-Length is read by the server's own number rule, so no text of it leaves a request waiting.
+TEST_F(HTTPServerTest, ReadsEveryContentLengthTextAtOnce)
+{
+    EXPECT_EQ(exchange("POST /control HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc"), handlerReply("post"));
+    for (const char* length : {"18446744073709551616", "9223372036854775808", "+0", "-0"}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(exchange(get("/DeviceDescription.xml", std::string("Content-Length: ") + length + "\r\n")),
+                  handlerReply("description"));
     }
 }
 
@@ -123,7 +138,8 @@ TEST_F(HTTPServerTest, StreamsFilesWholeOrByRange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range);
-        const auto reply = test::parseReply(exchange(get("/file/a", c.range.empty() ? "" : "Range: " + c.range + "\r\n")));
+        const auto reply =
+            test::parseReply(exchange(get("/file/a", c.range.empty() ? "" : "Range: " + c.range + "\r\n")));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, c.status);
         std::map<std::string, std::string> expected{{"Content-Length", std::to_string(c.length)},
@@ -159,8 +175,8 @@ TEST_F(HTTPServerTest, StreamsLargeFilesInPiecesAndNeverWhatIsNotARegularFile)
     EXPECT_EQ(whole->body.size(), content.size());
     EXPECT_TRUE(whole->body == content);
     const std::int64_t from = HTTPServer::pieceSize / 2, to = from + 3 * HTTPServer::pieceSize / 2 - 1;
-    auto part = test::parseReply(
-        exchange(get("/file/big", "Range: bytes=" + std::to_string(from) + "-" + std::to_string(to) + "\r\n")));
+    auto part = test::parseReply(exchange(
+        get("/file/big", "Range: bytes=" + std::to_string(from) + "-" + std::to_string(to) + "\r\n")));
     ASSERT_TRUE(part);
     EXPECT_EQ(part->status, 206);
     EXPECT_TRUE(part->body == content.substr(from, to - from + 1));
@@ -207,9 +223,27 @@ TEST(HTTPServerListener, ReplacesABusySavedPortOnceAndSavesTheNewOne)
 
     for (const std::int64_t saved : {0, -1, 65536})
         EXPECT_EQ(HTTPServer::loadPortFromPrefs(*[&] {
-            f.defaults.set(HTTPServer::lastPortKey, saved);
-            return &f.defaults;
-        }()), std::nullopt);
+                      f.defaults.set(HTTPServer::lastPortKey, saved);
+                      return &f.defaults;
+                  }()),
+                  std::nullopt);
+}
+
+// Players find the server by its DNS-SD advertisement: one per ready listener, withdrawn when it stops.
+TEST(HTTPServerListener, IsAdvertisedWhileItListens)
+{
+    test::ServerFixture f;
+    ASSERT_TRUE(f.start());
+    ASSERT_EQ(f.advertiser->asked.size(), 1u);
+    EXPECT_EQ(f.advertiser->asked[0].name, "Kim’s Laptop");
+    EXPECT_EQ(f.advertiser->asked[0].type, "_kxhttp._tcp");
+    EXPECT_EQ(f.advertiser->asked[0].port, f.port());
+    EXPECT_EQ(f.advertiser->live(), 1);
+    f.server->stop();
+    EXPECT_EQ(f.advertiser->live(), 0);
+    ASSERT_TRUE(f.start());
+    EXPECT_EQ(f.advertiser->asked.size(), 2u);
+    EXPECT_EQ(f.advertiser->live(), 1);
 }
 
 // Binds a TCP socket to the port on 127.0.0.1, as a new listener would.

@@ -11,6 +11,7 @@
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core/UtilsTestSupport.h"
+#include "tests/platform_net/FakeAdvertiser.h"
 #include "tests/platform_net/LoopbackSockets.h"
 
 namespace tarnivo::test {
@@ -66,6 +67,7 @@ struct ServerFixture {
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::weak_ptr<int> sleepHold;
     int sleepHolds = 0;
+    std::shared_ptr<FakeAdvertiser> advertiser = std::make_shared<FakeAdvertiser>();
     std::shared_ptr<HTTPServer> server;
 
     explicit ServerFixture(Clock::Duration readTimeout = std::chrono::seconds(60))
@@ -85,6 +87,8 @@ struct ServerFixture {
             chosen.numericHostName = "192.168.1.20";
             return std::optional(chosen);
         };
+        environment.advertiser = advertiser;
+        environment.serviceName = [] { return std::string("Kim’s Laptop"); };
         server = HTTPServer::make(environment);
         server->setDelegate(delegate);
     }

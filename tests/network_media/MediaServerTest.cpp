@@ -16,7 +16,10 @@ namespace {
 using Kind = HTTPServerStatusStatistics::EventStatusType::Kind;
 
 struct RecordingStatus : MediaServerDelegate {
-    void showStatistics(const HTTPServerStatusStatistics& stats) override { kinds.push_back(stats.lastEvent.kind); }
+    void showStatistics(const HTTPServerStatusStatistics& stats) override
+    {
+        kinds.push_back(stats.lastEvent.kind);
+    }
     std::vector<Kind> kinds;
 };
 
@@ -47,9 +50,13 @@ std::string bodyOf(const std::string& reply)
 
 std::string unescaped(std::string text)
 {
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#x27;", "'"}, {"&#40;", "("}, {"&#41;", ")"},
-             {"&amp;", "&"}}) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"&lt;", "<"},
+                                                                                   {"&gt;", ">"},
+                                                                                   {"&quot;", "\""},
+                                                                                   {"&#x27;", "'"},
+                                                                                   {"&#40;", "("},
+                                                                                   {"&#41;", ")"},
+                                                                                   {"&amp;", "&"}}) {
         for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
     }
@@ -59,9 +66,11 @@ std::string unescaped(std::string text)
 std::string browseBody(const std::string& id, const std::string& count = "<RequestedCount>0</RequestedCount>")
 {
     return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-           "<u:Browse xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\"><ObjectID>" + id +
+           "<u:Browse xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\"><ObjectID>" +
+           id +
            "</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag><Filter>*</Filter>"
-           "<StartingIndex>0</StartingIndex>" + count + "<SortCriteria></SortCriteria></u:Browse></s:Body></s:Envelope>";
+           "<StartingIndex>0</StartingIndex>" +
+           count + "<SortCriteria></SortCriteria></u:Browse></s:Body></s:Envelope>";
 }
 
 struct MediaServerFixture : ::testing::Test {
@@ -115,10 +124,12 @@ struct MediaServerFixture : ::testing::Test {
         server->startup();
         ASSERT_TRUE(eventually([&] { return server->currentEnvironment().has_value(); }));
     }
-    std::string answer(const std::string& method, const std::string& path, std::map<std::string, std::string> headers = {},
+    std::string answer(const std::string& method, const std::string& path,
+                       std::map<std::string, std::string> headers = {},
                        std::optional<std::string> body = std::nullopt)
     {
-        const auto response = server->request(QVHTTPMessage(0, std::move(headers), std::move(body), method, path));
+        const auto response =
+            server->request(QVHTTPMessage(0, std::move(headers), std::move(body), method, path));
         if (response.kind == HTTPResponse::Kind::file)
             return "file:" + response.file.string();
         if (response.kind == HTTPResponse::Kind::empty)
@@ -127,7 +138,8 @@ struct MediaServerFixture : ::testing::Test {
     }
     std::string browse(const std::string& id, const std::string& count = "<RequestedCount>0</RequestedCount>")
     {
-        return answer("POST", "/any", {{"SOAPACTION", "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\""}},
+        return answer("POST", "/any",
+                      {{"SOAPACTION", "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\""}},
                       browseBody(id, count));
     }
     // The DIDL-Lite of a Browse reply, unescaped once as a player's XML reader does, and its NumberReturned.
@@ -172,6 +184,33 @@ TEST_F(MediaServerFixture, TheSwitchStartsAndStopsOnce)
     EXPECT_FALSE(server->isRunning());
     EXPECT_FALSE(server->httpServer()->port());
     EXPECT_EQ(status->kinds, (std::vector<Kind>{Kind::on, Kind::off}));
+}
+
+// The pane tells where players reach the server, or why they cannot.
+TEST_F(MediaServerFixture, TheStatusSaysWherePlayersReachTheServer)
+{
+    HTTPServerStatusStatistics stats;
+    EXPECT_EQ(server->statusText(stats), "Off");
+    switchOn();
+    stats.lastEvent.kind = Kind::on;
+    EXPECT_EQ(server->statusText(stats),
+              "On at http://127.0.0.1:" + std::to_string(*server->httpServer()->port()));
+
+    const MediaServerEnvironment at{"192.168.1.20", 52100};
+    stats.lastEvent.kind = Kind::streaming;
+    stats.lastEvent.file = "/media/Film.mp4";
+    EXPECT_EQ(MediaServer::statusText(stats, at, true),
+              "Streaming \u201cFilm.mp4\u201d at http://192.168.1.20:52100");
+    stats.lastEvent.kind = Kind::browsing;
+    EXPECT_EQ(
+        MediaServer::statusText(stats, std::nullopt, true),
+        "A player is browsing, but players cannot reach it: this computer has no network address (IPv4) "
+        "besides its own loopback");
+    stats.lastEvent.kind = Kind::on;
+    EXPECT_EQ(MediaServer::statusText(stats, std::nullopt, false), "On");
+    stats.lastEvent.kind = Kind::error;
+    stats.lastEvent.error = Error{"HTTPServer", 1, "The send failed."};
+    EXPECT_EQ(MediaServer::statusText(stats, at, true), "Error: The send failed.");
 }
 
 TEST_F(MediaServerFixture, ActiveHoursTurnTheServerOnAndOff)
@@ -232,10 +271,13 @@ TEST_F(MediaServerFixture, BrowseListsTheRootAndAFolderWhole)
     switchOn();
 
     // Before its address is known the server answers a Browse with an empty body.
-    EXPECT_TRUE(bodyOf(make()->request(QVHTTPMessage(0, {{"SOAPACTION", "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\""}},
-                                                     browseBody("0"), "POST", "/"))
-                           .data)
-                    .empty());
+    EXPECT_TRUE(
+        bodyOf(make()
+                   ->request(QVHTTPMessage(
+                       0, {{"SOAPACTION", "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\""}},
+                       browseBody("0"), "POST", "/"))
+                   .data)
+            .empty());
 
     const auto raw = bodyOf(browse("0"));
     EXPECT_NE(raw.find("Tom &amp;amp; Jerry &amp;#40;1940&amp;#41;"), std::string::npos);
@@ -260,7 +302,8 @@ TEST_F(MediaServerFixture, BrowseListsTheRootAndAFolderWhole)
     const auto [single, one] = browsed(file);
     EXPECT_EQ(one, "1");
     EXPECT_NE(single.find("parentID=\"dummy\""), std::string::npos);
-    const std::string url = "http://127.0.0.1:" + std::to_string(*server->httpServer()->port()) + "/file/" + file + "/";
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(*server->httpServer()->port()) + "/file/" + file + "/";
     EXPECT_NE(single.find(">" + url + "</res>"), std::string::npos);
     EXPECT_EQ(browsed("i999").second, "0");
 
@@ -288,7 +331,8 @@ TEST_F(MediaServerFixture, EveryOtherRequestGetsItsFixedAnswer)
     const std::string bare = MediaServer::bareReply();
     const std::string uuid = server->serverUUID();
     const auto soap = [](const std::string& action) {
-        return std::map<std::string, std::string>{{"SOAPACTION", "\"urn:schemas-upnp-org:service:ContentDirectory:1#" + action + "\""}};
+        return std::map<std::string, std::string>{
+            {"SOAPACTION", "\"urn:schemas-upnp-org:service:ContentDirectory:1#" + action + "\""}};
     };
     struct Case {
         std::string method, path;
@@ -317,13 +361,16 @@ TEST_F(MediaServerFixture, EveryOtherRequestGetsItsFixedAnswer)
         EXPECT_EQ(answer(c.method, c.path, c.headers, c.body), c.expected) << c.method << " " << c.path;
 
     // Without a RequestedCount a Browse is answered.
-    EXPECT_NE(answer("POST", "/", soap("Browse"), "<a><ObjectID>0</ObjectID><Filter>*</Filter><SortCriteria/></a>").find("NumberReturned>4<"),
-              std::string::npos);
+    EXPECT_NE(
+        answer("POST", "/", soap("Browse"), "<a><ObjectID>0</ObjectID><Filter>*</Filter><SortCriteria/></a>")
+            .find("NumberReturned>4<"),
+        std::string::npos);
     const auto description = answer("GET", "/ContentDirectory/" + uuid + "/scpd.xml");
     EXPECT_EQ(description, answer("GET", "/ConnectionManager/" + uuid + "/scpd.xml"));
     EXPECT_NE(description.find("<name>GetSystemUpdateID</name>"), std::string::npos);
     EXPECT_TRUE(XMLUnpacker::decode(bodyOf(description)));
-    for (const auto& [action, element] : {std::pair("GetSearchCapabilities", "SearchCaps"), std::pair("GetSortCapabilities", "SortCaps")}) {
+    for (const auto& [action, element] :
+         {std::pair("GetSearchCapabilities", "SearchCaps"), std::pair("GetSortCapabilities", "SortCaps")}) {
         const auto xml = XMLUnpacker::decode(bodyOf(answer("POST", "/", soap(action))));
         ASSERT_TRUE(xml);
         EXPECT_EQ(xml->elements.at(element), "dc:title");
@@ -342,8 +389,9 @@ TEST_F(MediaServerFixture, PlayersReachTheDescriptionsOverTheNetwork)
     const auto device = fetch("GET /DeviceDescription.xml HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_NE(device.find("<friendlyName>Tarnivo Media Server</friendlyName>"), std::string::npos);
     EXPECT_NE(device.find(server->serverUUID()), std::string::npos);
-    const auto protocols = fetch("POST /ConnectionManager/control HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n"
-                                 "SOAPACTION: \"urn:schemas-upnp-org:service:ConnectionManager:1#GetProtocolInfo\"\r\n\r\n");
+    const auto protocols =
+        fetch("POST /ConnectionManager/control HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n"
+              "SOAPACTION: \"urn:schemas-upnp-org:service:ConnectionManager:1#GetProtocolInfo\"\r\n\r\n");
     EXPECT_NE(protocols.find("GetProtocolInfoResponse"), std::string::npos);
 }
 
@@ -361,12 +409,14 @@ TEST_F(MediaServerFixture, AControlPointBrowsesTheViewsAndTheFoldersAndStreams)
 
     const auto output = folder.path / "walk.json";
     ASSERT_EQ(test::runToEnd({"/usr/bin/python3", TARNIVO_MEDIA_TESTS_DIR "/upnp_browse.py",
-                              "http://127.0.0.1:" + std::to_string(*server->httpServer()->port()), output.string()}),
+                              "http://127.0.0.1:" + std::to_string(*server->httpServer()->port()),
+                              output.string()}),
               0);
     std::ifstream in(output);
     const auto walk = nlohmann::json::parse(in);
     EXPECT_EQ(walk["name"], "Tarnivo Media Server");
-    EXPECT_EQ(walk["actions"], nlohmann::json({"Browse", "GetSearchCapabilities", "GetSortCapabilities", "GetSystemUpdateID"}));
+    EXPECT_EQ(walk["actions"], nlohmann::json({"Browse", "GetSearchCapabilities", "GetSortCapabilities",
+                                               "GetSystemUpdateID"}));
     std::vector<std::string> roots;
     for (const auto& container : walk["root"]["containers"])
         roots.push_back(container["title"]);

@@ -4,6 +4,9 @@
 #include "network/media/SSDP.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_net/LoopbackSockets.h"
+#include "tests/platform_net/SocketAddresses.h"
+
+#include <net/if.h>
 
 namespace tarnivo {
 namespace {
@@ -14,14 +17,15 @@ const std::string location = base + "/DeviceDescription.xml";
 
 std::string search(const std::string& target, const std::string& field = "ST")
 {
-    return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n" + field + ": " +
-           target + "\r\n\r\n";
+    return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n" +
+           field + ": " + target + "\r\n\r\n";
 }
 
 const std::vector<std::pair<std::string, std::string>> targets = {
     {"upnp:rootdevice", "uuid:" + uuid + "::upnp:rootdevice"},
     {"uuid:" + uuid, "uuid:" + uuid},
-    {"urn:schemas-upnp-org:device:MediaServer:1", "uuid:" + uuid + "::urn:schemas-upnp-org:device:MediaServer:1"},
+    {"urn:schemas-upnp-org:device:MediaServer:1",
+     "uuid:" + uuid + "::urn:schemas-upnp-org:device:MediaServer:1"},
     {"urn:schemas-upnp-org:service:ContentDirectory:1",
      "uuid:" + uuid + "::urn:schemas-upnp-org:service:ContentDirectory:1"},
     {"urn:schemas-upnp-org:service:ConnectionManager:1",
@@ -38,8 +42,8 @@ std::string notify(const std::string& nts, const std::pair<std::string, std::str
 std::string reply(const std::pair<std::string, std::string>& target)
 {
     return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=600\r\nEXT:\r\nLOCATION: " + location +
-           "\r\nSERVER: UPnP/1.0 DLNADOC/1.50 vantrelle/1.0.0\r\nST: " + target.first + "\r\nUSN: " + target.second +
-           "\r\n\r\n";
+           "\r\nSERVER: UPnP/1.0 DLNADOC/1.50 vantrelle/1.0.0\r\nST: " + target.first +
+           "\r\nUSN: " + target.second + "\r\n\r\n";
 }
 
 // The service on loopback: its group is a socket of the test, its endpoint on a free port.
@@ -47,7 +51,18 @@ struct SSDPOnLoopback : ::testing::Test {
     test::ScopedRunLoop run;
     test::LoopbackDatagrams group;
     test::LoopbackDatagrams client;
-    std::shared_ptr<SSDP> ssdp = std::make_shared<SSDP>(SSDP::Environment{"127.0.0.1", group.port, 0});
+    static NetworkInterface network(const char* address, const char* mask)
+    {
+        return NetworkInterface::networkInterface(
+            {"lo", IFF_UP | IFF_RUNNING, test::ipv4(address), test::ipv4(mask), std::nullopt});
+    }
+    // The machine's interfaces as the service sees them, and how often it looked.
+    std::vector<NetworkInterface> networks{network("127.0.0.1", "255.0.0.0")};
+    int looked = 0;
+    std::shared_ptr<SSDP> ssdp = std::make_shared<SSDP>(SSDP::Environment{"127.0.0.1", group.port, 0, [this] {
+                                                                              ++looked;
+                                                                              return networks;
+                                                                          }});
 
     void TearDown() override { ssdp->stop(); }
 
@@ -82,6 +97,48 @@ TEST_F(SSDPOnLoopback, AnswersASearchWithFiveRepliesAndThenAnnounces)
     ASSERT_TRUE(waitFor(5, 15));
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(group.received[10 + i], notify("ssdp:byebye", targets[i]));
+}
+
+// Replies go only to senders on the networks of this machine's interfaces, or anyone could aim ten
+// datagrams at a third party with one forged search.
+TEST_F(SSDPOnLoopback, AnswersOnlySendersOnTheLocalNetworks)
+{
+    ssdp->publish(uuid, base);
+    ASSERT_TRUE(waitFor(0, 5));
+    networks = {network("192.168.1.20", "255.255.255.0"), network("127.0.0.2", "255.255.255.255")};
+    client.sendTo(endpointPort(), search("ssdp:all"));
+    ASSERT_TRUE(run.loop->runUntil([&] { return looked == 1; }));
+    networks = {network("127.0.0.1", "255.255.255.255")};
+    client.sendTo(endpointPort(), search("ssdp:all"));
+    ASSERT_TRUE(waitFor(5, 10));
+    ssdp->byebye();
+    ASSERT_TRUE(waitFor(5, 15));
+    EXPECT_EQ(client.received.size(), 5u);
+    EXPECT_EQ(group.received[10], notify("ssdp:byebye", targets[0]));
+}
+
+TEST(NetworkingSupport, ASenderIsLocalWhenOnTheNetworkOfAnInterfaceThatIsUp)
+{
+    auto entry = [](std::uint32_t flags, const char* address, std::optional<const char*> mask) {
+        return NetworkInterface::networkInterface({"eth0", flags, test::ipv4(address),
+                                                   mask ? std::optional(test::ipv4(*mask)) : std::nullopt,
+                                                   std::nullopt});
+    };
+    const std::uint32_t up = IFF_UP | IFF_RUNNING;
+    const std::vector<NetworkInterface> table{entry(up, "192.168.1.20", "255.255.255.0"),
+                                              entry(IFF_UP, "10.0.0.1", "255.0.0.0"),
+                                              entry(up, "172.16.0.1", std::nullopt)};
+    struct Case {
+        std::string sender;
+        bool local;
+    } cases[] = {
+        {test::ipv4("192.168.1.77", 5000), true}, {test::ipv4("192.168.2.77", 5000), false},
+        {test::ipv4("10.1.2.3", 5000), false},    {test::ipv4("172.16.0.1", 5000), false},
+        {test::ipv6("fe80::1"), false},           {std::string(4, '\0'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NetworkingSupport::isOnALocalNetwork(c.sender, table), c.local)
+            << NetworkingSupport::numericHostName(c.sender).value_or("?");
 }
 
 TEST_F(SSDPOnLoopback, IgnoresOtherTargetsMethodsAndPartialDatagrams)

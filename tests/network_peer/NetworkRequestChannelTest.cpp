@@ -21,7 +21,7 @@ class NetworkRequestChannelTest : public PeerServiceFixture {
         NetworkRequestChannel::routeMaps["Echo"] = [this](const auto& channel, std::string_view,
                                                           const std::string& id) {
             callers.push_back(channel);
-            return encoded(NetworkRequestError{id, 0});
+            return encoded(NetworkRequestError{{id, 0}});
         };
         NetworkRequestChannel::routeMaps["Empty"] = [](const auto&, std::string_view, const std::string&) {
             return std::string();

@@ -12,7 +12,6 @@
 #include "network/peer/NetworkingKeyPrompt.h"
 #include "network/peer/PeerAuthorization.h"
 #include "network/peer/PeerFileServices.h"
-#include "network/peer/RemoteScripts.h"
 #include "network/peer/TNAuth.h"
 #include "tests/core/TempFolder.h"
 #include "tests/network_peer/PeerServiceTestSupport.h"
@@ -56,6 +55,10 @@ class FakeDesktop : public PeerDesktop {
     {
         return extension == "none" ? "" : "type " + extension;
     }
+    std::string sidebarIcon(const SidebarImage& image) override
+    {
+        return image.name == "none" ? "" : "icon " + image.name;
+    }
 };
 
 // The device's proof, computed here as the device does.
@@ -82,10 +85,11 @@ class PeerAuthorizationTest : public PeerServiceFixture {
             session.search.defaults = &defaults;
             session.search.clock = clock;
             session.parse = tokenCommandsContext({}, &defaults);
+            session.sidebarSections = [this] { return sidebar; };
             return session;
         };
         env.diskPaths = [] { return std::vector<std::string>{"/", "/media/Backup", "/media/NoIcon"}; };
-        env.scriptsFolder = folder.path / "scripts";
+        env.scripter = scripter;
         env.clock = clock;
         env.defaults = &defaults;
         desktop->disksWithoutIcon = {"/media/NoIcon"};
@@ -113,11 +117,13 @@ class PeerAuthorizationTest : public PeerServiceFixture {
         EXPECT_TRUE(loop->runUntil([&] { return desktop->presented.size() > before; }));
         return desktop->presented.empty() ? "" : desktop->presented.back();
     }
-    std::optional<json> redeem(PeerTestClient& client, const std::string& key, const std::string& uuid = deviceUUID)
+    std::optional<json> redeem(PeerTestClient& client, const std::string& key,
+                               const std::string& uuid = deviceUUID)
     {
-        return request(client, json{{"ROUTE", "RedeemPairingKeyRequest"}, {"ID", "r"}, {"remoteClientUUID", uuid},
-                                    {"key", key}}
-                                   .dump());
+        return request(
+            client,
+            json{{"ROUTE", "RedeemPairingKeyRequest"}, {"ID", "r"}, {"remoteClientUUID", uuid}, {"key", key}}
+                .dump());
     }
     static std::string digits(std::string code)
     {
@@ -157,10 +163,25 @@ class PeerAuthorizationTest : public PeerServiceFixture {
         return session == SearchManagerForNetworks::activeChannels.end() ? nullptr : session->second;
     }
 
+    // Lists the scripts folder as the program does when it becomes active.
+    void listScripts()
+    {
+        scripter->update();
+        scripter->waitForWork();
+        loop->runUntilIdle();
+    }
+
     TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
+    std::vector<SidebarNode::Ptr> sidebar;
+    std::vector<Error> scriptAlerts;
+    std::shared_ptr<Scripter> scripter = std::make_shared<Scripter>(
+        Scripter::Environment{.folder = folder.path / "scripts",
+                              .appendToLog = [](const std::string&) {},
+                              .showError = [this](const Error& error) { scriptAlerts.push_back(error); }});
     std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
-    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
+    std::shared_ptr<ScriptedEngine> engine =
+        std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
 };
 
 } // namespace
@@ -168,8 +189,18 @@ class PeerAuthorizationTest : public PeerServiceFixture {
 TEST_F(PeerAuthorizationTest, ADeviceWithTheShownCodeGetsATokenAndItsProofAuthorizesTheChannel)
 {
     defaults.set(PeerAuthorization::lastSearchLocationKey, DefaultsValue(std::string("/media/Backup")));
-    std::ofstream(folder.path / "scripts" / "Tidy.remote.sh") << "true\n";
-    std::ofstream(folder.path / "scripts" / "Local.sh") << "true\n";
+    std::ofstream(folder.path / "scripts" / "Tidy.remote.shell") << "true\n";
+    std::ofstream(folder.path / "scripts" / "Local.shell") << "true\n";
+    std::ofstream(folder.path / "scripts" / "notes.remote.txt") << "true\n";
+    listScripts();
+    const SidebarImage clock{SidebarImage::Kind::symbol, "clock", {}},
+        none{SidebarImage::Kind::symbol, "none", {}};
+    sidebar = {SidebarNode::group(
+        GroupKey::contentChanged,
+        {std::make_shared<SidebarNode>(SidebarNodeCategory::query, "Recently", std::string(": recent"),
+                                       clock),
+         std::make_shared<SidebarNode>(SidebarNodeCategory::query, "Plain", std::string(": plain"), none)},
+        std::nullopt)};
     auto& client = connectedClient();
     Logger::shouldLog = true;
     ::testing::internal::CaptureStdout();
@@ -200,11 +231,20 @@ TEST_F(PeerAuthorizationTest, ADeviceWithTheShownCodeGetsATokenAndItsProofAuthor
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["errorCode"], 0);
     EXPECT_EQ((*reply)["computerIconAsTIFF"], base64Encode("computer"));
-    EXPECT_EQ((*reply)["disks"],
-              json::parse(R"([{"path":"/","name":"/","iconAsTIFF":")" + base64Encode("disk /") +
-                          R"(","wasLastUsedByUser":false},{"path":"/media/Backup","name":"Backup","iconAsTIFF":")" +
-                          base64Encode("disk /media/Backup") + R"(","wasLastUsedByUser":true}])"));
-    EXPECT_EQ((*reply)["remoteStripts"], json::parse(R"(["Tidy.remote.sh"])"));
+    EXPECT_EQ(
+        (*reply)["disks"],
+        json::parse(R"([{"path":"/","name":"/","iconAsTIFF":")" + base64Encode("disk /") +
+                    R"(","wasLastUsedByUser":false},{"path":"/media/Backup","name":"Backup","iconAsTIFF":")" +
+                    base64Encode("disk /media/Backup") + R"(","wasLastUsedByUser":true}])"));
+    EXPECT_EQ((*reply)["remoteStripts"], json::parse(R"(["Tidy.remote.shell"])"));
+    // Each node carries its icon as drawn here; a node without one, or whose icon draws nothing, goes
+    // without.
+    EXPECT_EQ(
+        (*reply)["sideBarNodes"],
+        json::parse(R"([{"type":6,"name":"Changed","queryString":"","image":"","children":[)"
+                    R"({"type":1,"name":"Recently","queryString":": recent","children":[],"image":")" +
+                    base64Encode("icon clock") +
+                    R"("},{"type":1,"name":"Plain","queryString":": plain","children":[],"image":""}]}])"));
     EXPECT_EQ(SearchManagerForNetworks::activeChannels.size(), 1u);
     EXPECT_EQ(errorCode(client, R"({"ROUTE":"PollForResultsRequest","ID":"q"})"), 0);
 }
@@ -222,9 +262,11 @@ TEST_F(PeerAuthorizationTest, CodesAreSpentByAnyAttemptAndValidForThreeMinutes)
         {"the digits", [](const std::string& d) { return d; }, 0, 0},
         {"exactly at the end of its validity", [](const std::string& d) { return d; }, 180, 0},
         {"a second too late", [](const std::string& d) { return d; }, 181, 9002},
-        {"with its blanks", [](const std::string& d) { return d.substr(0, 3) + " " + d.substr(3, 3) + " " + d.substr(6); },
-         0, 9002},
-        {"another code", [](const std::string& d) { return d == "100100100" ? "100100101" : "100100100"; }, 0, 9002},
+        {"with its blanks",
+         [](const std::string& d) { return d.substr(0, 3) + " " + d.substr(3, 3) + " " + d.substr(6); }, 0,
+         9002},
+        {"another code", [](const std::string& d) { return d == "100100100" ? "100100101" : "100100100"; }, 0,
+         9002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -307,9 +349,10 @@ TEST_F(PeerAuthorizationTest, OnlyAFreshNonceAndTheRightProofAuthorize)
         std::string uuid;
     };
     const Case refused[] = {
-        {"UUID before nonce", [&](const std::string& x) { return proofOf(token, deviceUUID + x); }, deviceUUID},
-        {"keyed by the token's bytes", [&](const std::string& x) { return proofOf(*base64Decode(token), x + deviceUUID); },
+        {"UUID before nonce", [&](const std::string& x) { return proofOf(token, deviceUUID + x); },
          deviceUUID},
+        {"keyed by the token's bytes",
+         [&](const std::string& x) { return proofOf(*base64Decode(token), x + deviceUUID); }, deviceUUID},
         {"a truncated proof", [&](const std::string& x) { return proofFor(x).substr(0, 16); }, deviceUUID},
         {"a device never paired",
          [&](const std::string& x) { return proofOf(token, x + "0A0B0C0D-0000-4000-8000-0000000000BB"); },
@@ -328,7 +371,8 @@ TEST_F(PeerAuthorizationTest, OnlyAFreshNonceAndTheRightProofAuthorize)
     EXPECT_EQ((*authorize(client, proofFor(fresh)))["errorCode"], 0);
     EXPECT_EQ((*authorize(client, proofFor(fresh)))["errorCode"], 9002);
     auto session = SearchManagerForNetworks::activeChannels.at(maker->channels.back());
-    session->addSearchResults({SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = "/kept.txt"})});
+    session->addSearchResults(
+        {SearchResult({.supplier = SearchResultSupplier::fileSystem, .path = "/kept.txt"})});
     EXPECT_EQ((*authorize(client, proofFor(nonce(client))))["errorCode"], 0);
     EXPECT_EQ(SearchManagerForNetworks::activeChannels.at(maker->channels.back()), session);
     EXPECT_EQ(session->allResults().size(), 1u);
@@ -389,6 +433,54 @@ TEST_F(PeerAuthorizationTest, AClosedChannelLosesItsNonceAndSession)
     EXPECT_TRUE(SearchManagerForNetworks::activeChannels.empty());
 }
 
+// The transport key is the same in every copy: only a paired device may leave files here, and what it
+// sends is gone once told.
+TEST_F(PeerAuthorizationTest, OnlyAnAuthorizedDeviceLeavesResourcesAndTheyDoNotStay)
+{
+    const std::string begin = R"({"kind":"resourceBegin","name":"fill","size":1000000})";
+    const std::string end = R"({"kind":"resourceEnd"})";
+    auto push = [&](PeerTestClient& client) {
+        return offMain(*loop, [&] {
+            boost::system::error_code ec = client.sendText(begin);
+            ec = ec ? ec : client.sendBinary("\x01" + std::string(1000, 'x'));
+            return ec ? ec : client.sendText(end);
+        });
+    };
+    std::vector<std::string> seen;
+    auto watch = [&](const std::shared_ptr<NetworkRequestChannel>& channel) {
+        struct Watcher final : NetworkRequestChannelDelegate {
+            std::vector<std::string>* seen;
+            void stateChanged(TNSessionState) override {}
+            void fileDownloadProgress(const std::shared_ptr<TNProgress>&) override {}
+            void fileDownloadComplete(const std::optional<Error>&,
+                                      const std::optional<std::filesystem::path>& file) override
+            {
+                seen->push_back(file && std::filesystem::exists(*file) ? "file" : "none");
+            }
+        };
+        auto watcher = std::make_unique<Watcher>();
+        watcher->seen = &seen;
+        channel->delegate = std::move(watcher);
+    };
+
+    auto& stranger = connectedClient();
+    watch(maker->channels.back());
+    ASSERT_FALSE(push(stranger));
+    // A request after the push shows that the push was read.
+    EXPECT_TRUE(request(stranger, R"({"ROUTE":"ChallengeRequest","ID":"c","remoteClientUUID":"x"})"));
+    loop->runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(resources.path));
+
+    auto& device = connectedClient();
+    watch(maker->channels.back());
+    ASSERT_TRUE(authorized(device));
+    ASSERT_FALSE(push(device));
+    ASSERT_TRUE(loop->runUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{"file"});
+    ASSERT_TRUE(loop->runUntil([&] { return std::filesystem::is_empty(resources.path); }));
+}
+
 namespace {
 
 class PeerFileServicesTest : public PeerAuthorizationTest {
@@ -400,15 +492,24 @@ class PeerFileServicesTest : public PeerAuthorizationTest {
         std::ofstream(folder.path / "found" / "report.txt") << "the report";
         std::ofstream(folder.path / "found" / "empty.txt");
         std::ofstream(folder.path / "secret" / "key.txt") << "not for peers";
-        std::filesystem::create_symlink(folder.path / "secret" / "key.txt", folder.path / "found" / "link.txt");
+        std::filesystem::create_symlink(folder.path / "secret" / "key.txt",
+                                        folder.path / "found" / "link.txt");
         std::filesystem::create_directory_symlink(folder.path / "secret", folder.path / "found" / "linked");
     }
     // The UUID text of a result the session accepted at `path`.
-    std::string accepted(SearchManagerForNetworks& session, const std::filesystem::path& path, bool folder = false)
+    std::string accepted(SearchManagerForNetworks& session, const std::filesystem::path& path,
+                         bool folder = false)
     {
-        SearchResult result({.supplier = SearchResultSupplier::fileSystem, .path = path.string(), .isDirectory = folder});
+        SearchResult result(
+            {.supplier = SearchResultSupplier::fileSystem, .path = path.string(), .isDirectory = folder});
         session.addSearchResults({result});
         return result.id().toUpperString();
+    }
+    static std::string lowercased(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
     }
     std::string fileRequest(const std::string& route, const std::string& uuid)
     {
@@ -424,17 +525,25 @@ TEST_F(PeerFileServicesTest, ADownloadSendsOnlyAFoundRegularFileItself)
     auto session = authorized(client);
     ASSERT_TRUE(session);
     const auto found = folder.path / "found";
-    const std::pair<std::string, const char*> refused[] = {
-        {accepted(*session, found / "link.txt"), "a link to a file elsewhere"},
-        {accepted(*session, found / "linked" / "key.txt"), "a file through a linked folder"},
-        {accepted(*session, found / ".." / "secret" / "key.txt"), "a path through \"..\""},
-        {accepted(*session, found, true), "a folder"},
-        {"0A0B0C0D-0000-4000-8000-00000000000F", "a UUID no result has"},
-        {"not a uuid", "no UUID"},
+    // A digest request names a found file too, but a link or a folder gets an empty map.
+    struct Case {
+        std::string uuid;
+        const char* what;
+        std::int64_t digestsCode;
     };
-    for (const auto& [uuid, what] : refused) {
-        SCOPED_TRACE(what);
-        EXPECT_EQ(errorCode(client, fileRequest("DownloadFileRequest", uuid)), 9004);
+    const Case refused[] = {
+        {accepted(*session, found / "link.txt"), "a link to a file elsewhere", 0},
+        {accepted(*session, found / "linked" / "key.txt"), "a file through a linked folder", 0},
+        {accepted(*session, found / ".." / "secret" / "key.txt"), "a path through \"..\"", 0},
+        {accepted(*session, found, true), "a folder", 0},
+        {"0A0B0C0D-0000-4000-8000-00000000000F", "a UUID no result has", 9004},
+        {"not a uuid", "no UUID", 9004},
+        {lowercased(accepted(*session, found / "report.txt")), "a found file's UUID in lower case", 9004},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorCode(client, fileRequest("DownloadFileRequest", c.uuid)), 9004);
+        EXPECT_EQ(errorCode(client, fileRequest("CalculateHashesRequest", c.uuid)), c.digestsCode);
     }
 
     std::string uuid = accepted(*session, found / "report.txt");
@@ -471,7 +580,8 @@ TEST_F(PeerFileServicesTest, DigestsComeForFoundRegularFilesUnderTheirKeys)
     auto& client = connectedClient();
     auto session = authorized(client);
     ASSERT_TRUE(session);
-    auto empty = request(client, fileRequest("CalculateHashesRequest", accepted(*session, folder.path / "found" / "empty.txt")));
+    auto empty = request(client, fileRequest("CalculateHashesRequest",
+                                             accepted(*session, folder.path / "found" / "empty.txt")));
     ASSERT_TRUE(empty);
     EXPECT_EQ((*empty)["errorCode"], 0);
     EXPECT_EQ((*empty)["results"],
@@ -480,8 +590,10 @@ TEST_F(PeerFileServicesTest, DigestsComeForFoundRegularFilesUnderTheirKeys)
                     {"sha1", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
                     {"sha244", "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"},
                     {"sha256", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-                    {"sha384", "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
-                    {"sha512", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"}}));
+                    {"sha384", "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f6"
+                               "5fbd51ad2f14898b95b"},
+                    {"sha512", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f"
+                               "2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"}}));
     struct Case {
         std::filesystem::path path;
         const char* what;
@@ -496,7 +608,9 @@ TEST_F(PeerFileServicesTest, DigestsComeForFoundRegularFilesUnderTheirKeys)
         auto reply = request(client, fileRequest("CalculateHashesRequest", accepted(*session, c.path)));
         EXPECT_EQ(*reply, json::parse(R"({"REPLYING_TO_ID":"f","errorCode":0,"results":{}})"));
     }
-    EXPECT_EQ(errorCode(client, fileRequest("CalculateHashesRequest", "0A0B0C0D-0000-4000-8000-00000000000F")), 9004);
+    EXPECT_EQ(
+        errorCode(client, fileRequest("CalculateHashesRequest", "0A0B0C0D-0000-4000-8000-00000000000F")),
+        9004);
 }
 
 TEST_F(PeerFileServicesTest, IconsComeForTheFolderAndEachExtension)
@@ -514,7 +628,8 @@ TEST_F(PeerFileServicesTest, IconsComeForTheFolderAndEachExtension)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.extensions));
-        auto reply = request(client, json{{"ROUTE", "IconsRequest"}, {"ID", "i"}, {"extensions", c.extensions}}.dump());
+        auto reply = request(
+            client, json{{"ROUTE", "IconsRequest"}, {"ID", "i"}, {"extensions", c.extensions}}.dump());
         ASSERT_TRUE(reply);
         json expected = json::object();
         for (const auto& [key, icon] : c.icons)
@@ -531,30 +646,36 @@ TEST_F(PeerFileServicesTest, APeerRunsOnlyRemoteScriptsOfTheScriptsFolder)
     auto script = [&](const std::filesystem::path& path, bool executable) {
         std::ofstream(path) << "#!/bin/sh\ntouch \"" << (ran / path.filename()).string() << "\"\n";
         if (executable)
-            std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_exec,
+                                         std::filesystem::perm_options::add);
     };
-    script(scripts / "Tidy.remote.sh", true);
-    script(scripts / "Plain.remote.sh", false);
-    script(scripts / "Local.sh", true);
-    script(folder.path / "x.remote.sh", true);
-    std::filesystem::create_symlink(folder.path / "x.remote.sh", scripts / "Linked.remote.sh");
-    EXPECT_EQ(RemoteScripts::names(scripts), (std::vector<std::string>{"Plain.remote.sh", "Tidy.remote.sh"}));
+    script(scripts / "Tidy.remote.shell", true);
+    script(scripts / "Plain.remote.shell", false); // a shell script without its execute bit is not started
+    script(scripts / "notes.remote.txt", false);   // not a script by its name's end
+    script(scripts / "run.remote.sh", true);
+    script(scripts / "Local.shell", true);
+    script(folder.path / "x.remote.shell", true);
+    std::filesystem::create_symlink(folder.path / "x.remote.shell", scripts / "Linked.remote.shell");
+    listScripts();
+    EXPECT_EQ(scripter->remoteScriptNames(),
+              (std::vector<std::string>{"Plain.remote.shell", "Tidy.remote.shell"}));
 
     auto& client = connectedClient();
     ASSERT_TRUE(authorized(client));
-    for (const char* name : {"../x.remote.sh", "Local.sh", "Linked.remote.sh", "Missing.remote.sh", ".remote.sh",
-                             "Tidy.remote.sh", "Plain.remote.sh"}) {
+    for (const char* name :
+         {"../x.remote.shell", "Local.shell", "Linked.remote.shell", "Missing.remote.shell",
+          "notes.remote.txt", "run.remote.sh", "Tidy.remote.shell", "Plain.remote.shell"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(errorCode(client, json{{"ROUTE", "PerformRemoteScript"}, {"ID", "s"}, {"scriptName", name}}.dump()),
+        EXPECT_EQ(errorCode(client,
+                            json{{"ROUTE", "PerformRemoteScript"}, {"ID", "s"}, {"scriptName", name}}.dump()),
                   0);
     }
-    // The scripts run on their own: wait for what they leave, with a safety limit only.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!(std::filesystem::exists(ran / "Tidy.remote.sh") && std::filesystem::exists(ran / "Plain.remote.sh")) &&
-           std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    scripter->waitForWork();
+    loop->runUntilIdle();
     std::set<std::string> started;
     for (const auto& entry : std::filesystem::directory_iterator(ran))
         started.insert(entry.path().filename().string());
-    EXPECT_EQ(started, (std::set<std::string>{"Plain.remote.sh", "Tidy.remote.sh"}));
+    EXPECT_EQ(started, (std::set<std::string>{"Tidy.remote.shell"}));
+    // The missing script and the one without its execute bit are told here, never to the peer.
+    EXPECT_EQ(scriptAlerts.size(), 2u);
 }

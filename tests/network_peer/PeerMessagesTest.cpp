@@ -33,7 +33,7 @@ TEST(PeerMessagesTest, EveryRequestAndReplyRoundTripsWithItsKeysInOrder)
     section.children.push_back({SidebarNodeCategory::savedSearch, "Reports", {}, "report", {"\x01\x02"}});
     authorized.sideBarNodes = {section};
     authorized.remoteStripts = {"tidy.remote.sh"};
-    PollForResultsRequest::Response poll{"8", 0, true, {folderResult()}};
+    PollForResultsRequest::Response poll{{"8", 0}, true, {folderResult()}};
     StartFolderContentSearchRequest folder;
     folder.ID = "7";
     folder.folderToShow = *Uuid::fromString("0a0b0c0d-0000-4000-8000-00000000000f");
@@ -41,8 +41,8 @@ TEST(PeerMessagesTest, EveryRequestAndReplyRoundTripsWithItsKeysInOrder)
     item.ID = "6";
     item.itemIndex = {{0, 2}};
     item.diskPaths = {"/"};
-    RedeemPairingKeyRequest::Response token{"2", 0, "dG9rZW4="};
-    RedeemPairingKeyRequest::Response noToken{"2", 0, std::nullopt};
+    RedeemPairingKeyRequest::Response token{{"2", 0}, "dG9rZW4="};
+    RedeemPairingKeyRequest::Response noToken{{"2", 0}, std::nullopt};
     std::string pollItem = poll.items[0].toJsonObject().dump();
 
     const std::pair<std::pair<std::string, std::string>, std::string> cases[] = {
@@ -54,7 +54,7 @@ TEST(PeerMessagesTest, EveryRequestAndReplyRoundTripsWithItsKeysInOrder)
         {roundTrip(noToken), R"({"REPLYING_TO_ID":"2","errorCode":0})"},
         {roundTrip(ChallengeRequest{.ID = "3", .remoteClientUUID = "C"}),
          R"({"ROUTE":"ChallengeRequest","ID":"3","remoteClientUUID":"C"})"},
-        {roundTrip(ChallengeRequest::Response{"3", 0, {"nonce-bytes-16.."}}),
+        {roundTrip(ChallengeRequest::Response{{"3", 0}, {"nonce-bytes-16.."}}),
          R"({"REPLYING_TO_ID":"3","errorCode":0,"nonce":"bm9uY2UtYnl0ZXMtMTYuLg=="})"},
         {roundTrip(AuthorizeRequest{.ID = "4", .remoteClientUUID = "C", .proof = {""}, .protocolVersion = 3}),
          R"({"ROUTE":"AuthorizeRequest","ID":"4","remoteClientUUID":"C","proof":"","protocolVersion":3})"},
@@ -69,7 +69,7 @@ TEST(PeerMessagesTest, EveryRequestAndReplyRoundTripsWithItsKeysInOrder)
          R"({"ROUTE":"StartSidebarItemSearchRequest","ID":"6","itemIndex":{"indexes":[0,2]},"diskPaths":["/"]})"},
         {roundTrip(folder),
          R"({"ROUTE":"StartFolderContentSearchRequest","ID":"7","folderToShow":"0A0B0C0D-0000-4000-8000-00000000000F"})"},
-        {roundTrip(SearchStartResponse{"5", 0, "0A0B0C0D-0000-4000-8000-000000000001"}),
+        {roundTrip(SearchStartResponse{{"5", 0}, "0A0B0C0D-0000-4000-8000-000000000001"}),
          R"({"REPLYING_TO_ID":"5","errorCode":0,"id":"0A0B0C0D-0000-4000-8000-000000000001"})"},
         {roundTrip(PollForResultsRequest{.ID = "8"}), R"({"ROUTE":"PollForResultsRequest","ID":"8"})"},
         {roundTrip(poll),
@@ -78,14 +78,15 @@ TEST(PeerMessagesTest, EveryRequestAndReplyRoundTripsWithItsKeysInOrder)
         {roundTrip(StopRequest::Response{"9", 0}), R"({"REPLYING_TO_ID":"9","errorCode":0})"},
         {roundTrip(IconsRequest{.ID = "10", .extensions = {"txt", "PDF"}}),
          R"({"ROUTE":"IconsRequest","ID":"10","extensions":["txt","PDF"]})"},
-        {roundTrip(IconsRequest::Response{"10", 0, {{"folder", {"F"}}, {"txt", {"T"}}}}),
+        {roundTrip(IconsRequest::Response{{"10", 0}, {{"folder", {"F"}}, {"txt", {"T"}}}}),
          R"({"REPLYING_TO_ID":"10","errorCode":0,"icons":{"folder":"Rg==","txt":"VA=="}})"},
         {roundTrip(DownloadFileRequest{.ID = "11", .fileUUID = "U"}),
          R"({"ROUTE":"DownloadFileRequest","ID":"11","fileUUID":"U"})"},
         {roundTrip(DownloadFileRequest::Response{"11", 0}), R"({"REPLYING_TO_ID":"11","errorCode":0})"},
         {roundTrip(CalculateHashesRequest{.ID = "12", .fileUUID = "U"}),
          R"({"ROUTE":"CalculateHashesRequest","ID":"12","fileUUID":"U"})"},
-        {roundTrip(CalculateHashesRequest::Response{"12", 0, {{"md5", "d41d8cd98f00b204e9800998ecf8427e"}}}),
+        {roundTrip(
+             CalculateHashesRequest::Response{{"12", 0}, {{"md5", "d41d8cd98f00b204e9800998ecf8427e"}}}),
          R"({"REPLYING_TO_ID":"12","errorCode":0,"results":{"md5":"d41d8cd98f00b204e9800998ecf8427e"}})"},
         {roundTrip(CancelDownloadRequest{.ID = "13", .fileUUID = "U"}),
          R"({"ROUTE":"CancelDownloadRequest","ID":"13","fileUUID":"U"})"},
@@ -93,7 +94,7 @@ TEST(PeerMessagesTest, EveryRequestAndReplyRoundTripsWithItsKeysInOrder)
         {roundTrip(PerformRemoteScript{.ID = "14", .scriptName = "tidy.remote.sh"}),
          R"({"ROUTE":"PerformRemoteScript","ID":"14","scriptName":"tidy.remote.sh"})"},
         {roundTrip(PerformRemoteScript::Response{"14", 0}), R"({"REPLYING_TO_ID":"14","errorCode":0})"},
-        {roundTrip(NetworkRequestError{"15", 9004}), R"({"REPLYING_TO_ID":"15","errorCode":9004})"},
+        {roundTrip(NetworkRequestError{{"15", 9004}}), R"({"REPLYING_TO_ID":"15","errorCode":9004})"},
     };
     for (const auto& [got, expected] : cases) {
         EXPECT_EQ(got.first, expected);
@@ -187,7 +188,9 @@ TEST(TiffImage, WritesRgbaPixelsInOneUncompressedStrip)
     std::string tiff = tiffRepresentation(2, 1, pixels);
     ASSERT_GT(tiff.size(), pixels.size() + 8);
     EXPECT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
-    auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(tiff[at])) | unsigned(std::uint8_t(tiff[at + 1])) << 8; };
+    auto u16 = [&](std::size_t at) {
+        return unsigned(std::uint8_t(tiff[at])) | unsigned(std::uint8_t(tiff[at + 1])) << 8;
+    };
     auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
     std::map<unsigned, unsigned> fields; // tag → value or offset
     const unsigned directory = u32(4);

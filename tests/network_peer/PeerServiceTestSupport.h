@@ -76,8 +76,15 @@ class PeerServiceFixture : public ::testing::Test {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>(clock);
     std::shared_ptr<ChannelMaker> maker = std::make_shared<ChannelMaker>();
+    TempFolder resources; // where received resources land
     std::shared_ptr<TNServer> server = std::make_shared<TNServer>(
-        TNPeerID("Test Mac"), "_tarnivo._tcp", testParameters(), std::make_shared<FakeAdvertiser>());
+        TNPeerID("Test Mac"), "_tarnivo._tcp",
+        [this] {
+            auto parameters = testParameters();
+            parameters.resourceFolder = resources.path;
+            return parameters;
+        }(),
+        std::make_shared<FakeAdvertiser>());
     std::vector<std::unique_ptr<PeerTestClient>> clients;
     std::map<std::string, NetworkRequestChannel::Handler, std::less<>> savedRoutes =
         NetworkRequestChannel::routeMaps;

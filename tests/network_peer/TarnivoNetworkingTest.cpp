@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "network/peer/TarnivoNetworking.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform_net/TransportTestSupport.h"
@@ -31,6 +33,7 @@ class TarnivoNetworkingTest : public ::testing::Test {
         parameters.transport = testParameters();
         parameters.advertiser = advertiser;
         parameters.notifications = &notifications;
+        parameters.computerName = [this] { return computerName; };
         TarnivoNetworking::startup(parameters);
     }
     void allow(bool allowed)
@@ -45,9 +48,8 @@ class TarnivoNetworkingTest : public ::testing::Test {
         clients.push_back(std::make_unique<PeerTestClient>(testParameters()));
         auto& client = *clients.back();
         std::size_t before = owner().incomingConnections().size();
-        EXPECT_TRUE(offMain(*loop, [&] {
-            return !client.connect(owner().port()) && !client.sendHello() && client.read();
-        }));
+        EXPECT_TRUE(offMain(
+            *loop, [&] { return !client.connect(owner().port()) && !client.sendHello() && client.read(); }));
         EXPECT_TRUE(loop->runUntil([&] {
             return owner().incomingConnections().size() > before &&
                    owner().incomingConnections().back()->sessionState() == TNSessionState::connected;
@@ -61,11 +63,13 @@ class TarnivoNetworkingTest : public ::testing::Test {
 
     TempFolder folder;
     DefaultsStore defaults{folder.path / "defaults.json"};
+    std::string computerName = "Kim’s Laptop";
     NotificationCenter notifications;
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
     std::shared_ptr<FakeAdvertiser> advertiser = std::make_shared<FakeAdvertiser>();
     std::vector<std::unique_ptr<PeerTestClient>> clients;
-    std::map<std::string, NetworkRequestChannel::Handler, std::less<>> savedRoutes = NetworkRequestChannel::routeMaps;
+    std::map<std::string, NetworkRequestChannel::Handler, std::less<>> savedRoutes =
+        NetworkRequestChannel::routeMaps;
 };
 
 } // namespace
@@ -75,16 +79,23 @@ TEST_F(TarnivoNetworkingTest, TheIdentityIsMadeOnceAndKeptAcrossLaunches)
     defaults.setData(TarnivoNetworking::localPeerIDKey, DefaultsData{'n', 'o', 't'});
     start();
     TNPeerID first = owner().localPeerID();
-    EXPECT_FALSE(first.displayName.empty());
+    EXPECT_EQ(first.displayName, "Kim’s Laptop");
     EXPECT_EQ(Uuid::fromString(first.uuid)->toUpperString(), first.uuid);
     auto stored = defaults.data(TarnivoNetworking::localPeerIDKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(nlohmann::json::parse(stored->begin(), stored->end()),
               nlohmann::json({{"uuid", first.uuid}, {"displayName", first.displayName}}));
 
+    computerName = "Renamed";
     start();
     EXPECT_EQ(owner().localPeerID().uuid, first.uuid);
     EXPECT_EQ(owner().localPeerID().displayName, first.displayName);
+
+    // A system that gives no name: the process number.
+    defaults.removeObject(TarnivoNetworking::localPeerIDKey);
+    computerName.clear();
+    start();
+    EXPECT_EQ(owner().localPeerID().displayName, std::to_string(getpid()));
 }
 
 TEST_F(TarnivoNetworkingTest, ListeningAndAdvertisingFollowTheSetting)
@@ -125,8 +136,9 @@ TEST_F(TarnivoNetworkingTest, DisconnectingAllEndsEveryLinkAndKeepsTheServiceUp)
     owner().disconnectAllActiveConnections();
     EXPECT_TRUE(owner().incomingConnections().empty());
     EXPECT_TRUE(loop->runUntil([&] {
-        return std::all_of(channels.begin(), channels.end(),
-                           [](const auto& c) { return c->session()->state() == TNSessionState::notConnected; });
+        return std::all_of(channels.begin(), channels.end(), [](const auto& c) {
+            return c->session()->state() == TNSessionState::notConnected;
+        });
     }));
     EXPECT_NE(owner().port(), 0);
     connectedClient(); // a device may connect again at once
@@ -134,4 +146,19 @@ TEST_F(TarnivoNetworkingTest, DisconnectingAllEndsEveryLinkAndKeepsTheServiceUp)
     // A link the device closes leaves the owner's list.
     clients.back().reset();
     EXPECT_TRUE(loop->runUntil([&] { return owner().incomingConnections().empty(); }));
+}
+
+// The pane tells whether the service listens, where, under which name, and its devices.
+TEST_F(TarnivoNetworkingTest, TheStatusSaysWhereTheServiceListens)
+{
+    start();
+    EXPECT_EQ(owner().statusText(false), "Off");
+    allow(true);
+    const std::string listening = "On: listening on port " + std::to_string(owner().port()) +
+                                  " of every network address as \u201cKim’s Laptop\u201d; ";
+    EXPECT_EQ(owner().statusText(false), listening + "no device is paired, 0 connections");
+    connectedClient();
+    EXPECT_EQ(owner().statusText(true), listening + "devices are paired, 1 connection");
+    allow(false);
+    EXPECT_EQ(owner().statusText(true), "Off");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/net/HttpWire.h"
 
 namespace tarnivo {
@@ -32,6 +34,20 @@ TEST(HttpWire, ReadsTheHeadAndHandsBackWhatFollowsIt)
     }
     const auto head = readHttpRequestHead("GET / HTTP/1.1\r\nSOAPACTION: \"x\"\r\nHost: a\r\n\r\n");
     EXPECT_EQ(head.fields, (HttpFields{{"SOAPACTION", "\"x\""}, {"Host", "a"}}));
+}
+
+// Content-Length is the caller's to read: whatever its text, the head is read and the field handed back.
+TEST(HttpWire, HandsBackContentLengthAsItCame)
+{
+    const auto head = readHttpRequestHead("POST /c HTTP/1.1\r\nContent-Length: +3\r\nX: content-length:\r\n"
+                                          "content-LENGTH: 18446744073709551616\r\n\r\nabc");
+    ASSERT_EQ(head.state, State::headerComplete);
+    // The order of the fields carries no meaning.
+    EXPECT_EQ(std::set(head.fields.begin(), head.fields.end()),
+              (std::set<std::pair<std::string, std::string>>{{"Content-Length", "+3"},
+                                                             {"X", "content-length:"},
+                                                             {"content-LENGTH", "18446744073709551616"}}));
+    EXPECT_EQ(head.body, "abc");
 }
 
 TEST(HttpWire, WritesOneReplyAndNothingThatCouldForgeAnother)

@@ -16,12 +16,6 @@ namespace {
 
 using TransportTest = TransportFixture;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 } // namespace
 
 TEST(TNPeerIDTest, EqualAndHashedByUuidAlone)
@@ -363,11 +357,55 @@ TEST_F(TransportTest, IncomingResourcesLandInAFreshFolderOfTheirOwn)
         auto folder = done.at->parent_path();
         for (auto part = c.relative.parent_path(); !part.empty(); part = part.parent_path())
             folder = folder.parent_path();
-        EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_EQ(folder.parent_path(), resources.path);
         EXPECT_EQ(std::filesystem::relative(*done.at, folder), c.relative);
-        EXPECT_EQ(readFile(*done.at), c.content);
-        std::filesystem::remove_all(folder);
+        EXPECT_EQ(done.content, c.content);
+        // Used by the delegate's call, the file goes with it, and so does any replaced one.
+        runUntil([&] { return std::filesystem::is_empty(resources.path); });
+        EXPECT_TRUE(std::filesystem::is_empty(resources.path));
     }
+}
+
+// Resources from a peer that has not authorized are ignored; an authorized one is held to the link's
+// limit, and what it leaves half-sent goes with the link.
+TEST_F(TransportTest, IncomingResourcesAreBoundedAndGoWithTheirLink)
+{
+    TNNetwork::Parameters small = testParameters();
+    small.maximumResourceSize = 4;
+    server->stopListening();
+    listen(small);
+    const std::string begin = R"({"kind":"resourceBegin","name":"big","size":1000})";
+    const std::string end = R"({"kind":"resourceEnd"})";
+
+    recorder->acceptsResources = false;
+    auto stranger = connectedClient();
+    ASSERT_FALSE(offMain(*loop, [&] {
+        boost::system::error_code ec = stranger->sendText(begin);
+        ec = ec ? ec : stranger->sendBinary("\x01" + std::string(100, 'x'));
+        ec = ec ? ec : stranger->sendText(end);
+        // A payload after them shows they were read.
+        return ec ? ec : stranger->sendBinary(std::string(1, '\0') + "after");
+    }));
+    ASSERT_TRUE(runUntil([&] { return !recorder->payloads.empty(); }));
+    EXPECT_TRUE(recorder->started.empty());
+    EXPECT_TRUE(recorder->finished.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(resources.path));
+
+    recorder->acceptsResources = true;
+    auto paired = connectedClient();
+    ASSERT_FALSE(offMain(*loop, [&] {
+        boost::system::error_code ec = paired->sendText(begin);
+        ec = ec ? ec : paired->sendBinary("\x01" + std::string(100, 'x'));
+        return ec ? ec : paired->sendText(end);
+    }));
+    ASSERT_TRUE(runUntil([&] { return !recorder->finished.empty(); }));
+    EXPECT_EQ(recorder->finished.back().content, "xxxx");
+
+    ASSERT_FALSE(offMain(*loop, [&] { return paired->sendText(begin); }));
+    ASSERT_TRUE(runUntil([&] { return recorder->started.size() == 2; }));
+    EXPECT_FALSE(std::filesystem::is_empty(resources.path));
+    recorder->accepted.back()->disconnect();
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::is_empty(resources.path); }));
 }
 
 TEST_F(TransportTest, TheListenerIsAdvertisedAndServesWhenAdvertisingFails)

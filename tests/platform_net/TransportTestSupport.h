@@ -4,37 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
-#include "platform/net/ServiceAdvertiser.h"
 #include "platform/net/TNServer.h"
+#include "tests/core/TempFolder.h"
+#include "tests/platform_net/FakeAdvertiser.h"
 #include "tests/platform_net/PeerTestClient.h"
 
 namespace tarnivo::test {
-
-// Records what an advertiser was asked; fails at once when told to.
-class FakeAdvertiser : public ServiceAdvertiser {
-  public:
-    struct Asked {
-        std::string name, type;
-        std::uint16_t port;
-    };
-    std::vector<Asked> asked;
-    bool fails = false;
-
-    std::unique_ptr<ServiceAdvertisement> advertise(const std::string& name, const std::string& type,
-                                                    std::uint16_t port,
-                                                    std::function<void(Error)> failed) override
-    {
-        asked.push_back({name, type, port});
-        if (fails)
-            failed(Error{"Test", 1, "no daemon"});
-        return std::make_unique<ServiceAdvertisement>();
-    }
-};
 
 class RecordingTransport : public TNServerDelegate,
                            public TNConnectionDelegate,
@@ -44,6 +25,7 @@ class RecordingTransport : public TNServerDelegate,
         std::string name;
         std::optional<std::filesystem::path> at;
         std::optional<Error> error;
+        std::string content; // the file's, read during the call
     };
 
     std::vector<std::shared_ptr<TNConnection>> accepted;
@@ -53,11 +35,14 @@ class RecordingTransport : public TNServerDelegate,
     std::vector<std::pair<std::string, std::shared_ptr<TNProgress>>> started;
     std::vector<Finished> finished;
     bool echo = false;
+    bool acceptsResources = true; // as an authorized link does
 
     void server(const std::shared_ptr<TNServer>&, const std::shared_ptr<TNConnection>& didAccept) override
     {
         accepted.push_back(didAccept);
         didAccept->delegate = shared_from_this();
+        if (acceptsResources)
+            didAccept->acceptResources();
         didAccept->start();
     }
     void server(const std::shared_ptr<TNServer>&, const Error& didNotStartListening) override
@@ -85,7 +70,12 @@ class RecordingTransport : public TNServerDelegate,
                                               const std::optional<std::filesystem::path>& at,
                                               const std::optional<Error>& withError) override
     {
-        finished.push_back({withName, at, withError});
+        std::string content;
+        if (at) {
+            std::ifstream in(*at, std::ios::binary);
+            content.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        finished.push_back({withName, at, withError, std::move(content)});
     }
 
     std::size_t count(TNSessionState state) const
@@ -115,6 +105,7 @@ class TransportFixture : public ::testing::Test {
     void listen(TNNetwork::Parameters with = testParameters())
     {
         parameters = with;
+        parameters.resourceFolder = resources.path;
         server = std::make_shared<TNServer>(TNPeerID("Test Mac"), "_tarnivo._tcp", parameters, advertiser);
         server->delegate = recorder;
         server->startListening();
@@ -135,6 +126,7 @@ class TransportFixture : public ::testing::Test {
 
     bool runUntil(const std::function<bool()>& done) { return loop->runUntil(done); }
 
+    TempFolder resources; // where received resources land
     std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
     std::shared_ptr<FakeAdvertiser> advertiser = std::make_shared<FakeAdvertiser>();
     std::shared_ptr<RecordingTransport> recorder = std::make_shared<RecordingTransport>();

@@ -40,11 +40,12 @@ class SidebarTest : public ::testing::Test, public test::ListsFixture {
         std::ofstream(folder.path / name) << "x";
         return (folder.path / name).string();
     }
-    void showEverySection()
+    void showEverySection(bool shown = true)
     {
-        for (auto key : {"sidebarShouldShowSavedSearches", "sidebarShouldShowChanged", "sidebarShouldShowDownloads",
-                         "sidebarShouldShowHistory", "sidebarShouldShowQuickFolders", "sidebarShouldShowPopular"})
-            store->set(key, true);
+        for (auto key :
+             {"sidebarShouldShowSavedSearches", "sidebarShouldShowChanged", "sidebarShouldShowDownloads",
+              "sidebarShouldShowHistory", "sidebarShouldShowQuickFolders", "sidebarShouldShowPopular"})
+            store->set(key, shown);
     }
 };
 
@@ -90,7 +91,8 @@ TEST_F(SidebarTest, DeletingAnEntryChangesTheListItCameFrom)
 
     store->set("RememberedFolders", DefaultsValue{{"work", "/w/"}, {"home", "/h/"}});
     SidebarNode::favourite("Work", "work", ": work", std::nullopt)->deleteEntry(*store);
-    SidebarNode(SidebarNodeCategory::favourite, "Home", std::string(": home"), std::nullopt).deleteEntry(*store);
+    SidebarNode(SidebarNodeCategory::favourite, "Home", std::string(": home"), std::nullopt)
+        .deleteEntry(*store);
     EXPECT_EQ(FavoriteFolders(*store).folderNames(), (std::vector<std::string>{"home"}));
 
     SavedSearches searches(*store);
@@ -127,14 +129,14 @@ TEST_F(SidebarTest, TheStoredOrderPutsItsKnownKeysFirst)
     };
     for (const auto& [stored, order] : std::vector<Case>{
              {nullptr,
-              {"contentSavedSearches", "contentChanged", "contentDownloads", "contentHistory", "contentFavorites",
-               "contentPopular"}},
+              {"contentSavedSearches", "contentChanged", "contentDownloads", "contentHistory",
+               "contentFavorites", "contentPopular"}},
              {DefaultsValue::array({"contentHistory", "nothing", 3, "contentChanged", "contentHistory"}),
-              {"contentHistory", "contentChanged", "contentSavedSearches", "contentDownloads", "contentFavorites",
-               "contentPopular"}},
+              {"contentHistory", "contentChanged", "contentSavedSearches", "contentDownloads",
+               "contentFavorites", "contentPopular"}},
              {"contentPopular",
-              {"contentSavedSearches", "contentChanged", "contentDownloads", "contentHistory", "contentFavorites",
-               "contentPopular"}},
+              {"contentSavedSearches", "contentChanged", "contentDownloads", "contentHistory",
+               "contentFavorites", "contentPopular"}},
          }) {
         store->set(SidebarNodeProvider::contentOrderKey, stored);
         EXPECT_EQ(keys(SidebarNodeProvider(*store).nodes()), order) << stored.dump();
@@ -142,7 +144,8 @@ TEST_F(SidebarTest, TheStoredOrderPutsItsKnownKeysFirst)
 
     // A moved section is stored in its new place.
     SidebarNodeProvider provider(*store);
-    std::rotate(provider.contentOrder.begin(), provider.contentOrder.begin() + 1, provider.contentOrder.end());
+    std::rotate(provider.contentOrder.begin(), provider.contentOrder.begin() + 1,
+                provider.contentOrder.end());
     provider.saveContentOrder();
     EXPECT_EQ(keys(SidebarNodeProvider(*store).nodes()).front(), "contentChanged");
 }
@@ -155,12 +158,14 @@ TEST_F(SidebarTest, SectionsShowTheirListsAsTheSettingsSay)
     EXPECT_EQ(names(section(GroupKey::contentChanged)),
               (std::vector<std::string>{"Recently", "Today", "This Week", "This Month"}));
     // The built-in entries are made once.
-    EXPECT_EQ(section(GroupKey::contentChanged)->children->front(), section(GroupKey::contentChanged)->children->front());
+    EXPECT_EQ(section(GroupKey::contentChanged)->children->front(),
+              section(GroupKey::contentChanged)->children->front());
 
     showEverySection();
     auto work = recordable("work");
     auto r = recordable("r");
-    store->set("RememberedFolders", DefaultsValue{{"work", work}, {"downloads", "/d/"}, {"", "/e/"}, {"Ärger", "/x/"}});
+    store->set("RememberedFolders",
+               DefaultsValue{{"work", work}, {"downloads", "/d/"}, {"", "/e/"}, {"Ärger", "/x/"}});
     RecentItems(*store).addPopularItem({r, work}, true);
     HistoryController history(*store);
     history.addQuery("older");
@@ -184,6 +189,32 @@ TEST_F(SidebarTest, SectionsShowTheirListsAsTheSettingsSay)
     EXPECT_EQ(downloads->children->back()->query(*store), ": inbox this week");
     store->removeObject("RememberedFolders");
     EXPECT_EQ(downloads->children->back()->query(*store), ": downloads this week");
+}
+
+// A paired device gets the default sections when none is visible, whatever their settings and order.
+TEST_F(SidebarTest, WithNoVisibleSectionAPeerGetsTheDefaultOnes)
+{
+    EXPECT_EQ(keys(SidebarNodeProvider(*store).transmittedNodes()),
+              (std::vector<std::string>{"contentChanged", "contentDownloads"}));
+    showEverySection(false);
+    store->set("sidebarContentOrder", DefaultsValue{"contentFavorites", "contentDownloads"});
+    SidebarNodeProvider provider(*store);
+    EXPECT_TRUE(provider.nodes().empty());
+    EXPECT_EQ(keys(provider.transmittedNodes()),
+              (std::vector<std::string>{"contentChanged", "contentDownloads"}));
+
+    store->set("RememberedFolders", DefaultsValue{{"work", recordable("work")}});
+    SavedSearches searches(*store);
+    searches.add(SavedSearchItem::makeNew());
+    searches.save();
+    HistoryController(*store).addQuery("older");
+    EXPECT_EQ(keys(SidebarNodeProvider(*store).defaultNodes()),
+              (std::vector<std::string>{"contentSavedSearches", "contentChanged", "contentDownloads",
+                                        "contentFavorites"}));
+    // A visible section is what is sent, alone.
+    store->set("sidebarShouldShowHistory", true);
+    EXPECT_EQ(keys(SidebarNodeProvider(*store).transmittedNodes()),
+              (std::vector<std::string>{"contentHistory"}));
 }
 
 class RecordingWindow : public SidebarViewModelDelegate {
@@ -213,7 +244,8 @@ TEST_F(SidebarTest, TheModelRebuildsOnALaterTurnAndRunsWhatIsChosen)
 
     // Without a window a place is only recorded.
     auto place = recordable("place");
-    auto node = std::make_shared<SidebarNode>(SidebarNodeCategory::recent, "place", std::string("ignored"), std::nullopt);
+    auto node = std::make_shared<SidebarNode>(SidebarNodeCategory::recent, "place", std::string("ignored"),
+                                              std::nullopt);
     node->targetURL = place;
     model.select(node);
     RecordingWindow window;
