@@ -39,6 +39,8 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
         QueryWindowSearch::Environment search;
         std::function<bool()> anySearchesInProgress; // for the rows' folder sizing; null: none is
         InspectorViewModel::Environment inspector;
+        // Opens a folder in a file browser window (the sidebar's Open In Window); null: not offered.
+        std::function<void(const std::string& folder)> openInWindow;
     };
 
     static std::shared_ptr<QueryWindowContentController> create(Environment environment);

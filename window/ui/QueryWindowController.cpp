@@ -81,6 +81,7 @@ QueryWindowController::QueryWindowController()
             *store = &defaults;
     if (!made.resultActions.deletion.confirm)
         made.resultActions.deletion = DeletionAlerts::environment();
+    made.content.openInWindow = made.resultActions.openInWindow;
     content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
                                      std::move(made.field), std::move(made.location),
                                      std::move(made.resultActions), this);
