@@ -12,6 +12,7 @@
 namespace tarnivo {
 
 class ActivityController;
+class ContentSearchCancellation;
 class SearchDataSourceDelegate;
 
 // The Activity window's item "Content Searching": the file being read is its current target, and its
@@ -40,7 +41,7 @@ class ContentFileActivity {
     const std::shared_ptr<ActivityItem>& activityItem() const { return item; }
 
   private:
-    const SearchDataSourceDelegate* const search;
+    const std::shared_ptr<ContentSearchCancellation> cancellation; // the search's
     const std::shared_ptr<ActivityItem> item;
     Locked<std::uint64_t> showings;
     // The showing of the file shown now, 0 for none: the others' progress and ends pass by without the lock.

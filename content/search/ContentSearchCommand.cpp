@@ -137,6 +137,16 @@ ContentFileActivity& ContentSearchCommand::currentFileActivity(const SearchDataS
     return *fileActivity;
 }
 
+ContentSearchCancellation& ContentSearchCommand::currentCancellation(const SearchDataSourceDelegate* feedback)
+{
+    // A copy judges for one search at a time; a row's collection of its lines reports to none.
+    if (!cancellation || cancellationSearch != feedback) {
+        cancellation = ContentSearchCancellation::forSearch(feedback);
+        cancellationSearch = feedback;
+    }
+    return *cancellation;
+}
+
 std::shared_ptr<Command> ContentSearchCommand::copy() const
 {
     auto copied = std::make_shared<ContentSearchCommand>(*settings, extraction);

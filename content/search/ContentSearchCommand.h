@@ -17,6 +17,7 @@
 
 namespace tarnivo {
 
+class ContentSearchCancellation;
 class ScrivletXPC;
 
 // The search words of a content text: split at every comma, trimmed, one outer quote pair dropped.
@@ -71,6 +72,8 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     // The Activity window's item of this command's file reading, the search's own once the command
     // has read a file for it.
     ContentFileActivity& currentFileActivity(const SearchDataSourceDelegate* feedback);
+    // The skips of the search that reports to `feedback` (its own when there is none).
+    ContentSearchCancellation& currentCancellation(const SearchDataSourceDelegate* feedback);
 
     // The matcher's verdicts on a type identifier with an extension, worked out once per pair: a
     // search judges thousands of files of a few types. Kept per copy, which one thread uses at a time.
@@ -86,6 +89,8 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
   private:
     std::shared_ptr<ScrivletXPC> extraction;
     std::shared_ptr<ContentFileActivity> fileActivity;
+    const SearchDataSourceDelegate* cancellationSearch = nullptr;
+    std::shared_ptr<ContentSearchCancellation> cancellation;
     static std::set<ContentSearchType> disabledTypes(const ContentSearchTypeSettings& settings);
     // Where disabledContentTypes came from; copies read it afresh.
     const ContentSearchTypeSettings* settings;

@@ -134,8 +134,9 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
 
     status = new ProgressStatusView(controller_->progressViewModel(),
                                     [this] {
-                                        ContentSearchCancellation::shared().skipShownFile(
-                                            controller_->search().currentResultsDelegate());
+                                        const auto* search = controller_->search().currentResultsDelegate();
+                                        if (const auto cancellation = ContentSearchCancellation::ofSearch(search))
+                                            cancellation->skipShownFile();
                                     }, detail);
     column->addWidget(status);
 
