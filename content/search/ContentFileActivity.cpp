@@ -24,16 +24,18 @@ ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
     : cancellation(ContentSearchCancellation::forSearch(search)),
       item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
                                 false, {}, std::move(controller))),
-      itemFiles(LatestReport<std::string>::readingInterval, [item = item, cancellation = cancellation](const std::string& path) {
+      itemFiles(LatestReport<std::string>::readingInterval, [item = item, weak = std::weak_ptr(cancellation)](const std::string& path) {
           item->setCurrentItemTarget(std::filesystem::path(path));
           item->setCurrentItemPercentage(0.0f);
           item->save();
-          cancellation->setShownFile(path);
+          if (const auto cancellation = weak.lock())
+              cancellation->setShownFile(path);
       })
 {
     MainQueue::post([item = item, cancellation = cancellation] {
-        item->setCancelFunc([cancellation](ActivityItem& cancelled) {
-            if (const auto& target = cancelled.currentItemTarget())
+        item->setCancelFunc([weak = std::weak_ptr(cancellation)](ActivityItem& cancelled) {
+            const auto cancellation = weak.lock();
+            if (const auto& target = cancelled.currentItemTarget(); cancellation && target)
                 cancellation->skipFile(target->string());
         });
     });

@@ -264,7 +264,8 @@ TEST(ContentMatcher, CopiesOnSeveralThreadsJudgeAlike)
 TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)
 {
     NullSearchDataSourceDelegate search;
-    auto& cancellation = *ContentSearchCancellation::forSearch(&search);
+    const auto held = ContentSearchCancellation::forSearch(&search);
+    auto& cancellation = *held;
     const auto first = cancellation.beginFile("/a");
     const auto second = cancellation.beginFile("/a");
     const auto other = cancellation.beginFile("/b");
