@@ -77,7 +77,7 @@ ContentSearchCommand::ContentSearchCommand(const ContentSearchTypeSettings& sett
                                            std::shared_ptr<ScrivletXPC> extraction)
     : CommandBase({.supportsBooleanCombination = true, .readsFiles = true}),
       disabledContentTypes(disabledTypes(settings)),
-      extraction(extraction ? std::move(extraction) : std::make_shared<ScrivletXPC>()), settings(&settings)
+      extraction(std::move(extraction)), settings(&settings)
 {
 }
 
@@ -179,7 +179,7 @@ std::shared_ptr<Command> ContentSearchFactory::create(const std::string& /*comma
     const SentenceComponent* text = textToken(args, 0);
     if (!text)
         return nullptr;
-    auto command = std::make_shared<ContentSearchCommand>(ContentSearchTypeSettings::shared(), extraction);
+    auto command = makeCommand();
     command->wordsToSearchForString = text->textOriginalCase;
     if (without && args.size() >= 2)
         if (const auto* exclusion = textToken(args, 1))
@@ -195,6 +195,11 @@ std::shared_ptr<Command> ContentSearchFactory::create(const std::string& /*comma
     command->searchBinaryFiles = has(Flag::allFiles);
     command->useOCR = has(Flag::useOCR);
     return command;
+}
+
+std::shared_ptr<ContentSearchCommand> ContentSearchFactory::makeCommand() const
+{
+    return std::make_shared<ContentSearchCommand>(ContentSearchTypeSettings::shared(), extraction);
 }
 
 std::optional<VariableParserResult> ContentSearchFactory::contentSearchVariable(SentenceComponentsView input)

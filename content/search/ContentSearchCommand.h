@@ -41,10 +41,9 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     // The categories this command never searches, read from the settings when the command is made.
     const std::set<ContentSearchType> disabledContentTypes;
 
-    // `extraction`: the client that reads document text for this command and its copies; a client of
-    // the command's own when absent.
-    explicit ContentSearchCommand(const ContentSearchTypeSettings& settings = ContentSearchTypeSettings::shared(),
-                                  std::shared_ptr<ScrivletXPC> extraction = nullptr);
+    // `extraction`: the client that reads document text for this command and its copies (the
+    // application's one).
+    ContentSearchCommand(const ContentSearchTypeSettings& settings, std::shared_ptr<ScrivletXPC> extraction);
 
     // The search words for one query, lower-cased unless the command or the query is case-sensitive.
     std::vector<std::string> searchWords(const QueryContainer& query) const;
@@ -108,6 +107,8 @@ class ContentSearchFactory final : public CommandFactory {
     std::vector<std::string> commandNames() const override { return {"textContent"}; }
     std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
                                     const CommandFlags& flags) const override;
+    // A content command without words, as the Text Search panel starts one.
+    std::shared_ptr<ContentSearchCommand> makeCommand() const;
 
     // ~contentSearchFlags: the switch phrases, each at most once and only in their fixed order.
     static std::optional<VariableParserResult> contentSearchVariable(SentenceComponentsView input);

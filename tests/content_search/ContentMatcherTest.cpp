@@ -35,6 +35,7 @@ struct Fixture {
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings{store};
     QueryContainer query{": "};
+    std::shared_ptr<ScrivletXPC> extraction = std::make_shared<ScrivletXPC>();
 
     Fixture() { std::filesystem::create_directories(dir); }
 
@@ -46,7 +47,7 @@ struct Fixture {
 
     std::shared_ptr<ContentSearchCommand> command(const std::string& words)
     {
-        auto c = std::make_shared<ContentSearchCommand>(settings);
+        auto c = std::make_shared<ContentSearchCommand>(settings, extraction);
         c->wordsToSearchForString = words;
         return c;
     }
