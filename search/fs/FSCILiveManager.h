@@ -31,8 +31,8 @@ class FSCILiveManager {
     static VolumeOfPath volumesOf(FSUtilities& fsUtilities);
 
     // `volumeOfPath` empty: the volumes of the shared file-system utilities.
+    // The program makes one (app/) and gives it to every search's engines.
     explicit FSCILiveManager(std::shared_ptr<const Clock> clock = Clock::shared(), VolumeOfPath volumeOfPath = {});
-    static const std::shared_ptr<FSCILiveManager>& shared();
 
     const std::shared_ptr<const Clock>& clock() const { return clock_; }
 
