@@ -19,6 +19,7 @@ class Clock {
     virtual Uptime uptime() const = 0;
 
     // The process-wide clock: the system clock unless a test or program set another.
+    // Every part reads the same time, so a test moves it in one place.
     static std::shared_ptr<const Clock> shared();
     static void setShared(std::shared_ptr<const Clock> clock);
     static std::shared_ptr<const Clock> system();

@@ -48,6 +48,7 @@ struct DateComponents {
 class DateHelper {
   public:
     // Built once, on first use, from the locale in force then.
+    // Process-wide: the process has one locale and time zone.
     static const DateHelper& shared();
 
     // Full and abbreviated month names, lower-cased, January first.

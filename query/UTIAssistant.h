@@ -17,6 +17,7 @@ namespace tarnivo {
 class UTIAssistant {
   public:
     // Over the standard defaults and the shared type registry.
+    // Process-wide: kind texts are worked out once for every window.
     static UTIAssistant& shared();
 
     UTIAssistant(const DefaultsStore& store, const TypeRegistry& registry);

@@ -38,6 +38,7 @@ class ThumbnailLoading {
 
     // The installed loader; with none installed, one that answers every request with no thumbnail
     // at once.
+    // Process-wide: one memory cache of thumbnails serves every window's rows.
     static std::shared_ptr<ThumbnailLoading> shared();
     static void install(std::shared_ptr<ThumbnailLoading> loader);
 };

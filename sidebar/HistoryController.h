@@ -26,6 +26,7 @@ class HistoryController {
     HistoryController(const HistoryController&) = delete;
     HistoryController& operator=(const HistoryController&) = delete;
 
+    // One per program: the user's query history.
     static HistoryController& shared();
 
     // Oldest first, as last loaded.

@@ -37,6 +37,7 @@ class ContentIndexPrompts {
 
     // Where the caches find them: nothing is shown (every alert ends without a button, every panel
     // is dismissed) until the application sets its own.
+    // Process-wide: the caches' background work has no window of its own to ask through.
     static std::shared_ptr<ContentIndexPrompts> shared();
     static void setShared(std::shared_ptr<ContentIndexPrompts> prompts);
 };

@@ -49,6 +49,7 @@ struct ContentIndexServices {
 
     static ContentIndexServices real();
     // The set every cache uses; replace it only while no build runs.
+    // Process-wide: builds run on the one build queue and outlive every window.
     static ContentIndexServices& shared();
 };
 

@@ -24,6 +24,7 @@ class FSUtilities {
     using PackageQuestion = std::function<bool(const std::string& folderPath)>;
 
     // The Linux profile over the live file system.
+    // Process-wide: there is one live file system and mount table.
     static FSUtilities& shared();
 
     explicit FSUtilities(PathProfile profile, PackageQuestion isPackage = isPackageFolder);

@@ -24,6 +24,7 @@ class LabelTagManager {
     using TagReader = std::function<Result<std::vector<std::string>>(const std::string& path)>;
 
     // The shared list over the standard defaults and the real file system.
+    // Process-wide: the known tags are the user's, one list for every window.
     static LabelTagManager& shared();
 
     // Loads the list stored under "tags" (empty unless it is an array of strings).

@@ -43,6 +43,7 @@ inline constexpr std::string_view database = "public.database";
 // All operations may be called from any thread.
 class TypeRegistry {
   public:
+    // Process-wide: one fixed table of types, read by every layer.
     static const TypeRegistry& shared();
 
     // Whether the table declares the identifier (dynamic types are not declared).

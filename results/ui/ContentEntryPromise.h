@@ -32,6 +32,7 @@ struct ContentEntryPromise {
 // Writes promises on a queue of its own, each shown as an "Extracting" Activity item while it runs.
 class ContentEntryPromiseDelegate {
   public:
+    // One per program: promised files are written on one queue.
     static ContentEntryPromiseDelegate& shared();
 
     // The member is taken out into a fresh private folder of the "open" temporary folder; `completion`
