@@ -26,7 +26,7 @@ bool existsNow(const std::string& path)
 
 GroupsEditor::GroupsEditor(Environment environment)
     : environment(std::move(environment)),
-      store_(this->environment.store ? this->environment.store : &GroupStore::shared()),
+      store_(this->environment.store),
       defaults_(this->environment.defaults ? *this->environment.defaults : DefaultsStore::standard())
 {
 }
