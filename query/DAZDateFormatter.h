@@ -26,7 +26,6 @@ std::optional<icu::UnicodeString> shortDatePattern();
 class DAZDateFormatter {
   public:
     DAZDateFormatter(DateFormatStyle dateStyle, DateFormatStyle timeStyle);
-
     // Full date and short time, made on first use; for the main thread.
     // Shared so that the lists of every window keep one formatter's day boundaries.
     static DAZDateFormatter& shared();

@@ -33,7 +33,6 @@ class GroupStore {
     ~GroupStore();
     GroupStore(const GroupStore&) = delete;
     GroupStore& operator=(const GroupStore&) = delete;
-
     // The application's store, on the standard defaults, made on first use.
     // One per program: the user's groups, shared by every window's menus.
     static GroupStore& shared();

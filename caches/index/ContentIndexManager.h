@@ -24,7 +24,6 @@ class ContentIndexManager {
   public:
     using SavedIndexInfo = tarnivo::SavedIndexInfo;
     using IndexList = std::vector<std::shared_ptr<ContentIndex>>;
-
     // The registry of the application, created (and the saved list loaded) at first use.
     // One per program: every window, search and build reads the one list of caches the user keeps.
     static ContentIndexManager& shared();

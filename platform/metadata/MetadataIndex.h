@@ -10,7 +10,6 @@ namespace tarnivo {
 class MetadataIndex {
   public:
     virtual ~MetadataIndex() = default;
-
     // The index queries use: the session's file indexer, or without a session bus an index that finds
     // nothing. Never waits for the bus: the connection is made on the index's own thread, and without an
     // indexer every query finishes gathering with nothing.
