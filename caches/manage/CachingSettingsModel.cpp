@@ -336,7 +336,8 @@ void CachingSettingsModel::upgradeShared(const std::shared_ptr<ContentIndex>& ca
         if (!chosen)
             return;
         // The copy or the new file may take a while: off the main thread, the answer back on it.
-        upgradeQueue().addOperation([weak = self.weak_from_this(), &registry = self.manager(), cache, chosen = *chosen] {
+        auto& registry = self.manager();
+        upgradeQueue().addOperation([weak = self.weak_from_this(), &registry, cache, chosen = *chosen] {
             std::optional<bool> adopted;
             Error error;
             try {

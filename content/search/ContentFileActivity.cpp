@@ -12,19 +12,22 @@ namespace tarnivo {
 std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const SearchDataSourceDelegate* feedback,
                                                                     std::shared_ptr<ActivityController> controller)
 {
-    const auto make = [&] { return std::make_shared<ContentFileActivity>(feedback, std::move(controller)); };
+    const auto make = [&] {
+        return std::make_shared<ContentFileActivity>(ContentSearchCancellation::forSearch(feedback),
+                                                     std::move(controller));
+    };
     if (!feedback)
         return make();
     static PerSearch<ContentFileActivity> bySearch;
     return bySearch.get(feedback, make);
 }
 
-ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
+ContentFileActivity::ContentFileActivity(std::shared_ptr<ContentSearchCancellation> cancellation,
                                          std::shared_ptr<ActivityController> controller)
-    : cancellation(ContentSearchCancellation::forSearch(search)),
+    : cancellation(std::move(cancellation)),
       item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
                                 false, {}, std::move(controller))),
-      itemFiles(LatestReport<std::string>::readingInterval, [item = item, weak = std::weak_ptr(cancellation)](const std::string& path) {
+      itemFiles(LatestReport<std::string>::readingInterval, [item = item, weak = std::weak_ptr(this->cancellation)](const std::string& path) {
           item->setCurrentItemTarget(std::filesystem::path(path));
           item->setCurrentItemPercentage(0.0f);
           item->save();
@@ -32,8 +35,8 @@ ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
               cancellation->setShownFile(path);
       })
 {
-    MainQueue::post([item = item, cancellation = cancellation] {
-        item->setCancelFunc([weak = std::weak_ptr(cancellation)](ActivityItem& cancelled) {
+    MainQueue::post([item = item, weak = std::weak_ptr(this->cancellation)] {
+        item->setCancelFunc([weak](ActivityItem& cancelled) {
             const auto cancellation = weak.lock();
             if (const auto& target = cancelled.currentItemTarget(); cancellation && target)
                 cancellation->skipFile(target->string());
@@ -43,8 +46,7 @@ ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
 
 ContentFileActivity::~ContentFileActivity()
 {
-    // The cancellation goes on the main queue with the item, where its shown file is read.
-    MainQueue::post([item = item, cancellation = cancellation] { item->remove(); });
+    MainQueue::post([item = item] { item->remove(); });
 }
 
 std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourceDelegate* feedback)

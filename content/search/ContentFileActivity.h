@@ -23,8 +23,9 @@ class ContentFileActivity {
     // The item of the search that reports to `feedback`; without one, an item of its own.
     static std::shared_ptr<ContentFileActivity> forSearch(const SearchDataSourceDelegate* feedback,
                                                           std::shared_ptr<ActivityController> controller = nullptr);
-    // `search`: the delegate whose status line shows this item's file; null for an item of its own.
-    ContentFileActivity(const SearchDataSourceDelegate* search, std::shared_ptr<ActivityController> controller);
+    // `cancellation`: the skips of the search whose file this item shows, which its cancel adds to.
+    ContentFileActivity(std::shared_ptr<ContentSearchCancellation> cancellation,
+                        std::shared_ptr<ActivityController> controller);
     ~ContentFileActivity();
     ContentFileActivity(const ContentFileActivity&) = delete;
     ContentFileActivity& operator=(const ContentFileActivity&) = delete;

@@ -132,8 +132,12 @@ bool ContentSearchCommand::isReplaceableWith(const Command& otherCmd) const
 
 ContentFileActivity& ContentSearchCommand::currentFileActivity(const SearchDataSourceDelegate* feedback)
 {
-    if (!fileActivity)
-        fileActivity = ContentFileActivity::forSearch(feedback);
+    if (!fileActivity) {
+        // Without a search, the item's cancel skips in the command's own cancellation, which its matcher reads.
+        currentCancellation(feedback);
+        fileActivity = feedback ? ContentFileActivity::forSearch(feedback)
+                                : std::make_shared<ContentFileActivity>(cancellation, nullptr);
+    }
     return *fileActivity;
 }
 

@@ -376,6 +376,29 @@ TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
     MainQueue::unbind();
 }
 
+// A file read for no search (a row collecting its lines): the item's cancel reaches the command's own read.
+TEST(ContentFileActivity, WithoutASearchTheItemsCancelSkipsTheCommandsRead)
+{
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    {
+        Fixture f;
+        const auto command = f.command("word");
+        auto& cancellation = command->currentCancellation(nullptr);
+        auto& activity = command->currentFileActivity(nullptr);
+        const auto reading = cancellation.beginFile("/files/a.txt");
+        activity.show("/files/a.txt", nullptr);
+        const auto item = activity.activityItem();
+        ASSERT_TRUE(loop->runUntil([&] { return item->currentItemTarget().has_value(); }));
+        loop->runUntilIdle();
+        item->cancel();
+        EXPECT_TRUE(cancellation.isSkipRequested("/files/a.txt"));
+        cancellation.endFile(reading);
+    }
+    loop->runUntilIdle();
+    MainQueue::unbind();
+}
+
 // Two windows search at once: each status line's skip reaches the file its own search shows, not
 // the one shown last by any search.
 TEST(ContentFileActivity, EachSearchsSkipReachesTheFileThatSearchShows)
