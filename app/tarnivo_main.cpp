@@ -148,8 +148,9 @@ int main(int argc, char** argv)
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
         location.showGroups = [caches = location.caches] {
-            GroupsWindow::show({.editor = {.store = &GroupStore::shared(), .caches = caches},
-                                .chooseFolders = [] { return FolderChooser(GroupsWindow::shown()).chooseFolders({}); }});
+            GroupsWindow::show(
+                {.editor = {.store = &GroupStore::shared(), .caches = caches},
+                 .chooseFolders = [] { return FolderChooser(GroupsWindow::shown()).chooseFolders({}); }});
         };
         location.isIndexingDisk = [](const std::string& disk) { return ContentIndexManager::shared().isIndexing(disk); };
         installActivityWindowHooks();

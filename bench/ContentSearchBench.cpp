@@ -45,7 +45,9 @@ struct ContentSearch {
         context.defaults = &defaults;
         const SearchQuery query(text, SearchLocation::fromURLs({folder.string()}, "corpus"), false, context);
         SearchManager::Environment environment;
-        environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>(FileSystemSearch::Environment{.liveCaches = std::make_shared<FSCILiveManager>()})}};
+        environment.engines = SearchEngines{{},
+                                            {std::make_shared<FileSystemSearch>(FileSystemSearch::Environment{
+                                                .liveCaches = std::make_shared<FSCILiveManager>()})}};
         environment.defaults = &defaults;
         manager = SearchManager::create(query, false, owner, environment);
         manager->search();

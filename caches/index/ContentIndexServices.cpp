@@ -27,11 +27,15 @@ ContentIndexServices ContentIndexServices::real()
         .anySearchesInProgress = [] { return false; },
         .anyNewlyVisibleNodes = [] { return false; },
         .extractionIsBusy = [] { return false; },
-        .wordsInFile = [](const std::filesystem::path&, bool, const ScrivletXPC::ProgressHandler&,
-                          const ScrivletXPC::ShouldStop&) {
-            return ScrivletXPC::WordsAnswer{Error{"ContentIndexServices", 0, "no text extraction"}, std::nullopt};
+        .wordsInFile =
+            [](const std::filesystem::path&, bool, const ScrivletXPC::ProgressHandler&,
+               const ScrivletXPC::ShouldStop&) {
+                return ScrivletXPC::WordsAnswer{Error{"ContentIndexServices", 0, "no text extraction"},
+                                                std::nullopt};
+            },
+        .keepAwake = [](const std::string& why) -> std::shared_ptr<void> {
+            return SleepInhibitor::begin(why);
         },
-        .keepAwake = [](const std::string& why) -> std::shared_ptr<void> { return SleepInhibitor::begin(why); },
         .activities = nullptr,
         .showErrorAlert =
             [](const Error& error) {

@@ -6,7 +6,6 @@
 #include "platform/fs/PathText.h"
 #include "protocol/SearchDataSourceDelegate.h"
 
-
 namespace tarnivo {
 
 std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const SearchDataSourceDelegate* feedback,
@@ -25,15 +24,16 @@ std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const Search
 ContentFileActivity::ContentFileActivity(std::shared_ptr<ContentSearchCancellation> cancellation,
                                          std::shared_ptr<ActivityController> controller)
     : cancellation(std::move(cancellation)),
-      item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
-                                false, {}, std::move(controller))),
-      itemFiles(LatestReport<std::string>::readingInterval, [item = item, weak = std::weak_ptr(this->cancellation)](const std::string& path) {
-          item->setCurrentItemTarget(std::filesystem::path(path));
-          item->setCurrentItemPercentage(0.0f);
-          item->save();
-          if (const auto cancellation = weak.lock())
-              cancellation->setShownFile(path);
-      })
+      item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching",
+                                ActivityItem::Image::search, false, {}, std::move(controller))),
+      itemFiles(LatestReport<std::string>::readingInterval,
+                [item = item, weak = std::weak_ptr(this->cancellation)](const std::string& path) {
+                    item->setCurrentItemTarget(std::filesystem::path(path));
+                    item->setCurrentItemPercentage(0.0f);
+                    item->save();
+                    if (const auto cancellation = weak.lock())
+                        cancellation->setShownFile(path);
+                })
 {
     MainQueue::post([item = item, weak = std::weak_ptr(this->cancellation)] {
         item->setCancelFunc([weak](ActivityItem& cancelled) {

@@ -32,13 +32,15 @@ PerSearch<ContentSearchCancellation>& cancellations()
 
 } // namespace
 
-std::shared_ptr<ContentSearchCancellation> ContentSearchCancellation::forSearch(const SearchDataSourceDelegate* search)
+std::shared_ptr<ContentSearchCancellation>
+ContentSearchCancellation::forSearch(const SearchDataSourceDelegate* search)
 {
     const auto make = [] { return std::make_shared<ContentSearchCancellation>(); };
     return search ? cancellations().get(search, make) : make();
 }
 
-std::shared_ptr<ContentSearchCancellation> ContentSearchCancellation::ofSearch(const SearchDataSourceDelegate* search)
+std::shared_ptr<ContentSearchCancellation>
+ContentSearchCancellation::ofSearch(const SearchDataSourceDelegate* search)
 {
     return search ? cancellations().find(search) : nullptr;
 }
@@ -238,7 +240,8 @@ ContentSearchCommand::FileKind kindOf(ContentSearchCommand& command, const Typed
 
 std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& command, const TypedFile& file,
                                                ContentSearchCancellation& cancellation,
-                                               SearchDataSourceDelegate* feedback, const QueryContainer& query)
+                                               SearchDataSourceDelegate* feedback,
+                                               const QueryContainer& query)
 {
     const std::string& path = file.path;
     const ContentSearcher* searcher = ContentSearchers::searcher(file.location, file.type);
@@ -300,7 +303,8 @@ std::optional<FoundItem> searchOneContainerEntry(const std::string& archive, con
 
 std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& command, const TypedFile& file,
                                                ContentSearchCancellation& cancellation,
-                                               SearchDataSourceDelegate* feedback, const QueryContainer& query)
+                                               SearchDataSourceDelegate* feedback,
+                                               const QueryContainer& query)
 {
     const std::string& path = file.path;
     const ContentExtractor* extractor = ContentExtractors::extractor(file.location, file.type);
@@ -374,9 +378,10 @@ CommandApplyResult applyContainerSearch(const ContentSearchCommand& command, con
     return acceptItems(result, std::move(items));
 }
 
-std::optional<CommandApplyResult> applyContentSearcher(const ContentSearchCommand& command, const TypedFile& file,
-                                                       ContentSearchCancellation& cancellation, SearchResult& result,
-                                                       SearchDataSourceDelegate* feedback, const QueryContainer& query)
+std::optional<CommandApplyResult>
+applyContentSearcher(const ContentSearchCommand& command, const TypedFile& file,
+                     ContentSearchCancellation& cancellation, SearchResult& result,
+                     SearchDataSourceDelegate* feedback, const QueryContainer& query)
 {
     if (!ContentSearchers::searcher(file.location, file.type))
         return std::nullopt;

@@ -76,8 +76,7 @@ std::string dequote(std::string_view text)
 ContentSearchCommand::ContentSearchCommand(const ContentSearchTypeSettings& settings,
                                            std::shared_ptr<ScrivletXPC> extraction)
     : CommandBase({.supportsBooleanCombination = true, .readsFiles = true}),
-      disabledContentTypes(disabledTypes(settings)),
-      extraction(std::move(extraction)), settings(&settings)
+      disabledContentTypes(disabledTypes(settings)), extraction(std::move(extraction)), settings(&settings)
 {
 }
 
@@ -133,7 +132,8 @@ bool ContentSearchCommand::isReplaceableWith(const Command& otherCmd) const
 ContentFileActivity& ContentSearchCommand::currentFileActivity(const SearchDataSourceDelegate* feedback)
 {
     if (!fileActivity) {
-        // Without a search, the item's cancel skips in the command's own cancellation, which its matcher reads.
+        // Without a search, the item's cancel skips in the command's own cancellation, which its matcher
+        // reads.
         currentCancellation(feedback);
         fileActivity = feedback ? ContentFileActivity::forSearch(feedback)
                                 : std::make_shared<ContentFileActivity>(cancellation, nullptr);

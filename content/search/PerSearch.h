@@ -11,11 +11,9 @@ class SearchDataSourceDelegate;
 // One object of a kind for each search, told apart by the delegate the search reports to: the command
 // copies that judge its results share it, and it goes away with the last holder. A search's delegate
 // outlives those copies, so an entry whose object is gone belongs to a search that has ended.
-template <class T>
-class PerSearch {
+template <class T> class PerSearch {
   public:
-    template <class Make>
-    std::shared_ptr<T> get(const SearchDataSourceDelegate* search, const Make& make)
+    template <class Make> std::shared_ptr<T> get(const SearchDataSourceDelegate* search, const Make& make)
     {
         std::lock_guard guard(lock);
         std::erase_if(bySearch, [](const auto& entry) { return entry.second.expired(); });

@@ -32,7 +32,8 @@ class FSCILiveManager {
 
     // `volumeOfPath` empty: the volumes of the shared file-system utilities.
     // The program makes one (app/) and gives it to every search's engines.
-    explicit FSCILiveManager(std::shared_ptr<const Clock> clock = Clock::shared(), VolumeOfPath volumeOfPath = {});
+    explicit FSCILiveManager(std::shared_ptr<const Clock> clock = Clock::shared(),
+                             VolumeOfPath volumeOfPath = {});
 
     const std::shared_ptr<const Clock>& clock() const { return clock_; }
 

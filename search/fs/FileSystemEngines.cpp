@@ -8,8 +8,9 @@ namespace tarnivo {
 
 void FileSystemEngines::registerAll(std::shared_ptr<FSCILiveManager> liveCaches)
 {
-    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::liveNameCache,
-                                         [liveCaches] { return std::make_shared<FSCILiveSearch>(liveCaches); });
+    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::liveNameCache, [liveCaches] {
+        return std::make_shared<FSCILiveSearch>(liveCaches);
+    });
     SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::fileSystem, [liveCaches] {
         return std::make_shared<FileSystemSearch>(FileSystemSearch::Environment{.liveCaches = liveCaches});
     });

@@ -1,6 +1,6 @@
+#include "caches/index/ContentIndex.h"
 #include "caches/SQLiteContentIndexStorage.h"
 #include "caches/SimpleLMDB.h"
-#include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexServices.h"
 #include "content/ScrivletCommunications.h"
 #include "tests/caches/CacheTestSupport.h"

@@ -145,7 +145,8 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
 
     ContentSearchCommand without(ContentSearchTypeSettings::shared(), nullptr);
     without.wordsToExcludeString = "draft";
-    EXPECT_TRUE(command.isReplaceableWith(ContentSearchCommand(ContentSearchTypeSettings::shared(), nullptr)));
+    EXPECT_TRUE(
+        command.isReplaceableWith(ContentSearchCommand(ContentSearchTypeSettings::shared(), nullptr)));
     EXPECT_FALSE(command.isReplaceableWith(without));
 
     command.removeCommand = true;

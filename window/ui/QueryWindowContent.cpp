@@ -132,12 +132,14 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     pathBar_->onFolderClicked = [this](const std::string& folder) { controller_->pathBarFolderClicked(folder); };
     column->addWidget(pathBar_);
 
-    status = new ProgressStatusView(controller_->progressViewModel(),
-                                    [this] {
-                                        const auto* search = controller_->search().currentResultsDelegate();
-                                        if (const auto cancellation = ContentSearchCancellation::ofSearch(search))
-                                            cancellation->skipShownFile();
-                                    }, detail);
+    status = new ProgressStatusView(
+        controller_->progressViewModel(),
+        [this] {
+            const auto* search = controller_->search().currentResultsDelegate();
+            if (const auto cancellation = ContentSearchCancellation::ofSearch(search))
+                cancellation->skipShownFile();
+        },
+        detail);
     column->addWidget(status);
 
     list->setDelegate(this);
