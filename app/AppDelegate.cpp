@@ -40,6 +40,7 @@
 #include "results/ui/QtIconSource.h"
 #include "search/IgnoreItems.h"
 #include "sidebar/GroupStore.h"
+#include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
 #include "network/media/MediaServer.h"
@@ -137,7 +138,7 @@ void AppDelegate::applicationDidFinishLaunching()
         Preferences::startup(TarnivoApp::buildNumber(), defaults());
         HistoryController::startup(defaults());
         ContentIndexEngines::registerAll();
-        FileSystemEngines::registerAll();
+        FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
         SpotlightEngines::registerAll();
         ShowAppsCommandDataSource::registerEngine();
         ContentSearchEngines::registerAll(environment.extraction);

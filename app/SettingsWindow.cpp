@@ -26,10 +26,12 @@
 
 #include "app/HelpWindow.h"
 #include "app/MediaServerSettingsPane.h"
+#include "caches/index/ContentIndexManager.h"
 #include "caches/manage/CachingPane.h"
 #include "caches/ui/CachingSettingsPane.h"
 #include "companion/CompanionSettings.h"
 #include "content/search/ContentSearchType.h"
+#include "core/ActivityController.h"
 #include "core/GCDAdditions.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
@@ -336,7 +338,9 @@ void SettingsWindow::paneAppeared()
 QWidget* SettingsWindow::makeCachingPane()
 {
     auto* pane = new CachingSettingsPane(
-        {.reveal = [](const std::filesystem::path& file) { Workspace::activateFileViewerSelecting({file}); },
+        {.manager = &ContentIndexManager::shared(),
+         .activities = ActivityController::shared().shared_from_this(),
+         .reveal = [](const std::filesystem::path& file) { Workspace::activateFileViewerSelecting({file}); },
          .showHelp = [] { HelpWindow::show(std::string(CachingPane::helpDocument) + ".md"); }},
         *environment.defaults);
     refreshers.push_back([pane] { pane->refresh(); });

@@ -40,6 +40,7 @@
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
 #include "shell/ui/LogWindowController.h"
+#include "sidebar/GroupStore.h"
 #include "sidebar/ui/GroupsWindow.h"
 #include "window/ui/FolderChooser.h"
 #include "window/ui/QueryWindowController.h"
@@ -161,9 +162,9 @@ int main(int argc, char** argv)
         auto& location = QueryWindowController::environment().location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
         location.showGroups = [caches = location.caches] {
-            GroupsWindow::show({.editor = {.caches = caches}, .chooseFolders = [] {
-                                    return FolderChooser(GroupsWindow::shown()).chooseFolders({});
-                                }});
+            GroupsWindow::show(
+                {.editor = {.store = &GroupStore::shared(), .caches = caches},
+                 .chooseFolders = [] { return FolderChooser(GroupsWindow::shown()).chooseFolders({}); }});
         };
         location.isIndexingDisk = [](const std::string& disk) {
             return ContentIndexManager::shared().isIndexing(disk);

@@ -55,6 +55,8 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
     DefaultsStore defaults(root / "defaults.json");
     defaults.set("diskCatalogCaching", true);
     defaults.set("updateCachesEvery", std::int64_t(800)); // the search starts no build
+    const auto extraction = std::make_shared<ScrivletXPC>();
+    ContentIndexServices::shared().useExtraction(extraction);
     ContentIndexServices::shared().defaults = &defaults;
     ContentIndexServices::shared().showErrorAlert = [](const Error& error) {
         std::fprintf(stderr, "build failed: %s %d %s\n", error.domain.c_str(), error.code, error.message.c_str());
@@ -65,7 +67,7 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
 
     ContentSearchTypeSettings settings(defaults);
     auto queryFor = [&](bool wholeWord) {
-        auto command = std::make_shared<ContentSearchCommand>(settings);
+        auto command = std::make_shared<ContentSearchCommand>(settings, extraction);
         command->wordsToSearchForString = bench::TextCorpus::rareWord;
         command->wholeWord = wholeWord;
         return SearchQuery(": words", std::nullopt, false,

@@ -13,6 +13,7 @@
 #include "query/SearchQuery.h"
 #include "search/SearchManager.h"
 #include "search/SearchManagerDelegate.h"
+#include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemSearch.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +45,9 @@ struct ContentSearch {
         context.defaults = &defaults;
         const SearchQuery query(text, SearchLocation::fromURLs({folder.string()}, "corpus"), false, context);
         SearchManager::Environment environment;
-        environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>()}};
+        environment.engines = SearchEngines{{},
+                                            {std::make_shared<FileSystemSearch>(FileSystemSearch::Environment{
+                                                .liveCaches = std::make_shared<FSCILiveManager>()})}};
         environment.defaults = &defaults;
         manager = SearchManager::create(query, false, owner, environment);
         manager->search();

@@ -2,6 +2,7 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
+#include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
 #include "window/QueryWindowSearch.h"
@@ -51,7 +52,7 @@ void searchStart(benchmark::State& state, bool parseAgain)
     MainQueue::bind(loop);
     // The engines and factories the application registers at launch.
     ContentIndexEngines::registerAll();
-    FileSystemEngines::registerAll();
+    FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
     SpotlightEngines::registerAll();
     DefaultsStore defaults(folder / "defaults.json");
     auto views = std::make_shared<Views>();

@@ -39,8 +39,8 @@ class ScrivletCommunications {
         explicit PackedCancel(std::uint64_t packed);
         std::uint64_t value() const;
     };
-
     // The process's channel: made here on first use unless a service adopted an inherited one.
+    // One per process: the service processes inherit it and read its cancel word.
     static ScrivletCommunications& shared();
     // In a service, before the first use of shared(): the descriptors its parent passed.
     static bool adoptInherited(std::span<const int> descriptors);

@@ -18,7 +18,8 @@ class Clock {
     virtual Date now() const = 0;
     virtual Uptime uptime() const = 0;
 
-    // The process-wide clock: the system clock unless a test or program set another.
+    // The process-wide clock, so a test moves every part's time: the system's unless one was set.
+    // Every part reads the same time, so a test moves it in one place.
     static std::shared_ptr<const Clock> shared();
     static void setShared(std::shared_ptr<const Clock> clock);
     static std::shared_ptr<const Clock> system();

@@ -30,7 +30,7 @@ class Logger {
   public:
     // The switch LogFunc reads; off at start.
     static inline std::atomic<bool> shouldLog{false};
-
+    // One per process: the log file and the Log window show every part's lines.
     static Logger& shared();
 
     // A logger reading the given clock (the process-wide one, at each entry, when absent).

@@ -51,7 +51,7 @@ template <class R, class V> class KeyPath : public AnyKeyPath {
 // Windows are compared by identity. Main thread only, no lock.
 class MyEnvironment {
   public:
-    static MyEnvironment& shared();
+    static MyEnvironment& shared(); // one table for every window of the program, keyed by window.
 
     // Registers `target` for `window` under `key`, replacing an earlier target; held until clear(root:).
     template <class T> static void set(const void* window, const AnyKeyPath& key, std::shared_ptr<T> target)

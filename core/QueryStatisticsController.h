@@ -33,7 +33,7 @@ struct QueryStatistic {
 // The store of query statistics. Reports are accepted and kept nowhere; nothing is read from disk.
 class QueryStatisticsController {
   public:
-    static QueryStatisticsController& shared();
+    static QueryStatisticsController& shared(); // one per program: statistics count every window's queries.
 
     std::vector<QueryStatistic> all;
 

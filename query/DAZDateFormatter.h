@@ -26,8 +26,8 @@ std::optional<icu::UnicodeString> shortDatePattern();
 class DAZDateFormatter {
   public:
     DAZDateFormatter(DateFormatStyle dateStyle, DateFormatStyle timeStyle);
-
     // Full date and short time, made on first use; for the main thread.
+    // Shared so that the lists of every window keep one formatter's day boundaries.
     static DAZDateFormatter& shared();
 
     // One thread at a time: the day boundaries around now are kept between calls.

@@ -48,7 +48,7 @@ struct DateComponents {
 class DateHelper {
   public:
     // Built once, on first use, from the locale in force then.
-    static const DateHelper& shared();
+    static const DateHelper& shared(); // process-wide: the process has one locale and time zone.
 
     // Full and abbreviated month names, lower-cased, January first.
     std::vector<std::string> monthSymbols;

@@ -26,6 +26,7 @@ class ShowAppsCommandDataSource final : public SearchDataSource {
     // `lister` reads the installed applications (any thread).
     explicit ShowAppsCommandDataSource(Lister lister = installedApplications);
     // Made on first use, which starts the preload.
+    // One per process: the installed applications are read once for every search.
     static const std::shared_ptr<ShowAppsCommandDataSource>& shared();
     // Launch: makes the shared source (which starts its preload) the search managers' apps engine and
     // the query field's completion of application names.

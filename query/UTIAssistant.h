@@ -17,7 +17,7 @@ namespace tarnivo {
 class UTIAssistant {
   public:
     // Over the standard defaults and the shared type registry.
-    static UTIAssistant& shared();
+    static UTIAssistant& shared(); // process-wide: kind texts are worked out once for every window.
 
     UTIAssistant(const DefaultsStore& store, const TypeRegistry& registry);
 

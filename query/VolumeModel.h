@@ -33,7 +33,7 @@ class VolumeModel {
     std::optional<std::string> localizedName(const DiskInfo& volume) const;
     // The mount point of the volume holding the path: the longest volume path containing it, else "/".
     std::string volumeRootOfPath(std::string_view path) const;
-
+    // The volumes mounted now: the system has one mount table.
     static std::shared_ptr<const VolumeModel> shared();
     // Replaces the shared model (null: back to the system's); call at start-up before queries are
     // parsed, or from a test fixture.

@@ -35,9 +35,9 @@ class ThumbnailLoading {
 
     // Point size times scale, rounded to the nearest integer, halves away from zero.
     static std::int64_t pixelSize(double pointSize, double scale);
-
     // The installed loader; with none installed, one that answers every request with no thumbnail
     // at once.
+    // Process-wide: one memory cache of thumbnails serves every window's rows.
     static std::shared_ptr<ThumbnailLoading> shared();
     static void install(std::shared_ptr<ThumbnailLoading> loader);
 };

@@ -18,8 +18,8 @@ class UINodeIconCache {
     static constexpr std::size_t countLimit = 256;
 
     explicit UINodeIconCache(std::shared_ptr<IconSource> source);
-
     // The cache over the installed source; with none installed, one whose images are all absent.
+    // Process-wide: one cache of icons serves every window's rows.
     static std::shared_ptr<UINodeIconCache> shared();
     // Puts a new shared cache over `source` in place (the application at start-up, tests with their
     // own source); rows built afterwards use it.

@@ -40,7 +40,6 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     struct Environment {
         DefaultsStore* defaults = nullptr;               // null: the standard store
         std::function<bool()> anySearchesInProgress;     // null: none is
-        LabelTagManager* tags = nullptr;                 // null: the shared tag list
     };
 
     static std::shared_ptr<UINodeModel> create();

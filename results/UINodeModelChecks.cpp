@@ -207,7 +207,7 @@ void UINodeModel::runCheck(bool idle, std::shared_ptr<UIUpdateProgress> progress
     auto [node, fromNearby] = std::move(*taken);
     if (!fromNearby && progress)
         MainQueue::post([progress] { progress->startUIUpdateProgress(); });
-    const UINode::CheckSources sources{defaults(), environment.tags ? *environment.tags : LabelTagManager::shared()};
+    const UINode::CheckSources sources{defaults(), LabelTagManager::shared()};
     auto result = node->visibleOnScreenChecksModern(query.get(), hint, sources);
     onMain([node = node, result = std::move(result), hint, query](UINodeModel& self) mutable {
         self.applyCheckResult(node, std::move(result), hint, query);

@@ -33,8 +33,8 @@ class GroupStore {
     ~GroupStore();
     GroupStore(const GroupStore&) = delete;
     GroupStore& operator=(const GroupStore&) = delete;
-
     // The application's store, on the standard defaults, made on first use.
+    // One per program: the user's groups, shared by every window's menus.
     static GroupStore& shared();
 
     std::vector<std::shared_ptr<GroupModel>> content;

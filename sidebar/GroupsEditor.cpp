@@ -25,8 +25,7 @@ bool existsNow(const std::string& path)
 } // namespace
 
 GroupsEditor::GroupsEditor(Environment environment)
-    : environment(std::move(environment)),
-      store_(this->environment.store ? this->environment.store : &GroupStore::shared()),
+    : environment(std::move(environment)), store_(this->environment.store),
       defaults_(this->environment.defaults ? *this->environment.defaults : DefaultsStore::standard())
 {
 }

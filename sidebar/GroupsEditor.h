@@ -21,7 +21,7 @@ class GroupsEditor {
     static constexpr std::string_view showHelpKey = "GroupContentsViewshowHelpView_v3";
 
     struct Environment {
-        GroupStore* store = nullptr;              // null: the shared store
+        GroupStore* store = nullptr;              // the groups edited (required)
         DefaultsStore* defaults = nullptr;        // null: the standard store
         std::function<RegisteredCaches()> caches; // the registered caches in registry order; none when null
     };

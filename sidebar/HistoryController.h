@@ -25,7 +25,7 @@ class HistoryController {
     ~HistoryController();
     HistoryController(const HistoryController&) = delete;
     HistoryController& operator=(const HistoryController&) = delete;
-
+    // One per program: the user's query history.
     static HistoryController& shared();
 
     // Oldest first, as last loaded.

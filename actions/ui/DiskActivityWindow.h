@@ -28,7 +28,7 @@ class DiskActivityWindow final : public FileBrowserWindow {
     // Brings the open window forward, or opens a new one.
     static DiskActivityWindow* showTimelineWindow();
     // The open window, or none.
-    static DiskActivityWindow* shared();
+    static DiskActivityWindow* shared(); // one per program, as the Disk Activity window is.
 
     static std::string informativeText(FSEventStream::Error error);
     // The failure alert, modal.

@@ -9,6 +9,7 @@
 #include "query/SearchLocation.h"
 #include "query/SearchQuery.h"
 #include "search/SearchManager.h"
+#include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemSearch.h"
 
 #include <chrono>
@@ -30,7 +31,9 @@ int main(int argc, char** argv)
     const SearchQuery query(std::string(": content \"") + argv[1] + "\"",
                             SearchLocation::fromURLs({argv[2]}, "corpus"), false, context);
     SearchManager::Environment environment;
-    environment.engines = SearchEngines{{}, {std::make_shared<FileSystemSearch>()}};
+    environment.engines = SearchEngines{{},
+                                        {std::make_shared<FileSystemSearch>(FileSystemSearch::Environment{
+                                            .liveCaches = std::make_shared<FSCILiveManager>()})}};
     environment.defaults = &defaults;
     const auto owner = std::make_shared<bench::CountingOwner>();
     owner->keepPaths = true;

@@ -24,8 +24,8 @@ class ContentIndexManager {
   public:
     using SavedIndexInfo = tarnivo::SavedIndexInfo;
     using IndexList = std::vector<std::shared_ptr<ContentIndex>>;
-
     // The registry of the application, created (and the saved list loaded) at first use.
+    // One per program: every window, search and build reads the one list of caches the user keeps.
     static ContentIndexManager& shared();
     // Whether Shift is held when the shared registry is created (the UI reads the keyboard); a held
     // Shift empties the saved list for good instead of loading it.

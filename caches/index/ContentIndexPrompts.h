@@ -34,9 +34,9 @@ class ContentIndexPrompts {
                                                                const std::string& extension) = 0;
     // Shows the caching settings.
     virtual void openCacheSettings() = 0;
-
     // Where the caches find them: nothing is shown (every alert ends without a button, every panel
     // is dismissed) until the application sets its own.
+    // Process-wide: the caches' background work has no window of its own to ask through.
     static std::shared_ptr<ContentIndexPrompts> shared();
     static void setShared(std::shared_ptr<ContentIndexPrompts> prompts);
 };

@@ -26,7 +26,16 @@ ContentIndexServices ContentIndexServices::real()
         .sleep = [](Clock::Duration duration) { std::this_thread::sleep_for(duration); },
         .anySearchesInProgress = [] { return false; },
         .anyNewlyVisibleNodes = [] { return false; },
-        .keepAwake = [](const std::string& why) -> std::shared_ptr<void> { return SleepInhibitor::begin(why); },
+        .extractionIsBusy = [] { return false; },
+        .wordsInFile =
+            [](const std::filesystem::path&, bool, const ScrivletXPC::ProgressHandler&,
+               const ScrivletXPC::ShouldStop&) {
+                return ScrivletXPC::WordsAnswer{Error{"ContentIndexServices", 0, "no text extraction"},
+                                                std::nullopt};
+            },
+        .keepAwake = [](const std::string& why) -> std::shared_ptr<void> {
+            return SleepInhibitor::begin(why);
+        },
         .activities = nullptr,
         .showErrorAlert =
             [](const Error& error) {
@@ -37,8 +46,6 @@ ContentIndexServices ContentIndexServices::real()
         .buildOperationEnded = [] {},
         .rebuildLocationPopups = [] { DiskInfoManager::postRebuildLocationPopupNotification(); },
     };
-    // A client of the caches' own until the launch hands over the application's.
-    services.useExtraction(std::make_shared<ScrivletXPC>());
     return services;
 }
 

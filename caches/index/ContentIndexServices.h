@@ -14,8 +14,9 @@
 namespace tarnivo {
 
 // What the caches' background work uses of the rest of the program. The defaults are the real ones but
-// for the search activity and the rows on show, which the launch gives (app/AppServices); the registry
-// and the shell replace the last four at start-up; tests put scripted ones in place.
+// for the search activity, the rows on show and the extraction client, which the launch gives
+// (app/AppServices); until then a build reads no file's words. The registry and the shell replace the
+// last four at start-up; tests put scripted ones in place.
 struct ContentIndexServices {
     // `shouldStop` answering true cancels the extraction (the build was cancelled).
     using WordsInFile = std::function<ScrivletXPC::WordsAnswer(const std::filesystem::path& file, bool useOCR,
@@ -48,6 +49,7 @@ struct ContentIndexServices {
 
     static ContentIndexServices real();
     // The set every cache uses; replace it only while no build runs.
+    // Process-wide: builds run on the one build queue and outlive every window.
     static ContentIndexServices& shared();
 };
 

@@ -52,7 +52,7 @@ CachingSettingsModel::~CachingSettingsModel()
 
 ContentIndexManager& CachingSettingsModel::manager() const
 {
-    return environment.manager ? *environment.manager : ContentIndexManager::shared();
+    return *environment.manager;
 }
 
 ContentIndexPrompts& CachingSettingsModel::prompts() const
@@ -97,8 +97,7 @@ bool CachingSettingsModel::canRefresh(const Caches& caches, bool isDoingSchedule
 
 std::shared_ptr<ActivityItem> CachingSettingsModel::activity(const ContentIndex& cache) const
 {
-    auto& activities = environment.activities ? *environment.activities : ActivityController::shared();
-    return activities.isActivityForID(cache.id);
+    return environment.activities->isActivityForID(cache.id);
 }
 
 void CachingSettingsModel::reload()
@@ -337,7 +336,8 @@ void CachingSettingsModel::upgradeShared(const std::shared_ptr<ContentIndex>& ca
         if (!chosen)
             return;
         // The copy or the new file may take a while: off the main thread, the answer back on it.
-        upgradeQueue().addOperation([weak = self.weak_from_this(), cache, chosen = *chosen] {
+        auto& registry = self.manager();
+        upgradeQueue().addOperation([weak = self.weak_from_this(), &registry, cache, chosen = *chosen] {
             std::optional<bool> adopted;
             Error error;
             try {
@@ -345,14 +345,13 @@ void CachingSettingsModel::upgradeShared(const std::shared_ptr<ContentIndex>& ca
             } catch (const std::exception& thrown) {
                 error = ContentIndexError::errorOf(thrown);
             }
-            MainQueue::post([weak, cache, adopted, error] {
+            MainQueue::post([weak, &registry, cache, adopted, error] {
                 auto self = weak.lock();
                 if (!adopted) {
                     if (self && self->environment.showError)
                         self->environment.showError(error);
                     return;
                 }
-                auto& registry = self ? self->manager() : ContentIndexManager::shared();
                 registry.save();
                 if (!*adopted)
                     cache->refresh(true);

@@ -32,8 +32,8 @@ class CachingSettingsModel final : public std::enable_shared_from_this<CachingSe
     struct Environment {
         std::function<Caches()> cacheSource;         // null: the shared registry's caches
         std::function<bool()> isDoingScheduledRefresh; // null: the shared registry's timed refresh
-        ContentIndexManager* manager = nullptr;       // null: the shared registry
-        std::shared_ptr<ActivityController> activities; // null: the shared registry of activities
+        ContentIndexManager* manager = nullptr;        // the cache registry (required)
+        std::shared_ptr<ActivityController> activities; // the registry of activities (required)
         ContentIndexPrompts* prompts = nullptr;       // null: the shared prompts (alerts, panels)
         // What the pane's UI gives; each does nothing (or chooses nothing) while null.
         std::function<std::optional<std::vector<std::filesystem::path>>()> chooseItemsToAdd;

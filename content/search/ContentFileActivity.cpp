@@ -1,62 +1,52 @@
 #include "content/search/ContentFileActivity.h"
 
 #include "content/search/ContentMatcher.h"
+#include "content/search/PerSearch.h"
 #include "core/MainQueue.h"
 #include "platform/fs/PathText.h"
 #include "protocol/SearchDataSourceDelegate.h"
-
-#include <map>
-#include <mutex>
 
 namespace tarnivo {
 
 std::shared_ptr<ContentFileActivity> ContentFileActivity::forSearch(const SearchDataSourceDelegate* feedback,
                                                                     std::shared_ptr<ActivityController> controller)
 {
+    const auto make = [&] {
+        return std::make_shared<ContentFileActivity>(ContentSearchCancellation::forSearch(feedback),
+                                                     std::move(controller));
+    };
     if (!feedback)
-        return std::make_shared<ContentFileActivity>(nullptr, std::move(controller));
-    // A search's delegate outlives the command copies that judge its results, so an entry whose item
-    // is gone belongs to a search that has ended.
-    static std::mutex lock;
-    static std::map<const SearchDataSourceDelegate*, std::weak_ptr<ContentFileActivity>> bySearch;
-    std::lock_guard guard(lock);
-    std::erase_if(bySearch, [](const auto& entry) { return entry.second.expired(); });
-    auto& slot = bySearch[feedback];
-    auto activity = slot.lock();
-    if (!activity) {
-        activity = std::make_shared<ContentFileActivity>(feedback, std::move(controller));
-        slot = activity;
-    }
-    return activity;
+        return make();
+    static PerSearch<ContentFileActivity> bySearch;
+    return bySearch.get(feedback, make);
 }
 
-ContentFileActivity::ContentFileActivity(const SearchDataSourceDelegate* search,
+ContentFileActivity::ContentFileActivity(std::shared_ptr<ContentSearchCancellation> cancellation,
                                          std::shared_ptr<ActivityController> controller)
-    : search(search), item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching", ActivityItem::Image::search,
-                                false, {}, std::move(controller))),
-      itemFiles(LatestReport<std::string>::readingInterval, [item = item, search](const std::string& path) {
-          item->setCurrentItemTarget(std::filesystem::path(path));
-          item->setCurrentItemPercentage(0.0f);
-          item->save();
-          if (search)
-              ContentSearchCancellation::shared().setShownFile(search, path);
-      })
+    : cancellation(std::move(cancellation)),
+      item(ActivityItem::create(std::nullopt, "Content Searching", "Searched", "Searching",
+                                ActivityItem::Image::search, false, {}, std::move(controller))),
+      itemFiles(LatestReport<std::string>::readingInterval,
+                [item = item, weak = std::weak_ptr(this->cancellation)](const std::string& path) {
+                    item->setCurrentItemTarget(std::filesystem::path(path));
+                    item->setCurrentItemPercentage(0.0f);
+                    item->save();
+                    if (const auto cancellation = weak.lock())
+                        cancellation->setShownFile(path);
+                })
 {
-    MainQueue::post([item = item] {
-        item->setCancelFunc([](ActivityItem& cancelled) {
-            if (const auto& target = cancelled.currentItemTarget())
-                ContentSearchCancellation::shared().skipFile(target->string());
+    MainQueue::post([item = item, weak = std::weak_ptr(this->cancellation)] {
+        item->setCancelFunc([weak](ActivityItem& cancelled) {
+            const auto cancellation = weak.lock();
+            if (const auto& target = cancelled.currentItemTarget(); cancellation && target)
+                cancellation->skipFile(target->string());
         });
     });
 }
 
 ContentFileActivity::~ContentFileActivity()
 {
-    MainQueue::post([item = item, search = search] {
-        item->remove();
-        if (search)
-            ContentSearchCancellation::shared().forgetShownFile(search);
-    });
+    MainQueue::post([item = item] { item->remove(); });
 }
 
 std::uint64_t ContentFileActivity::show(const std::string& path, SearchDataSourceDelegate* feedback)

@@ -12,6 +12,7 @@
 namespace tarnivo {
 
 class ActivityController;
+class ContentSearchCancellation;
 class SearchDataSourceDelegate;
 
 // The Activity window's item "Content Searching": the file being read is its current target, and its
@@ -22,8 +23,9 @@ class ContentFileActivity {
     // The item of the search that reports to `feedback`; without one, an item of its own.
     static std::shared_ptr<ContentFileActivity> forSearch(const SearchDataSourceDelegate* feedback,
                                                           std::shared_ptr<ActivityController> controller = nullptr);
-    // `search`: the delegate whose status line shows this item's file; null for an item of its own.
-    ContentFileActivity(const SearchDataSourceDelegate* search, std::shared_ptr<ActivityController> controller);
+    // `cancellation`: the skips of the search whose file this item shows, which its cancel adds to.
+    ContentFileActivity(std::shared_ptr<ContentSearchCancellation> cancellation,
+                        std::shared_ptr<ActivityController> controller);
     ~ContentFileActivity();
     ContentFileActivity(const ContentFileActivity&) = delete;
     ContentFileActivity& operator=(const ContentFileActivity&) = delete;
@@ -40,7 +42,7 @@ class ContentFileActivity {
     const std::shared_ptr<ActivityItem>& activityItem() const { return item; }
 
   private:
-    const SearchDataSourceDelegate* const search;
+    const std::shared_ptr<ContentSearchCancellation> cancellation; // the search's
     const std::shared_ptr<ActivityItem> item;
     Locked<std::uint64_t> showings;
     // The showing of the file shown now, 0 for none: the others' progress and ends pass by without the lock.

@@ -7,6 +7,7 @@
 #include "content/search/ArchiveTempFiles.h"
 #include "content/search/ContentSearchCommand.h"
 #include "content/search/ContentSearchers.h"
+#include "content/search/PerSearch.h"
 #include "content/search/TarArchive.h"
 #include "core/LogFunc.h"
 #include "core/StringUtils.h"
@@ -21,10 +22,27 @@
 
 namespace tarnivo {
 
-ContentSearchCancellation& ContentSearchCancellation::shared()
+namespace {
+
+PerSearch<ContentSearchCancellation>& cancellations()
 {
-    static ContentSearchCancellation cancellation;
-    return cancellation;
+    static PerSearch<ContentSearchCancellation> bySearch;
+    return bySearch;
+}
+
+} // namespace
+
+std::shared_ptr<ContentSearchCancellation>
+ContentSearchCancellation::forSearch(const SearchDataSourceDelegate* search)
+{
+    const auto make = [] { return std::make_shared<ContentSearchCancellation>(); };
+    return search ? cancellations().get(search, make) : make();
+}
+
+std::shared_ptr<ContentSearchCancellation>
+ContentSearchCancellation::ofSearch(const SearchDataSourceDelegate* search)
+{
+    return search ? cancellations().find(search) : nullptr;
 }
 
 std::uint64_t ContentSearchCancellation::beginFile(const std::string& path)
@@ -97,20 +115,15 @@ void ContentSearchCancellation::skipFile(const std::string& path)
         ScrivletCommunications::shared().setCancel(ScrivletCommunications::PackedCancel::Message::cancelFile, path);
 }
 
-void ContentSearchCancellation::setShownFile(const SearchDataSourceDelegate* search, const std::string& path)
+void ContentSearchCancellation::setShownFile(const std::string& path)
 {
-    shownBySearch[search] = path;
+    shownFile = path;
 }
 
-void ContentSearchCancellation::forgetShownFile(const SearchDataSourceDelegate* search)
+void ContentSearchCancellation::skipShownFile()
 {
-    shownBySearch.erase(search);
-}
-
-void ContentSearchCancellation::skipShownFile(const SearchDataSourceDelegate* search)
-{
-    if (const auto shown = shownBySearch.find(search); search && shown != shownBySearch.end())
-        skipFile(shown->second);
+    if (!shownFile.empty())
+        skipFile(shownFile);
 }
 
 namespace ContentMatcher {
@@ -156,12 +169,16 @@ class ForwardedProgress {
 // Ends the file's reading on every way out.
 class FileTicket {
   public:
-    explicit FileTicket(const std::string& path) : ticket(ContentSearchCancellation::shared().beginFile(path)) {}
-    ~FileTicket() { ContentSearchCancellation::shared().endFile(ticket); }
+    FileTicket(ContentSearchCancellation& cancellation, const std::string& path)
+        : cancellation(cancellation), ticket(cancellation.beginFile(path))
+    {
+    }
+    ~FileTicket() { cancellation.endFile(ticket); }
     FileTicket(const FileTicket&) = delete;
     FileTicket& operator=(const FileTicket&) = delete;
 
   private:
+    ContentSearchCancellation& cancellation;
     std::uint64_t ticket;
 };
 
@@ -222,7 +239,9 @@ ContentSearchCommand::FileKind kindOf(ContentSearchCommand& command, const Typed
 }
 
 std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& command, const TypedFile& file,
-                                               SearchDataSourceDelegate* feedback, const QueryContainer& query)
+                                               ContentSearchCancellation& cancellation,
+                                               SearchDataSourceDelegate* feedback,
+                                               const QueryContainer& query)
 {
     const std::string& path = file.path;
     const ContentSearcher* searcher = ContentSearchers::searcher(file.location, file.type);
@@ -236,7 +255,7 @@ std::vector<FoundItem> containerCatalogMatches(const ContentSearchCommand& comma
             if (feedback)
                 feedback->searchingInsideFile(name, true, percentage);
         },
-        [&] { return (feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path); }};
+        [&] { return (feedback && feedback->shouldStop()) || cancellation.isSkipRequested(path); }};
     auto items = searcher->search(file.location, command.searchWords(query), command.allWords, isCaseSensitive(command, query),
                                   progress);
     if (feedback)
@@ -283,7 +302,9 @@ std::optional<FoundItem> searchOneContainerEntry(const std::string& archive, con
 }
 
 std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& command, const TypedFile& file,
-                                               SearchDataSourceDelegate* feedback, const QueryContainer& query)
+                                               ContentSearchCancellation& cancellation,
+                                               SearchDataSourceDelegate* feedback,
+                                               const QueryContainer& query)
 {
     const std::string& path = file.path;
     const ContentExtractor* extractor = ContentExtractors::extractor(file.location, file.type);
@@ -296,6 +317,7 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
     const auto words = command.searchWords(query);
     FileSearchOptions options;
     options.extraction = &command.extractionClient();
+    options.cancellation = &cancellation;
     options.text.wordsOfInterest = words;
     options.text.wordsToExclude = command.excludeWords();
     options.text.wholeWords = command.wholeWord;
@@ -307,7 +329,7 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
     std::vector<FoundItem> items;
     std::size_t searched = 0;
     for (const auto& member : members) {
-        if ((feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path))
+        if ((feedback && feedback->shouldStop()) || cancellation.isSkipRequested(path))
             return items;
         if (searched >= maxMembersSearched) {
             LogFunc("Content-in-archive: searched " + std::to_string(searched) + " of " +
@@ -327,8 +349,8 @@ std::vector<FoundItem> searchContainerContents(const ContentSearchCommand& comma
 }
 
 CommandApplyResult applyContainerSearch(const ContentSearchCommand& command, const TypedFile& file,
-                                        SearchResult& result, SearchDataSourceDelegate* feedback,
-                                        const QueryContainer& query)
+                                        ContentSearchCancellation& cancellation, SearchResult& result,
+                                        SearchDataSourceDelegate* feedback, const QueryContainer& query)
 {
     const std::string& path = file.path;
     const auto category = ContentSearchTypes::classifyFile(path, file.type);
@@ -341,29 +363,30 @@ CommandApplyResult applyContainerSearch(const ContentSearchCommand& command, con
         if (!names && !texts)
             return CommandApplyResult::exclude;
         if (names)
-            items = containerCatalogMatches(command, file, feedback, query);
+            items = containerCatalogMatches(command, file, cancellation, feedback, query);
         if (texts) {
-            auto found = searchContainerContents(command, file, feedback, query);
+            auto found = searchContainerContents(command, file, cancellation, feedback, query);
             items.insert(items.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         }
     } else {
         if (isDisabled(command, category))
             return CommandApplyResult::exclude;
-        items = containerCatalogMatches(command, file, feedback, query);
+        items = containerCatalogMatches(command, file, cancellation, feedback, query);
     }
-    if (ContentSearchCancellation::shared().isSkipRequested(path))
+    if (cancellation.isSkipRequested(path))
         return CommandApplyResult::exclude;
     return acceptItems(result, std::move(items));
 }
 
-std::optional<CommandApplyResult> applyContentSearcher(const ContentSearchCommand& command, const TypedFile& file,
-                                                       SearchResult& result, SearchDataSourceDelegate* feedback,
-                                                       const QueryContainer& query)
+std::optional<CommandApplyResult>
+applyContentSearcher(const ContentSearchCommand& command, const TypedFile& file,
+                     ContentSearchCancellation& cancellation, SearchResult& result,
+                     SearchDataSourceDelegate* feedback, const QueryContainer& query)
 {
     if (!ContentSearchers::searcher(file.location, file.type))
         return std::nullopt;
-    auto items = containerCatalogMatches(command, file, feedback, query);
-    if (ContentSearchCancellation::shared().isSkipRequested(result.path))
+    auto items = containerCatalogMatches(command, file, cancellation, feedback, query);
+    if (cancellation.isSkipRequested(result.path))
         return CommandApplyResult::exclude;
     return acceptItems(result, std::move(items));
 }
@@ -415,7 +438,7 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
         });
         // The search's stop and the user's skip end the service's work on the file too.
         const auto stop = [&] {
-            return (feedback && feedback->shouldStop()) || ContentSearchCancellation::shared().isSkipRequested(path);
+            return (feedback && feedback->shouldStop()) || options.cancellation->isSkipRequested(path);
         };
         return options.extraction->scrivlet(file, options.searchAllFileTypes, Scrivlet::noLimit, options.useOCR,
                                             progress.handler(), {}, options.fileType, stop, options.listed);
@@ -429,8 +452,7 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
     const auto pages = extracted.pages(options.useOCR);
     const std::string joined = pages.size() == 1 ? std::string() : extracted.allText(options.useOCR).value_or("");
     const std::string_view text = pages.size() == 1 ? std::string_view(pages.front()->text) : joined;
-    auto& cancellation = ContentSearchCancellation::shared();
-    const auto skipped = [&] { return cancellation.isSkipRequested(path); };
+    const auto skipped = [&] { return options.cancellation->isSkipRequested(path); };
     const auto ranges = ContentTextMatch::match(text, options.text, skipped);
     if (!ranges || skipped()) {
         LogFunc("End: " + name);
@@ -470,10 +492,11 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
     const auto kind = kindOf(command, file);
     if (!result.tryCollectSummaryLines && !kind.isArchive && isDisabled(command, kind.category))
         return CommandApplyResult::exclude;
-    const FileTicket ticket(path);
+    auto& cancellation = command.currentCancellation(feedback);
+    const FileTicket ticket(cancellation, path);
     if (kind.isArchive)
-        return applyContainerSearch(command, file, result, feedback, query);
-    if (const auto verdict = applyContentSearcher(command, file, result, feedback, query))
+        return applyContainerSearch(command, file, cancellation, result, feedback, query);
+    if (const auto verdict = applyContentSearcher(command, file, cancellation, result, feedback, query))
         return *verdict;
     const bool searchAll = !query.searchWords().empty() || command.searchBinaryFiles;
     const bool canImport = kind.canImport;
@@ -486,6 +509,7 @@ CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, Se
         feedback->supplyIncreaseNumberOfFilesContentSearched(1);
     FileSearchOptions options;
     options.extraction = &command.extractionClient();
+    options.cancellation = &cancellation;
     options.text.wordsOfInterest = command.searchWords(query);
     options.text.wordsToExclude = command.excludeWords();
     options.text.wholeWords = command.wholeWord;

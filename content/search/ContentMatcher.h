@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,12 +26,17 @@ class QueryContainer;
 class SearchDataSourceDelegate;
 class SearchResult;
 
-// The user's skip of files being content-searched. Several matchers may read at once (two windows,
-// a result row collecting its lines, the threads of one search): each registers its file, and a skip
-// names the file it means, so one file's end never clears another file's skip.
+// The user's skip of the files one search is content-searching. Each search has its own, so a skip in
+// one window never ends another search's read of the same file. Several matchers may read at once (the
+// threads of one search, a result row collecting its lines): each registers its file, and a skip names
+// the file it means, so one file's end never clears another file's skip.
 class ContentSearchCancellation {
   public:
-    static ContentSearchCancellation& shared();
+    // The cancellation of the search that reports to `search`, shared by the command copies that judge
+    // its results and by its Activity item; without a search, one of its own.
+    static std::shared_ptr<ContentSearchCancellation> forSearch(const SearchDataSourceDelegate* search);
+    // That search's cancellation while its reading goes on, else null.
+    static std::shared_ptr<ContentSearchCancellation> ofSearch(const SearchDataSourceDelegate* search);
 
     // A ticket for endFile.
     std::uint64_t beginFile(const std::string& path);
@@ -38,13 +44,10 @@ class ContentSearchCancellation {
     bool isSkipRequested(const std::string& path) const;
     // Skips the file a control shows, and asks the extraction service to give it up.
     void skipFile(const std::string& path);
-    // Main queue: the "Content Searching" item of the search reporting to `search`, and that
-    // search's status line with it, now shows `path`; forgotten when the search's item goes.
-    void setShownFile(const SearchDataSourceDelegate* search, const std::string& path);
-    void forgetShownFile(const SearchDataSourceDelegate* search);
-    // Main queue: skips the file that search shows, if it is still being read. Each window's status
-    // line reaches its own search's file only.
-    void skipShownFile(const SearchDataSourceDelegate* search);
+    // Main queue: the search's "Content Searching" item, and its status line with it, now shows `path`.
+    void setShownFile(const std::string& path);
+    // Main queue: skips the file the search shows, if it is still being read.
+    void skipShownFile();
 
   private:
     struct Reading {
@@ -64,7 +67,7 @@ class ContentSearchCancellation {
     std::atomic<std::size_t> skipCount{0};
     // Skips under way; a file's end looks at the skips only while one is under way or stored.
     std::atomic<int> skipping{0};
-    std::map<const SearchDataSourceDelegate*, std::string> shownBySearch; // main queue only
+    std::string shownFile; // main queue only
 };
 
 // The verdict of a content command on one result, and what it shows under a matching file.
@@ -72,6 +75,7 @@ namespace ContentMatcher {
 
 struct FileSearchOptions {
     ScrivletXPC* extraction = nullptr; // the command's client
+    ContentSearchCancellation* cancellation = nullptr; // the search's
     ContentTextMatch::Options text;
     bool useOCR = false;
     bool searchAllFileTypes = false;

@@ -76,8 +76,7 @@ std::string dequote(std::string_view text)
 ContentSearchCommand::ContentSearchCommand(const ContentSearchTypeSettings& settings,
                                            std::shared_ptr<ScrivletXPC> extraction)
     : CommandBase({.supportsBooleanCombination = true, .readsFiles = true}),
-      disabledContentTypes(disabledTypes(settings)),
-      extraction(extraction ? std::move(extraction) : std::make_shared<ScrivletXPC>()), settings(&settings)
+      disabledContentTypes(disabledTypes(settings)), extraction(std::move(extraction)), settings(&settings)
 {
 }
 
@@ -132,9 +131,24 @@ bool ContentSearchCommand::isReplaceableWith(const Command& otherCmd) const
 
 ContentFileActivity& ContentSearchCommand::currentFileActivity(const SearchDataSourceDelegate* feedback)
 {
-    if (!fileActivity)
-        fileActivity = ContentFileActivity::forSearch(feedback);
+    if (!fileActivity) {
+        // Without a search, the item's cancel skips in the command's own cancellation, which its matcher
+        // reads.
+        currentCancellation(feedback);
+        fileActivity = feedback ? ContentFileActivity::forSearch(feedback)
+                                : std::make_shared<ContentFileActivity>(cancellation, nullptr);
+    }
     return *fileActivity;
+}
+
+ContentSearchCancellation& ContentSearchCommand::currentCancellation(const SearchDataSourceDelegate* feedback)
+{
+    // A copy judges for one search at a time; a row's collection of its lines reports to none.
+    if (!cancellation || cancellationSearch != feedback) {
+        cancellation = ContentSearchCancellation::forSearch(feedback);
+        cancellationSearch = feedback;
+    }
+    return *cancellation;
 }
 
 std::shared_ptr<Command> ContentSearchCommand::copy() const
@@ -169,7 +183,7 @@ std::shared_ptr<Command> ContentSearchFactory::create(const std::string& /*comma
     const SentenceComponent* text = textToken(args, 0);
     if (!text)
         return nullptr;
-    auto command = std::make_shared<ContentSearchCommand>(ContentSearchTypeSettings::shared(), extraction);
+    auto command = makeCommand();
     command->wordsToSearchForString = text->textOriginalCase;
     if (without && args.size() >= 2)
         if (const auto* exclusion = textToken(args, 1))
@@ -185,6 +199,11 @@ std::shared_ptr<Command> ContentSearchFactory::create(const std::string& /*comma
     command->searchBinaryFiles = has(Flag::allFiles);
     command->useOCR = has(Flag::useOCR);
     return command;
+}
+
+std::shared_ptr<ContentSearchCommand> ContentSearchFactory::makeCommand() const
+{
+    return std::make_shared<ContentSearchCommand>(ContentSearchTypeSettings::shared(), extraction);
 }
 
 std::optional<VariableParserResult> ContentSearchFactory::contentSearchVariable(SentenceComponentsView input)

@@ -17,6 +17,7 @@
 
 namespace tarnivo {
 
+class ContentSearchCancellation;
 class ScrivletXPC;
 
 // The search words of a content text: split at every comma, trimmed, one outer quote pair dropped.
@@ -40,10 +41,9 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     // The categories this command never searches, read from the settings when the command is made.
     const std::set<ContentSearchType> disabledContentTypes;
 
-    // `extraction`: the client that reads document text for this command and its copies; a client of
-    // the command's own when absent.
-    explicit ContentSearchCommand(const ContentSearchTypeSettings& settings = ContentSearchTypeSettings::shared(),
-                                  std::shared_ptr<ScrivletXPC> extraction = nullptr);
+    // `extraction`: the client that reads document text for this command and its copies (the
+    // application's one).
+    ContentSearchCommand(const ContentSearchTypeSettings& settings, std::shared_ptr<ScrivletXPC> extraction);
 
     // The search words for one query, lower-cased unless the command or the query is case-sensitive.
     std::vector<std::string> searchWords(const QueryContainer& query) const;
@@ -71,6 +71,8 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     // The Activity window's item of this command's file reading, the search's own once the command
     // has read a file for it.
     ContentFileActivity& currentFileActivity(const SearchDataSourceDelegate* feedback);
+    // The skips of the search that reports to `feedback` (its own when there is none).
+    ContentSearchCancellation& currentCancellation(const SearchDataSourceDelegate* feedback);
 
     // The matcher's verdicts on a type identifier with an extension, worked out once per pair: a
     // search judges thousands of files of a few types. Kept per copy, which one thread uses at a time.
@@ -86,6 +88,8 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
   private:
     std::shared_ptr<ScrivletXPC> extraction;
     std::shared_ptr<ContentFileActivity> fileActivity;
+    const SearchDataSourceDelegate* cancellationSearch = nullptr;
+    std::shared_ptr<ContentSearchCancellation> cancellation;
     static std::set<ContentSearchType> disabledTypes(const ContentSearchTypeSettings& settings);
     // Where disabledContentTypes came from; copies read it afresh.
     const ContentSearchTypeSettings* settings;
@@ -103,6 +107,8 @@ class ContentSearchFactory final : public CommandFactory {
     std::vector<std::string> commandNames() const override { return {"textContent"}; }
     std::shared_ptr<Command> create(const std::string& commandName, const CommandArgs& args,
                                     const CommandFlags& flags) const override;
+    // A content command without words, as the Text Search panel starts one.
+    std::shared_ptr<ContentSearchCommand> makeCommand() const;
 
     // ~contentSearchFlags: the switch phrases, each at most once and only in their fixed order.
     static std::optional<VariableParserResult> contentSearchVariable(SentenceComponentsView input);

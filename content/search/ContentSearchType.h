@@ -70,6 +70,7 @@ class ContentSearchTypeSettings {
     static constexpr std::string_view defaultsKey = "contentSearchEnabledTypes";
 
     explicit ContentSearchTypeSettings(DefaultsStore& store);
+    // The program's setting of the categories searched, over the standard store.
     static ContentSearchTypeSettings& shared();
 
     // Configurable categories: the stored switch, else the default; the others always their default.

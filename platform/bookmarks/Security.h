@@ -14,6 +14,7 @@ namespace tarnivo {
 // the process may read and search it. Main thread only.
 class Security {
   public:
+    // Process-wide: the access the user granted is the process's, whatever window asked.
     static Security& shared();
     explicit Security(DefaultsStore& store, PathProfile profile = PathProfile::linuxProfile());
 

@@ -22,8 +22,8 @@ class FSUtilities {
   public:
     // Whether the folder at a path is a package; asked at most once per extension met.
     using PackageQuestion = std::function<bool(const std::string& folderPath)>;
-
     // The Linux profile over the live file system.
+    // Process-wide: there is one live file system and mount table.
     static FSUtilities& shared();
 
     explicit FSUtilities(PathProfile profile, PackageQuestion isPackage = isPackageFolder);

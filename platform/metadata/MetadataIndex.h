@@ -10,10 +10,10 @@ namespace tarnivo {
 class MetadataIndex {
   public:
     virtual ~MetadataIndex() = default;
-
     // The index queries use: the session's file indexer, or without a session bus an index that finds
     // nothing. Never waits for the bus: the connection is made on the index's own thread, and without an
     // indexer every query finishes gathering with nothing.
+    // Process-wide: the session has one file indexer.
     static std::shared_ptr<MetadataIndex> shared();
     // Replaces the shared index (tests give a private store; nullptr goes back to the session's).
     static void setShared(std::shared_ptr<MetadataIndex> index);

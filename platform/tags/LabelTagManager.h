@@ -22,8 +22,8 @@ class LabelTagManager {
     static constexpr std::size_t maxKnownTags = 50;
 
     using TagReader = std::function<Result<std::vector<std::string>>(const std::string& path)>;
-
     // The shared list over the standard defaults and the real file system.
+    // Process-wide: the known tags are the user's, one list for every window.
     static LabelTagManager& shared();
 
     // Loads the list stored under "tags" (empty unless it is an array of strings).

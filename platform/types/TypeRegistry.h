@@ -43,7 +43,7 @@ inline constexpr std::string_view database = "public.database";
 // All operations may be called from any thread.
 class TypeRegistry {
   public:
-    static const TypeRegistry& shared();
+    static const TypeRegistry& shared(); // process-wide: one fixed table of types, read by every layer.
 
     // Whether the table declares the identifier (dynamic types are not declared).
     bool isDeclared(std::string_view identifier) const;

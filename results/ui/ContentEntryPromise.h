@@ -32,7 +32,7 @@ struct ContentEntryPromise {
 // Writes promises on a queue of its own, each shown as an "Extracting" Activity item while it runs.
 class ContentEntryPromiseDelegate {
   public:
-    static ContentEntryPromiseDelegate& shared();
+    static ContentEntryPromiseDelegate& shared(); // one per program: promised files are written on one queue.
 
     // The member is taken out into a fresh private folder of the "open" temporary folder; `completion`
     // gets the file or the error on the queue's thread. The Activity item's stop and the window's

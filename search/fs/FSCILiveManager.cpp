@@ -20,12 +20,6 @@ FSCILiveManager::FSCILiveManager(std::shared_ptr<const Clock> clock, VolumeOfPat
 {
 }
 
-const std::shared_ptr<FSCILiveManager>& FSCILiveManager::shared()
-{
-    static const std::shared_ptr<FSCILiveManager> manager = std::make_shared<FSCILiveManager>();
-    return manager;
-}
-
 std::shared_ptr<FSCILive> FSCILiveManager::liveCache(const std::string& forVolumeContaining,
                                                      bool createIfMissing)
 {

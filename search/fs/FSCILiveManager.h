@@ -31,8 +31,9 @@ class FSCILiveManager {
     static VolumeOfPath volumesOf(FSUtilities& fsUtilities);
 
     // `volumeOfPath` empty: the volumes of the shared file-system utilities.
-    explicit FSCILiveManager(std::shared_ptr<const Clock> clock = Clock::shared(), VolumeOfPath volumeOfPath = {});
-    static const std::shared_ptr<FSCILiveManager>& shared();
+    // The program makes one (app/) and gives it to every search's engines.
+    explicit FSCILiveManager(std::shared_ptr<const Clock> clock = Clock::shared(),
+                             VolumeOfPath volumeOfPath = {});
 
     const std::shared_ptr<const Clock>& clock() const { return clock_; }
 

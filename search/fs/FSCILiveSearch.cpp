@@ -53,8 +53,7 @@ std::string nameOf(const std::string& path)
 } // namespace
 
 FSCILiveSearch::FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches, FSUtilities* fsUtilities)
-    : liveCaches(liveCaches ? std::move(liveCaches) : FSCILiveManager::shared()),
-      fsUtilities(fsUtilities ? *fsUtilities : FSUtilities::shared())
+    : liveCaches(std::move(liveCaches)), fsUtilities(fsUtilities ? *fsUtilities : FSUtilities::shared())
 {
 }
 

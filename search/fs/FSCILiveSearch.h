@@ -29,10 +29,9 @@ class FSCILiveSearch final : public SearchDataSource {
         std::int64_t accessTime = 0;
     };
 
-    // `liveCaches` empty: the shared manager; `fsUtilities` none: the shared one, whose path profile
-    // writes the results' paths.
-    explicit FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches = nullptr,
-                            FSUtilities* fsUtilities = nullptr);
+    // `liveCaches`: the caches it serves from; `fsUtilities` none: the running system's, whose path
+    // profile writes the results' paths.
+    explicit FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches, FSUtilities* fsUtilities = nullptr);
 
     std::string debugDescription() const override { return "FSCILiveSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::FSCILiveSearch; }

@@ -6,12 +6,14 @@
 
 namespace tarnivo {
 
-void FileSystemEngines::registerAll()
+void FileSystemEngines::registerAll(std::shared_ptr<FSCILiveManager> liveCaches)
 {
-    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::liveNameCache,
-                                         [] { return std::make_shared<FSCILiveSearch>(); });
-    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::fileSystem,
-                                         [] { return std::make_shared<FileSystemSearch>(); });
+    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::liveNameCache, [liveCaches] {
+        return std::make_shared<FSCILiveSearch>(liveCaches);
+    });
+    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::fileSystem, [liveCaches] {
+        return std::make_shared<FileSystemSearch>(FileSystemSearch::Environment{.liveCaches = liveCaches});
+    });
 }
 
 } // namespace tarnivo

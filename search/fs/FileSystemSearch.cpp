@@ -37,10 +37,8 @@ DirectoryIterator& threadIterator()
 
 } // namespace
 
-FileSystemSearch::FileSystemSearch() : FileSystemSearch(Environment{}) {}
-
 FileSystemSearch::FileSystemSearch(Environment environment)
-    : liveCaches(environment.liveCaches ? environment.liveCaches : FSCILiveManager::shared()),
+    : liveCaches(std::move(environment.liveCaches)),
       activityController(std::move(environment.activityController)),
       clock(environment.clock ? environment.clock : Clock::shared()),
       fsUtilities(environment.fsUtilities ? *environment.fsUtilities : FSUtilities::shared()),

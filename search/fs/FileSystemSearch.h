@@ -38,7 +38,8 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     static constexpr std::size_t batchSize = 256; // folders handed to the crawl queue at once
     static constexpr double progressInterval = 0.25;
 
-    // What the engine works with; an empty member means the shared one.
+    // What the engine works with: the live caches it fills (required); an empty member below means
+    // the process-wide one.
     struct Environment {
         std::shared_ptr<FSCILiveManager> liveCaches;
         std::shared_ptr<ActivityController> activityController;
@@ -46,7 +47,6 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
         FSUtilities* fsUtilities = nullptr;
     };
 
-    FileSystemSearch();
     explicit FileSystemSearch(Environment environment);
     ~FileSystemSearch() override;
 

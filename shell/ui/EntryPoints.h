@@ -13,7 +13,7 @@ namespace tarnivo {
 // companion's request for a query window. Main thread.
 class EntryPoints {
   public:
-    static EntryPoints& shared();
+    static EntryPoints& shared(); // one per program: the application service has one set of entry points.
 
     // Set by the launch: find or open a query window and search there on the next turn of the loop.
     std::function<void(const QueryURLRequest&)> searchInQueryWindow;

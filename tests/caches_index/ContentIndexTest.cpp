@@ -1,10 +1,13 @@
+#include "caches/index/ContentIndex.h"
 #include "caches/SQLiteContentIndexStorage.h"
 #include "caches/SimpleLMDB.h"
-#include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexServices.h"
 #include "content/ScrivletCommunications.h"
 #include "tests/caches/CacheTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace tarnivo {
@@ -206,6 +209,19 @@ TEST(ContentIndexTest, CancelWithoutAFileInHandStillTellsTheService)
     const auto sent = ScrivletCommunications::shared().didCancel();
     EXPECT_EQ(sent.message, 1);
     EXPECT_EQ(sent.filePathHash, ScrivletCommunications::hashFile(std::nullopt));
+}
+
+// The caches read words through the client the launch hands them, never one of their own.
+TEST(ContentIndexTest, WithoutTheLaunchsClientABuildReadsNoWords)
+{
+    test::TempFolder folder;
+    const auto file = folder.path / "words.txt";
+    std::ofstream(file) << "some words to count\n";
+    const auto services = ContentIndexServices::real();
+    EXPECT_FALSE(services.extractionIsBusy());
+    const auto answer = services.wordsInFile(file, false, {}, {});
+    EXPECT_TRUE(answer.error);
+    EXPECT_FALSE(answer.words);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/caches_index/CacheBuildTestSupport.h"
 #include "tests/query/QueryTestSupport.h"
 
+#include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchCommand.h"
 #include "core/StringUtils.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
@@ -35,6 +36,7 @@ struct EngineFixture {
     std::shared_ptr<ContentIndex> text, names;
     DefaultsStore commandDefaults{""};
     ContentSearchTypeSettings settings{commandDefaults};
+    std::shared_ptr<ScrivletXPC> extraction = std::make_shared<ScrivletXPC>();
     std::vector<std::shared_ptr<ContentIndex>> list;
 
     EngineFixture()
@@ -58,7 +60,7 @@ struct EngineFixture {
     SearchQuery query(const std::string& nameWords, std::optional<std::string> content = std::nullopt,
                       bool wholeWord = false)
     {
-        auto command = std::make_shared<ContentSearchCommand>(settings);
+        auto command = std::make_shared<ContentSearchCommand>(settings, extraction);
         command->wordsToSearchForString = content.value_or("");
         command->wholeWord = wholeWord;
         return SearchQuery(content ? nameWords + " : words" : nameWords, std::nullopt, false,

@@ -35,6 +35,7 @@ struct Fixture {
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings{store};
     QueryContainer query{": "};
+    std::shared_ptr<ScrivletXPC> extraction = std::make_shared<ScrivletXPC>();
 
     Fixture() { std::filesystem::create_directories(dir); }
 
@@ -46,7 +47,7 @@ struct Fixture {
 
     std::shared_ptr<ContentSearchCommand> command(const std::string& words)
     {
-        auto c = std::make_shared<ContentSearchCommand>(settings);
+        auto c = std::make_shared<ContentSearchCommand>(settings, extraction);
         c->wordsToSearchForString = words;
         return c;
     }
@@ -263,7 +264,9 @@ TEST(ContentMatcher, CopiesOnSeveralThreadsJudgeAlike)
 
 TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)
 {
-    auto& cancellation = ContentSearchCancellation::shared();
+    NullSearchDataSourceDelegate search;
+    const auto held = ContentSearchCancellation::forSearch(&search);
+    auto& cancellation = *held;
     const auto first = cancellation.beginFile("/a");
     const auto second = cancellation.beginFile("/a");
     const auto other = cancellation.beginFile("/b");
@@ -279,6 +282,31 @@ TEST(ContentSearchCancellation, SkipsReachTheirOwnFile)
     EXPECT_TRUE(cancellation.isSkipRequested("/a"));
     cancellation.endFile(second);
     EXPECT_FALSE(cancellation.isSkipRequested("/a"));
+}
+
+// Two searches read the same file at once: a skip in one leaves the other's read alone, and the
+// matcher of each reads the skips of its own search.
+TEST(ContentSearchCancellation, EachSearchCancelsOnlyItself)
+{
+    NullSearchDataSourceDelegate first, second;
+    const auto mine = ContentSearchCancellation::forSearch(&first);
+    const auto theirs = ContentSearchCancellation::forSearch(&second);
+    ASSERT_NE(mine, theirs);
+    EXPECT_EQ(ContentSearchCancellation::forSearch(&first), mine);
+    EXPECT_EQ(ContentSearchCancellation::ofSearch(&second), theirs);
+    EXPECT_NE(ContentSearchCancellation::forSearch(nullptr), ContentSearchCancellation::forSearch(nullptr));
+    const auto myRead = mine->beginFile("/same");
+    const auto theirRead = theirs->beginFile("/same");
+    mine->skipFile("/same");
+    EXPECT_TRUE(mine->isSkipRequested("/same"));
+    EXPECT_FALSE(theirs->isSkipRequested("/same"));
+    mine->endFile(myRead);
+    theirs->endFile(theirRead);
+
+    Fixture f;
+    const auto command = f.command("word");
+    EXPECT_EQ(&command->currentCancellation(&first), mine.get());
+    EXPECT_EQ(&command->currentCancellation(&second), theirs.get());
 }
 
 } // namespace tarnivo
@@ -333,7 +361,7 @@ TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
     loop->runUntilIdle();
     EXPECT_EQ(item->currentItemTarget(), std::filesystem::path("/files/b.txt"));
     // The cancel skips the file the item shows.
-    auto& cancellation = ContentSearchCancellation::shared();
+    auto& cancellation = *ContentSearchCancellation::ofSearch(&search);
     const auto reading = cancellation.beginFile("/files/b.txt");
     item->cancel();
     EXPECT_TRUE(cancellation.isSkipRequested("/files/b.txt"));
@@ -348,6 +376,29 @@ TEST(ContentFileActivity, OneItemPerSearchShowingTheLatestFileAndSkippingIt)
     MainQueue::unbind();
 }
 
+// A file read for no search (a row collecting its lines): the item's cancel reaches the command's own read.
+TEST(ContentFileActivity, WithoutASearchTheItemsCancelSkipsTheCommandsRead)
+{
+    auto loop = std::make_shared<RunLoop>();
+    MainQueue::bind(loop);
+    {
+        Fixture f;
+        const auto command = f.command("word");
+        auto& cancellation = command->currentCancellation(nullptr);
+        auto& activity = command->currentFileActivity(nullptr);
+        const auto reading = cancellation.beginFile("/files/a.txt");
+        activity.show("/files/a.txt", nullptr);
+        const auto item = activity.activityItem();
+        ASSERT_TRUE(loop->runUntil([&] { return item->currentItemTarget().has_value(); }));
+        loop->runUntilIdle();
+        item->cancel();
+        EXPECT_TRUE(cancellation.isSkipRequested("/files/a.txt"));
+        cancellation.endFile(reading);
+    }
+    loop->runUntilIdle();
+    MainQueue::unbind();
+}
+
 // Two windows search at once: each status line's skip reaches the file its own search shows, not
 // the one shown last by any search.
 TEST(ContentFileActivity, EachSearchsSkipReachesTheFileThatSearchShows)
@@ -356,32 +407,35 @@ TEST(ContentFileActivity, EachSearchsSkipReachesTheFileThatSearchShows)
     MainQueue::bind(loop);
     auto controller = ActivityController::make();
     NullSearchDataSourceDelegate first, second;
-    auto& cancellation = ContentSearchCancellation::shared();
-    const auto readingA = cancellation.beginFile("/one/a.txt");
-    const auto readingB = cancellation.beginFile("/two/b.txt");
     {
         const auto firstActivity = ContentFileActivity::forSearch(&first, controller);
         const auto secondActivity = ContentFileActivity::forSearch(&second, controller);
+        const auto mine = ContentSearchCancellation::ofSearch(&first);
+        const auto theirs = ContentSearchCancellation::ofSearch(&second);
+        ASSERT_TRUE(mine && theirs);
+        const auto readingA = mine->beginFile("/one/a.txt");
+        const auto readingB = theirs->beginFile("/two/b.txt");
+        const auto readingBHere = mine->beginFile("/two/b.txt");
         firstActivity->show("/one/a.txt", &first);
         loop->runUntilIdle();
         secondActivity->show("/two/b.txt", &second);
         loop->runUntilIdle();
 
-        cancellation.skipShownFile(&first);
-        EXPECT_TRUE(cancellation.isSkipRequested("/one/a.txt"));
-        EXPECT_FALSE(cancellation.isSkipRequested("/two/b.txt"));
-        cancellation.skipShownFile(&second);
-        EXPECT_TRUE(cancellation.isSkipRequested("/two/b.txt"));
+        mine->skipShownFile();
+        EXPECT_TRUE(mine->isSkipRequested("/one/a.txt"));
+        EXPECT_FALSE(mine->isSkipRequested("/two/b.txt"));
+        EXPECT_FALSE(theirs->isSkipRequested("/two/b.txt"));
+        theirs->skipShownFile();
+        EXPECT_TRUE(theirs->isSkipRequested("/two/b.txt"));
+        EXPECT_FALSE(mine->isSkipRequested("/two/b.txt"));
+        mine->endFile(readingA);
+        theirs->endFile(readingB);
+        mine->endFile(readingBHere);
     }
-    cancellation.endFile(readingA);
-    cancellation.endFile(readingB);
     loop->runUntilIdle();
-    // A search whose item has gone shows nothing, and an unknown search skips nothing.
-    const auto readingAgain = cancellation.beginFile("/one/a.txt");
-    cancellation.skipShownFile(&first);
-    cancellation.skipShownFile(nullptr);
-    EXPECT_FALSE(cancellation.isSkipRequested("/one/a.txt"));
-    cancellation.endFile(readingAgain);
+    // A search whose item has gone has no skips left, and an unknown search none at all.
+    EXPECT_EQ(ContentSearchCancellation::ofSearch(&first), nullptr);
+    EXPECT_EQ(ContentSearchCancellation::ofSearch(nullptr), nullptr);
     MainQueue::unbind();
 }
 
@@ -410,7 +464,7 @@ TEST(ContentFileActivity, WithSeveralFilesReadAtOnceTheSkipReachesTheFileShown)
     auto controller = ActivityController::make();
     StatusLine line;
     const auto activity = ContentFileActivity::forSearch(&line, controller);
-    auto& cancellation = ContentSearchCancellation::shared();
+    auto& cancellation = *ContentSearchCancellation::ofSearch(&line);
     constexpr int readers = 4;
     std::latch shown(readers), othersGo(1), othersDone(readers - 1), shownGoes(1);
     std::string shownPath; // written before othersGo opens
@@ -437,7 +491,7 @@ TEST(ContentFileActivity, WithSeveralFilesReadAtOnceTheSkipReachesTheFileShown)
     ASSERT_TRUE(target);
     shownPath = target->string();
     EXPECT_EQ(line.latest, std::make_pair(target->filename().string(), true));
-    cancellation.skipShownFile(&line);
+    cancellation.skipShownFile();
     for (int i = 0; i < readers; ++i) {
         const std::string path = "/files/f" + std::to_string(i) + ".txt";
         EXPECT_EQ(cancellation.isSkipRequested(path), path == shownPath) << path;
@@ -464,9 +518,9 @@ TEST(ContentFileActivity, AFileStillReadWhenTheShownOneEndsIsShownAtItsNextProgr
     MainQueue::bind(loop);
     auto controller = ActivityController::make();
     StatusLine line;
-    auto& cancellation = ContentSearchCancellation::shared();
     {
         const auto activity = ContentFileActivity::forSearch(&line, controller);
+        auto& cancellation = *ContentSearchCancellation::ofSearch(&line);
         const auto reading = cancellation.beginFile("/files/long.pdf");
         const auto longOne = activity->show("/files/long.pdf", &line);
         const auto shortOne = activity->show("/files/short.txt", &line);
@@ -483,7 +537,7 @@ TEST(ContentFileActivity, AFileStillReadWhenTheShownOneEndsIsShownAtItsNextProgr
         ASSERT_EQ(controller->items().size(), 1u);
         const auto item = controller->items()[0];
         ASSERT_TRUE(loop->runUntil([&] { return item->currentItemTarget() == std::filesystem::path("/files/long.pdf"); }));
-        cancellation.skipShownFile(&line);
+        cancellation.skipShownFile();
         EXPECT_TRUE(cancellation.isSkipRequested("/files/long.pdf"));
         cancellation.endFile(reading);
     }

@@ -105,7 +105,7 @@ TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
         {"a\" : size > 1mb \"b", "x", false, false, true, true, false},
     };
     for (const auto& fields : cases) {
-        ContentSearchCommand command;
+        ContentSearchCommand command(ContentSearchTypeSettings::shared(), nullptr);
         command.wordsToSearchForString = fields.search;
         command.wordsToExcludeString = fields.exclude;
         command.wholeWord = fields.wholeWord;
@@ -121,7 +121,7 @@ TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
         ASSERT_TRUE(back) << text;
         EXPECT_EQ(fieldsOf(*back), fields) << text;
     }
-    ContentSearchCommand example;
+    ContentSearchCommand example(ContentSearchTypeSettings::shared(), nullptr);
     example.wordsToSearchForString = "total";
     EXPECT_EQ(example.commandExample(), "content \"**total**\"");
 }
@@ -134,7 +134,7 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
     EXPECT_EQ(searchWordParts("a, ,b"), (std::vector<std::string>{"a", "", "b"}));
 
     const QueryContainer plain(": ");
-    ContentSearchCommand command;
+    ContentSearchCommand command(ContentSearchTypeSettings::shared(), nullptr);
     command.wordsToSearchForString = "Total, Sum";
     EXPECT_EQ(command.searchWords(plain), (std::vector<std::string>{"total", "sum"}));
     command.caseSensitive = true;
@@ -143,9 +143,10 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
     EXPECT_EQ(command.wordsToSearchFor(), (std::vector<std::string>{"Total", "Sum"})); // as written
     command.caseSensitive = true;
 
-    ContentSearchCommand without;
+    ContentSearchCommand without(ContentSearchTypeSettings::shared(), nullptr);
     without.wordsToExcludeString = "draft";
-    EXPECT_TRUE(command.isReplaceableWith(ContentSearchCommand()));
+    EXPECT_TRUE(
+        command.isReplaceableWith(ContentSearchCommand(ContentSearchTypeSettings::shared(), nullptr)));
     EXPECT_FALSE(command.isReplaceableWith(without));
 
     command.removeCommand = true;
@@ -159,7 +160,7 @@ TEST(ContentSearchCommand, SeesACancelOfTheTextExtractionWhileItIsPending)
 {
     using Message = ScrivletCommunications::PackedCancel::Message;
     auto& channel = ScrivletCommunications::shared();
-    const ContentSearchCommand command;
+    const ContentSearchCommand command(ContentSearchTypeSettings::shared(), nullptr);
     channel.setCancel(Message::cancelFile, "/x/a.txt");
     EXPECT_TRUE(command.isTextExtractionCancelPending());
     channel.setCancel(Message::none, std::nullopt);
@@ -171,7 +172,7 @@ TEST(ContentSearchCommand, DisabledCategoriesComeFromTheSettings)
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings(store);
     settings.setEnabled(false, ContentSearchType::zipDirectory);
-    const ContentSearchCommand command(settings);
+    const ContentSearchCommand command(settings, nullptr);
     EXPECT_TRUE(command.disabledContentTypes.contains(ContentSearchType::zipDirectory));
     EXPECT_TRUE(command.disabledContentTypes.contains(ContentSearchType::sqlite));
     EXPECT_FALSE(command.disabledContentTypes.contains(ContentSearchType::tarDirectory));

@@ -25,7 +25,7 @@ struct Panel {
     Application application;
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings{store};
-    std::shared_ptr<ContentSearchCommand> command = std::make_shared<ContentSearchCommand>(settings);
+    std::shared_ptr<ContentSearchCommand> command = std::make_shared<ContentSearchCommand>(settings, nullptr);
     std::vector<std::shared_ptr<ContentSearchCommand>> handedBack;
     std::unique_ptr<ContentSearchVC> panel;
 
@@ -102,7 +102,7 @@ TEST(TextContentView, WithoutAWindowItHasNoButtonsAndEditsAtOnce)
     Application application;
     DefaultsStore store{std::filesystem::path()};
     ContentSearchTypeSettings settings{store};
-    auto command = std::make_shared<ContentSearchCommand>(settings);
+    auto command = std::make_shared<ContentSearchCommand>(settings, nullptr);
     int changes = 0;
     TextContentView view(nullptr, command, [&] { ++changes; });
     view.show();

@@ -1,3 +1,4 @@
+#include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemEngines.h"
 
 #include "protocol/SearchEngineRegistry.h"
@@ -11,7 +12,7 @@ namespace {
 
 TEST(FileSystemEngines, RegisterTheLiveCacheSearchBeforeTheFileSystemEngine)
 {
-    FileSystemEngines::registerAll();
+    FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
     const SearchEngines engines = SearchEngineRegistry::makeEngines();
     SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::liveNameCache, {});
     SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::fileSystem, {});

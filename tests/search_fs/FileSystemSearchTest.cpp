@@ -360,7 +360,7 @@ TEST(FileSystemSearchRules, CatalogSearchOnlyForPlainNameQueriesOverWholeVolumes
         {"report OR invoice", "/", false},
         {"", "/", false},
     };
-    const FileSystemSearch engine;
+    const FileSystemSearch engine({.liveCaches = std::make_shared<FSCILiveManager>()});
     for (const Case& c : cases)
         EXPECT_EQ(engine.usesCatalogSearch(q(c.text), c.url), c.catalog)
             << c.text << " in " << c.url;

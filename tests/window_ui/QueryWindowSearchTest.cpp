@@ -1,6 +1,7 @@
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "query/TextSupport.h"
+#include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemEngines.h"
 #include "tests/platform_fs/TempTree.h"
 #include "tests/window_ui/WindowTestSupport.h"
@@ -33,7 +34,7 @@ std::vector<std::string> listedPaths(const QueryWindowContent& content, const st
 
 TEST_F(WindowsTest, TypingAWordListsExactlyTheMatchingFiles)
 {
-    FileSystemEngines::registerAll();
+    FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
     testing::TempTree tree;
     for (const char* name : {"report.md", "docs/Report-2024.txt", "docs/notes.txt", "docs/deep/annual report.pdf",
                              "other/readme", "other/reporting/x.txt"})
@@ -90,7 +91,7 @@ struct SearchedWindowTest : test::WindowsTest {
 
     void SetUp() override
     {
-        FileSystemEngines::registerAll();
+        FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
         for (const char* name : {"report.md", "docs/annual report.pdf", "notes.txt"})
             tree.file(name, "x");
         window = QueryWindowController::newQueryWindow();

@@ -70,7 +70,8 @@ TEST_F(WindowsTest, TheAddCriteriaPopUpTogglesACriterionAndSelectsThePartToChang
 
 TEST_F(WindowsTest, TextContentOpensTheTextSearchPanelOverTheQuerysContentCommand)
 {
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    const auto extraction = std::make_shared<ScrivletXPC>();
+    ContentSearchEngines::registerAll(extraction);
     auto* window = QueryWindowController::newQueryWindow();
     auto& popUp = window->windowContent().searchArgumentsPopUp();
     auto* input = window->windowContent().queryTextFieldsVC().searchInput();
@@ -88,6 +89,8 @@ TEST_F(WindowsTest, TextContentOpensTheTextSearchPanelOverTheQuerysContentComman
     ASSERT_TRUE(content);
     content->trigger();
     ASSERT_TRUE(shown);
+    // A new command reads through the application's one client, not a client of its own.
+    EXPECT_EQ(&shown->extractionClient(), extraction.get());
     EXPECT_EQ(input->text().toStdString(), ": " + shown->commandToString());
 
     // The panel gets the query's own content command back; Remove takes it out.

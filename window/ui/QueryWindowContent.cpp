@@ -135,11 +135,14 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     };
     column->addWidget(pathBar_);
 
-    status = new ProgressStatusView(controller_->progressViewModel(),
-                                    [this] {
-                                        ContentSearchCancellation::shared().skipShownFile(
-                                            controller_->search().currentResultsDelegate());
-                                    }, detail);
+    status = new ProgressStatusView(
+        controller_->progressViewModel(),
+        [this] {
+            const auto* search = controller_->search().currentResultsDelegate();
+            if (const auto cancellation = ContentSearchCancellation::ofSearch(search))
+                cancellation->skipShownFile();
+        },
+        detail);
     column->addWidget(status);
 
     list->setDelegate(this);

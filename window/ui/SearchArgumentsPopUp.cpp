@@ -3,6 +3,7 @@
 #include "content/search/ContentSearchCommand.h"
 #include "content/ui/ContentSearchVC.h"
 #include "query/CommandRoles.h"
+#include "query/LanguageParse.h"
 #include "query/QueryContainer.h"
 #include "query/ui/AppleMLShowCategoriesVC.h"
 
@@ -107,8 +108,13 @@ void SearchArgumentsPopUp::textContentSearchAction()
 {
     const QueryContainer query(controller_->queryText());
     auto command = std::dynamic_pointer_cast<ContentSearchCommand>(query.commandWithRole(CommandRole::contentSearch));
+    // A new one comes from the registered factory, on the application's extraction client.
     if (!command)
-        command = std::make_shared<ContentSearchCommand>();
+        if (const auto factory = std::dynamic_pointer_cast<const ContentSearchFactory>(
+                LanguageParse::findFactory("textContent")))
+            command = factory->makeCommand();
+    if (!command)
+        return;
     presentTextSearch(window(), command, [controller = controller_](std::shared_ptr<ContentSearchCommand> result) {
         if (result->removeCommand)
             controller->remove(*result);
