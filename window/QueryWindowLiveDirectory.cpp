@@ -10,7 +10,7 @@
 namespace tarnivo {
 
 void QueryWindowContentController::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
-                                               const std::optional<std::string>& folder)
+                                               const std::optional<std::string>& folder, bool ranked)
 {
     // A "/" text still being worked out is shown no more.
     ++liveRequests;
@@ -25,14 +25,18 @@ void QueryWindowContentController::showListing(std::function<std::vector<UINode:
     listingQueue.cancelAllOperations();
     const std::uint64_t turn = listingTurn->current();
     listingQueue.addOperation([weak = weak_from_this(), model = nodeModel_, makeNodes = std::move(makeNodes),
-                               listings = listingTurn, turn] {
+                               listings = listingTurn, turn, ranked] {
         auto nodes = makeNodes();
         const auto count = static_cast<std::int64_t>(nodes.size());
         listings->ifStill(turn, [&] {
-            model->showResults(std::move(nodes), [weak, count] {
+            auto shown = [weak, count] {
                 if (auto self = weak.lock())
                     self->progressViewModel_->setLiveDirectoryMode(count);
-            });
+            };
+            if (ranked)
+                model->showListing(std::move(nodes), std::move(shown));
+            else
+                model->showResults(std::move(nodes), std::move(shown));
         });
     });
 }
@@ -180,7 +184,7 @@ void QueryWindowContentController::showItems(const std::vector<std::string>& url
                 nodes.push_back(std::make_shared<UINode>(url, nullptr, nullptr, window, false, words));
             return nodes;
         },
-        parent);
+        parent, true); // names beginning with the typed text before those only containing it
 }
 
 void QueryWindowContentController::showContentsOfDirectory(const std::string& folder)

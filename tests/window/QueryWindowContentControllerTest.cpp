@@ -436,6 +436,21 @@ TEST(QueryWindowContentController, ASlashTextListsItsFolderOrTheEntriesMatchingW
     }
 }
 
+TEST(QueryWindowContentController, APartlyTypedNameListsBeginningNamesFirstUntilASortIsChosen)
+{
+    test::TempFolder folder;
+    for (const char* name : {"Aldo", "doc.txt", "Documents", "Downloads", "Pseudo", "other"})
+        std::ofstream(folder.path / name) << "x";
+    Fixture f;
+    f.type(folder.path.string() + "/Do");
+    const std::vector<std::string> ranked{"doc.txt", "Documents", "Downloads", "Aldo", "Pseudo"};
+    EXPECT_EQ(f.listedNames(ranked), ranked);
+
+    f.controller->nodeModel()->setCurrentColumnReversed(false);
+    const std::vector<std::string> byName{"Aldo", "doc.txt", "Documents", "Downloads", "Pseudo"};
+    EXPECT_EQ(f.listedNames(byName), byName);
+}
+
 TEST(QueryWindowContentController, AFolderThatDoesNotExistLeavesTheRowsAsTheyAre)
 {
     LiveTree tree;
