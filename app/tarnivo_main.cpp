@@ -15,6 +15,7 @@
 #include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/HelpWindow.h"
 #include "app/PeerServiceDesktop.h"
 #include "app/QueryWindows.h"
 #include "app/SettingsWindow.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
             FileBrowserWindow::open(folder);
         };
         QueryWindowController::environment().content.rename = &RenameDialog::show;
+        QueryWindowController::environment().showHelp = [](const std::string& file) { HelpWindow::show(file); };
         const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
             .folder = AppFolders::applicationScriptsDirectory(),
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DefaultsStore.h"
+#include "query/AvailableHelpFileNames.h"
 #include "results/ui/ResultsCollectionView.h"
 #include "results/ui/ResultsOutlineViewVC.h"
 #include "window/LocationPopupController.h"
@@ -51,6 +52,8 @@ class QueryWindowContent final : public QWidget,
     // Opens the visual query editor over the window on the query field's text; OK writes the edited
     // text back without a search.
     QueryEditorSheet* presentQueryEditor();
+    // How the Add Criteria pop-ups and the editor's rows open the help window.
+    void setShowHelp(ShowHelpFile open);
     SidebarView& sidebarView() const { return *sidebar; }
     PathBarView& pathBar() const { return *pathBar_; }
     BrowsePlacardView& browsePlacard() const { return *placard; }
@@ -119,6 +122,7 @@ class QueryWindowContent final : public QWidget,
 
     std::shared_ptr<QueryWindowContentController> controller_;
     DefaultsStore& defaults;
+    ShowHelpFile showHelp;
     QueryTextFieldsVC* fieldVC = nullptr;
     LocationPopUp* popUp = nullptr;
     QStackedWidget* resultsArea = nullptr;

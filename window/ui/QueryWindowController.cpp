@@ -83,6 +83,7 @@ QueryWindowController::QueryWindowController()
         made.content.deletion = DeletionAlerts::environment();
     content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
                                      std::move(made.field), std::move(made.location), this);
+    content->setShowHelp(made.showHelp);
     setCentralWidget(content);
     auto& list = content->resultsOutlineViewVC();
     list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });

@@ -40,6 +40,7 @@ class QueryWindowController final : public QMainWindow {
         std::function<void(QMainWindow&)> windowWillAppear;  // each time a window is about to show
         // The user's scripts, for the Scripts menu; null: no such menu.
         std::shared_ptr<Scripter> scripter;
+        ShowHelpFile showHelp; // opens the help window on a document; none: no help controls
     };
     static Environment& environment();
 
