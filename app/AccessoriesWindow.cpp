@@ -17,7 +17,8 @@ AccessoriesWindow* instance = nullptr;
 const std::vector<AccessoriesWindow::Accessory>& AccessoriesWindow::accessories()
 {
     static const std::vector<Accessory> table{
-        {"none", "None", [] {
+        {"none", "None",
+         [] {
              auto* hint = new QLabel("Choose an accessory from the pop-up menu above.");
              hint->setObjectName("noAccessory");
              hint->setAlignment(Qt::AlignCenter);

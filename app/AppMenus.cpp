@@ -172,7 +172,8 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });
     for (const auto& accessory : AccessoriesWindow::accessories())
         if (accessory.identifier != "none")
-            window->addAction(accessory.title, [identifier = accessory.identifier] { AccessoriesWindow::show(identifier); });
+            window->addAction(accessory.title,
+                              [identifier = accessory.identifier] { AccessoriesWindow::show(identifier); });
     window->addAction("Show Text Preview", [] { TextPreviewWindow::show(); });
 
     addSidebarSwitch(menuBar, delegate.defaults());
@@ -186,11 +187,14 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     auto* help = menuBar.addMenu("Help");
     help->addAction("Tarnivo Help", QKeySequence::HelpContents, [] { HelpWindow::show(); });
     help->addAction("Release Notes", [] { HelpWindow::show(HelpWindow::releaseNotesFile); });
-    help->addAction("About Tarnivo", [&menuBar] {
-        QMessageBox::about(menuBar.window(), "About Tarnivo",
-                           QString::fromStdString("Tarnivo\n" + aboutVersionText(TarnivoApp::versionString(),
-                                                                                 TarnivoApp::buildNumber())));
-    })->setMenuRole(QAction::AboutRole);
+    help->addAction("About Tarnivo",
+                    [&menuBar] {
+                        QMessageBox::about(menuBar.window(), "About Tarnivo",
+                                           QString::fromStdString(
+                                               "Tarnivo\n" + aboutVersionText(TarnivoApp::versionString(),
+                                                                              TarnivoApp::buildNumber())));
+                    })
+        ->setMenuRole(QAction::AboutRole);
 }
 
 std::string aboutVersionText(const std::string& version, const std::string& build)

@@ -12,8 +12,8 @@ class AppDelegate;
 // The application's commands in a query window's menu bar: File with New Window, Export Results… (of
 // that window's rows), View Contents… (an archive chosen in a panel), Settings… and Quit before the
 // window's own menus; Window with Activity, Disk Activity, Log and Accessories, View's sidebar switch
-// and Text Size, Help (the help documents, the release notes, About) and, in pre-release builds, Debug after them. Main
-// thread.
+// and Text Size, Help (the help documents, the release notes, About) and, in pre-release builds, Debug after
+// them. Main thread.
 void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate);
 
 // The About box's version line: the version, then the build number and " - Direct Download" in

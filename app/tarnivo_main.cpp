@@ -121,7 +121,9 @@ int main(int argc, char** argv)
             FileBrowserWindow::open(folder);
         };
         QueryWindowController::environment().content.rename = &RenameDialog::show;
-        QueryWindowController::environment().showHelp = [](const std::string& file) { HelpWindow::show(file); };
+        QueryWindowController::environment().showHelp = [](const std::string& file) {
+            HelpWindow::show(file);
+        };
         const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
             .folder = AppFolders::applicationScriptsDirectory(),
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },

@@ -313,7 +313,8 @@ void UINodeModel::showListing(std::vector<UINode::Ptr> items, std::function<void
     replaceRows(std::move(items), std::move(onCompletion), true);
 }
 
-void UINodeModel::replaceRows(std::vector<UINode::Ptr> items, std::function<void()> onCompletion, bool inGivenOrder)
+void UINodeModel::replaceRows(std::vector<UINode::Ptr> items, std::function<void()> onCompletion,
+                              bool inGivenOrder)
 {
     const std::uint64_t forGeneration = generation;
     onContentQueue([forGeneration, items = std::move(items), onCompletion = std::move(onCompletion),

@@ -303,8 +303,8 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
                    const std::vector<std::string>& words);
     // `folder`: the folder listed, which the path bar shows; none for an archive's level. `ranked`: the
     // rows keep the order made, not the sort column's.
-    void showListing(std::function<std::vector<UINode::Ptr>()> makeNodes, const std::optional<std::string>& folder,
-                     bool ranked = false);
+    void showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
+                     const std::optional<std::string>& folder, bool ranked = false);
     void showContainerListing(const std::string& internalPath);
     void refreshBrowsePlacard(std::int64_t itemCount);
     void beginBrowseIfNeeded();

@@ -26,9 +26,10 @@ std::shared_ptr<ImageClassifier> listingClassifier()
 {
     auto classifier = AppleMLShowCategoriesVC::makeClassifier();
     if (!classifier)
-        GuruMeditation::showErrorAlert({"ImageRecognition", 0,
-                                        "Image Recognition cannot list its categories: neither OpenCV's object "
-                                        "detectors nor the chosen classifier model could be loaded."});
+        GuruMeditation::showErrorAlert(
+            {"ImageRecognition", 0,
+             "Image Recognition cannot list its categories: neither OpenCV's object "
+             "detectors nor the chosen classifier model could be loaded."});
     return classifier;
 }
 

@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QListWidget>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -14,9 +14,9 @@
 #include "app/AppDelegate.h"
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
+#include "content/search/ArchiveBrowsers.h"
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
-#include "content/search/ArchiveBrowsers.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
 #include "platform/desktop/ui/Workspace.h"

@@ -87,7 +87,8 @@ TEST_F(HelpWindowTest, EveryDocumentACommandPointsToIsBuiltInAndOpensOnItsTitle)
         HelpWindow* window = HelpWindow::show(file);
         ASSERT_LT(std::size_t(window->list()->currentRow()), window->files().size()) << file;
         EXPECT_EQ(window->files()[std::size_t(window->list()->currentRow())], file);
-        EXPECT_EQ(window->text()->toPlainText().split('\n').first().toStdString(), HelpFiles::title(file)) << file;
+        EXPECT_EQ(window->text()->toPlainText().split('\n').first().toStdString(), HelpFiles::title(file))
+            << file;
         window->close();
     }
     EXPECT_EQ(helpFileName(AvailableHelpFileNames::nameAndPathLength), "Name & Path Length.md");

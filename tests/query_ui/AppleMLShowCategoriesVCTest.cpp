@@ -81,7 +81,8 @@ TEST_F(CategoriesWindowTest, WithoutAClassifierTheErrorAlertTellsAndTheWindowSay
     auto* window = AppleMLShowCategoriesVC::shown();
     ASSERT_TRUE(window);
     ASSERT_EQ(window->table()->topLevelItemCount(), 1);
-    EXPECT_EQ(window->table()->topLevelItem(0)->text(0).toStdString(), AppleMLShowCategoriesVCContent::unavailableRow);
+    EXPECT_EQ(window->table()->topLevelItem(0)->text(0).toStdString(),
+              AppleMLShowCategoriesVCContent::unavailableRow);
     window->close();
     AppleMLShowCategoriesVC::makeClassifier = settings;
     MainQueue::unbind();

@@ -24,8 +24,8 @@ struct LiveFixture : ::testing::Test {
 
     LiveFixture()
     {
-        for (const char* folder : {"folder/Aldo", "folder/Documents", "folder/Downloads", "folder/Pseudo", "folder/.hidden",
-                                   "folder/.nofollow", "media/Backup/Photos"})
+        for (const char* folder : {"folder/Aldo", "folder/Documents", "folder/Downloads", "folder/Pseudo",
+                                   "folder/.hidden", "folder/.nofollow", "media/Backup/Photos"})
             fs::create_directories(tree.path / folder);
         std::ofstream(tree.path / "folder" / "notes.txt") << "x";
         std::ofstream(tree.path / "folder" / "doc.txt") << "x";

@@ -130,8 +130,8 @@ TEST_F(WindowsTest, HelpButtonsOfRowsAndTheCommandReferenceOpenTheirDocuments)
         EXPECT_TRUE(action->isEnabled());
         action->trigger();
     }
-    EXPECT_EQ(opened, (std::vector<std::string>{"Locked.md", "Maximum Folder Depth.md", "Quick Reference.2.md",
-                                                "Quick Reference.2.md"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"Locked.md", "Maximum Folder Depth.md",
+                                                "Quick Reference.2.md", "Quick Reference.2.md"}));
     sheet->reject();
 }
 

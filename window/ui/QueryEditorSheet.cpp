@@ -74,8 +74,8 @@ void sized(QWidget* widget, const RowControl& control)
 
 } // namespace
 
-QueryEditorSheet::QueryEditorSheet(const std::string& queryText, DefaultsStore& defaults, ShowHelpFile showHelp_,
-                                   QWidget* parent)
+QueryEditorSheet::QueryEditorSheet(const std::string& queryText, DefaultsStore& defaults,
+                                   ShowHelpFile showHelp_, QWidget* parent)
     : QDialog(parent), model_(std::make_shared<QueryViewModel>(queryText)), showHelp(std::move(showHelp_))
 {
     setObjectName("queryEditor");
@@ -347,7 +347,8 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
         help->setIcon(Images::loadSymbol("questionmark.circle", "help-contents"));
         help->setAutoRaise(true);
         help->setToolTip("Help");
-        connect(help, &QToolButton::clicked, this, [this, file = helpFileName(*document)] { showHelp(file); });
+        connect(help, &QToolButton::clicked, this,
+                [this, file = helpFileName(*document)] { showHelp(file); });
         layout->addWidget(help);
     }
     return row;
