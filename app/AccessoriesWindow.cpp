@@ -3,6 +3,7 @@
 #include "actions/ui/AudioPlayerView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarnivo {
@@ -16,7 +17,15 @@ AccessoriesWindow* instance = nullptr;
 const std::vector<AccessoriesWindow::Accessory>& AccessoriesWindow::accessories()
 {
     static const std::vector<Accessory> table{
-        {"none", "None", [] { return new QWidget; }},
+        {"none", "None",
+         [] {
+             auto* hint = new QLabel("Choose an accessory from the pop-up menu above.");
+             hint->setObjectName("noAccessory");
+             hint->setAlignment(Qt::AlignCenter);
+             hint->setWordWrap(true);
+             hint->setForegroundRole(QPalette::PlaceholderText);
+             return hint;
+         }},
         {"audioPlayer", "Audio Player", [] { return new AudioPlayerView; }},
     };
     return table;
@@ -32,6 +41,13 @@ AccessoriesWindow* AccessoriesWindow::show()
     instance->raise();
     instance->activateWindow();
     return instance;
+}
+
+AccessoriesWindow* AccessoriesWindow::show(const std::string& identifier)
+{
+    auto* window = show();
+    window->pick(identifier);
+    return window;
 }
 
 AccessoriesWindow* AccessoriesWindow::shared()

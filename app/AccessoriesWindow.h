@@ -27,6 +27,8 @@ class AccessoriesWindow final : public QWidget {
 
     // Makes the window the first time (showing "none"), brings it forward and gives it the focus.
     static AccessoriesWindow* show();
+    // show(), then picks the accessory (the application menu's accessory items).
+    static AccessoriesWindow* show(const std::string& identifier);
     static AccessoriesWindow* shared();
     // Deletes the window (tests start afresh).
     static void closeShared();

@@ -173,6 +173,10 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });
+    for (const auto& accessory : AccessoriesWindow::accessories())
+        if (accessory.identifier != "none")
+            window->addAction(accessory.title,
+                              [identifier = accessory.identifier] { AccessoriesWindow::show(identifier); });
     window->addAction("Show Text Preview", [] { TextPreviewWindow::show(); });
 
     addSidebarSwitch(menuBar, delegate.defaults());
@@ -185,12 +189,22 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 
     auto* help = menuBar.addMenu("Help");
     help->addAction("Tarnivo Help", QKeySequence::HelpContents, [] { HelpWindow::show(); });
-    help->addAction("About Tarnivo", [&menuBar] {
-        QMessageBox::about(menuBar.window(), "About Tarnivo",
-                           QString("Tarnivo %1 (%2)")
-                               .arg(QString::fromStdString(TarnivoApp::versionString()),
-                                    QString::fromStdString(TarnivoApp::buildNumber())));
-    })->setMenuRole(QAction::AboutRole);
+    help->addAction("Release Notes", [] { HelpWindow::show(HelpWindow::releaseNotesFile); });
+    help->addAction("About Tarnivo",
+                    [&menuBar] {
+                        QMessageBox::about(menuBar.window(), "About Tarnivo",
+                                           QString::fromStdString(
+                                               "Tarnivo\n" + aboutVersionText(TarnivoApp::versionString(),
+                                                                              TarnivoApp::buildNumber())));
+                    })
+        ->setMenuRole(QAction::AboutRole);
+}
+
+std::string aboutVersionText(const std::string& version, const std::string& build)
+{
+    if (build.empty())
+        return "Version " + version;
+    return "Version " + version + " (" + build + " - Direct Download)";
 }
 
 } // namespace tarnivo

@@ -10,6 +10,12 @@
 
 #include "app/HelpFiles.h"
 
+// The documents are compiled into this library, which nothing else references.
+static void registerHelpFiles()
+{
+    Q_INIT_RESOURCE(help_files);
+}
+
 namespace tarnivo {
 
 namespace {
@@ -18,6 +24,8 @@ HelpWindow* openWindow = nullptr;
 
 HelpWindow* HelpWindow::show(const std::optional<std::string>& fileName, const QString& folder)
 {
+    static const bool registered = (registerHelpFiles(), true);
+    (void)registered;
     if (!openWindow)
         openWindow = new HelpWindow(folder, fileName);
     openWindow->QWidget::show();

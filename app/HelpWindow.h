@@ -18,6 +18,8 @@ class HelpWindow : public QWidget {
   public:
     // The application's documents, built into the program.
     static constexpr const char* defaultFolder = ":/HelpFiles";
+    // The notes of this release, one of the documents.
+    static constexpr const char* releaseNotesFile = "Release Notes.3.md";
 
     // Opens the window on `fileName` (the first document when absent or not listed), or only brings an
     // open window forward.

@@ -1,5 +1,7 @@
 #include "app/WhatsNew.h"
 
+#include "app/HelpWindow.h"
+
 #include "core/DefaultsStore.h"
 #include "core/ui/Images.h"
 
@@ -129,6 +131,16 @@ WhatsNew::WhatsNew(QWidget& window) : QDialog(&window)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+    auto* notes = new QPushButton("Release Notes");
+    notes->setObjectName("releaseNotes");
+    notes->setFlat(true);
+    notes->setAutoDefault(false);
+    QPalette link = notes->palette();
+    link.setColor(QPalette::ButtonText, QColor(0x0a, 0x60, 0xff));
+    notes->setPalette(link);
+    notes->setCursor(Qt::PointingHandCursor);
+    // The sheet stays up.
+    connect(notes, &QPushButton::clicked, this, [] { HelpWindow::show(HelpWindow::releaseNotesFile); });
     auto* ok = new QPushButton("OK");
     ok->setMinimumWidth(100);
     ok->setDefault(true);
@@ -136,7 +148,10 @@ WhatsNew::WhatsNew(QWidget& window) : QDialog(&window)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 40);
+    layout->setSpacing(0);
     layout->addWidget(scroll, 1);
+    layout->addWidget(notes, 0, Qt::AlignHCenter);
+    layout->addSpacing(10);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
 }
 

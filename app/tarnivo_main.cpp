@@ -15,6 +15,7 @@
 #include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/HelpWindow.h"
 #include "app/PeerServiceDesktop.h"
 #include "app/QueryWindows.h"
 #include "app/SettingsWindow.h"
@@ -139,6 +140,9 @@ int main(int argc, char** argv)
             FileBrowserWindow::open(folder);
         };
         QueryWindowController::environment().resultActions.rename = &RenameDialog::show;
+        QueryWindowController::environment().showHelp = [](const std::string& file) {
+            HelpWindow::show(file);
+        };
         QueryWindowController::environment().scripter = scripter;
         // Queries name and run the same scripts.
         ScriptCatalog::install(scripter);

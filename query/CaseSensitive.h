@@ -19,7 +19,7 @@ class CaseSensitive final : public FlagCommand<CaseSensitive> {
     }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(1); // "Case Sensitivity.rtf"
+        return AvailableHelpFileNames::caseSensitivity;
     }
 };
 

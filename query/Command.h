@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Uuid.h"
+#include "query/AvailableHelpFileNames.h"
 #include "query/CommandApplyResult.h"
 #include "query/CommandRowEditorView.h"
 #include "query/SentenceComponent.h"
@@ -17,8 +18,6 @@ class SearchDataSource;
 class SearchDataSourceDelegate;
 class QueryContainer;
 class QuerySearchArguments;
-// The help documents of the query commands; the enumerators come with the help window.
-enum class AvailableHelpFileNames : int;
 
 // What a command is, fixed when it is made.
 struct CommandTraits {

@@ -53,7 +53,7 @@ std::shared_ptr<Command> DateCommand::copy() const
 
 std::optional<AvailableHelpFileNames> DateCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(3); // "Date Searches.rtf"
+    return AvailableHelpFileNames::dateSearches;
 }
 
 std::string DateCommand::debugDescription() const

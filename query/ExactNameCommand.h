@@ -17,7 +17,7 @@ class ExactNameCommand final : public FlagCommand<ExactNameCommand> {
     }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(6); // "Exact Names.rtf"
+        return AvailableHelpFileNames::exactNames;
     }
 };
 

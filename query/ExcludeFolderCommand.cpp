@@ -47,7 +47,7 @@ std::shared_ptr<Command> ExcludeFolderCommand::copy() const
 
 std::optional<AvailableHelpFileNames> ExcludeFolderCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(5); // "Excluding Folders.rtf"
+    return AvailableHelpFileNames::excludingFolders;
 }
 
 std::shared_ptr<Command> ExcludeFolderFactory::create(const std::string&, const CommandArgs& args,

@@ -56,7 +56,7 @@ std::shared_ptr<Command> ExtensionCommand::copy() const
 
 std::optional<AvailableHelpFileNames> ExtensionCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(4); // "File Extensions.rtf"
+    return AvailableHelpFileNames::fileExtensions;
 }
 
 std::shared_ptr<Command> ExtensionCommandFactory::create(const std::string& commandName, const CommandArgs& args,

@@ -48,7 +48,7 @@ class ImageVisionCommand final : public CommandBase {
     std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(0); // "Image Recognition.rtf"
+        return AvailableHelpFileNames::imageRecognition;
     }
     std::string debugDescription() const override { return {}; }
 };

@@ -96,7 +96,7 @@ std::shared_ptr<Command> InsideCommand::copy() const
 
 std::optional<AvailableHelpFileNames> InsideCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(7); // "Inside.rtf"
+    return AvailableHelpFileNames::inside;
 }
 
 std::shared_ptr<Command> InsideCommandFactory::create(const std::string&, const CommandArgs& args,

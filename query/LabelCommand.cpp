@@ -43,7 +43,7 @@ std::shared_ptr<Command> LabelCommand::copy() const
 
 std::optional<AvailableHelpFileNames> LabelCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(8); // "File Tags.rtf"
+    return AvailableHelpFileNames::fileTags;
 }
 
 std::shared_ptr<Command> LabelCommandFactory::create(const std::string& commandName, const CommandArgs& args,

@@ -46,7 +46,7 @@ template <typename Derived> class LengthCommand : public CommandBase {
     std::shared_ptr<Command> copy() const override { return std::make_shared<Derived>(count, choice); }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(14); // "Name & Path Length.rtf"
+        return AvailableHelpFileNames::nameAndPathLength;
     }
     std::string debugDescription() const override { return {}; }
     std::shared_ptr<CommandRowEditorView> commandRowEditorView() override

@@ -23,7 +23,7 @@ std::shared_ptr<Command> LockedCommand::copy() const
 
 std::optional<AvailableHelpFileNames> LockedCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(9); // "Locked.rtf"
+    return AvailableHelpFileNames::locked;
 }
 
 std::shared_ptr<Command> LockedCommandFactory::create(const std::string& commandName, const CommandArgs&,

@@ -69,7 +69,7 @@ class MailSearchCommand final : public CommandBase {
     std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(10); // "Mail Search.rtf"
+        return AvailableHelpFileNames::mailSearch;
     }
     std::string debugDescription() const override { return commandToString(); }
 

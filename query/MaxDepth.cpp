@@ -58,7 +58,7 @@ std::shared_ptr<Command> MaxDepth::copy() const
 
 std::optional<AvailableHelpFileNames> MaxDepth::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(13); // "Maximum Folder Depth.rtf"
+    return AvailableHelpFileNames::maximumFolderDepth;
 }
 
 std::shared_ptr<Command> MaxDepthFactory::create(const std::string&, const CommandArgs& args,

@@ -64,7 +64,7 @@ std::shared_ptr<Command> NotIncludingWords::copy() const
 
 std::optional<AvailableHelpFileNames> NotIncludingWords::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(11); // "NOT.rtf"
+    return AvailableHelpFileNames::notWords;
 }
 
 std::shared_ptr<CommandRowEditorView> NotIncludingWords::commandRowEditorView()

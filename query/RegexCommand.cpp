@@ -59,7 +59,7 @@ std::shared_ptr<Command> RegexCommand::copy() const
 
 std::optional<AvailableHelpFileNames> RegexCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(12); // "Regex.rtf"
+    return AvailableHelpFileNames::regex;
 }
 
 std::shared_ptr<Command> RegexCommandFactory::create(const std::string& commandName, const CommandArgs& args,

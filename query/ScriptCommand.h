@@ -49,7 +49,7 @@ class ScriptCommand final : public CommandBase {
     std::shared_ptr<CommandRowEditorView> commandRowEditorView() override;
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(21); // "Scripts.rtf"
+        return AvailableHelpFileNames::scripts;
     }
     std::string debugDescription() const override { return commandToString(); }
 };

@@ -81,7 +81,7 @@ class ShowAppsCommand final : public CommandBase {
     std::shared_ptr<Command> copy() const override { return std::make_shared<ShowAppsCommand>(category); }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(15); // "Show App.rtf"
+        return AvailableHelpFileNames::showApp;
     }
     std::string debugDescription() const override { return category == Category::games ? "games" : "apps"; }
 };

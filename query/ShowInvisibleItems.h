@@ -22,7 +22,7 @@ class ShowInvisibleItems final : public FlagCommand<ShowInvisibleItems>, public 
     }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(16); // "Show Invisible Items.rtf"
+        return AvailableHelpFileNames::showInvisibleItems;
     }
 };
 

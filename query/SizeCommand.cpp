@@ -215,7 +215,7 @@ std::shared_ptr<Command> SizeCommand::copy() const
 
 std::optional<AvailableHelpFileNames> SizeCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(17); // "File Size Approximately.rtf"
+    return AvailableHelpFileNames::fileSizeApproximately;
 }
 
 std::vector<std::string> SizeCommandFactory::commandNames() const

@@ -37,7 +37,7 @@ std::shared_ptr<Command> UTICommand::copy() const
 
 std::optional<AvailableHelpFileNames> UTICommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(19); // "Kind.rtf"
+    return AvailableHelpFileNames::kind;
 }
 
 std::shared_ptr<Command> UTICommandFactory::create(const std::string&, const CommandArgs& args,

@@ -17,7 +17,7 @@ class WholeWords final : public FlagCommand<WholeWords> {
     }
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(2); // "Whole Words.rtf"
+        return AvailableHelpFileNames::wholeWords;
     }
 };
 

@@ -30,9 +30,6 @@ std::vector<std::string> nameWords(std::string_view name)
     return words;
 }
 
-// The wildcards help document; its case comes last in the list of help documents.
-constexpr int wildcardsHelpDocument = 22;
-
 } // namespace
 
 WildcardWords::WildcardWords(SentenceComponents words_)
@@ -83,7 +80,7 @@ std::shared_ptr<Command> WildcardWords::copy() const
 
 std::optional<AvailableHelpFileNames> WildcardWords::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(wildcardsHelpDocument);
+    return AvailableHelpFileNames::wildcards;
 }
 
 std::string WildcardWords::debugDescription() const

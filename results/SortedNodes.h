@@ -21,6 +21,7 @@ class SortedNodes {
         bool moveFoldersToTop = false;
         bool moveItemsStartingWithQueryToTop = false;
         std::string queryWords; // lowered, joined; the lift compares names with it
+        bool givenOrder = false; // rows keep the order they came in (a listing ranked by its maker)
         bool operator==(const Ordering&) const = default;
     };
     // With a query, "moveFoldersToTop" and "moveItemsStartingWithQueryToTop" lift rows of a name sort.

@@ -236,6 +236,7 @@ void UINodeModel::resortResults()
     const std::uint64_t forGeneration = generation;
     onContentQueue([forGeneration](UINodeModel& self) {
         self.keptOrder.reset(); // what the rows sort by has changed
+        self.givenOrder = false;
         self.mergeIntoOrder({});
         self.publish(self.keptOrder->nodes(), std::nullopt, true, nullptr, forGeneration, {});
     });
@@ -262,6 +263,7 @@ std::optional<std::vector<std::uint32_t>> UINodeModel::mergeIntoOrder(const std:
 {
     auto query = currentQuery();
     auto ordering = SortedNodes::orderingFor(currentColumn(), currentColumnReversed(), query.get(), defaults());
+    ordering.givenOrder = givenOrder;
     if (keptOrder && keptOrder->ordering() == ordering)
         return keptOrder->merge(added);
     keptOrder.emplace(std::move(ordering));
@@ -303,9 +305,21 @@ void UINodeModel::mergeBatch(std::vector<UINode::Ptr> nodes, std::uint64_t forGe
 
 void UINodeModel::showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion)
 {
+    replaceRows(std::move(items), std::move(onCompletion), false);
+}
+
+void UINodeModel::showListing(std::vector<UINode::Ptr> items, std::function<void()> onCompletion)
+{
+    replaceRows(std::move(items), std::move(onCompletion), true);
+}
+
+void UINodeModel::replaceRows(std::vector<UINode::Ptr> items, std::function<void()> onCompletion,
+                              bool inGivenOrder)
+{
     const std::uint64_t forGeneration = generation;
-    onContentQueue([forGeneration, items = std::move(items), onCompletion = std::move(onCompletion)](
-                       UINodeModel& self) mutable {
+    onContentQueue([forGeneration, items = std::move(items), onCompletion = std::move(onCompletion),
+                    inGivenOrder](UINodeModel& self) mutable {
+        self.givenOrder = inGivenOrder;
         self.content.clear();
         self.substitutedPaths.clear();
         self.contentOrder.clear();
@@ -524,6 +538,7 @@ void UINodeModel::clear()
         self.substitutedPaths.clear();
         self.contentOrder.clear();
         self.keptOrder.reset();
+        self.givenOrder = false;
         self.published = std::make_shared<const std::vector<UINode::Ptr>>();
     });
 }

@@ -84,6 +84,9 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // Replaces every row (rows given again keep their place in the views); `onCompletion` runs on the
     // main queue after the views were told. Any thread.
     void showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
+    // showResults, with the rows in the order given until the sort column or direction changes or the
+    // rows are cleared: a listing whose maker ranked it. Any thread.
+    void showListing(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
     // Removes the rows, and children, with the ids of `items`. Any thread.
     void removeNodes(std::vector<UINode::Ptr> items);
     // Puts `replacement` in the place of `old`, under old's path. Main thread.
@@ -163,6 +166,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // in, none when it was made afresh (a full sort).
     std::optional<std::vector<std::uint32_t>> mergeIntoOrder(const std::vector<UINode::Ptr>& added);
     void mergeBatch(std::vector<UINode::Ptr> nodes, std::uint64_t generation);
+    void replaceRows(std::vector<UINode::Ptr> items, std::function<void()> onCompletion, bool inGivenOrder);
     void mergeNode(NodeBatch batch, std::uint64_t generation, std::function<void()> onCompletion);
     // Hands `next` to the main queue as the change from the published list, with `landed` the positions
     // of the rows a merge added to it, when that is all that changed.
@@ -198,6 +202,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // contentOrder in display order, kept between merges so a batch merges in; dropped whenever rows
     // go or are replaced, or when what they sort by changes.
     std::optional<SortedNodes> keptOrder;
+    bool givenOrder = false; // the rows shown keep the order showListing gave them
     DisplayList published = std::make_shared<const std::vector<UINode::Ptr>>(); // last handed to the main queue
     SerialQueue contentQueue;
 

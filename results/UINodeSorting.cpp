@@ -133,6 +133,8 @@ SortedNodes::Key SortedNodes::keyOf(const UINode& node) const
 
 bool SortedNodes::before(const Key& l, const Key& r) const
 {
+    if (ordering_.givenOrder)
+        return false;
     const int direction = ordering_.reversed ? -1 : 1;
     if (ordering_.column == Column::name) {
         if (int c = threeWay(l.sortScore, r.sortScore))

@@ -24,8 +24,7 @@ const std::vector<std::string>& ExamplesViewModel::tips()
         "Tip: Turn on Disk Caching in Settings -> Caching\nto speed up searching network drives and even search when "
         "disconnected.",
         "Tip: Add \"use OCR\" to a content search\nto find text inside scans and images.",
-        "Tip: Have a feature request or an issue?\nChoose Help -> Feedback and Bug Reports.",
-        "Tip: To watch searches and cache updates as they run \nchoose Window -> Show Activity.",
+        "Tip: To watch searches and cache updates as they run \nchoose Window -> Activity.",
         "Tip: To preview a file's text with your content matches\nhighlighted choose Window -> Show Text Preview.",
         "Tip: Drag a zip or tar file into the results\nto browse its contents, no unzipping needed.",
     };
@@ -34,7 +33,7 @@ const std::vector<std::string>& ExamplesViewModel::tips()
 
 const std::string& ExamplesViewModel::cacheViewerTip()
 {
-    static const std::string tip = "Tip: To explore what's stored in your disk caches\nchoose Window -> Show Cache Viewer.";
+    static const std::string tip = "Tip: To explore what's stored in your disk caches\nchoose Window -> Cache Viewer.";
     return tip;
 }
 

@@ -44,7 +44,7 @@ void QueryWindowBrowsing::searchWillReplaceRows()
 }
 
 void QueryWindowBrowsing::showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
-                                      const std::optional<std::string>& folder)
+                                      const std::optional<std::string>& folder, bool ranked)
 {
     // A "/" text still being worked out is shown no more.
     ++liveRequests;
@@ -60,14 +60,18 @@ void QueryWindowBrowsing::showListing(std::function<std::vector<UINode::Ptr>()> 
     const std::uint64_t turn = listingTurn->current();
     listingQueue.addOperation([model = window.rows,
                                status = std::weak_ptr(window.search->progressViewModel()),
-                               makeNodes = std::move(makeNodes), listings = listingTurn, turn] {
+                               makeNodes = std::move(makeNodes), listings = listingTurn, turn, ranked] {
         auto nodes = makeNodes();
         const auto count = static_cast<std::int64_t>(nodes.size());
         listings->ifStill(turn, [&] {
-            model->showResults(std::move(nodes), [status, count] {
+            auto shown = [status, count] {
                 if (auto line = status.lock())
                     line->setLiveDirectoryMode(count);
-            });
+            };
+            if (ranked)
+                model->showListing(std::move(nodes), std::move(shown));
+            else
+                model->showResults(std::move(nodes), std::move(shown));
         });
     });
 }
@@ -204,7 +208,7 @@ void QueryWindowBrowsing::showItems(const std::vector<std::string>& urls, const 
                 nodes.push_back(std::make_shared<UINode>(url, nullptr, nullptr, rowsWindow, false, words));
             return nodes;
         },
-        parent);
+        parent, true); // names beginning with the typed text before those only containing it
 }
 
 void QueryWindowBrowsing::processLiveDirectoryUpdate(

@@ -106,9 +106,10 @@ class QueryWindowBrowsing final : public LiveDirectoryWatcherDelegate,
     void showContentsOfDirectory(const std::string& folder, const std::vector<std::string>& words);
     void showItems(const std::vector<std::string>& urls, const std::string& parent,
                    const std::vector<std::string>& words);
-    // `folder`: the folder listed, which the path bar shows; none for an archive's level.
+    // `folder`: the folder listed, which the path bar shows; none for an archive's level. `ranked`: the
+    // rows keep the order made, not the sort column's.
     void showListing(std::function<std::vector<UINode::Ptr>()> makeNodes,
-                     const std::optional<std::string>& folder);
+                     const std::optional<std::string>& folder, bool ranked = false);
     void showContainerListing(const std::string& internalPath);
     void refreshBrowsePlacard(std::int64_t itemCount);
     void beginBrowseIfNeeded();

@@ -64,7 +64,7 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
     std::shared_ptr<Command> copy() const override;
     std::optional<AvailableHelpFileNames> helpFileName() const override
     {
-        return static_cast<AvailableHelpFileNames>(20); // "Text Content.rtf"
+        return AvailableHelpFileNames::textContent;
     }
     std::string debugDescription() const override { return commandToString(); }
 

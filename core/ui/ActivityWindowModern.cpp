@@ -14,6 +14,7 @@
 
 #include "core/NotificationCenter.h"
 #include "core/ui/ElidedLabel.h"
+#include "core/ui/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -213,9 +214,7 @@ ActivityWindowModern::ActivityWindowModern(ActivityController& registry, Default
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
-    if (auto frame = store.data(frameAutosaveName))
-        restoreGeometry(
-            QByteArray(reinterpret_cast<const char*>(frame->data()), static_cast<qsizetype>(frame->size())));
+    WindowFrame::restore(*this, store, frameAutosaveName);
     observer = this->registry->addItemsObserver([this] { reloadRows(); });
     // Whether a cancel reaches an owner is not a published property: the registry's update tells.
     statusObserver = NotificationCenter::defaultCenter().addObserver(
@@ -306,8 +305,7 @@ void ActivityWindowModern::reloadRows()
 
 void ActivityWindowModern::closeEvent(QCloseEvent* event)
 {
-    const QByteArray frame = saveGeometry();
-    store.setData(frameAutosaveName, DefaultsData(frame.begin(), frame.end()));
+    WindowFrame::save(*this, store, frameAutosaveName);
     if (current == this)
         current = nullptr;
     registry->setWindowClosedManually(true);

@@ -1,7 +1,11 @@
 #include "query/ui/AppleMLShowCategoriesVC.h"
 
 #include "core/DefaultsStore.h"
+#include "core/ui/ErrorAlert.h"
+#include "core/ui/WindowFrame.h"
 #include "query/ImageVisionCommand.h"
+
+#include <QCloseEvent>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -18,15 +22,30 @@ QPointer<AppleMLShowCategoriesVC>& openWindow()
     return window;
 }
 
+std::shared_ptr<ImageClassifier> listingClassifier()
+{
+    auto classifier = AppleMLShowCategoriesVC::makeClassifier();
+    if (!classifier)
+        GuruMeditation::showErrorAlert(
+            {"ImageRecognition", 0,
+             "Image Recognition cannot list its categories: neither OpenCV's object "
+             "detectors nor the chosen classifier model could be loaded."});
+    return classifier;
+}
+
 } // namespace
 
-AppleMLShowCategoriesVC::AppleMLShowCategoriesVC()
-    : content(ImageVisionCommand::classifier(DefaultsStore::standard()).get())
+std::function<std::shared_ptr<ImageClassifier>()> AppleMLShowCategoriesVC::makeClassifier = [] {
+    return ImageVisionCommand::classifier(DefaultsStore::standard());
+};
+
+AppleMLShowCategoriesVC::AppleMLShowCategoriesVC() : content(listingClassifier().get())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Image Recognition Categories");
     setObjectName("AppleMLShowCategoriesVC_1");
     resize(480, 640);
+    WindowFrame::restore(*this, DefaultsStore::standard(), frameAutosaveName);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 2);
     filter = new QLineEdit(this);
@@ -50,6 +69,12 @@ void AppleMLShowCategoriesVC::refill()
     list->clear();
     for (const auto& row : content.indexContentFiltered())
         list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(row.string)}));
+}
+
+void AppleMLShowCategoriesVC::closeEvent(QCloseEvent* event)
+{
+    WindowFrame::save(*this, DefaultsStore::standard(), frameAutosaveName);
+    QWidget::closeEvent(event);
 }
 
 AppleMLShowCategoriesVC* AppleMLShowCategoriesVC::shown()

@@ -20,7 +20,7 @@ std::shared_ptr<CommandRowEditorView> SpotlightContentCommand::contentRow(const 
 
 std::optional<AvailableHelpFileNames> SpotlightContentCommand::helpFileName() const
 {
-    return static_cast<AvailableHelpFileNames>(18); // "Spotlight.rtf"
+    return AvailableHelpFileNames::spotlight;
 }
 
 } // namespace tarnivo

@@ -3,6 +3,7 @@
 #include "actions/ui/AudioPlayerView.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -24,6 +25,10 @@ TEST_F(AccessoriesWindowTest, ShowsEachAccessoryMadeOnceAndKeepsThePopUpForUnkno
     QWidget* none = window->shownAccessory();
     ASSERT_NE(none, nullptr);
     EXPECT_TRUE(none->isVisible());
+    // Not a blank: it tells what to do.
+    auto* hint = qobject_cast<QLabel*>(none);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "Choose an accessory from the pop-up menu above.");
 
     window->pick("unknown");
     EXPECT_EQ(window->shownAccessory(), nullptr);

@@ -1,7 +1,9 @@
 #include "app/AppMenus.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -25,6 +27,7 @@
 #include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
+#include "window/ExamplesViewModel.h"
 #include "window/ui/QueryWindowController.h"
 
 namespace tarnivo {
@@ -88,6 +91,10 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_EQ(item(bar, "Tarnivo Help")->shortcut(), QKeySequence(QKeySequence::HelpContents));
     item(bar, "Tarnivo Help")->trigger();
     ASSERT_NE(HelpWindow::shared(), nullptr);
+    HelpWindow::shared()->close();
+    item(bar, "Release Notes")->trigger();
+    ASSERT_NE(HelpWindow::shared(), nullptr);
+    EXPECT_EQ(HelpWindow::shared()->list()->currentItem()->text(), "Release Notes");
     HelpWindow::shared()->close();
     item(bar, "Quit")->trigger();
     EXPECT_TRUE(store.boolValue("hasLaunchedBefore"));
@@ -189,6 +196,62 @@ TEST_F(AppMenusTest, TheSidebarSwitchSaysWhatItDoesAndTellsTheWindows)
     view->aboutToShow();
     EXPECT_EQ(sidebar->text(), "Hide Sidebar");
     NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+// An accessory's item opens the window, closed or not, on that accessory.
+TEST_F(AppMenusTest, AnAccessorysItemOpensTheWindowOnIt)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    QMenuBar bar;
+    installAppMenus(bar, delegate);
+    ASSERT_EQ(AccessoriesWindow::shared(), nullptr);
+    item(bar, "Audio Player")->trigger();
+    ASSERT_NE(AccessoriesWindow::shared(), nullptr);
+    EXPECT_TRUE(AccessoriesWindow::shared()->isVisible());
+    EXPECT_EQ(AccessoriesWindow::shared()->popup()->currentData().toString(), "audioPlayer");
+    AccessoriesWindow::shared()->pick("none");
+    AccessoriesWindow::shared()->close();
+    item(bar, "Audio Player")->trigger();
+    EXPECT_TRUE(AccessoriesWindow::shared()->isVisible());
+    EXPECT_EQ(AccessoriesWindow::shared()->popup()->currentData().toString(), "audioPlayer");
+    AccessoriesWindow::closeShared();
+}
+
+// The examples card's tips send the user to menu items that exist.
+TEST_F(AppMenusTest, EveryTipNamesAMenuItemThereIs)
+{
+    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    QMenuBar bar;
+    installAppMenus(bar, delegate);
+    auto tips = ExamplesViewModel::tips();
+    tips.push_back(ExamplesViewModel::cacheViewerTip());
+    int named = 0;
+    for (const auto& tip : tips) {
+        const auto at = tip.find(" -> ");
+        if (at == std::string::npos || tip.find("Settings ->") != std::string::npos)
+            continue;
+        const auto menuStart = tip.rfind(' ', at - 1) + 1;
+        const auto menu = QString::fromStdString(tip.substr(menuStart, at - menuStart));
+        auto title = QString::fromStdString(tip.substr(at + 4));
+        title.chop(1); // the full stop
+        QMenu* found = nullptr;
+        for (QAction* entry : bar.actions())
+            if (entry->text() == menu)
+                found = entry->menu();
+        ASSERT_NE(found, nullptr) << tip;
+        QStringList titles;
+        for (QAction* action : found->actions())
+            titles << action->text();
+        EXPECT_TRUE(titles.contains(title)) << tip;
+        ++named;
+    }
+    EXPECT_GE(named, 3);
+}
+
+TEST(AppMenus, AboutShowsTheVersionWithTheBuildNumber)
+{
+    EXPECT_EQ(aboutVersionText("1.42.0", "14200"), "Version 1.42.0 (14200 - Direct Download)");
+    EXPECT_EQ(aboutVersionText("1.42.0", ""), "Version 1.42.0");
 }
 
 TEST_F(AppMenusTest, OnlyAPreReleaseBuildHasTheDebugMenu)

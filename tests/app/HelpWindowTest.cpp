@@ -7,6 +7,7 @@
 #include <QTextBrowser>
 
 #include "app/HelpFiles.h"
+#include "query/AvailableHelpFileNames.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -77,6 +78,23 @@ TEST_F(HelpWindowTest, AMissingFolderGivesAnEmptyWindowAndTheProgramsOwnDocument
     ASSERT_GE(titles().size(), 2);
     EXPECT_EQ(titles().mid(0, 2).join("|").toStdString(), "Getting Started|Quick Reference");
     EXPECT_TRUE(window->text()->toPlainText().contains("query field"));
+}
+
+TEST_F(HelpWindowTest, EveryDocumentACommandPointsToIsBuiltInAndOpensOnItsTitle)
+{
+    for (int i = 0; i <= static_cast<int>(AvailableHelpFileNames::wildcards); ++i) {
+        const auto file = helpFileName(static_cast<AvailableHelpFileNames>(i));
+        HelpWindow* window = HelpWindow::show(file);
+        ASSERT_LT(std::size_t(window->list()->currentRow()), window->files().size()) << file;
+        EXPECT_EQ(window->files()[std::size_t(window->list()->currentRow())], file);
+        EXPECT_EQ(window->text()->toPlainText().split('\n').first().toStdString(), HelpFiles::title(file))
+            << file;
+        window->close();
+    }
+    EXPECT_EQ(helpFileName(AvailableHelpFileNames::nameAndPathLength), "Name & Path Length.md");
+    HelpWindow* reference = HelpWindow::show(quickReferenceHelpFile);
+    EXPECT_EQ(reference->list()->currentItem()->text(), "Quick Reference");
+    reference->close();
 }
 
 } // namespace

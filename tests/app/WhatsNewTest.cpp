@@ -1,10 +1,14 @@
 #include "app/WhatsNew.h"
 
+#include <QListWidget>
+#include <QTextBrowser>
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/HelpWindow.h"
 #include "core/DefaultsStore.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
@@ -75,8 +79,23 @@ TEST_F(WhatsNewTest, TheSheetShowsOnTheWindowOnceAndOkDismissesIt)
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->font().bold());
 
-    QPushButton* ok = sheet->findChild<QPushButton*>();
+    // Release Notes, above OK, opens the notes and leaves the sheet up.
+    QPushButton* notes = sheet->findChild<QPushButton*>("releaseNotes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_FALSE(notes->isDefault());
+    notes->click();
+    ASSERT_NE(HelpWindow::shared(), nullptr);
+    EXPECT_EQ(HelpWindow::shared()->list()->currentItem()->text(), "Release Notes");
+    EXPECT_TRUE(HelpWindow::shared()->text()->toPlainText().contains("1.42"));
+    HelpWindow::shared()->close();
+    EXPECT_TRUE(sheet->isVisible());
+
+    QPushButton* ok = nullptr;
+    for (auto* button : sheet->findChildren<QPushButton*>())
+        if (button->text() == "OK")
+            ok = button;
     ASSERT_NE(ok, nullptr);
+    EXPECT_LT(notes->geometry().bottom(), ok->geometry().top());
     EXPECT_TRUE(ok->isDefault());
     ok->click();
     runUntil([&] { return sheet.isNull(); });

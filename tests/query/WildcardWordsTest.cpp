@@ -58,7 +58,7 @@ TEST(WildcardWords, IsAFilterThatWritesNothing)
     EXPECT_TRUE(command.commandImpExtraSearchStrings().empty());
     EXPECT_TRUE(command.commandExtraHighlightStrings().empty());
     EXPECT_FALSE(command.isReplaceableWith(command));
-    EXPECT_EQ(static_cast<int>(*command.helpFileName()), 22);
+    EXPECT_EQ(command.helpFileName(), AvailableHelpFileNames::wildcards);
     const auto view = command.commandRowEditorView();
     const auto* row = dynamic_cast<const DefaultCommandRowEditorView*>(view.get());
     ASSERT_NE(row, nullptr);

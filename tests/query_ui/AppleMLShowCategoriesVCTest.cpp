@@ -1,6 +1,10 @@
 #include "query/ui/AppleMLShowCategoriesVC.h"
 
+#include "core/DefaultsStore.h"
+#include "core/MainQueue.h"
+#include "core/ui/QtMainQueue.h"
 #include "platform/vision/ImageClassifier.h"
+#include "tests/core_ui/AlertTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -59,6 +63,46 @@ TEST(AppleMLShowCategoriesVC, OneWindowWhoseFilterNarrowsTheList)
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(AppleMLShowCategoriesVC::shown());
+}
+
+using CategoriesWindowTest = test::WidgetsTest;
+
+// With no classifier to ask, the error alert tells so and the window's one row says it.
+TEST_F(CategoriesWindowTest, WithoutAClassifierTheErrorAlertTellsAndTheWindowSaysSo)
+{
+    MainQueue::bind(std::make_shared<QtMainQueue>());
+    const auto settings = AppleMLShowCategoriesVC::makeClassifier;
+    AppleMLShowCategoriesVC::makeClassifier = [] { return std::shared_ptr<ImageClassifier>(); };
+    test::AlertAnswerer answerer("OK");
+    AppleMLShowCategoriesVC::show();
+    runUntil([&] { return !answerer.seen.empty(); });
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_NE(answerer.seen[0].find("cannot list its categories"), std::string::npos);
+    auto* window = AppleMLShowCategoriesVC::shown();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->table()->topLevelItemCount(), 1);
+    EXPECT_EQ(window->table()->topLevelItem(0)->text(0).toStdString(),
+              AppleMLShowCategoriesVCContent::unavailableRow);
+    window->close();
+    AppleMLShowCategoriesVC::makeClassifier = settings;
+    MainQueue::unbind();
+}
+
+// The frame is kept under the window's key and a new window opens where the last one was left.
+TEST_F(CategoriesWindowTest, TheFrameIsRememberedBetweenWindows)
+{
+    DefaultsStore::standard().removeObject(AppleMLShowCategoriesVC::frameAutosaveName);
+    const auto settings = AppleMLShowCategoriesVC::makeClassifier;
+    AppleMLShowCategoriesVC::makeClassifier = [] { return std::make_shared<Labels>(); };
+    AppleMLShowCategoriesVC::show();
+    AppleMLShowCategoriesVC::shown()->resize(530, 410);
+    AppleMLShowCategoriesVC::shown()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(DefaultsStore::standard().data(AppleMLShowCategoriesVC::frameAutosaveName));
+    AppleMLShowCategoriesVC::show();
+    EXPECT_EQ(AppleMLShowCategoriesVC::shown()->size(), QSize(530, 410));
+    AppleMLShowCategoriesVC::shown()->close();
+    AppleMLShowCategoriesVC::makeClassifier = settings;
 }
 
 } // namespace

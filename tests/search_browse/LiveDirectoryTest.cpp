@@ -25,10 +25,11 @@ struct LiveFixture : ::testing::Test {
 
     LiveFixture()
     {
-        for (const char* folder : {"folder/Documents", "folder/Downloads", "folder/Pseudo", "folder/.hidden",
-                                   "folder/.nofollow", "media/Backup/Photos"})
+        for (const char* folder : {"folder/Aldo", "folder/Documents", "folder/Downloads", "folder/Pseudo",
+                                   "folder/.hidden", "folder/.nofollow", "media/Backup/Photos"})
             fs::create_directories(tree.path / folder);
         std::ofstream(tree.path / "folder" / "notes.txt") << "x";
+        std::ofstream(tree.path / "folder" / "doc.txt") << "x";
     }
     std::vector<std::string> names(const std::vector<std::string>& urls)
     {
@@ -47,10 +48,11 @@ TEST_F(LiveFixture, APartialNameOffersPrefixMatchesThenContainingOnes)
 {
     auto result = live.process(root + "/folder/Do", false);
     ASSERT_TRUE(result);
-    EXPECT_EQ(names(result->displayItems), (Names{"Documents", "Downloads", "Pseudo"}));
+    // Not the names' own order: those beginning with the text come first.
+    EXPECT_EQ(names(result->displayItems), (Names{"doc.txt", "Documents", "Downloads", "Aldo", "Pseudo"}));
     EXPECT_EQ(result->lastValid, root + "/folder");
     EXPECT_EQ(result->displayWordsToHighlight, (Names{"do"}));
-    EXPECT_EQ(result->displaySuggestion(), root + "/folder/Documents/");
+    EXPECT_EQ(result->displaySuggestion(), root + "/folder/doc.txt");
     // Nothing existing was typed as a whole: the watch stays where it was.
     EXPECT_FALSE(live.directoryWatcher()->watchedURL());
 

@@ -34,7 +34,7 @@ class ExamplesViewModelTest : public ::testing::Test {
 TEST_F(ExamplesViewModelTest, TipsStayLongerThanExamplesAndTheRotationRepeats)
 {
     model->start();
-    ASSERT_EQ(model->pool().size(), 30u);
+    ASSERT_EQ(model->pool().size(), 29u);
     advance(9.9);
     EXPECT_TRUE(shown.empty());
     advance(0.1);
@@ -45,15 +45,15 @@ TEST_F(ExamplesViewModelTest, TipsStayLongerThanExamplesAndTheRotationRepeats)
     advance(0.1);
     EXPECT_EQ(shown.size(), 2u);
     // Past the other tips, the examples come every five seconds.
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 7; ++i)
         advance(15);
-    ASSERT_EQ(shown.size(), 10u);
+    ASSERT_EQ(shown.size(), 9u);
     EXPECT_EQ(shown.back(), (Item{Item::Kind::example, ": today is audio"}));
     advance(5);
     EXPECT_EQ(shown.back(), (Item{Item::Kind::example, "summer : is video"}));
     for (int i = 0; i < 20; ++i)
         advance(5);
-    ASSERT_EQ(shown.size(), 31u);
+    ASSERT_EQ(shown.size(), 30u);
     EXPECT_EQ(shown.back(), shown.front());
 }
 
@@ -62,7 +62,7 @@ TEST_F(ExamplesViewModelTest, CachingAddsTheCacheViewerTip)
     for (const auto* key : {"diskCatalogCaching", "fileContentCaching"}) {
         defaults.set(key, true);
         model->start();
-        EXPECT_EQ(model->pool().size(), 31u) << key;
+        EXPECT_EQ(model->pool().size(), 30u) << key;
         EXPECT_NE(std::find(model->pool().begin(), model->pool().end(), ExamplesViewModel::cacheViewerTip()),
                   model->pool().end());
         defaults.set(key, false);

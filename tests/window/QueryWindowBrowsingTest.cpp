@@ -42,6 +42,21 @@ TEST(QueryWindowBrowsing, ASlashTextListsItsFolderOrTheEntriesMatchingWhatFollow
     }
 }
 
+TEST(QueryWindowBrowsing, APartlyTypedNameListsBeginningNamesFirstUntilASortIsChosen)
+{
+    test::TempFolder folder;
+    for (const char* name : {"Aldo", "doc.txt", "Documents", "Downloads", "Pseudo", "other"})
+        std::ofstream(folder.path / name) << "x";
+    Fixture f;
+    f.type(folder.path.string() + "/Do");
+    const std::vector<std::string> ranked{"doc.txt", "Documents", "Downloads", "Aldo", "Pseudo"};
+    EXPECT_EQ(f.listedNames(ranked), ranked);
+
+    f.controller->nodeModel()->setCurrentColumnReversed(false);
+    const std::vector<std::string> byName{"Aldo", "doc.txt", "Documents", "Downloads", "Pseudo"};
+    EXPECT_EQ(f.listedNames(byName), byName);
+}
+
 TEST(QueryWindowBrowsing, AFolderThatDoesNotExistLeavesTheRowsAsTheyAre)
 {
     LiveTree tree;

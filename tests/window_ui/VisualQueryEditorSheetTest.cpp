@@ -96,6 +96,45 @@ TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASe
     EXPECT_FALSE(content.controller()->search().isSearching());
 }
 
+TEST_F(WindowsTest, HelpButtonsOfRowsAndTheCommandReferenceOpenTheirDocuments)
+{
+    std::vector<std::string> opened;
+    QueryWindowController::environment().showHelp = [&](const std::string& file) { opened.push_back(file); };
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    content.queryTextFieldsVC().field()->setStringValue("report : max depth 3 show all files locked", false);
+    auto* sheet = content.presentQueryEditor();
+    ASSERT_TRUE(sheet);
+    const auto& rows = sheet->commandRows();
+    ASSERT_EQ(rows.size(), 3u);
+    // "show all files" has no document, so its row has no help button.
+    int buttons = 0;
+    for (auto* row : rows)
+        if (auto* help = row->findChild<QToolButton*>("rowHelp")) {
+            ++buttons;
+            help->click();
+        }
+    EXPECT_EQ(buttons, 2);
+    std::sort(opened.begin(), opened.end());
+
+    auto reference = [](SearchArgumentsPopUp& popUp) -> QAction* {
+        emit popUp.criteriaMenu()->aboutToShow();
+        for (auto* action : popUp.criteriaMenu()->actions())
+            if (action->text() == "Show Command Reference")
+                return action;
+        return nullptr;
+    };
+    for (auto* popUp : {&sheet->criteriaPopUp(), &content.searchArgumentsPopUp()}) {
+        auto* action = reference(*popUp);
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"Locked.md", "Maximum Folder Depth.md",
+                                                "Quick Reference.2.md", "Quick Reference.2.md"}));
+    sheet->reject();
+}
+
 TEST_F(WindowsTest, AScriptRowChoosesTheScriptAndEditsItsArguments)
 {
     testing::FakeScriptCatalog::Uninstall uninstall;

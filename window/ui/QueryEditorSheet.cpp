@@ -74,8 +74,9 @@ void sized(QWidget* widget, const RowControl& control)
 
 } // namespace
 
-QueryEditorSheet::QueryEditorSheet(const std::string& queryText, DefaultsStore& defaults, QWidget* parent)
-    : QDialog(parent), model_(std::make_shared<QueryViewModel>(queryText))
+QueryEditorSheet::QueryEditorSheet(const std::string& queryText, DefaultsStore& defaults,
+                                   ShowHelpFile showHelp_, QWidget* parent)
+    : QDialog(parent), model_(std::make_shared<QueryViewModel>(queryText)), showHelp(std::move(showHelp_))
 {
     setObjectName("queryEditor");
     setWindowModality(Qt::WindowModal);
@@ -90,6 +91,7 @@ QueryEditorSheet::QueryEditorSheet(const std::string& queryText, DefaultsStore& 
     fieldsAdapter = std::make_shared<QueryTextFieldsAdapter>(model_, [this] { QTimer::singleShot(0, this, [this] { refresh(); }); });
     criteria->setQueryTextFields(fieldsAdapter);
     popUp = new SearchArgumentsPopUp(std::move(criteria), this);
+    popUp->showHelp = showHelp;
     popUp->setFocusPolicy(Qt::NoFocus);
     popUp->setFixedSize(150, 30);
     top->addWidget(popUp);
@@ -339,6 +341,16 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
         QTimer::singleShot(0, this, [this] { refresh(); });
     });
     layout->addWidget(remove);
+    if (const auto document = command->helpFileName(); document && showHelp) {
+        auto* help = new QToolButton(row);
+        help->setObjectName("rowHelp");
+        help->setIcon(Images::loadSymbol("questionmark.circle", "help-contents"));
+        help->setAutoRaise(true);
+        help->setToolTip("Help");
+        connect(help, &QToolButton::clicked, this,
+                [this, file = helpFileName(*document)] { showHelp(file); });
+        layout->addWidget(help);
+    }
     return row;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/AvailableHelpFileNames.h"
 #include "query/QueryViewModel.h"
 
 #include <QDialog>
@@ -25,7 +26,10 @@ class QueryEditorSheet final : public QDialog {
     Q_OBJECT
 
   public:
-    QueryEditorSheet(const std::string& queryText, DefaultsStore& defaults, QWidget* parent = nullptr);
+    // `showHelp` opens the help window: the command reference of the pop-up and the help button of each
+    // row whose command has a document; without it neither is shown.
+    QueryEditorSheet(const std::string& queryText, DefaultsStore& defaults, ShowHelpFile showHelp = {},
+                     QWidget* parent = nullptr);
 
     std::function<void(const std::string& text)> onOk;
     const std::shared_ptr<QueryViewModel>& model() const { return model_; }
@@ -46,6 +50,7 @@ class QueryEditorSheet final : public QDialog {
     void showNameRow();
 
     std::shared_ptr<QueryViewModel> model_;
+    ShowHelpFile showHelp;
     SearchArgumentsPopUp* popUp = nullptr;
     QLabel* nameLabel = nullptr;
     QLineEdit* name = nullptr;

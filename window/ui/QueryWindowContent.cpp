@@ -459,9 +459,15 @@ void QueryWindowContent::extractionStatus(const std::optional<std::string>& name
     controller_->progressViewModel()->extraction(name, percent);
 }
 
+void QueryWindowContent::setShowHelp(ShowHelpFile open)
+{
+    showHelp = std::move(open);
+    criteriaPopUp->showHelp = showHelp;
+}
+
 QueryEditorSheet* QueryWindowContent::presentQueryEditor()
 {
-    auto* sheet = new QueryEditorSheet(fieldVC->field()->stringValue(), defaults, window());
+    auto* sheet = new QueryEditorSheet(fieldVC->field()->stringValue(), defaults, showHelp, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The window may close under the sheet.
     sheet->onOk = [field = std::weak_ptr<QueryField>(fieldVC->field())](const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include "actions/ResultActions.h"
 #include "core/DefaultsStore.h"
+#include "query/AvailableHelpFileNames.h"
 #include "results/ui/ResultsCollectionView.h"
 #include "results/ui/ResultsOutlineViewVC.h"
 #include "window/LocationPopupController.h"
@@ -53,6 +54,8 @@ class QueryWindowContent final : public QWidget,
     // Opens the visual query editor over the window on the query field's text; OK writes the edited
     // text back without a search.
     QueryEditorSheet* presentQueryEditor();
+    // How the Add Criteria pop-ups and the editor's rows open the help window.
+    void setShowHelp(ShowHelpFile open);
     SidebarView& sidebarView() const { return *sidebar; }
     // The history pop-up's menu beside the query field.
     HistoryMenuController& historyPopUp() const { return *historyPopUp_; }
@@ -129,6 +132,7 @@ class QueryWindowContent final : public QWidget,
 
     std::shared_ptr<QueryWindowContentController> controller_;
     DefaultsStore& defaults;
+    ShowHelpFile showHelp;
     QueryTextFieldsVC* fieldVC = nullptr;
     LocationPopUp* popUp = nullptr;
     QStackedWidget* resultsArea = nullptr;

@@ -85,6 +85,7 @@ QueryWindowController::QueryWindowController()
     content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
                                      std::move(made.field), std::move(made.location),
                                      std::move(made.resultActions), this);
+    content->setShowHelp(made.showHelp);
     setCentralWidget(content);
     auto& list = content->resultsOutlineViewVC();
     list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });

@@ -46,6 +46,7 @@ class QueryWindowController final : public QMainWindow {
         std::function<void()> showHistoryPreferences;
         // The user's scripts, for the Scripts menu; null: no such menu.
         std::shared_ptr<Scripter> scripter;
+        ShowHelpFile showHelp; // opens the help window on a document; none: no help controls
     };
     static Environment& environment();
 

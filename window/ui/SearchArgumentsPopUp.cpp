@@ -70,13 +70,15 @@ void SearchArgumentsPopUp::addCriteria(QMenu* menu, const std::vector<SearchCrit
                 connect(action, &QAction::triggered, this, [this] { controller_->toggleShowInvisibleItems(); });
             }
         } else if (const auto* config = std::get_if<ConfigAction>(&kind)) {
+            if (*config == ConfigAction::commandReference && !showHelp)
+                continue;
             auto* action = menu->addAction(title);
             if (*config == ConfigAction::textContent)
                 connect(action, &QAction::triggered, this, &SearchArgumentsPopUp::textContentSearchAction);
             else if (*config == ConfigAction::imageRecognition)
                 connect(action, &QAction::triggered, this, [] { AppleMLShowCategoriesVC::show(); });
             else
-                action->setEnabled(false); // no help window to open here
+                connect(action, &QAction::triggered, this, [this] { showHelp(quickReferenceHelpFile); });
         } else if (const auto* submenu = std::get_if<CriterionKind::Submenu>(&kind)) {
             addCriteria(menu->addMenu(title), submenu->items);
         } else if (std::holds_alternative<CriterionKind::Tags>(kind)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/AvailableHelpFileNames.h"
 #include "window/SearchArgumentsPopupController.h"
 
 #include <QToolButton>
@@ -31,6 +32,8 @@ class SearchArgumentsPopUp final : public QToolButton {
     void textContentSearchAction();
     // How the panel is shown; the modal panel unless a test replaces it.
     PresentTextSearch presentTextSearch;
+    // Opens the help window; without it the menu offers no command reference.
+    ShowHelpFile showHelp;
 
   private:
     void rebuild();
