@@ -25,6 +25,7 @@
 #include "platform/types/TypeRegistry.h"
 #include "protocol/ContainerBrowser.h"
 #include "shell/ui/LogWindowController.h"
+#include "window/ui/QueryWindowContent.h"
 #include "window/ui/QueryWindowController.h"
 
 #include <system_error>
@@ -153,6 +154,10 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
         if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
             window->exportSearchResultsAction();
     })->setObjectName("exportResults");
+    file->addAction("Search Inside Folder for Text…", [&menuBar] {
+        if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
+            window->windowContent().searchInsideFolderForTextAction();
+    })->setObjectName("searchInsideFolderForText");
     file->addAction("View Contents…", [&menuBar] { viewContentsFromPanel(menuBar); });
     file->addAction("Show Advanced Info…", [&menuBar] { advancedInfoFromPanel(menuBar); });
     file->addSeparator();

@@ -1,9 +1,7 @@
 #include "window/ui/QueryWindowContent.h"
 
 #include "content/search/ContentMatcher.h"
-#include "results/ui/ResultsItemModel.h"
-#include "results/ui/ResultsOutlineView.h"
-#include "results/ui/UINodeActions.h"
+#include "content/search/ContentSearchCommand.h"
 #include "core/Preferences.h"
 #include "core/ui/Images.h"
 #include "inspector/HoverPreview.h"
@@ -12,31 +10,34 @@
 #include "inspector/ui/InspectorView.h"
 #include "inspector/ui/PreviewPanel.h"
 #include "inspector/ui/TextPreviewWindow.h"
+#include "platform/desktop/ui/Workspace.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "results/ui/UINodeActions.h"
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
-#include "window/ui/LocationPopUp.h"
-#include "window/ui/ExamplesCardView.h"
-#include "window/ui/QueryEditorSheet.h"
-#include "window/ui/SearchArgumentsPopUp.h"
-#include "window/ui/SelectionCommandsMenu.h"
-#include "window/ui/MagnifyingGlassPopupClick.h"
-#include "platform/desktop/ui/Workspace.h"
 #include "window/ui/BrowsePlacardView.h"
+#include "window/ui/ExamplesCardView.h"
+#include "window/ui/LocationPopUp.h"
+#include "window/ui/MagnifyingGlassPopupClick.h"
 #include "window/ui/PathBarView.h"
 #include "window/ui/ProgressStatusView.h"
+#include "window/ui/QueryEditorSheet.h"
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
+#include "window/ui/SearchArgumentsPopUp.h"
+#include "window/ui/SelectionCommandsMenu.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QToolButton>
+#include <QMimeData>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -78,7 +79,8 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     fieldVC = new QueryTextFieldsVC(std::move(field), controlsRow);
     fieldVC->setMinimumWidth(80);
     row->addWidget(fieldVC, 1);
-    auto criteria = std::make_shared<SearchArgumentsPopupController>(SearchArgumentsContext::searchWindow, defaults);
+    auto criteria =
+        std::make_shared<SearchArgumentsPopupController>(SearchArgumentsContext::searchWindow, defaults);
     criteria->setQueryTextFields(fieldVC->field());
     controller_->setSearchArgumentsPopup(criteria);
     criteriaPopUp = new SearchArgumentsPopUp(std::move(criteria), controlsRow);
@@ -135,11 +137,12 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     };
     column->addWidget(pathBar_);
 
-    status = new ProgressStatusView(controller_->progressViewModel(),
-                                    [this] {
-                                        ContentSearchCancellation::shared().skipShownFile(
-                                            controller_->search().currentResultsDelegate());
-                                    }, detail);
+    status = new ProgressStatusView(
+        controller_->progressViewModel(),
+        [this] {
+            ContentSearchCancellation::shared().skipShownFile(controller_->search().currentResultsDelegate());
+        },
+        detail);
     column->addWidget(status);
 
     list->setDelegate(this);
@@ -169,18 +172,19 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     splitter->setCollapsible(2, false);
     splitter->setStretchFactor(2, 0);
     inspector_->setVisible(controller_->showsInspector());
-    inspectorObserver = controller_->inspectorSwitchChanges.add([this] {
-        inspector_->setVisible(controller_->showsInspector());
-    });
+    inspectorObserver = controller_->inspectorSwitchChanges.add(
+        [this] { inspector_->setVisible(controller_->showsInspector()); });
 
     // The hover preview in the list's lower right, for the row whose name or icon the pointer rests on.
     hoverPreview = new HoverPreviewView(*list->resultsOutlineView());
-    HoverPreview::shared().addWindow(this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
+    HoverPreview::shared().addWindow(
+        this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
     list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view) {
         if (HoverPreview::shared().previewsEnabled())
-            HoverPreview::shared().rowChanged(this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
-                                                  return list->itemModel().sharedNode(index);
-                                              }));
+            HoverPreview::shared().rowChanged(
+                this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
+                    return list->itemModel().sharedNode(index);
+                }));
     };
     setAcceptDrops(true);
 }
@@ -205,8 +209,9 @@ void QueryWindowContent::showQuickLookPanel()
 {
     PreviewPanel::toggle({this, [this] { return controller_->relevantItems(); },
                           [this](QKeyEvent& event) {
-                              QWidget* view = shownResultsView() == grid.get() ? static_cast<QWidget*>(&grid->collectionView())
-                                                                               : list->resultsOutlineView();
+                              QWidget* view = shownResultsView() == grid.get()
+                                                  ? static_cast<QWidget*>(&grid->collectionView())
+                                                  : list->resultsOutlineView();
                               QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text());
                               QCoreApplication::sendEvent(view, &copy);
                           }});
@@ -233,6 +238,8 @@ void QueryWindowContent::addSelectionCommands(ResultActions::Services actions)
     selectionCommands = new SelectionCommandsMenu(controller_, std::move(actions), defaults,
                                                   list->resultsOutlineView(), this);
     list->setMenu(selectionCommands);
+    grid->collectionView().setMenu(selectionCommands);
+    selectionCommands->addKeysTo(&grid->collectionView());
     // Show Advanced Info and Preview follow Get Info.
     const auto items = selectionCommands->actions();
     const auto getInfo = items.indexOf(selectionCommands->action(ResultActions::Action::getInfo));
@@ -366,12 +373,13 @@ void QueryWindowContent::setWindowTitle(const std::string& title)
 std::int64_t QueryWindowContent::visibleIconCount() const
 {
     const QSize area = resultsArea->size();
-    return std::int64_t(grid->model().layout.calcLayout(0, area.width(), area.height()).numberOfVisibleItemsAtOnce);
+    return std::int64_t(
+        grid->model().layout.calcLayout(0, area.width(), area.height()).numberOfVisibleItemsAtOnce);
 }
 
-void QueryWindowContent::open(const UINode::Ptr& node)
+bool QueryWindowContent::open(const UINode::Ptr& node)
 {
-    UINodeActions::openAction(*node);
+    return UINodeActions::openAction(*node);
 }
 
 bool QueryWindowContent::isShiftHeld() const
@@ -393,7 +401,8 @@ ListAnchor QueryWindowContent::captureListAnchor() const
 void QueryWindowContent::setPendingListAnchor(std::optional<ListAnchor> anchor)
 {
     if (anchor)
-        list->pendingRestoreAnchor = ResultsOutlineViewVC::RestoreAnchor{anchor->firstVisibleURL, anchor->selectedURLs};
+        list->pendingRestoreAnchor =
+            ResultsOutlineViewVC::RestoreAnchor{anchor->firstVisibleURL, anchor->selectedURLs};
     else
         list->pendingRestoreAnchor.reset();
 }
@@ -440,9 +449,10 @@ void QueryWindowContent::dropEvent(QDropEvent* event)
     const bool fromThisWindow = source && source->window() == window();
     const QRect results(resultsArea->mapTo(window(), QPoint(0, 0)), resultsArea->size());
     const QPoint at = mapTo(window(), event->position().toPoint());
-    const auto region = DroppedItems::region({double(at.x()), double(at.y())},
-                                             DroppedItems::Rect{double(results.x()), double(results.y()),
-                                                                double(results.width()), double(results.height())});
+    const auto region =
+        DroppedItems::region({double(at.x()), double(at.y())},
+                             DroppedItems::Rect{double(results.x()), double(results.y()),
+                                                double(results.width()), double(results.height())});
     if (controller_->browsing().performDrop(urls, region, fromThisWindow)) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
@@ -451,9 +461,21 @@ void QueryWindowContent::dropEvent(QDropEvent* event)
     }
 }
 
-void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)
+void QueryWindowContent::extractionStatus(const std::optional<std::string>& name,
+                                          std::optional<float> percent)
 {
     controller_->progressViewModel()->extraction(name, percent);
+}
+
+void QueryWindowContent::searchInsideFolderForTextAction()
+{
+    if (!popUp->controller()->chooseLocation(false, true))
+        return;
+    fieldVC->field()->setStringValue("", false);
+    auto command = std::make_shared<ContentSearchCommand>();
+    command->wordsToSearchForString = "text";
+    command->searchBinaryFiles = defaults.boolValue("SearchAllFileTypes");
+    criteriaPopUp->controller()->insert(command, false);
 }
 
 QueryEditorSheet* QueryWindowContent::presentQueryEditor()

@@ -68,18 +68,29 @@ SelectionCommandsMenu::SelectionCommandsMenu(std::shared_ptr<QueryWindowContentC
             items[sub->menuAction()] = &item;
             continue;
         }
-        QAction* made = into->addAction(QString::fromStdString(item.title), [this, action = *item.action] {
-            perform(action);
-        });
+        QAction* made = into->addAction(QString::fromStdString(item.title),
+                                        [this, action = *item.action] { perform(action); });
         if (!item.shortcut.empty()) {
             made->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
             made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            keysWidget->addAction(made);
+            keyed.push_back(made);
         }
         actions_[*item.action] = made;
         items[made] = &item;
     }
+    // The copy key copies the rows as Copy Item does; it is no item of the menu.
+    auto* copyKey = new QAction(this);
+    copyKey->setShortcut(QKeySequence::Copy);
+    copyKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyKey, &QAction::triggered, this, [this] { perform(Action::copyItem); });
+    keyed.push_back(copyKey);
+    addKeysTo(keysWidget);
     connect(this, &QMenu::aboutToShow, this, [this] { validate(); });
+}
+
+void SelectionCommandsMenu::addKeysTo(QWidget* widget)
+{
+    widget->addActions(keyed);
 }
 
 SelectionCommandsMenu::~SelectionCommandsMenu() = default;
@@ -99,7 +110,9 @@ namespace {
 QIcon applicationIcon(const std::string& icon)
 {
     const QString name = QString::fromStdString(icon);
-    const QIcon found = icon.starts_with('/') ? QIcon(QPixmap(name)) : icon.empty() ? QIcon() : QIcon::fromTheme(name);
+    const QIcon found = icon.starts_with('/') ? QIcon(QPixmap(name))
+                        : icon.empty()        ? QIcon()
+                                              : QIcon::fromTheme(name);
     const QPixmap small = found.isNull() ? QPixmap() : found.pixmap(QSize(16, 16));
     return small.isNull() ? QIcon() : QIcon(small);
 }
@@ -115,7 +128,8 @@ void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
         return;
     const OpenWithChoices choices = applicationsToOpen(nodes.front()->fileURL);
     const auto addApplication = [&](const OpenWithApplication& app, const QString& title) {
-        menu.addAction(applicationIcon(app.icon), title, this, [this, file = app.desktopFile] { openWith(file); });
+        menu.addAction(applicationIcon(app.icon), title, this,
+                       [this, file = app.desktopFile] { openWith(file); });
     };
     if (choices.defaultApplication) {
         addApplication(*choices.defaultApplication,
@@ -127,8 +141,8 @@ void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
     if (!choices.others.empty())
         menu.addSeparator();
     menu.addAction(QString::fromUtf8("Other\u2026"), this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, "Choose Application", "/usr/share/applications",
-                                                          "Applications (*.desktop)");
+        const QString file = QFileDialog::getOpenFileName(
+            this, "Choose Application", "/usr/share/applications", "Applications (*.desktop)");
         if (!file.isEmpty())
             openWith(file.toStdString());
     });
@@ -156,13 +170,19 @@ void SelectionCommandsMenu::perform(Action action)
     if (!resultActions_->validate(*item, actions_.at(action)->text().toStdString(), true).enabled)
         return;
     const auto nodes = controller->relevantItems();
-    const auto eachRecorded = [&](void (*act)(const UINode&)) {
+    // What was handed to the desktop becomes a recent item.
+    const auto eachRecorded = [&](const std::function<bool(const UINode&)>& act) {
         std::vector<std::string> paths;
-        for (const auto& node : nodes) {
-            act(*node);
-            paths.push_back(node->fileURL);
-        }
+        for (const auto& node : nodes)
+            if (act(*node))
+                paths.push_back(node->fileURL);
         resultActions_->opened(paths);
+    };
+    const auto always = [](void (*act)(const UINode&)) {
+        return [act](const UINode& node) {
+            act(node);
+            return true;
+        };
     };
     switch (action) {
     case Action::open:
@@ -176,10 +196,10 @@ void SelectionCommandsMenu::perform(Action action)
         controller->browsing().showContainer(nodes.front()->fileURL);
         break;
     case Action::showInFileManager:
-        eachRecorded(&UINodeActions::showInFinderAction);
+        eachRecorded(always(&UINodeActions::showInFinderAction));
         break;
     case Action::openContainingFolder:
-        eachRecorded(&UINodeActions::openParentInFinderAction);
+        eachRecorded(always(&UINodeActions::openParentInFinderAction));
         break;
     case Action::getInfo:
         for (const auto& node : nodes)
