@@ -18,8 +18,8 @@ namespace tarnivo {
 
 std::shared_ptr<QueryWindowContentController> QueryWindowContentController::create(Environment environment)
 {
-    auto controller = std::shared_ptr<QueryWindowContentController>(
-        new QueryWindowContentController(std::move(environment)));
+    auto controller =
+        std::shared_ptr<QueryWindowContentController>(new QueryWindowContentController(std::move(environment)));
     controller->search_ = QueryWindowSearch::create(controller, controller->environment.search);
     controller->progressViewModel_ = controller->search_->progressViewModel();
     controller->nodeModel_->setSelectionDelegate(controller);
@@ -209,9 +209,8 @@ void QueryWindowContentController::searchStarted()
         queryTextFields_->searchStarted();
     savedSearchSession_->searchStarted();
     const std::string text = queryText();
-    GCDAdditions::cancelPreviousThenPerform(
-        historyRecordKey, historyRecordDelay,
-        [store = &defaults(), text] { HistoryController(*store).addQuery(text); });
+    GCDAdditions::cancelPreviousThenPerform(historyRecordKey, historyRecordDelay,
+                                            [store = &defaults(), text] { HistoryController(*store).addQuery(text); });
     // Rows of this window find the running query through the window.
     MyEnvironment::set(windowKey(), QueryWindowEnvironment::currentQueryKey(),
                        std::static_pointer_cast<QueryWindowEnvironment>(shared_from_this()));

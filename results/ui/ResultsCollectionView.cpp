@@ -17,8 +17,8 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
+#include <cmath>
 
 namespace tarnivo {
 
@@ -26,14 +26,8 @@ namespace {
 
 using Model = ResultsCollectionModel;
 
-QRectF qt(const GridRect& r)
-{
-    return {r.x, r.y, r.width, r.height};
-}
-GridRect grid(const QRectF& r)
-{
-    return {r.x(), r.y(), r.width(), r.height()};
-}
+QRectF qt(const GridRect& r) { return {r.x, r.y, r.width, r.height}; }
+GridRect grid(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 QFont nameFont(const QWidget& widget)
 {
@@ -71,8 +65,7 @@ void ResultsCollectionView::relayout()
     const QSize size = viewport()->size();
     model.layout.prepare(model.displayedItems().size(), size.width(), size.height());
     verticalScrollBar()->setPageStep(size.height());
-    verticalScrollBar()->setRange(
-        0, std::max(0, static_cast<int>(model.layout.contentHeight()) - size.height()));
+    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(model.layout.contentHeight()) - size.height()));
     viewport()->update();
     emit visibleAreaChanged();
 }
@@ -83,15 +76,9 @@ GridRect ResultsCollectionView::visibleBounds() const
             static_cast<double>(viewport()->height())};
 }
 
-void ResultsCollectionView::scrollToY(double y)
-{
-    verticalScrollBar()->setValue(static_cast<int>(std::lround(y)));
-}
+void ResultsCollectionView::scrollToY(double y) { verticalScrollBar()->setValue(static_cast<int>(std::lround(y))); }
 
-bool ResultsCollectionView::windowIsKey() const
-{
-    return isActiveWindow();
-}
+bool ResultsCollectionView::windowIsKey() const { return isActiveWindow(); }
 
 void ResultsCollectionView::resizeEvent(QResizeEvent* event)
 {
@@ -141,8 +128,8 @@ void ResultsCollectionView::paintItem(QPainter& painter, std::size_t item, const
         const QSizeF shown = pixmap.deviceIndependentSize().scaled(image.size(), Qt::KeepAspectRatio);
         const QRectF target(image.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
         if (isSelected) {
-            const QRectF highlight = qt(Model::imageHighlightRect(shown.width(), shown.height(), grid(image)))
-                                         .intersected(qt(frame));
+            const QRectF highlight =
+                qt(Model::imageHighlightRect(shown.width(), shown.height(), grid(image))).intersected(qt(frame));
             QPainterPath path;
             path.addRoundedRect(highlight, 8, 8);
             painter.fillPath(path, unemphasized);
@@ -170,8 +157,7 @@ void ResultsCollectionView::paintItem(QPainter& painter, std::size_t item, const
     painter.drawText(label, Qt::AlignCenter, name);
 
     // Size and kind, the two dates, the label colours.
-    static thread_local const DAZDateFormatter dates(DateFormatStyle::mediumStyle,
-                                                     DateFormatStyle::shortStyle);
+    static thread_local const DAZDateFormatter dates(DateFormatStyle::mediumStyle, DateFormatStyle::shortStyle);
     painter.setFont(detailFont(*this));
     painter.setPen(colours.color(QPalette::PlaceholderText));
     const std::string lines[] = {Model::lineOne(*node), Model::stringLineTwo(*node, dates),
@@ -179,9 +165,8 @@ void ResultsCollectionView::paintItem(QPainter& painter, std::size_t item, const
     double y = label.bottom();
     for (const auto& line : lines) {
         const QRectF rect(frame.x, y, frame.width, lineHeight);
-        painter.drawText(
-            rect, Qt::AlignCenter,
-            detailMetrics.elidedText(QString::fromStdString(line), Qt::ElideRight, rect.width()));
+        painter.drawText(rect, Qt::AlignCenter,
+                         detailMetrics.elidedText(QString::fromStdString(line), Qt::ElideRight, rect.width()));
         y += lineHeight;
     }
     const auto colours4 = node->state()->labelColors;
@@ -274,20 +259,11 @@ void ResultsCollectionView::keyPressEvent(QKeyEvent* event)
 {
     Model::Arrow arrow = Model::Arrow::none;
     switch (event->key()) {
-    case Qt::Key_Up:
-        arrow = Model::Arrow::up;
-        break;
-    case Qt::Key_Down:
-        arrow = Model::Arrow::down;
-        break;
-    case Qt::Key_Left:
-        arrow = Model::Arrow::left;
-        break;
-    case Qt::Key_Right:
-        arrow = Model::Arrow::right;
-        break;
-    default:
-        break;
+    case Qt::Key_Up: arrow = Model::Arrow::up; break;
+    case Qt::Key_Down: arrow = Model::Arrow::down; break;
+    case Qt::Key_Left: arrow = Model::Arrow::left; break;
+    case Qt::Key_Right: arrow = Model::Arrow::right; break;
+    default: break;
     }
     std::optional<char32_t> character;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -303,17 +279,10 @@ void ResultsCollectionView::keyPressEvent(QKeyEvent* event)
             f();
     };
     switch (key.action) {
-    case Model::KeyAction::ignore:
-        break;
-    case Model::KeyAction::toggleQuickLook:
-        call(window.toggleQuickLook);
-        break;
-    case Model::KeyAction::doubleClickAction:
-        call(window.resultsDoubleClick);
-        break;
-    case Model::KeyAction::focusQueryField:
-        call(window.focusQueryField);
-        break;
+    case Model::KeyAction::ignore: break;
+    case Model::KeyAction::toggleQuickLook: call(window.toggleQuickLook); break;
+    case Model::KeyAction::doubleClickAction: call(window.resultsDoubleClick); break;
+    case Model::KeyAction::focusQueryField: call(window.focusQueryField); break;
     case Model::KeyAction::select:
         setSelection({key.item});
         call(window.selectionDidChange);
@@ -354,11 +323,9 @@ ResultsCollectionVC::ResultsCollectionVC(std::weak_ptr<UINodeModel> nodeModel, D
     checkTimer.setSingleShot(true);
     checkTimer.setInterval(200);
     connect(&checkTimer, &QTimer::timeout, this, &ResultsCollectionVC::visibleItemsCheck);
-    connect(view, &ResultsCollectionView::visibleAreaChanged, this,
-            &ResultsCollectionVC::scheduleVisibleItemsCheck);
+    connect(view, &ResultsCollectionView::visibleAreaChanged, this, &ResultsCollectionVC::scheduleVisibleItemsCheck);
     // The viewport takes its size only once the view is shown and its scroll bar settled.
-    connect(view, &ResultsCollectionView::visibleAreaChanged, this,
-            &ResultsCollectionVC::pinSizeSliderToVisibleArea);
+    connect(view, &ResultsCollectionView::visibleAreaChanged, this, &ResultsCollectionVC::pinSizeSliderToVisibleArea);
     slider->hide();
 }
 
@@ -461,8 +428,7 @@ void ResultsCollectionVC::returnKeyPressed()
     const auto model = nodeModel.lock();
     if (!model)
         return;
-    if (const auto node = ResultsCollectionModel::nodeOpenedByReturn(model->displayItems());
-        node && openNode) {
+    if (const auto node = ResultsCollectionModel::nodeOpenedByReturn(model->displayItems()); node && openNode) {
         openNode(node);
         if (closeSearchWindowAfterOpeningIfPreferred)
             closeSearchWindowAfterOpeningIfPreferred();

@@ -87,8 +87,8 @@ class ResultsCollectionVC final : public QWidget, public UINodeModelDelegate {
     static constexpr int minimumIconSize = 32;
     static constexpr int maximumIconSize = 512;
 
-    ResultsCollectionVC(std::weak_ptr<UINodeModel> nodeModel,
-                        DefaultsStore& defaults = DefaultsStore::standard(), QWidget* parent = nullptr);
+    ResultsCollectionVC(std::weak_ptr<UINodeModel> nodeModel, DefaultsStore& defaults = DefaultsStore::standard(),
+                        QWidget* parent = nullptr);
 
     ResultsCollectionView& collectionView() { return *view; }
     QSlider& sizeSlider() { return *slider; }

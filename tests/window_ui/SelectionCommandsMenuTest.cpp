@@ -34,10 +34,7 @@ struct SelectionCommandsMenuTest : test::WindowsTest {
         window->windowContentController()->showContentsOfDirectory(tree.string());
         runUntil([&] { return list().model()->rowCount() == 3; });
     }
-    ResultsOutlineView& list() const
-    {
-        return *window->windowContent().resultsOutlineViewVC().resultsOutlineView();
-    }
+    ResultsOutlineView& list() const { return *window->windowContent().resultsOutlineViewVC().resultsOutlineView(); }
     SelectionCommandsMenu& menu() const { return window->windowContent().selectionCommandsMenu(); }
     QString title(Action action) const
     {
@@ -47,13 +44,11 @@ struct SelectionCommandsMenuTest : test::WindowsTest {
     void clickRow(int row) const
     {
         const QRect cell = list().visualRect(list().model()->index(row, 0));
-        QMouseEvent press(QEvent::MouseButtonPress, cell.center(),
-                          list().viewport()->mapToGlobal(cell.center()), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, cell.center(), list().viewport()->mapToGlobal(cell.center()),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list().viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, cell.center(),
-                            list().viewport()->mapToGlobal(cell.center()), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, cell.center(), list().viewport()->mapToGlobal(cell.center()),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(list().viewport(), &release);
     }
 
@@ -206,9 +201,8 @@ TEST_F(SelectionCommandsMenuTest, TheMenuActsOnTheSelectedRowsNotOnARowClickedBe
     list().selectAll();
     EXPECT_EQ(title(Action::copyItem), "Copy 3 Items");
     menu().perform(Action::copyPath);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), (tree / "a.txt").string() + "\n" +
-                                                                   (tree / "b.txt").string() + "\n" +
-                                                                   (tree / "c.txt").string());
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              (tree / "a.txt").string() + "\n" + (tree / "b.txt").string() + "\n" + (tree / "c.txt").string());
     menu().perform(Action::copyName);
     EXPECT_EQ(QApplication::clipboard()->text(), "a.txt\nb.txt\nc.txt");
 }
@@ -230,11 +224,9 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
     const fs::path apps = xdg.dir("data") / "applications";
     fs::create_directories(apps);
     const fs::path record = xdg.dir("data") / "record.sh"; // outside the listed folder
-    std::ofstream(record) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv "
-                             "\"$0.part\" \"$0.out\"\n";
+    std::ofstream(record) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n";
     fs::permissions(record, fs::perms::owner_all);
-    const auto entry = [&](const char* file, const char* name, const std::string& exec,
-                           const std::string& icon) {
+    const auto entry = [&](const char* file, const char* name, const std::string& exec, const std::string& icon) {
         std::ofstream(apps / file) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec
                                    << "\nMimeType=text/plain;\nIcon=" << icon << "\n";
     };

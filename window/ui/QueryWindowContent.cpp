@@ -2,6 +2,9 @@
 
 #include "content/search/ContentMatcher.h"
 #include "content/search/ContentSearchCommand.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "results/ui/UINodeActions.h"
 #include "core/Preferences.h"
 #include "core/ui/Images.h"
 #include "inspector/HoverPreview.h"
@@ -10,34 +13,31 @@
 #include "inspector/ui/InspectorView.h"
 #include "inspector/ui/PreviewPanel.h"
 #include "inspector/ui/TextPreviewWindow.h"
-#include "platform/desktop/ui/Workspace.h"
-#include "results/ui/ResultsItemModel.h"
-#include "results/ui/ResultsOutlineView.h"
-#include "results/ui/UINodeActions.h"
 #include "sidebar/ui/HistoryMenuController.h"
 #include "sidebar/ui/SidebarView.h"
-#include "window/ui/BrowsePlacardView.h"
-#include "window/ui/ExamplesCardView.h"
 #include "window/ui/LocationPopUp.h"
-#include "window/ui/MagnifyingGlassPopupClick.h"
-#include "window/ui/PathBarView.h"
-#include "window/ui/ProgressStatusView.h"
+#include "window/ui/ExamplesCardView.h"
 #include "window/ui/QueryEditorSheet.h"
-#include "window/ui/QueryTextFieldViews.h"
-#include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/SelectionCommandsMenu.h"
+#include "window/ui/MagnifyingGlassPopupClick.h"
+#include "platform/desktop/ui/Workspace.h"
+#include "window/ui/BrowsePlacardView.h"
+#include "window/ui/PathBarView.h"
+#include "window/ui/ProgressStatusView.h"
+#include "window/ui/QueryTextFieldViews.h"
+#include "window/ui/QueryTextFieldsVC.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
+#include <QToolButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,8 +79,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     fieldVC = new QueryTextFieldsVC(std::move(field), controlsRow);
     fieldVC->setMinimumWidth(80);
     row->addWidget(fieldVC, 1);
-    auto criteria =
-        std::make_shared<SearchArgumentsPopupController>(SearchArgumentsContext::searchWindow, defaults);
+    auto criteria = std::make_shared<SearchArgumentsPopupController>(SearchArgumentsContext::searchWindow, defaults);
     criteria->setQueryTextFields(fieldVC->field());
     controller_->setSearchArgumentsPopup(criteria);
     criteriaPopUp = new SearchArgumentsPopUp(std::move(criteria), controlsRow);
@@ -137,12 +136,11 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     };
     column->addWidget(pathBar_);
 
-    status = new ProgressStatusView(
-        controller_->progressViewModel(),
-        [this] {
-            ContentSearchCancellation::shared().skipShownFile(controller_->search().currentResultsDelegate());
-        },
-        detail);
+    status = new ProgressStatusView(controller_->progressViewModel(),
+                                    [this] {
+                                        ContentSearchCancellation::shared().skipShownFile(
+                                            controller_->search().currentResultsDelegate());
+                                    }, detail);
     column->addWidget(status);
 
     list->setDelegate(this);
@@ -172,19 +170,18 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     splitter->setCollapsible(2, false);
     splitter->setStretchFactor(2, 0);
     inspector_->setVisible(controller_->showsInspector());
-    inspectorObserver = controller_->inspectorSwitchChanges.add(
-        [this] { inspector_->setVisible(controller_->showsInspector()); });
+    inspectorObserver = controller_->inspectorSwitchChanges.add([this] {
+        inspector_->setVisible(controller_->showsInspector());
+    });
 
     // The hover preview in the list's lower right, for the row whose name or icon the pointer rests on.
     hoverPreview = new HoverPreviewView(*list->resultsOutlineView());
-    HoverPreview::shared().addWindow(
-        this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
+    HoverPreview::shared().addWindow(this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
     list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view) {
         if (HoverPreview::shared().previewsEnabled())
-            HoverPreview::shared().rowChanged(
-                this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
-                    return list->itemModel().sharedNode(index);
-                }));
+            HoverPreview::shared().rowChanged(this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
+                                                  return list->itemModel().sharedNode(index);
+                                              }));
     };
     setAcceptDrops(true);
 }
@@ -209,9 +206,8 @@ void QueryWindowContent::showQuickLookPanel()
 {
     PreviewPanel::toggle({this, [this] { return controller_->relevantItems(); },
                           [this](QKeyEvent& event) {
-                              QWidget* view = shownResultsView() == grid.get()
-                                                  ? static_cast<QWidget*>(&grid->collectionView())
-                                                  : list->resultsOutlineView();
+                              QWidget* view = shownResultsView() == grid.get() ? static_cast<QWidget*>(&grid->collectionView())
+                                                                               : list->resultsOutlineView();
                               QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text());
                               QCoreApplication::sendEvent(view, &copy);
                           }});
@@ -373,8 +369,7 @@ void QueryWindowContent::setWindowTitle(const std::string& title)
 std::int64_t QueryWindowContent::visibleIconCount() const
 {
     const QSize area = resultsArea->size();
-    return std::int64_t(
-        grid->model().layout.calcLayout(0, area.width(), area.height()).numberOfVisibleItemsAtOnce);
+    return std::int64_t(grid->model().layout.calcLayout(0, area.width(), area.height()).numberOfVisibleItemsAtOnce);
 }
 
 bool QueryWindowContent::open(const UINode::Ptr& node)
@@ -401,8 +396,7 @@ ListAnchor QueryWindowContent::captureListAnchor() const
 void QueryWindowContent::setPendingListAnchor(std::optional<ListAnchor> anchor)
 {
     if (anchor)
-        list->pendingRestoreAnchor =
-            ResultsOutlineViewVC::RestoreAnchor{anchor->firstVisibleURL, anchor->selectedURLs};
+        list->pendingRestoreAnchor = ResultsOutlineViewVC::RestoreAnchor{anchor->firstVisibleURL, anchor->selectedURLs};
     else
         list->pendingRestoreAnchor.reset();
 }
@@ -449,10 +443,9 @@ void QueryWindowContent::dropEvent(QDropEvent* event)
     const bool fromThisWindow = source && source->window() == window();
     const QRect results(resultsArea->mapTo(window(), QPoint(0, 0)), resultsArea->size());
     const QPoint at = mapTo(window(), event->position().toPoint());
-    const auto region =
-        DroppedItems::region({double(at.x()), double(at.y())},
-                             DroppedItems::Rect{double(results.x()), double(results.y()),
-                                                double(results.width()), double(results.height())});
+    const auto region = DroppedItems::region({double(at.x()), double(at.y())},
+                                             DroppedItems::Rect{double(results.x()), double(results.y()),
+                                                                double(results.width()), double(results.height())});
     if (controller_->browsing().performDrop(urls, region, fromThisWindow)) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
@@ -461,8 +454,7 @@ void QueryWindowContent::dropEvent(QDropEvent* event)
     }
 }
 
-void QueryWindowContent::extractionStatus(const std::optional<std::string>& name,
-                                          std::optional<float> percent)
+void QueryWindowContent::extractionStatus(const std::optional<std::string>& name, std::optional<float> percent)
 {
     controller_->progressViewModel()->extraction(name, percent);
 }

@@ -68,8 +68,9 @@ SelectionCommandsMenu::SelectionCommandsMenu(std::shared_ptr<QueryWindowContentC
             items[sub->menuAction()] = &item;
             continue;
         }
-        QAction* made = into->addAction(QString::fromStdString(item.title),
-                                        [this, action = *item.action] { perform(action); });
+        QAction* made = into->addAction(QString::fromStdString(item.title), [this, action = *item.action] {
+            perform(action);
+        });
         if (!item.shortcut.empty()) {
             made->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
             made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -110,9 +111,7 @@ namespace {
 QIcon applicationIcon(const std::string& icon)
 {
     const QString name = QString::fromStdString(icon);
-    const QIcon found = icon.starts_with('/') ? QIcon(QPixmap(name))
-                        : icon.empty()        ? QIcon()
-                                              : QIcon::fromTheme(name);
+    const QIcon found = icon.starts_with('/') ? QIcon(QPixmap(name)) : icon.empty() ? QIcon() : QIcon::fromTheme(name);
     const QPixmap small = found.isNull() ? QPixmap() : found.pixmap(QSize(16, 16));
     return small.isNull() ? QIcon() : QIcon(small);
 }
@@ -128,8 +127,7 @@ void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
         return;
     const OpenWithChoices choices = applicationsToOpen(nodes.front()->fileURL);
     const auto addApplication = [&](const OpenWithApplication& app, const QString& title) {
-        menu.addAction(applicationIcon(app.icon), title, this,
-                       [this, file = app.desktopFile] { openWith(file); });
+        menu.addAction(applicationIcon(app.icon), title, this, [this, file = app.desktopFile] { openWith(file); });
     };
     if (choices.defaultApplication) {
         addApplication(*choices.defaultApplication,
@@ -141,8 +139,8 @@ void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
     if (!choices.others.empty())
         menu.addSeparator();
     menu.addAction(QString::fromUtf8("Other\u2026"), this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, "Choose Application", "/usr/share/applications", "Applications (*.desktop)");
+        const QString file = QFileDialog::getOpenFileName(this, "Choose Application", "/usr/share/applications",
+                                                          "Applications (*.desktop)");
         if (!file.isEmpty())
             openWith(file.toStdString());
     });
