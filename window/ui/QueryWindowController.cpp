@@ -121,7 +121,19 @@ QueryWindowController::QueryWindowController()
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());
     if (environment().scripter)
-        menuBar()->addMenu(new ScriptsMenu(environment().scripter, windowContentController(), this));
+        menuBar()->addMenu(new ScriptsMenu(
+            environment().scripter,
+            {.files =
+                 [weak = std::weak_ptr(windowContentController())] {
+                     const auto window = weak.lock();
+                     return window ? window->relevantFiles() : std::vector<std::string>{};
+                 },
+             .refreshSelection =
+                 [weak = std::weak_ptr(windowContentController())] {
+                     if (const auto window = weak.lock())
+                         window->refreshSelection();
+                 }},
+            defaults, this));
     // The find key brings the keyboard back to the query, wherever it is in the window.
     auto* find = new QAction(this);
     find->setShortcut(QKeySequence::Find);
