@@ -177,11 +177,14 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     // The hover preview in the list's lower right, for the row whose name or icon the pointer rests on.
     hoverPreview = new HoverPreviewView(*list->resultsOutlineView());
     HoverPreview::shared().addWindow(this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
-    list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view) {
-        if (HoverPreview::shared().previewsEnabled())
-            HoverPreview::shared().rowChanged(this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
-                                                  return list->itemModel().sharedNode(index);
-                                              }));
+    list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view, std::optional<QPoint> pointer) {
+        if (!HoverPreview::shared().previewsEnabled())
+            return;
+        const auto row = pointer ? HoverPreviewView::pointedRow(view, *pointer, [this](const QModelIndex& index) {
+            return list->itemModel().sharedNode(index);
+        })
+                                 : nullptr;
+        HoverPreview::shared().rowChanged(this, row);
     };
     setAcceptDrops(true);
 }
