@@ -95,12 +95,7 @@ TEST_F(ScriptsMenuTest, AScriptRunsOnTheSelectedRowsAndTheRowsAreRefreshed)
     runUntil([&] { return item("Record") != nullptr; });
     ASSERT_TRUE(item("Record")->isEnabled());
     item("Record")->trigger();
-    runUntil([&] { return fs::exists(out); });
-    std::ifstream in(out);
-    std::vector<std::string> received;
-    for (std::string line; std::getline(in, line);)
-        received.push_back(line);
-    EXPECT_EQ(received, (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
+    EXPECT_EQ(linesOnceWritten(out), (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
                                                   (tree / "c.txt").string()}));
 }
 

@@ -264,12 +264,7 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
 
     recorder->trigger();
     const fs::path out = record.string() + ".out";
-    runUntil([&] { return fs::exists(out); });
-    std::ifstream in(out);
-    std::vector<std::string> received;
-    for (std::string line; std::getline(in, line);)
-        received.push_back(line);
-    EXPECT_EQ(received, (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
+    EXPECT_EQ(linesOnceWritten(out), (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
                                                   (tree / "c.txt").string()}));
 }
 
