@@ -152,14 +152,15 @@ void ResultsCellDelegate::paintStyledText(QPainter& painter, const QRect& rect, 
 }
 
 ResultsCellDelegate::NameParts ResultsCellDelegate::nameParts(const QModelIndex& index, const QRect& cell,
-                                                             const QFont& font)
+                                                              const QFont& font)
 {
     NameParts parts;
     // A wide row's first cell spans it, its text from the row's start.
     parts.area = index.data(ResultsItemModel::wideRowRole).toBool() ? cell.adjusted(3, 0, 0, 0) : cell;
     if (!index.data(ResultsItemModel::wideRowRole).toBool()) {
         const int side = 16;
-        parts.icon = QRect(parts.area.left() + 2, parts.area.top() + (parts.area.height() - side) / 2, side, side);
+        parts.icon =
+            QRect(parts.area.left() + 2, parts.area.top() + (parts.area.height() - side) / 2, side, side);
         parts.area.setLeft(parts.icon.right() + 5);
     }
     const auto styled = index.data(ResultsItemModel::styledNameRole).value<StyledText>();

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 // Records the thumbnails asked for and answers none.
 struct AskedThumbnails final : ThumbnailLoading {
     std::vector<std::string> asked;
-    TokenRef load(const std::string& path, std::int64_t, double, double, Deliver, std::function<void()> none) override
+    TokenRef load(const std::string& path, std::int64_t, double, double, Deliver,
+                  std::function<void()> none) override
     {
         asked.push_back(path);
         none();
@@ -50,7 +51,10 @@ struct HoverPreviewListTest : test::WindowsTest {
         runUntil([&] { return list().isVisible(); });
     }
     ~HoverPreviewListTest() override { HoverPreview::environment() = {}; }
-    ResultsOutlineView& list() const { return *window->windowContent().resultsOutlineViewVC().resultsOutlineView(); }
+    ResultsOutlineView& list() const
+    {
+        return *window->windowContent().resultsOutlineViewVC().resultsOutlineView();
+    }
     QString shown() const { return window->windowContent().hoverPreviewView().shownText(); }
     ResultsCellDelegate::NameParts name(int row) const
     {
@@ -59,8 +63,8 @@ struct HoverPreviewListTest : test::WindowsTest {
     }
     void moveTo(QPoint at) const
     {
-        QMouseEvent move(QEvent::MouseMove, at, list().viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, list().viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(list().viewport(), &move);
     }
 

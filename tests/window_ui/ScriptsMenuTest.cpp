@@ -68,7 +68,8 @@ struct ScriptsMenuTest : test::WindowsTest {
 TEST_F(ScriptsMenuTest, ListsTheScriptsBelowItsFixedItemsEnabledOnlyWithRows)
 {
     ASSERT_TRUE(menu);
-    EXPECT_EQ(titles(), (QStringList{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"), "-", "Tidy"}));
+    EXPECT_EQ(titles(), (QStringList{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"),
+                                     "-", "Tidy"}));
     emit menu->aboutToShow();
     EXPECT_TRUE(item("Open Scripts Folder")->isEnabled());
     EXPECT_TRUE(item(QString::fromUtf8("Show Sample Scripts\u2026"))->isEnabled());
@@ -79,14 +80,15 @@ TEST_F(ScriptsMenuTest, ListsTheScriptsBelowItsFixedItemsEnabledOnlyWithRows)
     fs::remove(scripts / "Tidy.shell");
     emit menu->aboutToShow();
     runUntil([&] { return titles().contains("Archive"); });
-    EXPECT_EQ(titles(), (QStringList{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"), "-", "Archive"}));
+    EXPECT_EQ(titles(), (QStringList{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"),
+                                     "-", "Archive"}));
 }
 
 TEST_F(ScriptsMenuTest, AScriptRunsOnTheSelectedRowsAndTheRowsAreRefreshed)
 {
     const fs::path out = folder.path / "arguments";
-    script("Record.shell", "printf '%s\\n' \"$@\" > '" + out.string() + ".part' && mv '" + out.string() + ".part' '" +
-                               out.string() + "'\n");
+    script("Record.shell", "printf '%s\\n' \"$@\" > '" + out.string() + ".part' && mv '" + out.string() +
+                               ".part' '" + out.string() + "'\n");
     window->windowContentController()->showContentsOfDirectory(tree.string());
     auto& list = *window->windowContent().resultsOutlineViewVC().resultsOutlineView();
     runUntil([&] { return list.model()->rowCount() == 3; });
@@ -95,8 +97,9 @@ TEST_F(ScriptsMenuTest, AScriptRunsOnTheSelectedRowsAndTheRowsAreRefreshed)
     runUntil([&] { return item("Record") != nullptr; });
     ASSERT_TRUE(item("Record")->isEnabled());
     item("Record")->trigger();
-    EXPECT_EQ(linesOnceWritten(out), (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
-                                                  (tree / "c.txt").string()}));
+    EXPECT_EQ(linesOnceWritten(out),
+              (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
+                                        (tree / "c.txt").string()}));
 }
 
 TEST_F(ScriptsMenuTest, ShowSampleScriptsOpensTheShippedSamplesOrTheFolderSet)

@@ -264,8 +264,9 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
 
     recorder->trigger();
     const fs::path out = record.string() + ".out";
-    EXPECT_EQ(linesOnceWritten(out), (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
-                                                  (tree / "c.txt").string()}));
+    EXPECT_EQ(linesOnceWritten(out),
+              (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
+                                        (tree / "c.txt").string()}));
 }
 
 } // namespace

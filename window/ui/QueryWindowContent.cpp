@@ -180,10 +180,8 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view, std::optional<QPoint> pointer) {
         if (!HoverPreview::shared().previewsEnabled())
             return;
-        const auto row = pointer ? HoverPreviewView::pointedRow(view, *pointer, [this](const QModelIndex& index) {
-            return list->itemModel().sharedNode(index);
-        })
-                                 : nullptr;
+        const auto node = [this](const QModelIndex& index) { return list->itemModel().sharedNode(index); };
+        const auto row = pointer ? HoverPreviewView::pointedRow(view, *pointer, node) : nullptr;
         HoverPreview::shared().rowChanged(this, row);
     };
     setAcceptDrops(true);
