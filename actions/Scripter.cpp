@@ -73,8 +73,7 @@ void Scripter::update()
                 std::lock_guard lock(mutex);
                 scripts_ = std::move(listed);
             }
-            if (scriptsDidChange)
-                scriptsDidChange();
+            scriptsDidChange.notify();
         });
     });
 }

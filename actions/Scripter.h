@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ChangeObservers.h"
 #include "core/Error.h"
 #include "query/ScriptCatalog.h"
 
@@ -43,9 +44,10 @@ class Scripter final : public ScriptCatalog {
 
     // The last listing, whole; any thread.
     std::vector<std::filesystem::path> scripts() const override;
-    // Lists the folder again in the background; `changed` hears of it on the main queue.
+    // Lists the folder again in the background; `scriptsDidChange` hears of it on the main queue, after
+    // every listing.
     void update();
-    std::function<void()> scriptsDidChange;
+    ChangeObservers scriptsDidChange;
 
     // Runs the script on the files with the arguments in the background; the output reaches the Log
     // window and a failure the alert, on the main queue. `finished` (optional) follows on the main queue.

@@ -26,6 +26,7 @@
 #include "protocol/ContainerBrowser.h"
 #include "shell/ui/LogWindowController.h"
 #include "sidebar/ui/HistoryMenuController.h"
+#include "window/ui/QueryWindowContent.h"
 #include "window/ui/QueryWindowController.h"
 
 #include <system_error>
@@ -154,6 +155,12 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
         if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
             window->exportSearchResultsAction();
     })->setObjectName("exportResults");
+    file->addAction("Search Inside Folder for Text…",
+                    [&menuBar] {
+                        if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
+                            window->windowContent().searchInsideFolderForTextAction();
+                    })
+        ->setObjectName("searchInsideFolderForText");
     file->addAction("View Contents…", [&menuBar] { viewContentsFromPanel(menuBar); });
     file->addAction("Show Advanced Info…", [&menuBar] { advancedInfoFromPanel(menuBar); });
     file->addSeparator();

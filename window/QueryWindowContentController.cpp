@@ -359,10 +359,9 @@ void QueryWindowContentController::resultsDoubleClick()
     }
     if (views_) {
         std::vector<std::string> opened;
-        for (const auto& node : relevantItems()) {
-            views_->open(node);
-            opened.push_back(node->fileURL);
-        }
+        for (const auto& node : relevantItems())
+            if (views_->open(node))
+                opened.push_back(node->fileURL);
         // What the user opens becomes a recent item.
         if (!opened.empty())
             RecentItems(defaults()).addPopularItem(opened, true);

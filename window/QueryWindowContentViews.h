@@ -36,8 +36,9 @@ class QueryWindowContentViews {
     virtual void setWindowTitle(const std::string& title) = 0;
     // How many icons the results area shows at once.
     virtual std::int64_t visibleIconCount() const = 0;
-    // Opens the row's file with its default application (a found mail message opens nothing).
-    virtual void open(const UINode::Ptr& node) = 0;
+    // Opens the row's file with its default application (a found mail message opens nothing); whether
+    // it did.
+    virtual bool open(const UINode::Ptr& node) = 0;
     virtual bool isShiftHeld() const = 0;
     // Closes the window as its close button does.
     virtual void closeWindow() = 0;

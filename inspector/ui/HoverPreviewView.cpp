@@ -1,10 +1,12 @@
 #include "inspector/ui/HoverPreviewView.h"
 
+#include "results/Column.h"
 #include "results/ui/QtIconSource.h"
+#include "results/ui/ResultsCellDelegate.h"
+#include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
 
 #include <QAbstractScrollArea>
-#include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
@@ -71,22 +73,22 @@ bool HoverPreviewView::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-UINode::Ptr HoverPreviewView::pointedRow(ResultsOutlineView& list,
+UINode::Ptr HoverPreviewView::pointedRow(const ResultsOutlineView& list, QPoint pointer,
                                          const std::function<UINode::Ptr(const QModelIndex&)>& node)
 {
-    const QPoint at = list.viewport()->mapFromGlobal(QCursor::pos());
-    if (!list.viewport()->rect().contains(at))
+    if (!list.viewport()->rect().contains(pointer))
         return nullptr;
-    const QModelIndex index = list.indexAt(at).siblingAtColumn(0);
-    if (!index.isValid())
+    const QModelIndex at = list.indexAt(pointer);
+    if (!at.isValid())
         return nullptr;
-    // The icon and the name, not the rest of the cell.
-    const QRect cell = list.visualRect(index);
-    const int icon = list.iconSize().isValid() ? list.iconSize().width() : 16;
-    const int name = list.fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    if (at.x() > cell.left() + icon + 8 + name)
+    // The name's cell, or the first one where it spans the row; only its icon and its text count.
+    const QModelIndex first = at.siblingAtColumn(0);
+    const QModelIndex name =
+        first.data(ResultsItemModel::wideRowRole).toBool() ? first : at.siblingAtColumn(int(Column::name));
+    const auto parts = ResultsCellDelegate::nameParts(name, list.visualRect(name), list.font());
+    if (!parts.text.contains(pointer) && !parts.icon.contains(pointer))
         return nullptr;
-    return node(index);
+    return node(name);
 }
 
 } // namespace tarnivo

@@ -21,8 +21,9 @@ class HoverPreviewView final : public QFrame {
     void show(const HoverPreview::Content& content);
     QString shownText() const;
 
-    // The row under the pointer when it is over the row's name or icon, else null.
-    static UINode::Ptr pointedRow(ResultsOutlineView& list, const std::function<UINode::Ptr(const QModelIndex&)>& node);
+    // The row under the pointer (in the list's viewport) when it is over the row's name or icon, else null.
+    static UINode::Ptr pointedRow(const ResultsOutlineView& list, QPoint pointer,
+                                  const std::function<UINode::Ptr(const QModelIndex&)>& node);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace tarnivo {
 
 namespace {
@@ -149,13 +151,35 @@ void ResultsCellDelegate::paintStyledText(QPainter& painter, const QRect& rect, 
     painter.restore();
 }
 
-void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index, QRect rect) const
+ResultsCellDelegate::NameParts ResultsCellDelegate::nameParts(const QModelIndex& index, const QRect& cell,
+                                                              const QFont& font)
 {
-    const bool selected = option.state & QStyle::State_Selected;
+    NameParts parts;
+    // A wide row's first cell spans it, its text from the row's start.
+    parts.area = index.data(ResultsItemModel::wideRowRole).toBool() ? cell.adjusted(3, 0, 0, 0) : cell;
     if (!index.data(ResultsItemModel::wideRowRole).toBool()) {
         const int side = 16;
-        const QRect iconRect(rect.left() + 2, rect.top() + (rect.height() - side) / 2, side, side);
+        parts.icon =
+            QRect(parts.area.left() + 2, parts.area.top() + (parts.area.height() - side) / 2, side, side);
+        parts.area.setLeft(parts.icon.right() + 5);
+    }
+    const auto styled = index.data(ResultsItemModel::styledNameRole).value<StyledText>();
+    QFont sized = font;
+    sized.setPixelSize(int(styled.fontSize));
+    const double width = QFontMetricsF(sized).horizontalAdvance(utf16(styled.text));
+    parts.text = parts.area;
+    parts.text.setWidth(std::min(parts.area.width(), int(std::ceil(width))));
+    return parts;
+}
+
+void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const NameParts parts = nameParts(index, option.rect, painter.font());
+    if (!parts.icon.isNull()) {
+        const int side = parts.icon.width();
+        const QRect& iconRect = parts.icon;
         const QVariant own = index.data(ResultsItemModel::iconRole);
         // Rows without an icon of their own share one, made once: a new one per cell drew its image anew.
         if (!own.isValid() && !noIcon)
@@ -164,10 +188,9 @@ void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewIte
         if (const QVariant tint = index.data(ResultsItemModel::labelColorRole); tint.isValid())
             pixmap = tinted(pixmap, tint.value<QColor>());
         painter.drawPixmap(iconRect, pixmap);
-        rect.setLeft(iconRect.right() + 5);
     }
     const auto role = selected ? ResultsItemModel::selectedStyledNameRole : ResultsItemModel::styledNameRole;
-    paintStyledText(painter, rect, index.data(role).value<StyledText>(), option.palette, selected);
+    paintStyledText(painter, parts.area, index.data(role).value<StyledText>(), option.palette, selected);
 }
 
 void ResultsCellDelegate::paintPlain(QPainter& painter, const QStyleOptionViewItem& option,
@@ -258,13 +281,13 @@ void ResultsCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(listFont(option));
     if (index.data(ResultsItemModel::wideRowRole).toBool()) {
         // The row's first cell spans it: the text runs over every column.
-        paintName(*painter, opt, index, option.rect.adjusted(3, 0, 0, 0));
+        paintName(*painter, opt, index);
     } else {
         switch (column) {
         case Column::image:
             break;
         case Column::name:
-            paintName(*painter, opt, index, option.rect);
+            paintName(*painter, opt, index);
             break;
         case Column::size:
             paintSize(*painter, opt, index);

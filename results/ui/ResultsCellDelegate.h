@@ -57,9 +57,15 @@ class ResultsCellDelegate final : public QStyledItemDelegate {
     static void paintStyledText(QPainter& painter, const QRect& rect, const StyledText& text, const QPalette& palette,
                                 bool selected);
 
+    // Where a name cell shows its icon (none on a wide row), lays out its text, and the text itself
+    // ends: what the pointer rests on for a hover preview.
+    struct NameParts {
+        QRect icon, area, text;
+    };
+    static NameParts nameParts(const QModelIndex& index, const QRect& cell, const QFont& font);
+
   private:
-    void paintName(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
-                   QRect rect) const;
+    void paintName(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintSize(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintRank(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintTags(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -6,6 +6,7 @@
 #include "results/ui/QtIconSource.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -228,6 +229,12 @@ void ResultsCollectionView::mouseMoveEvent(QMouseEvent* event)
     if ((event->buttons() & Qt::LeftButton) && !selected.empty() &&
         (event->position().toPoint() - pressPosition).manhattanLength() >= QApplication::startDragDistance())
         startDrag();
+}
+
+void ResultsCollectionView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (contextMenu)
+        contextMenu->exec(event->globalPos());
 }
 
 void ResultsCollectionView::mouseDoubleClickEvent(QMouseEvent* event)

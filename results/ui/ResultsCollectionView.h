@@ -5,6 +5,8 @@
 #include "results/UINodeModelDelegate.h"
 
 #include <QAbstractScrollArea>
+#include <QMenu>
+#include <QPointer>
 #include <QSlider>
 #include <QTimer>
 
@@ -33,6 +35,8 @@ class ResultsCollectionView final : public QAbstractScrollArea {
     ResultsCollectionView(ResultsCollectionModel& model, QWidget* parent = nullptr);
 
     Window window;
+    // The context menu over the selected items (a right click selects the item under it first).
+    void setMenu(QMenu* menu) { contextMenu = menu; }
     const std::vector<std::size_t>& selection() const { return selected; }
     void setSelection(std::vector<std::size_t> items);
     // Lays the items out again for the viewport and repaints.
@@ -59,6 +63,7 @@ class ResultsCollectionView final : public QAbstractScrollArea {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -71,6 +76,7 @@ class ResultsCollectionView final : public QAbstractScrollArea {
     std::optional<std::size_t> selectionAnchor;
     QPoint pressPosition;
     ImageRef documentIcon;
+    QPointer<QMenu> contextMenu;
 };
 
 // The grid's controller: the view, the floating size slider, the reload that keeps the selection and

@@ -71,14 +71,14 @@ void ResultsOutlineView::keyPressEvent(QKeyEvent* event)
 void ResultsOutlineView::mouseMoveEvent(QMouseEvent* event)
 {
     if (hoverCheck)
-        hoverCheck(*this);
+        hoverCheck(*this, event->position().toPoint());
     QTreeView::mouseMoveEvent(event);
 }
 
 void ResultsOutlineView::leaveEvent(QEvent* event)
 {
     if (hoverCheck)
-        hoverCheck(*this);
+        hoverCheck(*this, std::nullopt);
     QTreeView::leaveEvent(event);
 }
 

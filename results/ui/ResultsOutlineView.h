@@ -3,6 +3,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
 
 namespace tarnivo {
 
@@ -16,8 +17,9 @@ class ResultsOutlineView final : public QTreeView {
 
     // Focus the list; a moment later select the first row when none is.
     void makeFirstResponseAndSelectItem();
-    // Called at every pointer movement over the list and when it leaves.
-    std::function<void(ResultsOutlineView&)> hoverCheck;
+    // Called at every pointer movement over the list, with the pointer in the viewport, and with none
+    // when it leaves.
+    std::function<void(ResultsOutlineView&, std::optional<QPoint> pointer)> hoverCheck;
     // The rows under a context-menu position or click; cleared when the action ends.
     QModelIndex clickedIndex;
 

@@ -13,11 +13,12 @@
 
 namespace tarnivo::UINodeActions {
 
-void openAction(const UINode& node)
+bool openAction(const UINode& node)
 {
     if (node.foundItem && node.foundItem->type == FoundItem::Category::message)
-        return;
+        return false;
     Workspace::open(node.fileURL);
+    return true;
 }
 
 void showInFinderAction(const UINode& node)

@@ -7,7 +7,8 @@
 namespace tarnivo::UINodeActions {
 
 // A found mail message opens nothing; any other row opens its file with its default application.
-void openAction(const UINode& node);
+// Whether the row's file was handed to the desktop.
+bool openAction(const UINode& node);
 // Shows the file selected in the file manager.
 void showInFinderAction(const UINode& node);
 // Opens the folder that holds the file.

@@ -58,7 +58,7 @@ TEST_F(ScripterTest, TheFolderListsOnlyScriptsThatRunHere)
         script(name, "true");
     fs::create_symlink(folder.path / "tidy.shell", folder.path / "alias.shell");
     bool changed = false;
-    scripter.scriptsDidChange = [&] { changed = true; };
+    scripter.scriptsDidChange.add([&] { changed = true; });
     scripter.update();
     ASSERT_TRUE(main.loop->runUntil([&] { return changed; }));
     EXPECT_EQ(scripter.scripts(), (std::vector<fs::path>{folder.path / "Tidy.remote.shell", folder.path / "tidy.shell"}));
@@ -82,7 +82,7 @@ TEST_F(ScripterTest, AQueryNamesAListedScriptAndRunsItOnTheFilesWithItsWords)
 {
     script("Tidy Up.shell", "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
     bool changed = false;
-    scripter.scriptsDidChange = [&] { changed = true; };
+    scripter.scriptsDidChange.add([&] { changed = true; });
     scripter.update();
     ASSERT_TRUE(main.loop->runUntil([&] { return changed; }));
     // The test's own Scripter, installed for this test only.

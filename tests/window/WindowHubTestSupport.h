@@ -30,7 +30,11 @@ struct FakeContentViews final : QueryWindowContentViews {
     void showRankColumn(bool) override {}
     void setWindowTitle(const std::string& value) override { title = value; }
     std::int64_t visibleIconCount() const override { return 24; }
-    void open(const UINode::Ptr& node) override { opened.push_back(node->fileURL); }
+    bool open(const UINode::Ptr& node) override
+    {
+        opened.push_back(node->fileURL);
+        return true;
+    }
     bool isShiftHeld() const override { return shiftHeld; }
     void closeWindow() override { ++closes; }
     ListAnchor captureListAnchor() const override { return anchorNow; }

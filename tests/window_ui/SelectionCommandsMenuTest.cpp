@@ -1,11 +1,19 @@
 #include "window/ui/SelectionCommandsMenu.h"
 
+#include "platform/desktop/ui/Workspace.h"
+#include "results/UINodeModel.h"
 #include "results/ui/ResultsOutlineView.h"
+#include "sidebar/RecentItems.h"
 #include "tests/window_ui/WindowTestSupport.h"
+#include "window/ui/LocationPopUp.h"
+#include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -44,10 +52,141 @@ struct SelectionCommandsMenuTest : test::WindowsTest {
         QApplication::sendEvent(list().viewport(), &release);
     }
 
+    // The files the clipboard offers, as Copy Item puts them there.
+    static std::vector<std::string> copiedFiles()
+    {
+        std::vector<std::string> files;
+        for (const QUrl& url : QApplication::clipboard()->mimeData()->urls())
+            files.push_back(url.toLocalFile().toStdString());
+        return files;
+    }
+    void pressCopyKey(QWidget& view)
+    {
+        window->activateWindow();
+        view.setFocus();
+        runUntil([&] { return view.hasFocus(); });
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    }
+
     test::TempFolder folder;
     fs::path tree = folder.path;
     QueryWindowController* window = nullptr;
 };
+
+TEST_F(SelectionCommandsMenuTest, TheCopyKeyCopiesTheSelectedRowsOfTheListAndOfTheGrid)
+{
+    QApplication::clipboard()->setText("before");
+    list().selectAll();
+    pressCopyKey(list());
+    EXPECT_EQ(copiedFiles(), (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
+                                                       (tree / "c.txt").string()}));
+
+    window->windowContentController()->search().showLargeIcons();
+    auto& grid = window->windowContent().resultsCollectionVC().collectionView();
+    runUntil([&] { return grid.isVisible(); });
+    grid.setSelection({2});
+    pressCopyKey(grid);
+    EXPECT_EQ(copiedFiles(), std::vector<std::string>{(tree / "c.txt").string()});
+}
+
+TEST_F(SelectionCommandsMenuTest, ARightClickOnAGridItemSelectsItAndOpensTheMenuOverIt)
+{
+    window->windowContentController()->search().showLargeIcons();
+    auto& grid = window->windowContent().resultsCollectionVC().collectionView();
+    const auto& layout = window->windowContent().resultsCollectionVC().model().layout;
+    runUntil([&] { return grid.isVisible() && layout.frameOfItem(2).has_value(); });
+    grid.setSelection({0});
+    struct Shown {
+        QString ignoreTitle;
+        bool copyEnabled = false;
+    };
+    // Where a user clicks: the thumbnail, then the name under it.
+    for (const bool onName : {false, true}) {
+        const auto parts = grid.itemParts(*layout.frameOfItem(1));
+        const QPointF at = (onName ? parts.name : parts.image).center() - QPointF(0, grid.visibleBounds().y);
+        std::optional<Shown> shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            shown = Shown{menu().action(Action::ignoreFolder)->text(),
+                          menu().action(Action::copyPath)->isEnabled()};
+            menu().action(Action::copyPath)->trigger();
+            popup->close();
+        });
+        poll.start(10);
+        // A right button pressed through the window system: the press, then the context menu event.
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                          grid.viewport()->mapTo(window, at.toPoint()));
+        runUntil([&] { return shown.has_value(); });
+        poll.stop();
+        ASSERT_TRUE(shown) << onName;
+        EXPECT_EQ(grid.selection(), std::vector<std::size_t>{1}) << onName;
+        EXPECT_EQ(shown->ignoreTitle, "Ignore “b.txt”") << onName;
+        EXPECT_TRUE(shown->copyEnabled) << onName;
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), (tree / "b.txt").string()) << onName;
+        QApplication::clipboard()->clear();
+    }
+}
+
+TEST_F(SelectionCommandsMenuTest, OpeningAMailMessageRowOpensNothingAndRecordsNothing)
+{
+    const std::string file = (tree / "a.txt").string();
+    auto message = std::make_shared<UINode>(FoundItem{FoundItem::Category::message, "Subject", "", "1"},
+                                            std::vector<std::string>{}, (tree / "m.mbox").string(),
+                                            EnvironmentWindow{}, nullptr);
+    auto plain = std::make_shared<UINode>(file, nullptr, nullptr, EnvironmentWindow{}, false,
+                                          std::vector<std::string>{});
+    window->windowContentController()->nodeModel()->showResults({message, plain}, {});
+    runUntil([&] { return list().model()->rowCount() == 2; });
+    std::vector<std::string> opened;
+    Workspace::setOpener([&](const fs::path& path) { opened.push_back(path.string()); });
+    list().selectAll();
+    menu().perform(Action::open);
+    Workspace::setOpener(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{file});
+    std::vector<std::string> recent;
+    for (const auto& item : RecentItems(*defaults).items)
+        recent.push_back(item.path);
+    EXPECT_EQ(recent, std::vector<std::string>{file});
+}
+
+// The folder chooser, answering as the test says.
+struct ScriptedChooser final : FolderChooserPanel {
+    std::optional<std::vector<std::string>> answer;
+    std::vector<bool> checkBoxOffered;
+    std::optional<std::vector<std::string>> chooseFolders(const Request& request) override
+    {
+        checkBoxOffered.push_back(request.searchAllFileTypesCheck);
+        return answer;
+    }
+    void showWholeVolumeAlert() override {}
+};
+
+struct SearchInsideFolderTest : test::WindowsTest {};
+
+TEST_F(SearchInsideFolderTest, ChoosesTheFolderThenWritesAContentQuery)
+{
+    test::TempFolder folder;
+    const auto chooser = std::make_shared<ScriptedChooser>();
+    QueryWindowController::environment().location.chooser = chooser;
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    auto* field = content.queryTextFieldsVC().field().get();
+    field->setStringValue("report", false);
+
+    content.searchInsideFolderForTextAction(); // cancelled
+    EXPECT_EQ(field->stringValue(), "report");
+
+    chooser->answer = std::vector<std::string>{(folder.path / "Projects").string()};
+    fs::create_directory(folder.path / "Projects");
+    defaults->set("SearchAllFileTypes", true);
+    content.searchInsideFolderForTextAction();
+    EXPECT_EQ(chooser->checkBoxOffered, (std::vector<bool>{true, true}));
+    EXPECT_EQ(field->stringValue(), ": content \"text\" all files");
+    runUntil([&] { return content.locationPopUp().currentText().contains("Projects"); });
+}
 
 TEST_F(SelectionCommandsMenuTest, TheMenuActsOnTheSelectedRowsNotOnARowClickedBefore)
 {
@@ -125,13 +264,9 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
 
     recorder->trigger();
     const fs::path out = record.string() + ".out";
-    runUntil([&] { return fs::exists(out); });
-    std::ifstream in(out);
-    std::vector<std::string> received;
-    for (std::string line; std::getline(in, line);)
-        received.push_back(line);
-    EXPECT_EQ(received, (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
-                                                  (tree / "c.txt").string()}));
+    EXPECT_EQ(linesOnceWritten(out),
+              (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
+                                        (tree / "c.txt").string()}));
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 
 #include <QKeyEvent>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tarnivo::test {
 
@@ -41,6 +45,17 @@ struct WindowsTest : WidgetsTest {
             QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
             QApplication::sendEvent(target, &release);
         }
+    }
+
+    // The lines of a file that a program writes whole (through a rename), once it is there.
+    std::vector<std::string> linesOnceWritten(const std::filesystem::path& file)
+    {
+        runUntil([&] { return std::filesystem::exists(file); });
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
 
     ScopedXdg xdg;

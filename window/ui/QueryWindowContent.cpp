@@ -1,6 +1,8 @@
 #include "window/ui/QueryWindowContent.h"
 
 #include "content/search/ContentMatcher.h"
+#include "content/search/ContentSearchCommand.h"
+#include "query/LanguageParse.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "results/ui/UINodeActions.h"
@@ -179,11 +181,12 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     // The hover preview in the list's lower right, for the row whose name or icon the pointer rests on.
     hoverPreview = new HoverPreviewView(*list->resultsOutlineView());
     HoverPreview::shared().addWindow(this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
-    list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view) {
-        if (HoverPreview::shared().previewsEnabled())
-            HoverPreview::shared().rowChanged(this, HoverPreviewView::pointedRow(view, [this](const QModelIndex& index) {
-                                                  return list->itemModel().sharedNode(index);
-                                              }));
+    list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view, std::optional<QPoint> pointer) {
+        if (!HoverPreview::shared().previewsEnabled())
+            return;
+        const auto node = [this](const QModelIndex& index) { return list->itemModel().sharedNode(index); };
+        const auto row = pointer ? HoverPreviewView::pointedRow(view, *pointer, node) : nullptr;
+        HoverPreview::shared().rowChanged(this, row);
     };
     setAcceptDrops(true);
 }
@@ -236,6 +239,8 @@ void QueryWindowContent::addSelectionCommands(ResultActions::Services actions)
     selectionCommands = new SelectionCommandsMenu(controller_, std::move(actions), defaults,
                                                   list->resultsOutlineView(), this);
     list->setMenu(selectionCommands);
+    grid->collectionView().setMenu(selectionCommands);
+    selectionCommands->addKeysTo(&grid->collectionView());
     // Show Advanced Info and Preview follow Get Info.
     const auto items = selectionCommands->actions();
     const auto getInfo = items.indexOf(selectionCommands->action(ResultActions::Action::getInfo));
@@ -372,9 +377,9 @@ std::int64_t QueryWindowContent::visibleIconCount() const
     return std::int64_t(grid->model().layout.calcLayout(0, area.width(), area.height()).numberOfVisibleItemsAtOnce);
 }
 
-void QueryWindowContent::open(const UINode::Ptr& node)
+bool QueryWindowContent::open(const UINode::Ptr& node)
 {
-    UINodeActions::openAction(*node);
+    return UINodeActions::openAction(*node);
 }
 
 bool QueryWindowContent::isShiftHeld() const
@@ -463,6 +468,22 @@ void QueryWindowContent::setShowHelp(ShowHelpFile open)
 {
     showHelp = std::move(open);
     criteriaPopUp->showHelp = showHelp;
+}
+
+void QueryWindowContent::searchInsideFolderForTextAction()
+{
+    if (!popUp->controller()->chooseLocation(false, true))
+        return;
+    // A new content command comes from the registered factory, on the application's extraction client.
+    const auto factory =
+        std::dynamic_pointer_cast<const ContentSearchFactory>(LanguageParse::findFactory("textContent"));
+    if (!factory)
+        return;
+    fieldVC->field()->setStringValue("", false);
+    auto command = factory->makeCommand();
+    command->wordsToSearchForString = "text";
+    command->searchBinaryFiles = defaults.boolValue("SearchAllFileTypes");
+    criteriaPopUp->controller()->insert(command, false);
 }
 
 QueryEditorSheet* QueryWindowContent::presentQueryEditor()

@@ -69,6 +69,10 @@ class QueryWindowContent final : public QWidget,
     // The window's numbered title, shown while no query is.
     void setOwnTitle(const QString& title) { ownTitle = title; }
 
+    // The user chooses folders to search in, then the query becomes a content search with "text" as the
+    // words to replace; cancelling the chooser changes nothing.
+    void searchInsideFolderForTextAction();
+
     // The window closes: the search stops and the pop-up follows volumes no more.
     void dispose();
 
@@ -85,7 +89,7 @@ class QueryWindowContent final : public QWidget,
     void showRankColumn(bool contentSearch) override;
     void setWindowTitle(const std::string& title) override;
     std::int64_t visibleIconCount() const override;
-    void open(const UINode::Ptr& node) override;
+    bool open(const UINode::Ptr& node) override;
     bool isShiftHeld() const override;
     void closeWindow() override;
     ListAnchor captureListAnchor() const override;

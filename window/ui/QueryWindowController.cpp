@@ -122,8 +122,20 @@ QueryWindowController::QueryWindowController()
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());
-    if (environment().scripter)
-        menuBar()->addMenu(new ScriptsMenu(environment().scripter, windowContentController(), this));
+    if (environment().scripter) {
+        const std::weak_ptr weak(windowContentController());
+        ScriptsMenu::Window rows{.files =
+                                     [weak] {
+                                         const auto window = weak.lock();
+                                         return window ? window->relevantFiles() : std::vector<std::string>{};
+                                     },
+                                 .refreshSelection =
+                                     [weak] {
+                                         if (const auto window = weak.lock())
+                                             window->refreshSelection();
+                                     }};
+        menuBar()->addMenu(new ScriptsMenu(environment().scripter, std::move(rows), defaults, this));
+    }
     // The find key brings the keyboard back to the query, wherever it is in the window.
     auto* find = new QAction(this);
     find->setShortcut(QKeySequence::Find);

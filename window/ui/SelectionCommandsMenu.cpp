@@ -74,12 +74,24 @@ SelectionCommandsMenu::SelectionCommandsMenu(std::shared_ptr<QueryWindowContentC
         if (!item.shortcut.empty()) {
             made->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
             made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            keysWidget->addAction(made);
+            keyed.push_back(made);
         }
         actions_[*item.action] = made;
         items[made] = &item;
     }
+    // The copy key copies the rows as Copy Item does; it is no item of the menu.
+    auto* copyKey = new QAction(this);
+    copyKey->setShortcut(QKeySequence::Copy);
+    copyKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyKey, &QAction::triggered, this, [this] { perform(Action::copyItem); });
+    keyed.push_back(copyKey);
+    addKeysTo(keysWidget);
     connect(this, &QMenu::aboutToShow, this, [this] { validate(); });
+}
+
+void SelectionCommandsMenu::addKeysTo(QWidget* widget)
+{
+    widget->addActions(keyed);
 }
 
 SelectionCommandsMenu::~SelectionCommandsMenu() = default;
@@ -156,13 +168,19 @@ void SelectionCommandsMenu::perform(Action action)
     if (!resultActions_->validate(*item, actions_.at(action)->text().toStdString(), true).enabled)
         return;
     const auto nodes = controller->relevantItems();
-    const auto eachRecorded = [&](void (*act)(const UINode&)) {
+    // What was handed to the desktop becomes a recent item.
+    const auto eachRecorded = [&](const std::function<bool(const UINode&)>& act) {
         std::vector<std::string> paths;
-        for (const auto& node : nodes) {
-            act(*node);
-            paths.push_back(node->fileURL);
-        }
+        for (const auto& node : nodes)
+            if (act(*node))
+                paths.push_back(node->fileURL);
         resultActions_->opened(paths);
+    };
+    const auto always = [](void (*act)(const UINode&)) {
+        return [act](const UINode& node) {
+            act(node);
+            return true;
+        };
     };
     switch (action) {
     case Action::open:
@@ -176,10 +194,10 @@ void SelectionCommandsMenu::perform(Action action)
         controller->browsing().showContainer(nodes.front()->fileURL);
         break;
     case Action::showInFileManager:
-        eachRecorded(&UINodeActions::showInFinderAction);
+        eachRecorded(always(&UINodeActions::showInFinderAction));
         break;
     case Action::openContainingFolder:
-        eachRecorded(&UINodeActions::openParentInFinderAction);
+        eachRecorded(always(&UINodeActions::openParentInFinderAction));
         break;
     case Action::getInfo:
         for (const auto& node : nodes)

@@ -13,7 +13,8 @@ class QueryWindowContentController;
 
 // The selection commands menu of a query window: the results' context menu and, under "Item", the
 // window's menu of the same commands, built from ResultActions' table and validated each time it opens.
-// Its keys work in `keysWidget` (the results list) without the menu open.
+// Its keys, and the copy key, work in `keysWidget` (the results list) and the widgets given to
+// addKeysTo without the menu open.
 class SelectionCommandsMenu final : public QMenu {
   public:
     SelectionCommandsMenu(std::shared_ptr<QueryWindowContentController> controller,
@@ -22,6 +23,7 @@ class SelectionCommandsMenu final : public QMenu {
     ~SelectionCommandsMenu() override;
 
     QAction* action(ResultActions::Action action) const { return actions_.at(action); }
+    void addKeysTo(QWidget* widget);
     ResultActions& resultActions() { return *resultActions_; }
     // Enables and titles every item for the rows acted on now.
     void validate();
@@ -36,6 +38,7 @@ class SelectionCommandsMenu final : public QMenu {
     std::unique_ptr<ResultActions> resultActions_;
     std::map<ResultActions::Action, QAction*> actions_;
     std::map<QAction*, const ResultActions::MenuItem*> items;
+    QList<QAction*> keyed;
 };
 
 } // namespace tarnivo
