@@ -411,9 +411,9 @@ void QueryWindowContent::showBrowsePlacard(bool shown)
         placard->hide();
 }
 
-void QueryWindowContent::openFolder(const std::string& folder)
+void QueryWindowContent::openPath(const std::string& path)
 {
-    Workspace::open(folder);
+    Workspace::open(path);
 }
 
 void QueryWindowContent::resizeEvent(QResizeEvent* event)
