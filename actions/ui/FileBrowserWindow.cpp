@@ -2,19 +2,27 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "core/ui/ErrorAlert.h"
+#include "core/ui/Images.h"
+#include "inspector/ui/PreviewPanel.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/fs/PathText.h"
 #include "platform/volumes/DiskInfoManager.h"
 #include "results/ColumnKeys.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
+#include "results/ui/SmallControls.h"
 #include "results/ui/UINodeActions.h"
 #include "sidebar/RecentItems.h"
 #include "window/ui/PathBarView.h"
+#include "window/ui/SelectionCommandsMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -117,6 +125,7 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
     if (environment().addApplicationMenus)
         environment().addApplicationMenus(*menuBar());
 
+    addSelectionCommands();
     list->setDelegate(this);
     list->setModel(model);
     list->setupVisibleItemsCheck();
@@ -150,6 +159,8 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
 
 FileBrowserWindow::~FileBrowserWindow()
 {
+    // Its commands read the list, which goes before the window's children do.
+    delete selectionCommands;
     *alive = false;
     alive.reset();
     listing.cancelAllOperations();
@@ -157,6 +168,50 @@ FileBrowserWindow::~FileBrowserWindow()
     model->stop();
     list->setDelegate(nullptr);
     std::erase(windows(), this);
+}
+
+void FileBrowserWindow::addSelectionCommands()
+{
+    using Action = ResultActions::Action;
+    selectionCommands = new SelectionCommandsMenu(
+        {.actions = {.targets = [this] { return relevantItems(); },
+                     .model = model,
+                     .defaults = &defaults(),
+                     .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }},
+         .offered = {Action::open, Action::showInFileManager, Action::getInfo, Action::showAdvancedInfo,
+                     Action::preview, Action::copyPath, Action::moveToTrash},
+         .preview = [this] { showQuickLookPanel(); }},
+        list->resultsOutlineView(), this);
+    list->setMenu(selectionCommands);
+
+    auto* toolbar = addToolBar("Browser");
+    toolbar->setObjectName("fileBrowserToolbar");
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The Actions button's menu: the context menu's items as they stand for the rows now.
+    auto* actionsMenu = new QMenu(toolbar);
+    actionsMenu->addAction(QString()); // the copier keeps the first item and replaces the others
+    actionsMenu->actions().front()->setVisible(false);
+    connect(actionsMenu, &QMenu::aboutToShow, selectionCommands, &SelectionCommandsMenu::validate);
+    new PopupButtonMenuCopier(actionsMenu, selectionCommands, actionsMenu);
+    auto* actions = toolbar->addAction(Images::loadSymbol("ellipsis.circle"), "Actions");
+    actions->setObjectName("actions");
+    actions->setMenu(actionsMenu);
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(actions)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    auto* preview =
+        toolbar->addAction(Images::loadSymbol("eye"), "Preview", this, [this] { showQuickLookPanel(); });
+    preview->setObjectName("quicklook");
+    preview->setToolTip("Show items with Preview");
+}
+
+void FileBrowserWindow::showQuickLookPanel()
+{
+    PreviewPanel::toggle({this, [this] { return list->selectedFileSystemItemNodes(); },
+                          [this](QKeyEvent& event) {
+                              QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text());
+                              QCoreApplication::sendEvent(list->resultsOutlineView(), &copy);
+                          }});
 }
 
 void FileBrowserWindow::showResultsCompletion()
@@ -284,6 +339,7 @@ void FileBrowserWindow::selectionDidChange()
 {
     if (const auto selected = list->allSelectedNodes(); !selected.empty())
         pathBar_->update(selected.front()->fileURL, false);
+    PreviewPanel::reloadIfVisible(this);
 }
 
 void FileBrowserWindow::saveOpenWindows()

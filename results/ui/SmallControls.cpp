@@ -105,6 +105,8 @@ void PopupButtonMenuCopier::menuNeedsUpdate()
             continue;
         auto* copy = new QAction(item->text(), target);
         copy->setShortcut(item->shortcut());
+        // Shown in the copy; the key stays the source's alone, never a second one in the window.
+        copy->setShortcutContext(Qt::WidgetShortcut);
         copy->setEnabled(item->isEnabled());
         copy->setData(item->data());
         copy->setCheckable(item->isCheckable());
