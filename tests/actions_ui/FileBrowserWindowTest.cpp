@@ -259,7 +259,11 @@ TEST_F(FileBrowserWindowTest, TheActionsButtonShowsTheCommandsWhoseKeysStillWork
     EXPECT_EQ(titles(*actions->menu()), titles(window->selectionCommandsMenu()));
     EXPECT_TRUE(actions->menu()->actions().back()->isEnabled());
 
-    // Delete in the list moves the row's file to the trash, once.
+    // Delete in the list moves the row's file to the trash, once. Keys reach the commands of the list
+    // that has the focus in the active window.
+    window->activateWindow();
+    list->setFocus();
+    runUntil([&] { return list->hasFocus(); });
     press(list, Qt::Key_Delete);
     window->selectionCommandsMenu().resultActions().waitForTrash();
     runUntil([&] { return rowNames(*window) == std::vector<std::string>{"a.txt", "Photos"}; });
