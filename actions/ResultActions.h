@@ -24,8 +24,8 @@ class ResultActions {
   public:
     enum class Action {
         open, openInWindow, viewContents, openWith, showInFileManager, openContainingFolder, getInfo,
-        rename, copyItem, copySubmenu, copyName, copyPath, copyContents, copyContentsUsingOCR, moveToTrash,
-        deleteImmediately, addToFavorites, ignoreFolder, ignoreExtension,
+        showAdvancedInfo, rename, preview, copyItem, copySubmenu, copyName, copyPath, copyContents,
+        copyContentsUsingOCR, moveToTrash, deleteImmediately, addToFavorites, ignoreFolder, ignoreExtension,
     };
     // Tags: how validation tells items apart.
     static constexpr int tagAlwaysInSelectionMenu = 1002;

@@ -20,9 +20,16 @@ QueryWindowBrowsing::~QueryWindowBrowsing()
 {
     stop();
     listingQueue.waitUntilAllOperationsAreFinished();
+    openingQueue.waitUntilAllOperationsAreFinished();
 }
 
 void QueryWindowBrowsing::stop()
+{
+    stopListings();
+    stopped->store(true);
+}
+
+void QueryWindowBrowsing::stopListings()
 {
     liveDirectory_.stopWatching();
     listingQueue.cancelAllOperations();
@@ -36,7 +43,7 @@ bool QueryWindowBrowsing::includeHiddenItems() const
 
 void QueryWindowBrowsing::searchWillReplaceRows()
 {
-    stop();
+    stopListings();
     listingTurn->next();
     ++liveRequests;
     listedFolder_.reset();
@@ -115,6 +122,34 @@ void QueryWindowBrowsing::navigateBrowse(const BrowseContext& context)
         closeBrowse();
         return;
     }
+}
+
+void QueryWindowBrowsing::openContainerEntry(const std::string& archive, const std::string& entryPath,
+                                             const std::string& name)
+{
+    if (!ContainerBrowsers::canBrowse(archive))
+        return;
+    const auto status = window.search->progressViewModel();
+    status->extraction(name, std::nullopt);
+    openingQueue.addOperation([weak = weak_from_this(), archive, entryPath, name, status, stopped = stopped] {
+        const ContentProgress progress{[&](float percent) { status->extraction(name, percent); },
+                                       [&] { return stopped->load(); }};
+        const auto file = ContainerBrowsers::extractToTemporaryFolder(
+            archive, entryPath, ContainerExtractionFolder::open, progress);
+        if (file)
+            MainQueue::post([weak, file = *file] {
+                if (auto self = weak.lock(); self && self->views_)
+                    self->views_->openPath(file);
+            });
+        else
+            LogFunc("Archive entry open failed for " + entryPath + ": " + file.error().message);
+        status->extraction(std::nullopt, std::nullopt);
+    });
+}
+
+void QueryWindowBrowsing::waitForOpenings()
+{
+    openingQueue.waitUntilAllOperationsAreFinished();
 }
 
 void QueryWindowBrowsing::refreshBrowsePlacard(std::int64_t itemCount)
@@ -312,7 +347,7 @@ void QueryWindowBrowsing::pathBarFolderClicked(const std::string& folder)
     if (QueryContainer(window.queryText()).isLiveDirectoryPrompt())
         liveDirectoryDescend(folder);
     else if (views_)
-        views_->openFolder(folder);
+        views_->openPath(folder);
 }
 
 } // namespace tarnivo

@@ -11,6 +11,7 @@
 #include "window/QueryWindowContentViews.h"
 #include "window/QueryWindowSearch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,6 +89,14 @@ class QueryWindowBrowsing final : public LiveDirectoryWatcherDelegate,
     // A level of the archive (a crumb, a folder member), a folder (listed live), or none (closes).
     void navigateBrowse(const BrowseContext& context);
     void closeBrowse();
+    // A file member of an archive is no file of its own: it is taken out, on a queue of its own, into a
+    // fresh private folder under "TarnivoArchiveOpen", and that copy opens. The status line shows its
+    // name meanwhile; a member that cannot be taken out leaves a log line only. Nothing for a file no
+    // archive reader takes.
+    void openContainerEntry(const std::string& archive, const std::string& entryPath,
+                            const std::string& name);
+    // Waits until the members asked for have been taken out (tests).
+    void waitForOpenings();
     bool isBrowsing() const { return browseContext_.isBrowsing(); }
     const BrowseContext& browseContext() const { return browseContext_; }
     const BrowsePlacardModel& browsePlacardModel() const { return browsePlacardModel_; }
@@ -95,12 +104,15 @@ class QueryWindowBrowsing final : public LiveDirectoryWatcherDelegate,
     // A search takes the rows: the folder is watched no more, no listing reaches them and browsing
     // ends without bringing back the rows before.
     void searchWillReplaceRows();
-    // The window closes: the watch stops and listings not begun are dropped.
+    // The window closes: the watch stops, listings not begun are dropped and a member being taken out
+    // stops.
     void stop();
 
   private:
     explicit QueryWindowBrowsing(Window window);
     bool includeHiddenItems() const;
+    // The folder is watched no more and listings not begun are dropped.
+    void stopListings();
     // Lists the folder whole, or the given entries of it; the rows are made off the main thread and
     // replace the window's rows in the order the listings were asked for.
     void showContentsOfDirectory(const std::string& folder, const std::vector<std::string>& words);
@@ -127,6 +139,8 @@ class QueryWindowBrowsing final : public LiveDirectoryWatcherDelegate,
     BrowsePlacardModel browsePlacardModel_;
     std::uint64_t liveRequests = 0; // counts the "/" texts asked for; only the newest is shown
     SerialQueue listingQueue{"listings"};
+    SerialQueue openingQueue{"archive member open"};
+    const std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
     // Counts the times the rows were taken from the listings; a listing hands its rows over only
     // within the turn it was asked in.
     struct ListingTurn {

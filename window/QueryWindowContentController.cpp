@@ -350,16 +350,27 @@ void QueryWindowContentController::frameDidChange()
 
 void QueryWindowContentController::resultsDoubleClick()
 {
-    // A folder inside the browsed archive is browsed in its turn.
-    if (const auto nodes = relevantItems(); nodes.size() == 1 && nodes[0]->container && nodes[0]->foundItem &&
-                                            nodes[0]->foundItem->type == FoundItem::Category::directory) {
-        browsing_->navigateBrowse(
-            BrowseContext::container(nodes[0]->container->containerURL, nodes[0]->foundItem->location));
-        return;
+    const auto nodes = relevantItems();
+    // In a browsed archive the first row decides: a folder member is listed, a file member opened.
+    if (const BrowseContext browsed = browsing_->browseContext();
+        browsed.kind == BrowseContext::Kind::container && !nodes.empty() && nodes[0]->foundItem) {
+        const FoundItem& member = *nodes[0]->foundItem;
+        switch (member.type) {
+        case FoundItem::Category::directory:
+            browsing_->navigateBrowse(BrowseContext::container(browsed.url, member.location));
+            return;
+        case FoundItem::Category::file:
+        case FoundItem::Category::link:
+            browsing_->openContainerEntry(browsed.url, member.location, member.title);
+            return;
+        default:
+            break;
+        }
     }
     if (views_) {
         std::vector<std::string> opened;
-        for (const auto& node : relevantItems())
+        // A mail message found inside a file opens nothing and is no recent item.
+        for (const auto& node : nodes)
             if (views_->open(node))
                 opened.push_back(node->fileURL);
         // What the user opens becomes a recent item.

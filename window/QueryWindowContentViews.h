@@ -52,8 +52,8 @@ class QueryWindowContentViews {
         (void)itemPath;
         (void)inWindowResize;
     }
-    // Opens a folder in the desktop's file manager.
-    virtual void openFolder(const std::string& folder) { (void)folder; }
+    // Opens a file with its default application, a folder in the desktop's file manager.
+    virtual void openPath(const std::string& path) { (void)path; }
     // The browse placard shows the hub's placard model, or hides.
     virtual void showBrowsePlacard(bool shown) { (void)shown; }
     // The Text Preview window, while it is open, shows the row with the query's content words found.

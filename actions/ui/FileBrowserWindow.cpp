@@ -2,6 +2,9 @@
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
+#include "core/ui/ErrorAlert.h"
+#include "core/ui/Images.h"
+#include "inspector/ui/PreviewPanel.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/fs/PathText.h"
 #include "platform/volumes/DiskInfoManager.h"
@@ -11,10 +14,14 @@
 #include "results/ui/UINodeActions.h"
 #include "sidebar/RecentItems.h"
 #include "window/ui/PathBarView.h"
+#include "window/ui/SelectionCommandsMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -117,6 +124,7 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
     if (environment().addApplicationMenus)
         environment().addApplicationMenus(*menuBar());
 
+    addSelectionCommands();
     list->setDelegate(this);
     list->setModel(model);
     list->setupVisibleItemsCheck();
@@ -150,6 +158,8 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
 
 FileBrowserWindow::~FileBrowserWindow()
 {
+    // Its commands read the list, which goes before the window's children do.
+    delete selectionCommands;
     *alive = false;
     alive.reset();
     listing.cancelAllOperations();
@@ -157,6 +167,45 @@ FileBrowserWindow::~FileBrowserWindow()
     model->stop();
     list->setDelegate(nullptr);
     std::erase(windows(), this);
+}
+
+void FileBrowserWindow::addSelectionCommands()
+{
+    using Action = ResultActions::Action;
+    selectionCommands = new SelectionCommandsMenu(
+        {.actions = {.targets = [this] { return relevantItems(); },
+                     .model = model,
+                     .defaults = &defaults(),
+                     .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }},
+         .offered = {Action::open, Action::showInFileManager, Action::getInfo, Action::showAdvancedInfo,
+                     Action::preview, Action::copyPath, Action::moveToTrash},
+         .preview = [this] { showQuickLookPanel(); }},
+        list->resultsOutlineView(), this);
+    list->setMenu(selectionCommands);
+
+    auto* toolbar = addToolBar("Browser");
+    toolbar->setObjectName("fileBrowserToolbar");
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The Actions button drops down the context menu itself: one set of items, one of keys.
+    auto* actions = toolbar->addAction(Images::loadSymbol("ellipsis.circle"), "Actions");
+    actions->setObjectName("actions");
+    actions->setMenu(selectionCommands);
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(actions)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    auto* preview =
+        toolbar->addAction(Images::loadSymbol("eye"), "Preview", this, [this] { showQuickLookPanel(); });
+    preview->setObjectName("quicklook");
+    preview->setToolTip("Show items with Preview");
+}
+
+void FileBrowserWindow::showQuickLookPanel()
+{
+    PreviewPanel::toggle({this, [this] { return list->selectedFileSystemItemNodes(); },
+                          [this](QKeyEvent& event) {
+                              QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text());
+                              QCoreApplication::sendEvent(list->resultsOutlineView(), &copy);
+                          }});
 }
 
 void FileBrowserWindow::showResultsCompletion()
@@ -284,6 +333,7 @@ void FileBrowserWindow::selectionDidChange()
 {
     if (const auto selected = list->allSelectedNodes(); !selected.empty())
         pathBar_->update(selected.front()->fileURL, false);
+    PreviewPanel::reloadIfVisible(this);
 }
 
 void FileBrowserWindow::saveOpenWindows()

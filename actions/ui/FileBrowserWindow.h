@@ -19,11 +19,14 @@ class QMenuBar;
 namespace tarnivo {
 
 class PathBarView;
+class SelectionCommandsMenu;
 
 // A window that shows one folder as an expandable list, with the path bar of the selected row under
-// it and no query. It remembers, per folder, how it was left (BrowsingState), and the open windows'
-// folders are stored at quit and opened again at launch. A subclass without a folder fills the rows
-// itself and is neither stored nor reopened. Main thread.
+// it and no query; the rows' context menu, which the toolbar's Actions button shows too, holds the
+// query window's commands that need no query (open, show in the file manager, get info, advanced info,
+// preview, copy path, move to the trash). It remembers, per folder, how it was left (BrowsingState), and the
+// open windows' folders are stored at quit and opened again at launch. A subclass without a folder fills the
+// rows itself and is neither stored nor reopened. Main thread.
 class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegate {
   public:
     struct Environment {
@@ -60,9 +63,11 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
     bool hasShownFirstListing() const { return firstListingShown; }
     // The rows the window's actions act on: a clicked row outside the selection alone, else the selection.
     std::vector<UINode::Ptr> relevantItems() const { return list->relevantItems(); }
+    SelectionCommandsMenu& selectionCommandsMenu() const { return *selectionCommands; }
 
     // ResultsOutlineViewVCDelegate
-    void showQuickLookPanel() override {}
+    // Opens or closes the preview panel on the selected rows.
+    void showQuickLookPanel() override;
     void resultsDoubleClick() override;
     void selectionDidChange() override;
     void tabKeyPressedFromResultsTable() override {}
@@ -82,11 +87,13 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
     void saveState();
     std::vector<std::string> expandedPaths() const;
     void expandRowOf(const std::string& path);
+    void addSelectionCommands();
 
     std::string target_;
     std::shared_ptr<UINodeModel> model;
     std::unique_ptr<ResultsOutlineViewVC> list;
     PathBarView* pathBar_ = nullptr;
+    SelectionCommandsMenu* selectionCommands = nullptr;
     SerialQueue listing{"folder listing"};
     // Gone with the window: a listing that ends later shows nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -3,15 +3,23 @@
 
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
+#include "inspector/ui/AdvancedInfoWindow.h"
+#include "inspector/ui/PreviewPanel.h"
+#include "platform/desktop/ui/Workspace.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
+#include "sidebar/RecentItems.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "tests/platform_fsevents/FSEventsTestSupport.h"
+#include "window/ui/SelectionCommandsMenu.h"
 
+#include <QClipboard>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolBar>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +74,31 @@ struct FileBrowserWindowTest : test::WidgetsTest {
             if (const auto node = items.sharedNode(items.index(row, 0)); node && node->fileURL == path)
                 return items.index(row, 0);
         return {};
+    }
+    // The rows of these names selected, the first current, as clicks leave them.
+    static void select(const FileBrowserWindow& window, const std::vector<std::filesystem::path>& files)
+    {
+        auto* view = window.resultsOutlineViewVC().resultsOutlineView();
+        view->selectionModel()->clear();
+        for (const auto& file : files)
+            view->selectionModel()->select(rowOf(window, file.string()),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->setCurrentIndex(rowOf(window, files.front().string()),
+                                                QItemSelectionModel::NoUpdate);
+    }
+    static void press(QWidget* target, Qt::Key key, const QString& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &event);
+    }
+    // The items' titles, "-" for a separator; hidden items left out.
+    static std::vector<std::string> titles(const QMenu& menu)
+    {
+        std::vector<std::string> shown;
+        for (const QAction* item : menu.actions())
+            if (item->isVisible())
+                shown.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+        return shown;
     }
 
     test::ScopedXdg xdg;
@@ -177,6 +210,72 @@ TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRoot
     EXPECT_EQ(FileBrowserWindow::open("/"), disks);
 }
 
+TEST_F(FileBrowserWindowTest, TheRowsCommandsActOnTheSelectionAndWaitForRows)
+{
+    auto* window = openListed(tree.string());
+    auto& menu = window->selectionCommandsMenu();
+    EXPECT_EQ(window->resultsOutlineViewVC().menu(), &menu);
+    const std::vector<std::string> expected{
+        "Open",      "-", "Show in File Manager", "-", "Get Info", "Show Advanced Info", "Preview", "-",
+        "Copy Path", "-", "Move To Trash"};
+    EXPECT_EQ(titles(menu), expected);
+    menu.validate();
+    for (const QAction* item : menu.actions())
+        EXPECT_TRUE(item->isSeparator() || !item->isEnabled())
+            << item->text().toStdString() << " with no rows";
+
+    const auto a = tree / "a.txt", b = tree / "b.txt";
+    select(*window, {a, b});
+    menu.validate();
+    EXPECT_TRUE(menu.action(ResultActions::Action::copyPath)->isEnabled());
+    menu.perform(ResultActions::Action::copyPath);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), a.string() + "\n" + b.string());
+
+    // Opened rows become recent items, and the window stays.
+    std::vector<std::string> opened;
+    Workspace::setOpener([&](const std::filesystem::path& file) { opened.push_back(file.string()); });
+    menu.perform(ResultActions::Action::open);
+    Workspace::setOpener(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{a.string(), b.string()}));
+    EXPECT_EQ(RecentItems(*defaults).items.size(), 2u);
+    EXPECT_TRUE(window->isVisible());
+
+    menu.perform(ResultActions::Action::showAdvancedInfo);
+    ASSERT_EQ(AdvancedInfoWindow::all().size(), 2u);
+    EXPECT_EQ(AdvancedInfoWindow::all()[1]->targetPath(), b.string());
+    for (const auto& info : AdvancedInfoWindow::all())
+        info->window()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FileBrowserWindowTest, TheActionsButtonShowsTheCommandsWhoseKeysStillWorkAndSpacePreviews)
+{
+    auto* window = openListed(tree.string());
+    auto* list = window->resultsOutlineViewVC().resultsOutlineView();
+    select(*window, {tree / "b.txt"});
+    auto* actions = window->findChild<QToolBar*>("fileBrowserToolbar")->findChild<QAction*>("actions");
+    ASSERT_TRUE(actions && actions->menu());
+    emit actions->menu()->aboutToShow();
+    EXPECT_EQ(titles(*actions->menu()), titles(window->selectionCommandsMenu()));
+    EXPECT_TRUE(actions->menu()->actions().back()->isEnabled());
+
+    // Delete in the list moves the row's file to the trash, once. Keys reach the commands of the list
+    // that has the focus in the active window.
+    window->activateWindow();
+    list->setFocus();
+    runUntil([&] { return list->hasFocus(); });
+    press(list, Qt::Key_Delete);
+    window->selectionCommandsMenu().resultActions().waitForTrash();
+    runUntil([&] { return rowNames(*window) == std::vector<std::string>{"a.txt", "Photos"}; });
+    EXPECT_TRUE(std::filesystem::exists(xdg.dir("data") / "Trash" / "files" / "b.txt"));
+
+    // Space opens the preview panel on the selection, and closes it again.
+    select(*window, {tree / "a.txt"});
+    press(list, Qt::Key_Space, " ");
+    EXPECT_NE(PreviewPanel::shown(), nullptr);
+    window->showQuickLookPanel();
+    runUntil([] { return PreviewPanel::shown() == nullptr; });
+}
 
 // The Disk Activity window over the test's tree, watched with inotify.
 struct DiskActivityWindowTest : FileBrowserWindowTest {

@@ -1,5 +1,6 @@
 #include "window/QueryWindowBrowsing.h"
 
+#include "core/Locked.h"
 #include "tests/core/SafetyLimit.h"
 #include "tests/window/WindowHubTestSupport.h"
 
@@ -131,12 +132,12 @@ TEST(QueryWindowBrowsing, FolderRowsAndThePathBarLeadToFolderListingsWhileTheTex
     f.browsing().pathBarFolderClicked(tree.folder.path.string());
     EXPECT_EQ(f.fieldView.value, tree.folder.path.string() + "/");
     EXPECT_EQ(f.listedNames({"tree"}), std::vector<std::string>{"tree"});
-    EXPECT_TRUE(f.views.openedFolders.empty());
+    EXPECT_TRUE(f.views.openedPaths.empty());
 
     // With a search's text the file manager opens the folder.
     f.fieldView.value = "apple";
     f.browsing().pathBarFolderClicked(tree.root);
-    EXPECT_EQ(f.views.openedFolders, std::vector<std::string>{tree.root});
+    EXPECT_EQ(f.views.openedPaths, std::vector<std::string>{tree.root});
 }
 
 TEST(QueryWindowBrowsing, ADroppedFolderIsListedAndWatchedWithItsItemSelectedAndTheTextKept)
@@ -209,7 +210,8 @@ TEST(QueryWindowBrowsing, DropsOnTheResultsAreBrowsedAndDropsElsewhereAreSearche
     EXPECT_FALSE(f.browsing().liveDirectory().directoryWatcher()->watchedURL());
 }
 
-// Every ".zip" path reads as an archive holding a/b.txt and an empty c.txt.
+// Every ".zip" path reads as an archive holding a/b.txt and an empty c.txt; a member is taken out as
+// a file of its name in `takenOut`, once `release` is set, and fails for "a/b.txt".
 struct ScopedZipReader {
     struct Listed final : ContainerBrowser {
         std::vector<ContainerFlatEntry> normalisedFlatEntries() const override
@@ -219,16 +221,36 @@ struct ScopedZipReader {
     };
     ScopedZipReader()
     {
-        ContainerBrowsers::setReaders({[](const std::string& path) { return path.ends_with(".zip"); },
-                                       [](const std::string& path) -> std::unique_ptr<ContainerBrowser> {
-                                           if (!path.ends_with(".zip"))
-                                               return nullptr;
-                                           return std::make_unique<Listed>();
-                                       },
-                                       {},
-                                       {}});
+        ContainerBrowsers::setReaders(
+            {[](const std::string& path) { return path.ends_with(".zip"); },
+             [](const std::string& path) -> std::unique_ptr<ContainerBrowser> {
+                 if (!path.ends_with(".zip"))
+                     return nullptr;
+                 return std::make_unique<Listed>();
+             },
+             {},
+             [this](const std::string& archive, const std::string& entryPath, ContainerExtractionFolder into,
+                    const ContentProgress&) -> Result<std::string> {
+                 while (!release.load())
+                     std::this_thread::yield();
+                 asked.access([&](auto& list) { list.push_back({archive, entryPath, into}); });
+                 if (entryPath == "a/b.txt")
+                     return Error{"Archive", 0, "damaged"};
+                 const auto file = takenOut.path / std::filesystem::path(entryPath).filename();
+                 std::ofstream(file) << "member";
+                 return file.string();
+             }});
     }
     ~ScopedZipReader() { ContainerBrowsers::setReaders({}); }
+
+    struct Asked {
+        std::string archive, entryPath;
+        ContainerExtractionFolder into;
+        bool operator==(const Asked&) const = default;
+    };
+    Locked<std::vector<Asked>> asked;
+    std::atomic<bool> release = true;
+    test::TempFolder takenOut;
 };
 
 // The tree with a "pack.zip" the reader takes.
@@ -310,6 +332,47 @@ TEST(QueryWindowBrowsing, BrowsingEndsWithTheExamplesOrWithoutRestoringWhenASear
         EXPECT_FALSE(f.browsing().isBrowsing());
         EXPECT_EQ(f.listedNames({"inner.txt"}), std::vector<std::string>{"inner.txt"});
     }
+}
+
+TEST(QueryWindowBrowsing, TheFirstRowOfABrowsedArchiveDecidesAndAFileMemberOpensFromItsTakenOutCopy)
+{
+    ArchiveTree tree;
+    Fixture f;
+    f.browsing().showContainer(tree.archive);
+    ASSERT_EQ(f.listedNames({"a", "c.txt"}), (std::vector<std::string>{"a", "c.txt"}));
+    const auto rows = f.controller->nodeModel()->displayItems();
+    const auto& status = *f.controller->progressViewModel();
+
+    // A file member first: its copy opens, never the member's own path, and the window stays.
+    tree.reader.release = false;
+    f.defaults.set("closeSearchWindowAfterOpening", true);
+    f.views.relevant = {rows[1], rows[0]};
+    f.controller->resultsDoubleClick();
+    EXPECT_TRUE(f.main.loop->runUntil([&] { return status.text() == "Extracting c.txt..."; }))
+        << status.text();
+    tree.reader.release = true;
+    f.browsing().waitForOpenings();
+    EXPECT_TRUE(f.main.loop->runUntil([&] { return !f.views.openedPaths.empty(); }));
+    EXPECT_EQ(f.views.openedPaths, std::vector<std::string>{(tree.reader.takenOut.path / "c.txt").string()});
+    EXPECT_TRUE(f.views.opened.empty());
+    EXPECT_EQ(f.views.closes, 0);
+    const std::vector<ScopedZipReader::Asked> asked{{tree.archive, "c.txt", ContainerExtractionFolder::open}};
+    EXPECT_EQ(tree.reader.asked.value(), asked);
+    EXPECT_TRUE(f.main.loop->runUntil([&] { return status.text() != "Extracting c.txt..."; }));
+
+    // A folder member first, among several rows: its level is listed.
+    f.views.relevant = {rows[0], rows[1]};
+    f.controller->resultsDoubleClick();
+    ASSERT_EQ(f.listedNames({"b.txt"}), std::vector<std::string>{"b.txt"});
+
+    // A member that cannot be taken out opens nothing.
+    f.views.relevant = {f.controller->nodeModel()->displayItems()[0]};
+    f.controller->resultsDoubleClick();
+    f.browsing().waitForOpenings();
+    f.main.loop->runUntilIdle();
+    EXPECT_EQ(f.views.openedPaths.size(), 1u);
+    EXPECT_TRUE(f.views.opened.empty());
+    EXPECT_EQ(tree.reader.asked.value().back().entryPath, "a/b.txt");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace tarnivo::test {
 // A window's hub with fake widgets, its own query field and location pop-up, and fake searches.
 struct FakeContentViews final : QueryWindowContentViews {
     std::vector<UINode::Ptr> relevant, gridSelection;
-    std::vector<std::string> opened, openedFolders;
+    std::vector<std::string> opened, openedPaths;
     ListAnchor anchorNow;
     std::optional<ListAnchor> pendingAnchor;
     std::optional<std::string> pathBarItem;
@@ -43,7 +43,7 @@ struct FakeContentViews final : QueryWindowContentViews {
         pendingAnchor = std::move(anchor);
     }
     void showInPathBar(const std::optional<std::string>& itemPath, bool) override { pathBarItem = itemPath; }
-    void openFolder(const std::string& folder) override { openedFolders.push_back(folder); }
+    void openPath(const std::string& path) override { openedPaths.push_back(path); }
     void showBrowsePlacard(bool shown) override { placardShown = shown; }
     bool placardShown = false;
     std::vector<std::string> textPreviewed;

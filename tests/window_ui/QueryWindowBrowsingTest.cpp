@@ -1,6 +1,10 @@
-#include "tests/window_ui/WindowTestSupport.h"
-#include "results/ui/ResultsItemModel.h"
+#include "content/search/ArchiveBrowsers.h"
+#include "content/search/ArchiveTempFiles.h"
 #include "platform/desktop/ui/Workspace.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "tests/content_search/ArchiveFixtures.h"
+#include "tests/window_ui/WindowTestSupport.h"
 #include "window/ui/PathBarView.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
@@ -114,6 +118,38 @@ TEST_F(BrowsingTest, APathBarFolderWhoseNameIsNoUTF8LeadsToThatVeryFolder)
     clickPathBar(odd.string());
     EXPECT_EQ(opened, std::vector<std::string>{odd.string()});
     Workspace::setOpener(nullptr);
+}
+
+TEST_F(BrowsingTest, ReturnOnAFileMemberOfABrowsedArchiveOpensItsCopyTakenOutIntoAPrivateFolder)
+{
+    ArchiveBrowsers::registerAll();
+    const auto archive = tree / "box.tar";
+    std::ofstream(archive, std::ios::binary) << test::tarWith({{.name = "docs/hello.txt", .data = "hello"}});
+    std::vector<std::string> opened;
+    Workspace::setOpener([&](const std::filesystem::path& file) { opened.push_back(file.string()); });
+    content().controller()->browsing().showContainer(archive.string());
+    runUntil([&] { return rows() == std::vector<std::string>{"docs"}; });
+    auto* list = content().resultsOutlineViewVC().resultsOutlineView();
+    const auto press = [&](Qt::Key key, const QString& text) {
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(list, &event);
+    };
+    press(Qt::Key_Return, "\r");
+    runUntil([&] { return rows() == std::vector<std::string>{"hello.txt"}; });
+    press(Qt::Key_Return, "\r");
+    runUntil([&] { return !opened.empty(); });
+
+    ASSERT_EQ(opened.size(), 1u);
+    const std::filesystem::path copy = opened[0];
+    EXPECT_EQ(copy.filename(), "hello.txt");
+    EXPECT_EQ(copy.parent_path().parent_path(), *ArchiveTempFiles::openDirectory());
+    EXPECT_EQ(std::filesystem::status(copy.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    std::ifstream in(copy);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello");
+    Workspace::setOpener(nullptr);
+    ContainerBrowsers::setReaders({});
 }
 
 } // namespace

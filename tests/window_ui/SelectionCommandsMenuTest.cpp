@@ -1,5 +1,7 @@
 #include "window/ui/SelectionCommandsMenu.h"
 
+#include "inspector/ui/AdvancedInfoWindow.h"
+#include "inspector/ui/PreviewPanel.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "results/UINodeModel.h"
 #include "results/ui/ResultsOutlineView.h"
@@ -267,6 +269,33 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
     EXPECT_EQ(linesOnceWritten(out),
               (std::vector<std::string>{(tree / "a.txt").string(), (tree / "b.txt").string(),
                                         (tree / "c.txt").string()}));
+}
+
+TEST_F(SelectionCommandsMenuTest, AdvancedInfoFollowsGetInfoAndPreviewFollowsRenameAndBothActOnTheRows)
+{
+    QStringList shown;
+    for (const QAction* item : menu().actions())
+        shown << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(shown.join(", "), "Open, Open in Window, View Contents, Open With, -, Show in File Manager, "
+                                "Open Containing Folder in File Manager, -, Get Info, Show Advanced Info, "
+                                "Rename..., Preview, -, Copy Item, Copy, -, Move To Trash, Delete Immediately, -, "
+                                "Add “” to Favorites, -, Ignore “”, Ignore Extension “”");
+    EXPECT_EQ(menu().action(Action::preview)->shortcut(), QKeySequence(Qt::Key_Space));
+    menu().validate();
+    EXPECT_FALSE(menu().action(Action::showAdvancedInfo)->isEnabled());
+    EXPECT_FALSE(menu().action(Action::preview)->isEnabled());
+
+    list().selectAll();
+    menu().perform(Action::showAdvancedInfo);
+    ASSERT_EQ(AdvancedInfoWindow::all().size(), 3u);
+    EXPECT_EQ(AdvancedInfoWindow::all()[2]->targetPath(), (tree / "c.txt").string());
+    for (const auto& info : AdvancedInfoWindow::all())
+        info->window()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    menu().perform(Action::preview);
+    EXPECT_NE(PreviewPanel::shown(), nullptr);
+    menu().perform(Action::preview);
+    runUntil([] { return PreviewPanel::shown() == nullptr; });
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "core/Preferences.h"
 #include "core/ui/Images.h"
 #include "inspector/HoverPreview.h"
-#include "inspector/ui/AdvancedInfoWindow.h"
 #include "inspector/ui/HoverPreviewView.h"
 #include "inspector/ui/InspectorView.h"
 #include "inspector/ui/PreviewPanel.h"
@@ -236,28 +235,12 @@ void QueryWindowContent::setUpGrid()
 
 void QueryWindowContent::addSelectionCommands(ResultActions::Services actions)
 {
-    selectionCommands = new SelectionCommandsMenu(controller_, std::move(actions), defaults,
-                                                  list->resultsOutlineView(), this);
+    auto window = SelectionCommandsMenu::queryWindow(controller_, std::move(actions), defaults);
+    window.preview = [this] { showQuickLookPanel(); };
+    selectionCommands = new SelectionCommandsMenu(std::move(window), list->resultsOutlineView(), this);
     list->setMenu(selectionCommands);
     grid->collectionView().setMenu(selectionCommands);
     selectionCommands->addKeysTo(&grid->collectionView());
-    // Show Advanced Info and Preview follow Get Info.
-    const auto items = selectionCommands->actions();
-    const auto getInfo = items.indexOf(selectionCommands->action(ResultActions::Action::getInfo));
-    QAction* before = getInfo >= 0 && getInfo + 1 < items.size() ? items[getInfo + 1] : nullptr;
-    auto* advancedInfo = new QAction("Show Advanced Info", selectionCommands);
-    connect(advancedInfo, &QAction::triggered, this, [this] {
-        for (const auto& node : controller_->relevantItems())
-            AdvancedInfoWindow::show(node->fileURL);
-    });
-    auto* preview = new QAction("Preview", selectionCommands);
-    connect(preview, &QAction::triggered, this, [this] { showQuickLookPanel(); });
-    selectionCommands->insertActions(before, {advancedInfo, preview});
-    connect(selectionCommands, &QMenu::aboutToShow, this, [this, advancedInfo, preview] {
-        const bool any = !controller_->relevantItems().empty();
-        advancedInfo->setEnabled(any);
-        preview->setEnabled(any);
-    });
 }
 
 void QueryWindowContent::showSidebar()
@@ -419,9 +402,9 @@ void QueryWindowContent::showBrowsePlacard(bool shown)
         placard->hide();
 }
 
-void QueryWindowContent::openFolder(const std::string& folder)
+void QueryWindowContent::openPath(const std::string& path)
 {
-    Workspace::open(folder);
+    Workspace::open(path);
 }
 
 void QueryWindowContent::resizeEvent(QResizeEvent* event)

@@ -95,7 +95,7 @@ class QueryWindowContent final : public QWidget,
     ListAnchor captureListAnchor() const override;
     void setPendingListAnchor(std::optional<ListAnchor> anchor) override;
     void showInPathBar(const std::optional<std::string>& itemPath, bool inWindowResize) override;
-    void openFolder(const std::string& folder) override;
+    void openPath(const std::string& path) override;
     void showBrowsePlacard(bool shown) override;
     void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words) override;
 

@@ -1,6 +1,7 @@
 #include "window/ui/SelectionCommandsMenu.h"
 
 #include "core/ui/ErrorAlert.h"
+#include "inspector/ui/AdvancedInfoWindow.h"
 #include "platform/apps/OpenWith.h"
 #include "results/ui/UINodeActions.h"
 #include "window/QueryWindowContentController.h"
@@ -9,72 +10,101 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace tarnivo {
 
 using Action = ResultActions::Action;
 
-SelectionCommandsMenu::SelectionCommandsMenu(std::shared_ptr<QueryWindowContentController> controller_,
-                                             ResultActions::Services services, DefaultsStore& defaults,
-                                             QWidget* keysWidget, QWidget* parent)
-    : QMenu("Item", parent), controller(std::move(controller_))
+SelectionCommandsMenu::Window
+SelectionCommandsMenu::queryWindow(const std::shared_ptr<QueryWindowContentController>& controller,
+                                   ResultActions::Services services, DefaultsStore& defaults)
+{
+    std::weak_ptr<QueryWindowContentController> weak = controller;
+    return {
+        .actions = {
+            .targets =
+                [weak] {
+                    auto c = weak.lock();
+                    return c ? c->relevantItems() : std::vector<UINode::Ptr>{};
+                },
+            .displayedRowCount =
+                [weak] {
+                    auto c = weak.lock();
+                    return c ? std::size_t(c->displayedRowCount()) : 0;
+                },
+            .searchInProgress =
+                [weak] {
+                    auto c = weak.lock();
+                    return c && c->search().isSearching();
+                },
+            .model = controller->nodeModel(),
+            .defaults = &defaults,
+            .searchAgain =
+                [weak] {
+                    if (auto c = weak.lock())
+                        c->doSearch();
+                },
+            .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); },
+            .closeWindowAfterOpening =
+                [weak] {
+                    if (auto c = weak.lock())
+                        c->closeSearchWindowAfterOpeningIfPreferred();
+                },
+            .services = std::move(services),
+        },
+        .viewContents =
+            [weak](const std::string& archive) {
+                if (auto c = weak.lock())
+                    c->browsing().showContainer(archive);
+            },
+    };
+}
+
+SelectionCommandsMenu::SelectionCommandsMenu(Window window, QWidget* keysWidget, QWidget* parent)
+    : QMenu("Item", parent), targets_(window.actions.targets), viewContents(std::move(window.viewContents)),
+      preview(std::move(window.preview)),
+      resultActions_(std::make_unique<ResultActions>(std::move(window.actions)))
 {
     setObjectName("selectionCommandsMenu");
-    std::weak_ptr<QueryWindowContentController> weak = controller;
-    resultActions_ = std::make_unique<ResultActions>(ResultActions::Environment{
-        .targets =
-            [weak] {
-                auto c = weak.lock();
-                return c ? c->relevantItems() : std::vector<UINode::Ptr>{};
-            },
-        .displayedRowCount =
-            [weak] {
-                auto c = weak.lock();
-                return c ? std::size_t(c->displayedRowCount()) : 0;
-            },
-        .searchInProgress =
-            [weak] {
-                auto c = weak.lock();
-                return c && c->search().isSearching();
-            },
-        .model = controller->nodeModel(),
-        .defaults = &defaults,
-        .searchAgain =
-            [weak] {
-                if (auto c = weak.lock())
-                    c->doSearch();
-            },
-        .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); },
-        .closeWindowAfterOpening =
-            [weak] {
-                if (auto c = weak.lock())
-                    c->closeSearchWindowAfterOpeningIfPreferred();
-            },
-        .services = std::move(services),
-    });
-    QMenu* submenu = this;
+    const auto offered = [&](Action action) {
+        return window.offered.empty() || std::ranges::find(window.offered, action) != window.offered.end();
+    };
+    QMenu* copySubmenu = nullptr;
+    // A separator stands only between two items shown.
+    bool separatorDue = false;
     for (const auto& item : ResultActions::selectionCommandsMenu()) {
         if (!item.action) {
-            addSeparator();
+            separatorDue = !actions().isEmpty();
             continue;
         }
-        QMenu* into = item.inCopySubmenu ? submenu : this;
+        if (!offered(*item.action))
+            continue;
+        const bool inSubmenu = item.inCopySubmenu && copySubmenu;
+        if (separatorDue && !inSubmenu) {
+            addSeparator();
+            separatorDue = false;
+        }
         if (*item.action == Action::copySubmenu || *item.action == Action::openWith) {
             QMenu* sub = addMenu(QString::fromStdString(item.title));
             if (*item.action == Action::copySubmenu)
-                submenu = sub;
+                copySubmenu = sub;
             else
                 connect(sub, &QMenu::aboutToShow, this, [this, sub] { fillOpenWith(*sub); });
             actions_[*item.action] = sub->menuAction();
             items[sub->menuAction()] = &item;
             continue;
         }
-        QAction* made = into->addAction(QString::fromStdString(item.title), [this, action = *item.action] {
-            perform(action);
-        });
+        const std::string title = item.inCopySubmenu && !inSubmenu ? "Copy " + item.title : item.title;
+        QMenu* into = inSubmenu ? copySubmenu : this;
+        QAction* made = into->addAction(QString::fromStdString(title),
+                                        [this, action = *item.action] { perform(action); });
         if (!item.shortcut.empty()) {
             made->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
             made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            keyed.push_back(made);
+            // The results views take Space themselves.
+            if (*item.action != Action::preview)
+                keyed.push_back(made);
         }
         actions_[*item.action] = made;
         items[made] = &item;
@@ -95,6 +125,17 @@ void SelectionCommandsMenu::addKeysTo(QWidget* widget)
 }
 
 SelectionCommandsMenu::~SelectionCommandsMenu() = default;
+
+QAction* SelectionCommandsMenu::action(Action action) const
+{
+    const auto found = actions_.find(action);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+std::vector<UINode::Ptr> SelectionCommandsMenu::targets() const
+{
+    return targets_ ? targets_() : std::vector<UINode::Ptr>{};
+}
 
 void SelectionCommandsMenu::validate()
 {
@@ -122,7 +163,7 @@ void SelectionCommandsMenu::fillOpenWith(QMenu& menu)
 {
     // Only the first row decides which applications are offered; every row is opened.
     menu.clear();
-    const auto nodes = controller->relevantItems();
+    const auto nodes = targets();
     if (nodes.empty())
         return;
     const OpenWithChoices choices = applicationsToOpen(nodes.front()->fileURL);
@@ -150,7 +191,7 @@ void SelectionCommandsMenu::openWith(const std::string& desktopFile)
 {
     // The rows at click time, not those the menu was built for.
     std::vector<std::string> paths;
-    for (const auto& node : controller->relevantItems())
+    for (const auto& node : targets())
         paths.push_back(node->fileURL);
     if (paths.empty())
         return;
@@ -164,10 +205,10 @@ void SelectionCommandsMenu::openWith(const std::string& desktopFile)
 void SelectionCommandsMenu::perform(Action action)
 {
     // A key reaches the action without the menu: what is disabled for the rows does nothing.
-    const ResultActions::MenuItem* item = items.at(actions_.at(action));
-    if (!resultActions_->validate(*item, actions_.at(action)->text().toStdString(), true).enabled)
+    QAction* shown = this->action(action);
+    if (!shown || !resultActions_->validate(*items.at(shown), shown->text().toStdString(), true).enabled)
         return;
-    const auto nodes = controller->relevantItems();
+    const auto nodes = targets();
     // What was handed to the desktop becomes a recent item.
     const auto eachRecorded = [&](const std::function<bool(const UINode&)>& act) {
         std::vector<std::string> paths;
@@ -191,7 +232,8 @@ void SelectionCommandsMenu::perform(Action action)
         break;
     case Action::viewContents:
         // Validation let only one readable archive through.
-        controller->browsing().showContainer(nodes.front()->fileURL);
+        if (viewContents)
+            viewContents(nodes.front()->fileURL);
         break;
     case Action::showInFileManager:
         eachRecorded(always(&UINodeActions::showInFinderAction));
@@ -203,8 +245,16 @@ void SelectionCommandsMenu::perform(Action action)
         for (const auto& node : nodes)
             UINodeActions::getInfoAction(*node);
         break;
+    case Action::showAdvancedInfo:
+        for (const auto& node : nodes)
+            AdvancedInfoWindow::show(node->fileURL);
+        break;
     case Action::rename:
         resultActions_->rename();
+        break;
+    case Action::preview:
+        if (preview)
+            preview();
         break;
     case Action::copyItem:
         UINodeActions::copyURLsOfMultipleItems(nodes);

@@ -4,25 +4,42 @@
 
 #include <QMenu>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tarnivo {
 
 class QueryWindowContentController;
 
-// The selection commands menu of a query window: the results' context menu and, under "Item", the
+// The selection commands menu of a window of rows: the results' context menu and, under "Item", the
 // window's menu of the same commands, built from ResultActions' table and validated each time it opens.
 // Its keys, and the copy key, work in `keysWidget` (the results list) and the widgets given to
 // addKeysTo without the menu open.
 class SelectionCommandsMenu final : public QMenu {
   public:
-    SelectionCommandsMenu(std::shared_ptr<QueryWindowContentController> controller,
-                          ResultActions::Services services, DefaultsStore& defaults, QWidget* keysWidget,
-                          QWidget* parent);
+    // What the menu acts on and what its window does beside the result actions.
+    struct Window {
+        ResultActions::Environment actions;
+        // The commands the window has, in the table's order; every one when empty. An item of the Copy
+        // submenu without the submenu stands at the top as "Copy" and its title.
+        std::vector<ResultActions::Action> offered;
+        // View Contents: the window browses the archive.
+        std::function<void(const std::string& archive)> viewContents;
+        // Preview: the preview panel opens or closes on the rows.
+        std::function<void()> preview;
+    };
+    // What a query window's menu acts through: its hub, every command.
+    static Window queryWindow(const std::shared_ptr<QueryWindowContentController>& controller,
+                              ResultActions::Services services, DefaultsStore& defaults);
+
+    SelectionCommandsMenu(Window window, QWidget* keysWidget, QWidget* parent);
     ~SelectionCommandsMenu() override;
 
-    QAction* action(ResultActions::Action action) const { return actions_.at(action); }
+    // Null for a command the window does not have.
+    QAction* action(ResultActions::Action action) const;
     void addKeysTo(QWidget* widget);
     ResultActions& resultActions() { return *resultActions_; }
     // Enables and titles every item for the rows acted on now.
@@ -34,7 +51,11 @@ class SelectionCommandsMenu final : public QMenu {
     void openWith(const std::string& desktopFile);
 
   private:
-    std::shared_ptr<QueryWindowContentController> controller;
+    std::vector<UINode::Ptr> targets() const;
+
+    std::function<std::vector<UINode::Ptr>()> targets_;
+    std::function<void(const std::string& archive)> viewContents;
+    std::function<void()> preview;
     std::unique_ptr<ResultActions> resultActions_;
     std::map<ResultActions::Action, QAction*> actions_;
     std::map<QAction*, const ResultActions::MenuItem*> items;
