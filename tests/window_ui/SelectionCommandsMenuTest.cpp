@@ -1,5 +1,7 @@
 #include "window/ui/SelectionCommandsMenu.h"
 
+#include "content/client/ScrivletXPC.h"
+#include "content/search/ContentSearchEngines.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
 #include "inspector/ui/PreviewPanel.h"
 #include "platform/desktop/ui/Workspace.h"
@@ -170,6 +172,8 @@ struct SearchInsideFolderTest : test::WindowsTest {};
 
 TEST_F(SearchInsideFolderTest, ChoosesTheFolderThenWritesAContentQuery)
 {
+    // The content command comes from its registered factory, as in the program.
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     test::TempFolder folder;
     const auto chooser = std::make_shared<ScriptedChooser>();
     QueryWindowController::environment().location.chooser = chooser;
