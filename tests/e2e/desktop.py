@@ -103,8 +103,11 @@ class Desktop:
         self.tarnivo = subprocess.Popen([self.program], env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=open(self.path("tarnivo.err"), "w"))
         self.processes.append(self.tarnivo)
+        # This launch's own process: after a restart the registry may still list the one that quit.
         self.app = self.wait_for(lambda: next((a for a in pyatspi.Registry.getDesktop(0)
-                                               if a is not None and a.name == "Tarnivo"), None), "the application")
+                                               if a is not None and a.name == "Tarnivo"
+                                               and a.get_process_id() == self.tarnivo.pid), None),
+                                 "the application")
         self.window("Find")
 
     def quit(self):
