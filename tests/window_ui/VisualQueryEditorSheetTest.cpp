@@ -2,6 +2,7 @@
 
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "core/ui/Images.h"
 #include "tests/query/FakeScriptCatalog.h"
 #include "window/ui/QueryEditorSheet.h"
 #include "window/ui/QueryTextFieldViews.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 namespace tarnivo {
@@ -94,6 +96,42 @@ TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASe
     EXPECT_EQ(written.substr(0, 17), "report -tmp : max");
     EXPECT_NE(written.find("max depth 9"), std::string::npos);
     EXPECT_FALSE(content.controller()->search().isSearching());
+}
+
+TEST_F(WindowsTest, ARowShowsItsRedRemoveButtonWhileTheMouseIsOverItAndItRemovesTheRowsCommand)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    content.queryTextFieldsVC().field()->setStringValue("report : max depth 3 locked", false);
+    auto* sheet = content.presentQueryEditor();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), "Edit Query");
+    sheet->resize(800, 600);
+    sheet->show();
+    QApplication::processEvents();
+    const auto rows = sheet->commandRows();
+    ASSERT_EQ(rows.size(), 2u);
+    auto* remove = rows[1]->findChild<QToolButton*>("removeRow");
+    ASSERT_TRUE(remove);
+    // The symbol's own picture, not the icon-view stand-in of an unknown symbol.
+    EXPECT_NE(remove->icon().pixmap(16, 16).toImage(),
+              Images::loadSymbol("square.grid.2x2").pixmap(16, 16).toImage());
+    EXPECT_FALSE(remove->isVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), rows[1]->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(rows[1], &enter);
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_FALSE(rows[0]->findChild<QToolButton*>("removeRow")->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rows[1], &leave);
+    EXPECT_FALSE(remove->isVisible());
+
+    QApplication::sendEvent(rows[1], &enter);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    shot(*sheet, "query-editor-removed");
+    EXPECT_EQ(sheet->model()->query().baseString(), "report : max depth 3");
+    EXPECT_EQ(sheet->commandRows().size(), 1u);
+    EXPECT_EQ(content.queryTextFieldsVC().searchInput()->text(), "report : max depth 3 locked");
+    sheet->reject();
 }
 
 TEST_F(WindowsTest, HelpButtonsOfRowsAndTheCommandReferenceOpenTheirDocuments)
