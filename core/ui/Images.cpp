@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 31> table{{
+constexpr std::array<SymbolEntry, 33> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -53,6 +53,9 @@ constexpr std::array<SymbolEntry, 31> table{{
     {"plus", "list-add", "plus"},
     {"x.circle", "window-close", "x.circle"},
     {"minus", "list-remove", "minus"},
+    // Red, as the remove button of a query editor row shows it.
+    {"minus.circle", "", "minus.circle"},
+    {"questionmark.circle", "help-contents", "questionmark.circle"},
     {"arrow.clockwise", "view-refresh", "arrow.clockwise"},
 }};
 

@@ -2,6 +2,8 @@
 
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "core/ui/Images.h"
+#include "query/ExactNameCommand.h"
 #include "tests/query/FakeScriptCatalog.h"
 #include "window/ui/QueryEditorSheet.h"
 #include "window/ui/QueryTextFieldViews.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 namespace tarnivo {
@@ -94,6 +97,111 @@ TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASe
     EXPECT_EQ(written.substr(0, 17), "report -tmp : max");
     EXPECT_NE(written.find("max depth 9"), std::string::npos);
     EXPECT_FALSE(content.controller()->search().isSearching());
+}
+
+TEST_F(WindowsTest, ARowShowsItsRedRemoveButtonWhileTheMouseIsOverItAndItRemovesTheRowsCommand)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    content.queryTextFieldsVC().field()->setStringValue("report : max depth 3 locked", false);
+    auto* sheet = content.presentQueryEditor();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), "Edit Query");
+    sheet->resize(800, 600);
+    sheet->show();
+    QApplication::processEvents();
+    const auto rows = sheet->commandRows();
+    ASSERT_EQ(rows.size(), 2u);
+    auto* remove = rows[1]->findChild<QToolButton*>("removeRow");
+    ASSERT_TRUE(remove);
+    // The symbol's own picture, not the icon-view stand-in of an unknown symbol.
+    EXPECT_NE(remove->icon().pixmap(16, 16).toImage(),
+              Images::loadSymbol("square.grid.2x2").pixmap(16, 16).toImage());
+    EXPECT_FALSE(remove->isVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), rows[1]->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(rows[1], &enter);
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_FALSE(rows[0]->findChild<QToolButton*>("removeRow")->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rows[1], &leave);
+    EXPECT_FALSE(remove->isVisible());
+
+    QApplication::sendEvent(rows[1], &enter);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    shot(*sheet, "query-editor-removed");
+    EXPECT_EQ(sheet->model()->query().baseString(), "report : max depth 3");
+    EXPECT_EQ(sheet->commandRows().size(), 1u);
+    EXPECT_EQ(content.queryTextFieldsVC().searchInput()->text(), "report : max depth 3 locked");
+    sheet->reject();
+}
+
+TEST_F(WindowsTest, TheNameRowsLabelFollowsTheTypedNameAndTheInsertWildcardMenu)
+{
+    auto* window = QueryWindowController::newQueryWindow();
+    auto& content = window->windowContent();
+    content.queryTextFieldsVC().field()->setStringValue("-old", false);
+    auto* sheet = content.presentQueryEditor();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    QApplication::processEvents();
+    auto* label = [&]() -> QLabel* {
+        for (auto* l : sheet->findChildren<QLabel*>())
+            if (l->text().startsWith("Name") && l->text() != "Name does not contain:")
+                return l;
+        return nullptr;
+    }();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(sheet->wildcardButton()->text(), "Insert Wildcard");
+    EXPECT_EQ(sheet->wildcardButton()->width(), 160);
+    auto* menu = sheet->wildcardButton()->menu();
+    ASSERT_TRUE(menu);
+    auto items = [&] {
+        emit menu->aboutToShow();
+        std::vector<std::pair<std::string, bool>> shown;
+        for (auto* action : menu->actions())
+            shown.emplace_back(action->text().toStdString(), action->isEnabled());
+        return shown;
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(items(),
+              (Items{{"contains", false}, {"is", true}, {"starts with", false}, {"ends with", false}}));
+
+    const struct {
+        const char* typed;
+        const char* label;
+    } typing[] = {{"rep", "Name contains:"}, {"*", "Name:"}};
+    for (const auto& t : typing) {
+        QTest::keyClicks(sheet->nameField(), t.typed);
+        EXPECT_EQ(label->text(), t.label) << t.typed;
+    }
+    EXPECT_EQ(sheet->model()->query().baseString(), "rep* -old");
+    EXPECT_EQ(items(), (Items{{"contains", true}, {"is", true}, {"starts with", true}, {"ends with", true}}));
+
+    const struct {
+        const char* item;
+        const char* name;
+        const char* label;
+        bool exact;
+    } choices[] = {
+        {"ends with", "*rep", "Name:", false},
+        {"is", "rep", "Name is:", true},
+        // "contains" needs a "*" to take away, so the exact match is left through another mode.
+        {"starts with", "rep*", "Name:", false},
+        {"contains", "rep", "Name contains:", false},
+    };
+    for (const auto& c : choices) {
+        items();
+        for (auto* action : menu->actions())
+            if (action->text() == c.item)
+                action->trigger();
+        EXPECT_EQ(sheet->nameField()->text(), c.name) << c.item;
+        EXPECT_EQ(label->text(), c.label) << c.item;
+        EXPECT_EQ(sheet->model()->query().findCommand<ExactNameCommand>() != nullptr, c.exact) << c.item;
+    }
+    // The minus words stay in their own field and reach the query on OK.
+    EXPECT_EQ(sheet->excludeField()->text(), "old");
+    EXPECT_EQ(sheet->model()->query().baseString(), "rep -old");
+    sheet->reject();
 }
 
 TEST_F(WindowsTest, HelpButtonsOfRowsAndTheCommandReferenceOpenTheirDocuments)

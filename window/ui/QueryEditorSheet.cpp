@@ -9,11 +9,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -72,6 +74,39 @@ void sized(QWidget* widget, const RowControl& control)
         widget->setMinimumWidth(static_cast<int>(control.minimumWidth));
 }
 
+// Shows `shown` while the mouse is over the watched widget.
+class HoverShows final : public QObject {
+  public:
+    HoverShows(QWidget* shown, QObject* parent) : QObject(parent), shown(shown) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter)
+            shown->show();
+        else if (event->type() == QEvent::Leave)
+            shown->hide();
+        return false;
+    }
+
+  private:
+    QWidget* shown;
+};
+
+// Drawn at 0.6 opacity, fully while the mouse is over its button.
+QIcon fadedUntilHovered(const QIcon& icon)
+{
+    const QPixmap full = icon.pixmap(QSize(40, 40));
+    QPixmap faded(full.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.6);
+    painter.drawPixmap(0, 0, full);
+    painter.end();
+    QIcon result;
+    result.addPixmap(faded, QIcon::Normal);
+    result.addPixmap(full, QIcon::Active);
+    return result;
+}
+
 } // namespace
 
 QueryEditorSheet::QueryEditorSheet(const std::string& queryText, DefaultsStore& defaults,
@@ -79,6 +114,7 @@ QueryEditorSheet::QueryEditorSheet(const std::string& queryText, DefaultsStore& 
     : QDialog(parent), model_(std::make_shared<QueryViewModel>(queryText)), showHelp(std::move(showHelp_))
 {
     setObjectName("queryEditor");
+    setWindowTitle("Edit Query");
     setWindowModality(Qt::WindowModal);
     setMinimumSize(740, 540);
     auto* stack = new QVBoxLayout(this);
@@ -331,26 +367,41 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
         layout->addStretch(1);
     }
     layout->addSpacing(20);
-    auto* remove = new QToolButton(row);
+    // The row's buttons show only while the mouse is over the row; they keep their place meanwhile.
+    auto* buttons = new QWidget(row);
+    buttons->setObjectName("rowButtons");
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->setSpacing(8);
+    auto policy = buttons->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    buttons->setSizePolicy(policy);
+    buttons->hide();
+    row->setAttribute(Qt::WA_Hover);
+    row->installEventFilter(new HoverShows(buttons, row));
+    auto* remove = new QToolButton(buttons);
     remove->setObjectName("removeRow");
-    remove->setIcon(Images::loadSymbol("minus.circle", "list-remove"));
+    remove->setIcon(fadedUntilHovered(Images::loadSymbol("minus.circle")));
+    remove->setIconSize(QSize(20, 20));
     remove->setAutoRaise(true);
     remove->setToolTip("Remove");
     connect(remove, &QToolButton::clicked, this, [this, index] {
         model_->removeRow(index);
         QTimer::singleShot(0, this, [this] { refresh(); });
     });
-    layout->addWidget(remove);
+    buttonsLayout->addWidget(remove);
     if (const auto document = command->helpFileName(); document && showHelp) {
-        auto* help = new QToolButton(row);
+        auto* help = new QToolButton(buttons);
         help->setObjectName("rowHelp");
-        help->setIcon(Images::loadSymbol("questionmark.circle", "help-contents"));
+        help->setIcon(fadedUntilHovered(Images::loadSymbol("questionmark.circle")));
+        help->setIconSize(QSize(20, 20));
         help->setAutoRaise(true);
         help->setToolTip("Help");
         connect(help, &QToolButton::clicked, this,
                 [this, file = helpFileName(*document)] { showHelp(file); });
-        layout->addWidget(help);
+        buttonsLayout->addWidget(help);
     }
+    layout->addWidget(buttons);
     return row;
 }
 
