@@ -99,13 +99,17 @@ class ScriptWindow final : public DebugScriptWindow {
             return nullptr;
         return window->windowContent().resultsOutlineViewVC().itemModel().sharedNode(all[std::size_t(row)]);
     }
-    void exportResults(const std::string& path, std::function<void(std::optional<std::string>)> done) override
+    void exportResults(const std::string& path, const std::string& format,
+                       std::function<void(std::optional<std::string>)> done) override
     {
         if (!window)
             return done("the window has closed");
-        window->exportSearchResultsAction(path, [done = std::move(done)](const std::optional<Error>& error) {
-            done(error ? std::optional<std::string>(error->message) : std::nullopt);
-        });
+        window->exportSearchResultsAction(
+            path,
+            [done = std::move(done)](const std::optional<Error>& error) {
+                done(error ? std::optional<std::string>(error->message) : std::nullopt);
+            },
+            ResultsExporter::format(format));
     }
 
     void browseInto(const std::string& folder) override

@@ -226,7 +226,10 @@ void TNScriptRunner::run(const TNScriptCommand& command)
                 if (!window)
                     return;
                 auto failure = std::make_shared<std::optional<std::string>>();
-                onMain([&] { window->exportResults(step.path, [failure](auto error) { *failure = std::move(error); }); });
+                onMain([&] {
+                    window->exportResults(step.path, step.format,
+                                          [failure](auto error) { *failure = std::move(error); });
+                });
                 // The write is a main-queue task queued by then: the next hand-off runs after it.
                 onMain([] {});
                 if (*failure)

@@ -50,9 +50,11 @@ class DebugScriptWindow {
     virtual void scrollRowToTop(std::int64_t row) = 0;
     // The node of a row; null when its item is not a node.
     virtual UINode::Ptr node(std::int64_t row) const = 0;
-    // Writes the rows on show to `path` as the export does, on a main-queue task after this call; `done`
-    // gets the failure's message, none on success.
-    virtual void exportResults(const std::string& path, std::function<void(std::optional<std::string>)> done) = 0;
+    // Writes the rows on show to `path` as the export does, in `format` ("text", "csv"; empty: the
+    // window's current one), on a main-queue task after this call; `done` gets the failure's message,
+    // none on success.
+    virtual void exportResults(const std::string& path, const std::string& format,
+                               std::function<void(std::optional<std::string>)> done) = 0;
 
     // The folder row's folder is listed in the window (Alt-Right), or opens in a file browser window.
     virtual void browseInto(const std::string& folder) { (void)folder; }

@@ -35,8 +35,8 @@
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
-#include "platform/metadata/RecentlyUsedFiles.h"
 #include "platform/net/ServiceAdvertiser.h"
+#include "platform/recents/RecentlyUsedFiles.h"
 #include "query/ScriptCatalog.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
@@ -144,6 +144,7 @@ int main(int argc, char** argv)
             HelpWindow::show(file);
         };
         QueryWindowController::environment().scripter = scripter;
+        FileBrowserWindow::environment().scripter = scripter;
         // Queries name and run the same scripts.
         ScriptCatalog::install(scripter);
         // The scripts folder is read again each time the application becomes active.
@@ -182,6 +183,7 @@ int main(int argc, char** argv)
         SettingsWindow::setEnvironment({});
         QueryWindowController::environment().resultActions.copyContents = nullptr;
         QueryWindowController::environment().scripter = nullptr;
+        FileBrowserWindow::environment().scripter = nullptr;
         ScriptCatalog::install(nullptr);
         TextPreviewWindow::environment() = {};
         scriptRunner.stop();

@@ -82,7 +82,9 @@ std::optional<std::string> TNScriptCommand::logText() const
                 return prefix + " " + viewStyleName(s.style);
             },
             [&](const stopSearch&) -> std::optional<std::string> { return prefix; },
-            [&](const exportResults& s) -> std::optional<std::string> { return prefix + " \"" + s.path + "\""; },
+            [&](const exportResults& s) -> std::optional<std::string> {
+                return prefix + " \"" + s.path + "\"" + (s.format.empty() ? "" : " " + s.format);
+            },
             [&](const browseRow& s) -> std::optional<std::string> { return prefix + " \"" + s.name + "\""; },
             [&](const openRowInWindow& s) -> std::optional<std::string> { return prefix + " \"" + s.name + "\""; },
             [&](const clickPathBar& s) -> std::optional<std::string> { return prefix + " \"" + s.name + "\""; },

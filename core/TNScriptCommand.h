@@ -55,6 +55,7 @@ struct TNScriptCommand {
     // The window's rows on show, written to that file as the export writes them.
     struct exportResults {
         std::string path;
+        std::string format; // "text" or "csv"; empty: the window's current format
         bool operator==(const exportResults&) const = default;
     };
     // The folder row of that name is listed in the window (as Alt-Right does).

@@ -158,7 +158,17 @@ const CommandWord commandWords[] = {
     {"DumpVisibleRows", [](std::string_view) { return Parsed(C::dumpVisibleRows{}); }},
     {"ExportResults",
      [](std::string_view a) {
-         return wrap(dequoted(a), [](std::string path) { return C::exportResults{std::move(path)}; });
+         // A quoted path, then optionally the format's word.
+         std::string_view format;
+         if (const auto space = a.find_last_of(" \t"); !a.ends_with('"') && space != std::string_view::npos) {
+             format = a.substr(space + 1);
+             a = trimmed(a.substr(0, space));
+         }
+         if (!format.empty() && format != "text" && format != "csv")
+             return Parsed();
+         return wrap(dequoted(a), [format](std::string path) {
+             return C::exportResults{std::move(path), std::string(format)};
+         });
      }},
     {"BrowseRow",
      [](std::string_view a) { return wrap(dequoted(a), [](std::string t) { return C::browseRow{std::move(t)}; }); }},

@@ -96,17 +96,18 @@ std::string ResultsExporter::popUpTitle(Format format) { return format == Format
 std::string ResultsExporter::separator(Format format) { return format == Format::text ? "\t" : ", "; }
 
 void ResultsExporter::exportResultsAction(std::vector<UINode::Ptr> results, std::optional<std::string> testingURL,
-                                          const SavePanel& showSavePanel, Completion completion)
+                                          const SavePanel& showSavePanel, Completion completion,
+                                          std::optional<Format> format)
 {
     const auto output = testingURL ? testingURL : (showSavePanel ? showSavePanel() : std::nullopt);
     if (!output) {
         completion(std::nullopt);
         return;
     }
-    MainQueue::post([weakSelf = weak_from_this(), format = currentFormat, results = std::move(results),
-                     output = *output, completion = std::move(completion)] {
+    MainQueue::post([weakSelf = weak_from_this(), current = currentFormat, format,
+                     results = std::move(results), output = *output, completion = std::move(completion)] {
         const auto self = weakSelf.lock();
-        completion(exportResults(self ? self->currentFormat : format, results, output));
+        completion(exportResults(format.value_or(self ? self->currentFormat : current), results, output));
     });
 }
 

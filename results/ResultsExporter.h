@@ -37,10 +37,11 @@ class ResultsExporter : public std::enable_shared_from_this<ResultsExporter> {
     using Completion = std::function<void(const std::optional<Error>&)>;
 
     // Main thread. The output is `testingURL` when given, else the panel's choice; a cancelled panel
-    // completes at once with no error. Otherwise a main-queue task writes the rows in the format
-    // current when it runs and completes with what the write gave.
+    // completes at once with no error. Otherwise a main-queue task writes the rows in `format`, else in
+    // the format current when it runs, and completes with what the write gave.
     void exportResultsAction(std::vector<UINode::Ptr> results, std::optional<std::string> testingURL,
-                             const SavePanel& showSavePanel, Completion completion);
+                             const SavePanel& showSavePanel, Completion completion,
+                             std::optional<Format> format = std::nullopt);
 
     // The panel's start: the name it proposes, and the stored format taken as the current one.
     std::string savePanelWillOpen(const DefaultsStore& defaults = DefaultsStore::standard());

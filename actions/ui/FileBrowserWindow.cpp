@@ -14,6 +14,7 @@
 #include "results/ui/UINodeActions.h"
 #include "sidebar/RecentItems.h"
 #include "window/ui/PathBarView.h"
+#include "window/ui/ScriptsMenu.h"
 #include "window/ui/SelectionCommandsMenu.h"
 
 #include <QApplication>
@@ -121,6 +122,16 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
     pathBar_->onFolderClicked = [](const std::string& path) { Workspace::open(path); };
     column->addWidget(pathBar_);
     setCentralWidget(content);
+    if (environment().scripter) {
+        // Unlike a query window's, these rows are not refreshed once a script ends.
+        ScriptsMenu::Window rows{.files = [this] {
+            std::vector<std::string> files;
+            for (const auto& node : relevantItems())
+                files.push_back(node->fileURL);
+            return files;
+        }};
+        menuBar()->addMenu(new ScriptsMenu(environment().scripter, std::move(rows), defaults(), this));
+    }
     if (environment().addApplicationMenus)
         environment().addApplicationMenus(*menuBar());
 

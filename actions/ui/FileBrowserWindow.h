@@ -19,6 +19,7 @@ class QMenuBar;
 namespace tarnivo {
 
 class PathBarView;
+class Scripter;
 class SelectionCommandsMenu;
 
 // A window that shows one folder as an expandable list, with the path bar of the selected row under
@@ -36,6 +37,8 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
         DefaultsStore* defaults = nullptr; // null: the standard store
         // Gives each window the application's menus.
         std::function<void(QMenuBar&)> addApplicationMenus;
+        // The user's scripts, offered in a Scripts menu on the rows; none: no Scripts menu.
+        std::shared_ptr<Scripter> scripter;
     };
     // What every browser window uses; the application's by default, tests set their own.
     static Environment& environment();

@@ -1,6 +1,8 @@
 #include "actions/ui/DiskActivityWindow.h"
 #include "actions/ui/FileBrowserWindow.h"
 
+#include "actions/Scripter.h"
+
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
@@ -12,6 +14,7 @@
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "tests/platform_fsevents/FSEventsTestSupport.h"
+#include "window/ui/ScriptsMenu.h"
 #include "window/ui/SelectionCommandsMenu.h"
 
 #include <QClipboard>
@@ -246,6 +249,41 @@ TEST_F(FileBrowserWindowTest, TheRowsCommandsActOnTheSelectionAndWaitForRows)
     for (const auto& info : AdvancedInfoWindow::all())
         info->window()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FileBrowserWindowTest, TheScriptsMenuListsTheScriptsAndRunsOneOnTheSelectedRows)
+{
+    const fs::path scripts = folder.path / "Scripts", out = folder.path / "arguments";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "Record.shell") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out.string()
+                                            << ".part' && mv '" << out.string() << ".part' '" << out.string()
+                                            << "'\n";
+    fs::permissions(scripts / "Record.shell", fs::perms::owner_all);
+    const auto scripter = std::make_shared<Scripter>(Scripter::Environment{.folder = scripts});
+    scripter->update();
+    FileBrowserWindow::environment().scripter = scripter;
+    auto* window = openListed(tree.string());
+    auto* menu = window->findChild<ScriptsMenu*>("scriptsMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Scripts");
+    const std::vector<std::string> listed{"Open Scripts Folder", "Show Sample Scripts\u2026", "-", "Record"};
+    runUntil([&] { return titles(*menu) == listed; });
+    EXPECT_EQ(titles(*menu), listed);
+    EXPECT_FALSE(menu->actions().back()->isEnabled()) << "no rows to act on";
+
+    const auto a = tree / "a.txt", b = tree / "b.txt";
+    select(*window, {a, b});
+    emit menu->aboutToShow();
+    ASSERT_TRUE(menu->actions().back()->isEnabled());
+    menu->actions().back()->trigger();
+    std::vector<std::string> arguments;
+    runUntil([&] { return fs::exists(out); });
+    std::ifstream written(out);
+    for (std::string line; std::getline(written, line);)
+        arguments.push_back(line);
+    EXPECT_EQ(arguments, (std::vector<std::string>{a.string(), b.string()}));
+    closeAll();
+    scripter->waitForWork();
 }
 
 TEST_F(FileBrowserWindowTest, TheActionsButtonShowsTheCommandsWhoseKeysStillWorkAndSpacePreviews)

@@ -51,9 +51,10 @@ class FakeWindow final : public DebugScriptWindow {
         first = row;
     }
     UINode::Ptr node(std::int64_t row) const override { return rows.at(row); }
-    void exportResults(const std::string& path, std::function<void(std::optional<std::string>)> done) override
+    void exportResults(const std::string& path, const std::string& format,
+                       std::function<void(std::optional<std::string>)> done) override
     {
-        calls.push_back("export " + path);
+        calls.push_back("export " + path + (format.empty() ? "" : " " + format));
         // As the window does: the outcome comes on a later main-queue task.
         MainQueue::post([done, path] { done(path.starts_with("/full") ? std::optional<std::string>("no space") : std::nullopt); });
     }
@@ -140,6 +141,7 @@ TEST_F(TNScriptRunnerTest, AScriptDrivesTheWindowAndLogsEachStep)
                        "StopSearch\n"
                        "rebuildCache 0e6b5d7c-1111-4222-8333-944445555666\n"
                        "ExportResults \"/out/rows.csv\"\n"
+                       "ExportResults \"/out/rows.txt\" text\n"
                        "ExportResults \"/full/rows.csv\"\n"));
     runToTheEnd(runner);
 
@@ -160,13 +162,15 @@ TEST_F(TNScriptRunnerTest, AScriptDrivesTheWindowAndLogsEachStep)
                   "TARNIVO_SCRIPT: stopSearch",
                   "TARNIVO_SCRIPT: rebuildCache 0E6B5D7C-1111-4222-8333-944445555666 — no cache with that id",
                   "TARNIVO_SCRIPT: exportResults \"/out/rows.csv\"",
+                  "TARNIVO_SCRIPT: exportResults \"/out/rows.txt\" text",
                   "TARNIVO_SCRIPT: exportResults \"/full/rows.csv\"",
                   "TARNIVO_SCRIPT: exportResults — no space",
                   "TARNIVO_SCRIPT: finished",
               }));
-    EXPECT_EQ(window->calls, (std::vector<std::string>{"search report \"q\"", "style 1", "sort 2",
-                                                       "setLocation Home", "scroll 1", "cancelOperation",
-                                                       "export /out/rows.csv", "export /full/rows.csv"}));
+    EXPECT_EQ(window->calls,
+              (std::vector<std::string>{"search report \"q\"", "style 1", "sort 2", "setLocation Home",
+                                        "scroll 1", "cancelOperation", "export /out/rows.csv",
+                                        "export /out/rows.txt text", "export /full/rows.csv"}));
     // The new manager at once, three looks at a running search, then the settling pause.
     EXPECT_EQ(pauses, (std::vector<double>{0.1, 0.1, 0.1, 0.5, 0.25}));
 }

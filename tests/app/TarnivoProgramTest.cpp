@@ -1,4 +1,5 @@
 // The real program, run headless with private folders, a session bus of its own and a debug script.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -248,12 +249,14 @@ TEST_F(TarnivoProgramTest, AScriptSearchesShowsTheGridAndExportsTheRowsExactly)
     const auto tree = root.path / "home" / "Projects";
     for (const char* name : {"needle \"quoted\".txt", "-needle.txt"})
         std::ofstream(tree / name) << "text\n";
-    const auto output = root.path / "exported.csv";
+    const auto output = root.path / "exported.csv", text = root.path / "exported.txt";
+    // The named format is used for that export alone: the next one without a word is the window's CSV.
     launch("SetLocation \"Projects\"\n"
            "Search \"needle\"\n"
            "WaitForSearchIdle 60\n"
            "SetViewStyle icons\n"
            "DumpVisibleRows\n" // says which view shows
+           "ExportResults \"" + text.string() + "\" text\n"
            "ExportResults \"" + output.string() + "\"\n");
     ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
     EXPECT_NE(log().find("(showsResultsCollection=true, showsExamples=false)"), std::string::npos) << log();
@@ -301,6 +304,14 @@ TEST_F(TarnivoProgramTest, AScriptSearchesShowsTheGridAndExportsTheRowsExactly)
         EXPECT_EQ(fields[6], it->second.first.parent_path().filename().string());
     }
     EXPECT_EQ(names.size(), expected.size());
+
+    std::ifstream textFile(text, std::ios::binary);
+    const std::string textBytes{std::istreambuf_iterator<char>(textFile), {}};
+    EXPECT_TRUE(textBytes.starts_with("name\tpath\tsize\tmod date\tcreation date\tkind\tparent name\n"))
+        << textBytes;
+    const std::string quotedRow = "\nneedle \"quoted\".txt\t" + (tree / "needle \"quoted\".txt").string() + "\t5\t";
+    EXPECT_NE(textBytes.find(quotedRow), std::string::npos) << textBytes;
+    EXPECT_EQ(std::count(textBytes.begin(), textBytes.end(), '\n'), 6) << textBytes;
 }
 
 TEST_F(TarnivoProgramTest, AContentCacheChosenInTheLocationMenuAnswersContentWordsAloneWhetherItsFolderIsThereOrNot)

@@ -151,7 +151,8 @@ QueryWindowController::QueryWindowController()
 }
 
 void QueryWindowController::exportSearchResultsAction(std::optional<std::string> output,
-                                                      ResultsExporter::Completion completion)
+                                                      ResultsExporter::Completion completion,
+                                                      std::optional<ResultsExporter::Format> format)
 {
     LogFunc("");
     auto& store = defaults();
@@ -163,7 +164,8 @@ void QueryWindowController::exportSearchResultsAction(std::optional<std::string>
                 GuruMeditation::showErrorAlert(*error);
             if (completion)
                 completion(error);
-        });
+        },
+        format);
 }
 
 QueryWindowController::~QueryWindowController()

@@ -75,7 +75,8 @@ class QueryWindowController final : public QMainWindow {
     // Saves the rows on show, in display order, to the file the save panel asks for, or to `output`
     // when given (the debug script); a failure shows in the error alert and reaches `completion` too.
     void exportSearchResultsAction(std::optional<std::string> output = std::nullopt,
-                                   ResultsExporter::Completion completion = nullptr);
+                                   ResultsExporter::Completion completion = nullptr,
+                                   std::optional<ResultsExporter::Format> format = std::nullopt);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

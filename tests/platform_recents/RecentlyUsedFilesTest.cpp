@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/metadata/RecentlyUsedFiles.h"
+#include "platform/recents/RecentlyUsedFiles.h"
 #include "tests/core/TempFolder.h"
 
 using namespace tarnivo;

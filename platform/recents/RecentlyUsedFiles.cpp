@@ -1,4 +1,4 @@
-#include "platform/metadata/RecentlyUsedFiles.h"
+#include "platform/recents/RecentlyUsedFiles.h"
 
 #include <glib.h>
 
@@ -7,11 +7,6 @@
 namespace tarnivo {
 
 RecentlyUsedFiles::RecentlyUsedFiles(std::filesystem::path list) : list(std::move(list)) {}
-
-std::filesystem::path RecentlyUsedFiles::standardList()
-{
-    return std::filesystem::path(g_get_user_data_dir()) / "recently-used.xbel";
-}
 
 std::optional<Clock::Date> RecentlyUsedFiles::lastUsedDate(const std::filesystem::path& file)
 {
