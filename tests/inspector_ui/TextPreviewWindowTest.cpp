@@ -47,6 +47,14 @@ struct TextPreviewTest : test::WidgetsTest {
     }
 };
 
+TEST_F(TextPreviewTest, OpenedEmptyItSaysWhereItsTextComesFromUntilAFileShows)
+{
+    EXPECT_EQ(window->textView().placeholderText(),
+              "Select a result in a query window whose inspector is hidden to see its text here.");
+    ASSERT_NO_FATAL_FAILURE(showAndWait(file("empty.txt", ""), {}));
+    EXPECT_EQ(window->textView().placeholderText(), "");
+}
+
 TEST_F(TextPreviewTest, TheQuerysWordsAreFoundAndSteppedThroughInTheirOrder)
 {
     ASSERT_NO_FATAL_FAILURE(showAndWait(file("pets.txt", "Dog cat dog\n\n\n\nend"), {"cat", "dog"}));
