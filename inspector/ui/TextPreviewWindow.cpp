@@ -1,6 +1,7 @@
 #include "inspector/ui/TextPreviewWindow.h"
 
 #include "core/MainQueue.h"
+#include "core/ui/WindowFrame.h"
 #include "inspector/TextChunk.h"
 #include "platform/thumbnails/ThumbnailFolder.h"
 
@@ -64,6 +65,7 @@ TextPreviewWindow* TextPreviewWindow::show()
     }
     auto* window = instance()->window();
     window->show();
+    WindowFrame::keepOnScreen(*window);
     window->raise();
     window->activateWindow();
     return instance().get();
