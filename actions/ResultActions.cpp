@@ -157,7 +157,9 @@ ResultActions::ItemState ResultActions::validate(const MenuItem& item, const std
         const std::string& path = nodes[0]->fileURL;
         struct stat st {};
         const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (!folder || isFavorite(FavoriteFolders(std::as_const(defaults())), path))
+        if (!folder)
+            return {false, item.title, false};
+        if (isFavorite(FavoriteFolders(std::as_const(defaults())), path))
             return {false, item.title};
         return enabled(fillPlaceholder(item.title, fs::path(path).filename().string()));
     }

@@ -51,6 +51,8 @@ class ResultActions {
     struct ItemState {
         bool enabled = false;
         std::string title;
+        // False for an item that cannot apply to the rows at all (Add to Favorites for a file).
+        bool shown = true;
         bool operator==(const ItemState&) const = default;
     };
     // What the program gives every window's commands.

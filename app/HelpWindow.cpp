@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 
 #include "app/HelpFiles.h"
+#include "core/ui/WindowFrame.h"
 
 // The documents are compiled into this library, which nothing else references.
 static void registerHelpFiles()
@@ -29,6 +30,7 @@ HelpWindow* HelpWindow::show(const std::optional<std::string>& fileName, const Q
     if (!openWindow)
         openWindow = new HelpWindow(folder, fileName);
     openWindow->QWidget::show();
+    WindowFrame::keepOnScreen(*openWindow);
     openWindow->raise();
     openWindow->activateWindow();
     return openWindow;

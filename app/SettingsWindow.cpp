@@ -35,6 +35,7 @@
 #include "core/GCDAdditions.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
+#include "core/ui/WindowFrame.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
 #include "query/FavoriteFolders.h"
@@ -178,6 +179,7 @@ SettingsWindow* SettingsWindow::show()
     if (!openWindow)
         openWindow = new SettingsWindow(currentEnvironment());
     openWindow->QWidget::show();
+    WindowFrame::keepOnScreen(*openWindow);
     openWindow->raise();
     openWindow->activateWindow();
     return openWindow;

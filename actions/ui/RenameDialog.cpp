@@ -2,6 +2,8 @@
 
 #include "core/ui/Alert.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +92,9 @@ void RenameDialog::askToRename()
     setWindowTitle(QString::fromStdString(session.windowTitle()));
     field->setPlaceholderText(name);
     field->setText(name);
+    // Wide enough for the whole name, within the dialog's greatest width.
+    field->setMinimumWidth(std::clamp(field->fontMetrics().horizontalAdvance(name) + 24, 300, 380));
+    adjustSize();
     field->selectAll();
     field->setFocus();
     counter->setText(QString::fromStdString(session.counter()));

@@ -357,7 +357,7 @@ QWidget* CachingSettingsPane::makeCacheList()
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
-    emptyHint = new QLabel("No caches yet. Drag a disk or folder here, or click +.", list->viewport());
+    emptyHint = new QLabel(list->viewport());
     emptyHint->setAlignment(Qt::AlignCenter);
     emptyHint->setWordWrap(true);
     emptyHint->setForegroundRole(QPalette::PlaceholderText);
@@ -435,6 +435,9 @@ void CachingSettingsPane::refresh()
     updateTime->setEnabled(timed);
     addButton->setEnabled(caching);
     removeButton->setEnabled(caching && model_->selectedID());
+    // "+" is greyed while caching is off, so the hint names the switch instead.
+    emptyHint->setText(caching ? "No caches yet. Drag a disk or folder here, or click +."
+                               : "No caches yet. Turn on Disk Caching to add disks and folders.");
     updating = false;
 }
 

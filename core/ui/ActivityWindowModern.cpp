@@ -16,8 +16,6 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/WindowFrame.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace tarnivo {
 
@@ -253,26 +251,11 @@ bool ActivityWindowModern::show(bool orderFrontIfAlreadyOpen, ActivityController
     }
     current = new ActivityWindowModern(registry, store);
     current->QWidget::show();
-    current->keepOnScreen();
+    // A frame saved on a screen that has gone, or one placed past the edge, comes back on screen.
+    WindowFrame::keepOnScreen(*current);
     current->raise();
     current->activateWindow();
     return true;
-}
-
-void ActivityWindowModern::keepOnScreen()
-{
-    // A frame saved on a screen that has gone, or one the system placed past the edge, comes back to the
-    // middle of the primary screen.
-    const QRect frame = frameGeometry();
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().contains(frame))
-            return;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return;
-    const QRect area = primary->availableGeometry();
-    resize(size().boundedTo(area.size() - (frame.size() - size())));
-    move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
 }
 
 std::vector<ActivityRow*> ActivityWindowModern::rows() const

@@ -78,7 +78,6 @@ class ActivityWindowModern final : public QWidget {
   private:
     ActivityWindowModern(ActivityController& registry, DefaultsStore& store);
     void reloadRows();
-    void keepOnScreen();
 
     std::shared_ptr<ActivityController> registry;
     DefaultsStore& store;

@@ -3,6 +3,8 @@
 #include "core/DefaultsStore.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace tarnivo::WindowFrame {
@@ -18,6 +20,24 @@ void save(const QWidget& window, DefaultsStore& store, const std::string& key)
 {
     const QByteArray frame = window.saveGeometry();
     store.setData(key, DefaultsData(frame.begin(), frame.end()));
+}
+
+void keepOnScreen(QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(frame))
+            return;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window.resize(window.size().boundedTo(area.size() - (frame.size() - window.size())));
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.topLeft() +
+                QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2));
 }
 
 } // namespace tarnivo::WindowFrame

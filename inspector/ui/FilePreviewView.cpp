@@ -107,6 +107,11 @@ FilePreviewView::FilePreviewView(QWidget* parent, Thumbnails thumbnails)
     playButton->setText("Play");
     playButton->setAccessibleName("Play");
     mediaLayout->addWidget(playButton, 0, Qt::AlignHCenter);
+    soundNote = new QLabel;
+    soundNote->setObjectName("filePreviewSoundNote");
+    soundNote->setAlignment(Qt::AlignHCenter);
+    soundNote->setWordWrap(true);
+    mediaLayout->addWidget(soundNote);
     pages->addWidget(media);
     connect(playButton, &QToolButton::clicked, this, [this] {
         if (!player)
@@ -268,6 +273,12 @@ void FilePreviewView::showMedia(const Media& shown)
         });
     }
     video->setVisible(shown.video);
+    // Without a sound output a sound would "play" in silence: the view says why nothing is heard.
+    const bool silent = !player->audioOutput();
+    soundNote->setText(shown.video ? "No sound output is available: the video plays without sound."
+                                   : "No sound output is available, so this sound can't be played.");
+    soundNote->setVisible(silent);
+    playButton->setEnabled(shown.video || !silent);
     player->setSource(QUrl::fromLocalFile(QString::fromStdString(shown.path)));
     pages->setCurrentWidget(media);
 }

@@ -88,6 +88,7 @@ class FilePreviewView final : public QWidget {
     QWidget* media = nullptr;
     QWidget* video = nullptr;
     QToolButton* playButton = nullptr;
+    QLabel* soundNote = nullptr;
     QMediaPlayer* player = nullptr;
     QImage shownImage;
     std::shared_ptr<std::atomic<bool>> cancelled;

@@ -1,6 +1,7 @@
 #include "inspector/ui/TextPreviewWindow.h"
 
 #include "core/MainQueue.h"
+#include "core/ui/WindowFrame.h"
 #include "inspector/TextChunk.h"
 #include "platform/thumbnails/ThumbnailFolder.h"
 
@@ -64,6 +65,7 @@ TextPreviewWindow* TextPreviewWindow::show()
     }
     auto* window = instance()->window();
     window->show();
+    WindowFrame::keepOnScreen(*window);
     window->raise();
     window->activateWindow();
     return instance().get();
@@ -101,6 +103,9 @@ TextPreviewWindow::TextPreviewWindow()
     view = new QPlainTextEdit;
     view->setReadOnly(true);
     view->setObjectName("textPreviewText");
+    // Query windows with their inspector shown keep their selection to it, so the window says so.
+    view->setPlaceholderText(
+        "Select a result in a query window whose inspector is hidden to see its text here.");
     auto font = view->font();
     font.setPointSize(14);
     view->setFont(font);
@@ -173,6 +178,7 @@ void TextPreviewWindow::load(std::function<std::string()> resolve, std::vector<s
         MainQueue::post([this, mine, weak, path, text = std::move(text), next, atEnd]() mutable {
             if (const auto alive = weak.lock(); alive && *alive == mine) {
                 file_ = path;
+                view->setPlaceholderText({});
                 window()->setWindowTitle("Text Preview: " + QFileInfo(QString::fromStdString(path)).fileName());
                 chunkArrived(std::move(text), next, atEnd, true);
             }

@@ -106,6 +106,11 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
     connect(view, &QTreeView::collapsed, this, &ResultsOutlineViewVC::collapsed);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsOutlineViewVC::selectionChanged);
+    // A reset drops the selection without a selection signal; those who follow it hear of it here.
+    connect(items, &QAbstractItemModel::modelReset, this, [this] {
+        if (!lastSelectedNodes.empty())
+            selectionChanged();
+    });
     connect(headerView, &QHeaderView::sectionClicked, this, &ResultsOutlineViewVC::headerClicked);
 
     setupColumns();

@@ -17,6 +17,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
+
+#include <utility>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -149,7 +151,10 @@ QWidget* GroupsWindow::makeGroupsColumn()
             editor_.renameGroup(*id, item->text().toStdString());
     });
     connect(removeGroupButton, &QPushButton::clicked, this, [this] { removeGroup(); });
-    connect(newGroup, &QPushButton::clicked, this, [this] { editor_.newGroup(); });
+    connect(newGroup, &QPushButton::clicked, this, [this] {
+        renameNewGroup = true;
+        editor_.newGroup();
+    });
     return column;
 }
 
@@ -267,6 +272,8 @@ void GroupsWindow::reloadGroups()
             groups->setCurrentItem(item);
     }
     reloading = false;
+    if (std::exchange(renameNewGroup, false) && groups->currentItem())
+        groups->editItem(groups->currentItem());
 }
 
 void GroupsWindow::reloadContents()

@@ -62,6 +62,8 @@ class GroupsWindow final : public QWidget {
     GroupsEditor editor_;
     ChangeObservers::ID storeObserver = 0;
     bool reloading = false;
+    // A group just made gets its name field once the list shows it.
+    bool renameNewGroup = false;
 
     QListWidget* groups = nullptr;
     QPushButton* removeGroupButton = nullptr;

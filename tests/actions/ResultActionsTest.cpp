@@ -115,10 +115,11 @@ TEST_F(ResultActionsFixture, TheMenuIsEnabledAndTitledForTheRowsActedOn)
         {{photo}, Action::ignoreExtension, {true, "Ignore Extension “JPG”"}},
         {{plain}, Action::ignoreExtension, {false, "Ignore Extension “”"}},
         {{longFolder}, Action::addToFavorites, {true, "Add “" + longName + "” to Favorites"}},
-        // A favourite already, a file, a folder that is gone.
+        // A favourite already is greyed; a file or a folder that is gone is not offered at all.
         {{projects}, Action::addToFavorites, {false, "Add “” to Favorites"}},
-        {{photo}, Action::addToFavorites, {false, "Add “” to Favorites"}},
-        {{row(result((tree.path / "gone").string(), true))}, Action::addToFavorites, {false, "Add “” to Favorites"}},
+        {{photo}, Action::addToFavorites, {false, "Add “” to Favorites", false}},
+        {{row(result((tree.path / "gone").string(), true))}, Action::addToFavorites,
+         {false, "Add “” to Favorites", false}},
         {{photo}, Action::viewContents, {false, "View Contents"}},
         {{photo, archive}, Action::viewContents, {false, "View Contents"}},
         {{photo}, Action::moveToTrash, {true, "Move To Trash"}},

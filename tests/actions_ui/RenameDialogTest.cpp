@@ -69,6 +69,17 @@ struct RenameDialogTest : test::WidgetsTest {
     }
 };
 
+TEST_F(RenameDialogTest, TheFieldShowsAWholeNameOfUsualLength)
+{
+    const std::string name = "The quarterly report for the northern region.txt";
+    std::ofstream(tree / name) << "x";
+    RenameDialog::show({test::row(test::result((tree / name).string()))}, model);
+    ASSERT_TRUE(RenameDialog::shown());
+    QApplication::processEvents();
+    const QLineEdit& edit = *field();
+    EXPECT_LE(edit.fontMetrics().horizontalAdvance(edit.text()), edit.width() - 12);
+}
+
 TEST_F(RenameDialogTest, RowsAreRenamedOneAtATimeAndKeepTheirPlace)
 {
     auto expected = shownNames();

@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QTextBrowser>
 
 #include "app/HelpFiles.h"
@@ -58,6 +60,10 @@ TEST_F(HelpWindowTest, OpensOnTheNamedDocumentAndAnOpenWindowKeepsItsSelection)
     EXPECT_TRUE(window->text()->toPlainText().contains("Slow disks."));
     EXPECT_EQ(HelpWindow::show("Intro.1.md", path), window);
     EXPECT_EQ(window->list()->currentRow(), 1);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(area.bottomRight() - QPoint(100, 100));
+    HelpWindow::show("Intro.1.md", path);
+    EXPECT_TRUE(area.contains(window->frameGeometry())) << "shown inside the screen";
 
     window->list()->clearSelection();
     window->list()->setCurrentRow(-1);

@@ -12,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeySequenceEdit>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -161,6 +163,10 @@ TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
               (QStringList{"General", "Caching", "Content Search", "Sidebar", "Columns", "Favorites", "Ignore List",
                            "Utilities"}));
     EXPECT_EQ(SettingsWindow::show(), window) << "at most one Settings window";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(area.bottomRight() - QPoint(100, 100));
+    SettingsWindow::show();
+    EXPECT_TRUE(area.contains(window->frameGeometry())) << "shown inside the screen";
     window->select("Columns");
     SettingsWindow::closeShared();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -86,7 +86,7 @@ struct CachingSettingsPaneTest : testing::CacheRegistryFixture {
 TEST_F(CachingSettingsPaneTest, TheSwitchesAndButtonsFollowTheSettingsAndTheSelection)
 {
     pane->appeared();
-    EXPECT_NE(labelShowing("No caches yet. Drag a disk or folder here, or click +."), nullptr);
+    EXPECT_NE(labelShowing("No caches yet. Turn on Disk Caching to add disks and folders."), nullptr);
     EXPECT_FALSE(child<QToolButton>("add")->isEnabled()); // caching is off
     EXPECT_FALSE(child<QComboBox>(CachingPane::updateCachesEveryKey)->isEnabled());
     EXPECT_EQ(child<QComboBox>(CachingPane::updateCachesEveryKey)->currentText(), "Weekly");
@@ -94,6 +94,7 @@ TEST_F(CachingSettingsPaneTest, TheSwitchesAndButtonsFollowTheSettingsAndTheSele
     child<QCheckBox>(CachingPane::diskCatalogCachingKey)->click();
     EXPECT_TRUE(defaults.boolValue(CachingPane::diskCatalogCachingKey));
     EXPECT_TRUE(child<QToolButton>("add")->isEnabled());
+    EXPECT_NE(labelShowing("No caches yet. Drag a disk or folder here, or click +."), nullptr);
     EXPECT_FALSE(child<QToolButton>("remove")->isEnabled()); // nothing selected
     EXPECT_TRUE(child<QComboBox>(CachingPane::updateCachesEveryKey)->isEnabled());
 

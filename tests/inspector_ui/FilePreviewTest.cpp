@@ -10,6 +10,8 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -152,6 +154,15 @@ TEST_F(PreviewTest, SoundPlaysAndDamagedMediaEndsInAMessage)
     view.show(path("tone.wav"));
     ASSERT_TRUE(main.loop->runUntil([&] { return view.content().has_value(); }));
     EXPECT_TRUE(std::holds_alternative<Preview::Media>(*view.content()));
+    // Without a sound output the view says why Play would bring nothing.
+    const auto* note = view.findChild<QLabel*>("filePreviewSoundNote");
+    const auto* play = view.findChild<QToolButton*>();
+    ASSERT_TRUE(note && play);
+    const bool silent = QMediaDevices::defaultAudioOutput().isNull();
+    EXPECT_EQ(note->isHidden(), !silent);
+    EXPECT_EQ(play->isEnabled(), !silent);
+    if (silent)
+        EXPECT_EQ(note->text(), "No sound output is available, so this sound can't be played.");
     // The player would fall over this one: it never gets it.
     view.show(file("broken.mp4", test::damagedMp4()));
     ASSERT_TRUE(main.loop->runUntil([&] { return std::holds_alternative<Preview::Message>(*view.content()); }));

@@ -4,9 +4,11 @@
 #include "tests/inspector_ui/InspectorUiTestSupport.h"
 #include "tests/results/ResultsTestSupport.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,22 @@ struct TextPreviewTest : test::WidgetsTest {
         return window->statusLabel().isHidden() ? std::string() : window->statusLabel().text().toStdString();
     }
 };
+
+TEST_F(TextPreviewTest, OpenedEmptyItSaysWhereItsTextComesFromUntilAFileShows)
+{
+    EXPECT_EQ(window->textView().placeholderText(),
+              "Select a result in a query window whose inspector is hidden to see its text here.");
+    ASSERT_NO_FATAL_FAILURE(showAndWait(file("empty.txt", ""), {}));
+    EXPECT_EQ(window->textView().placeholderText(), "");
+}
+
+TEST_F(TextPreviewTest, ShownAgainPastTheScreensEdgeItComesInside)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window->window()->move(area.bottomRight() - QPoint(100, 100));
+    TextPreviewWindow::show();
+    EXPECT_TRUE(area.contains(window->window()->frameGeometry()));
+}
 
 TEST_F(TextPreviewTest, TheQuerysWordsAreFoundAndSteppedThroughInTheirOrder)
 {

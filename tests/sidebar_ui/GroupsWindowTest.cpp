@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -98,6 +100,14 @@ TEST_F(GroupsWindowTest, FillingAGroupAndRemovingIt)
     settle();
     EXPECT_EQ(texts(window->groupsList()), QStringList{"Untitled"});
     EXPECT_EQ(window->groupsList()->currentItem()->text(), "Untitled");
+    // The new group's name field is open and has the keys, so Return names it and makes no other group.
+    auto* nameField = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(nameField);
+    nameField->setText("Trips");
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(nameField, &returnKey);
+    settle();
+    EXPECT_EQ(texts(window->groupsList()), QStringList{"Trips"});
 
     // "Add Cache" with no caches: one disabled "none".
     emit window->addMenu()->aboutToShow();
@@ -150,7 +160,7 @@ TEST_F(GroupsWindowTest, FillingAGroupAndRemovingIt)
     button("removeGroup")->click();
     settle();
     EXPECT_EQ(answerer.seen,
-              std::vector<std::string>{"Are you sure you wish to remove the group \"Untitled\"? This cannot be undone."});
+              std::vector<std::string>{"Are you sure you wish to remove the group \"Trips\"? This cannot be undone."});
     EXPECT_TRUE(texts(window->groupsList()).isEmpty());
     EXPECT_TRUE(groups.content.empty());
 }

@@ -1,3 +1,4 @@
+#include "inspector/InspectorViewModel.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
 #include "query/TextSupport.h"
@@ -146,6 +147,20 @@ TEST_F(SearchedWindowTest, ATextThatWouldNotBeSearchedAsTypedIsMarkedAndNamedBut
     // An empty field names no query.
     search("", "");
     EXPECT_EQ(window->windowTitle(), ownTitle);
+}
+
+TEST_F(SearchedWindowTest, TheInspectorLetsGoOfARowANewSearchTookAway)
+{
+    controller().setShowsInspector(true);
+    search("report", "Search complete.");
+    auto& list = *content().resultsOutlineViewVC().resultsOutlineView();
+    runUntil([&] { return list.model()->rowCount() == 2; });
+    list.selectionModel()->select(list.model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const auto& inspector = *controller().inspectorViewModel();
+    EXPECT_TRUE(std::holds_alternative<InspectorViewModel::Item>(inspector.state()));
+    search("notes", "Search complete.");
+    EXPECT_TRUE(std::holds_alternative<InspectorViewModel::Empty>(inspector.state()));
 }
 
 TEST_F(SearchedWindowTest, DownGoesToTheResultsAndTheFindKeyBackToTheQuery)

@@ -200,6 +200,7 @@ TEST_F(SelectionCommandsMenuTest, TheMenuActsOnTheSelectedRowsNotOnARowClickedBe
     EXPECT_FALSE(menu().action(Action::copyPath)->isEnabled());
     clickRow(0);
     EXPECT_EQ(title(Action::ignoreFolder), "Ignore “a.txt”");
+    EXPECT_FALSE(menu().action(Action::addToFavorites)->isVisible()) << "a file is no favourite";
     // The keyboard moves the selection on: the row clicked before is no longer acted on.
     list().selectionModel()->select(list().model()->index(2, 0),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

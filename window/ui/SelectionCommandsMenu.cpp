@@ -143,6 +143,7 @@ void SelectionCommandsMenu::validate()
         const auto state = resultActions_->validate(*item, action->text().toStdString(), true);
         action->setEnabled(state.enabled);
         action->setText(QString::fromStdString(state.title));
+        action->setVisible(state.shown);
     }
 }
 
