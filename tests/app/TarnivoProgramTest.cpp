@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -241,6 +242,21 @@ std::vector<std::string> csvFields(const std::string& line)
             fields.back() += c;
     }
     return fields;
+}
+
+// An export onto a FIFO is refused at once: the program neither freezes nor writes anything there.
+TEST_F(TarnivoProgramTest, AnExportOntoAFifoIsRefusedAtOnce)
+{
+    makeTree();
+    const auto fifo = root.path / "export.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    launch("SetLocation \"Projects\"\n"
+           "Search \"needle\"\n"
+           "WaitForSearchIdle 60\n"
+           "ExportResults \"" + fifo.string() + "\"\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    EXPECT_NE(log().find("not a regular file"), std::string::npos) << log();
+    EXPECT_EQ(endRunning(SIGTERM), 0);
 }
 
 TEST_F(TarnivoProgramTest, AScriptSearchesShowsTheGridAndExportsTheRowsExactly)
