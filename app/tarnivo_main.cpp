@@ -35,6 +35,7 @@
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
+#include "platform/metadata/MetadataIndex.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "platform/recents/RecentlyUsedFiles.h"
 #include "query/ScriptCatalog.h"
@@ -85,11 +86,15 @@ int main(int argc, char** argv)
         // Made here, off until its setting is on; the launch starts it and the quit stops it.
         MediaServer::Services media;
         media.http.advertiser = avahiServiceAdvertiser();
-        // "Recent" knows what was opened lately from the desktop's list of recently used files.
-        media.sources.lastUsedDate =
+        // "Recent" knows what was opened lately from the desktop's list of recently used files and from
+        // its metadata index, when there is one.
+        media.sources.lastUsedDates = {
             [recent = std::make_shared<RecentlyUsedFiles>()](const std::filesystem::path& file) {
                 return recent->lastUsedDate(file);
-            };
+            },
+            [index = MetadataIndex::shared()](const std::filesystem::path& file) {
+                return index->lastUsedDate(file.string());
+            }};
         const auto mediaServer = MediaServer::make(std::move(media));
         auto settings = SettingsWindow::Environment{};
         settings.mediaServer = mediaServer;

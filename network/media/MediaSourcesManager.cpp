@@ -350,9 +350,12 @@ std::vector<std::filesystem::path> MediaSourcesManager::calculateRecentItems(
         if (!date)
             continue;
         modified.emplace_back(&url, *date);
-        if (environment.lastUsedDate)
-            if (const auto last = environment.lastUsedDate(url))
-                used.emplace_back(&url, *last);
+        std::optional<Clock::Date> last;
+        for (const auto& lastUsedDate : environment.lastUsedDates)
+            if (const auto known = lastUsedDate(url); known && (!last || *known > *last))
+                last = known;
+        if (last)
+            used.emplace_back(&url, *last);
     }
     const auto newestFirst = [](const Pair& a, const Pair& b) { return a.second > b.second; };
     std::stable_sort(used.begin(), used.end(), newestFirst);

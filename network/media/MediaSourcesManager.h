@@ -37,8 +37,9 @@ class MediaSourcesManager : public FSEventsWatcherProtocol,
         // The standard store when absent.
         DefaultsStore* defaults = nullptr;
         std::shared_ptr<const Clock> clock = Clock::shared();
-        // When the file was last opened, if anything knows; nothing by default.
-        std::function<std::optional<Clock::Date>(const std::filesystem::path&)> lastUsedDate;
+        // What may know when a file was last opened (the desktop's recent list, its metadata index); the
+        // latest date any of them gives counts. None by default. Called on the build's thread.
+        std::vector<std::function<std::optional<Clock::Date>(const std::filesystem::path&)>> lastUsedDates;
         double watcherLatency = 5.0;
     };
     struct BuildProgress {

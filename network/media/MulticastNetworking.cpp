@@ -8,7 +8,8 @@ namespace tarnivo {
 
 MulticastNetworking::MulticastNetworking(std::string addr, std::uint16_t port, std::optional<std::uint16_t> bindPort)
     : addr(std::move(addr)), port(port), bindPort(bindPort.value_or(port)),
-      listenHandler(std::make_shared<Locked<ListenHandler>>([](const std::string&, const std::string&) {}))
+      listenHandler(
+          std::make_shared<Locked<ListenHandler>>([](const std::string&, const std::string&, unsigned) {}))
 {
 }
 
@@ -23,8 +24,8 @@ void MulticastNetworking::setupSocket()
         if (current)
             return;
         current = UdpSocket::make(
-            [handler = listenHandler](std::string data, std::string from) {
-                handler->value()(data, from);
+            [handler = listenHandler](std::string data, std::string from, unsigned interfaceIndex) {
+                handler->value()(data, from, interfaceIndex);
             },
             [](std::string description) {
                 const std::string line = "\"UDP send error: " + description + "\"\n";

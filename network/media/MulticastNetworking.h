@@ -13,11 +13,12 @@ namespace tarnivo {
 class UdpSocket;
 
 // The UDP endpoint of SSDP: a member of one multicast group that hands every datagram it receives,
-// with the sender's socket address, to one handler on the main queue, and sends to the group or to
-// a given host and port.
+// with the sender's socket address and the receiving interface's index (0: not known), to one handler
+// on the main queue, and sends to the group or to a given host and port.
 class MulticastNetworking {
   public:
-    using ListenHandler = std::function<void(const std::string& data, const std::string& fromAddress)>;
+    using ListenHandler =
+        std::function<void(const std::string& data, const std::string& fromAddress, unsigned interfaceIndex)>;
 
     // Binds `port` unless another `bindPort` is given (0: any free port).
     MulticastNetworking(std::string addr, std::uint16_t port, std::optional<std::uint16_t> bindPort = std::nullopt);

@@ -12,7 +12,8 @@ namespace tarnivo {
 NetworkInterface NetworkInterface::networkInterface(const InterfaceAddress& entry)
 {
     return NetworkInterface{entry.name,    entry.flags,       entry.address,
-                            entry.netmask, entry.destination, numericHost(entry.address)};
+                            entry.netmask, entry.destination, numericHost(entry.address),
+                            entry.index};
 }
 
 bool NetworkInterface::isUpAndRunning() const
@@ -127,11 +128,13 @@ std::optional<NetworkInterface> firstIP4InterfaceProbablyPhysical()
     return firstIP4InterfaceProbablyPhysical(allInterfaces());
 }
 
-bool isOnALocalNetwork(std::string_view address, const std::vector<NetworkInterface>& all)
+bool isOnNetworkOfInterface(std::string_view address, unsigned interfaceIndex,
+                            const std::vector<NetworkInterface>& all)
 {
-    return std::any_of(all.begin(), all.end(), [&](const NetworkInterface& entry) {
-        return entry.isUpAndRunning() && entry.isOnNetwork(address);
-    });
+    return interfaceIndex != 0 && std::any_of(all.begin(), all.end(), [&](const NetworkInterface& entry) {
+               return entry.interfaceIndex == interfaceIndex && entry.isUpAndRunning() &&
+                      entry.isOnNetwork(address);
+           });
 }
 
 std::optional<std::string> numericHostName(std::string_view address)

@@ -19,6 +19,8 @@ struct NetworkInterface {
     // (ifa_dstaddr is a macro of the system's header.)
     std::optional<std::string> ifa_destaddr;
     std::string numericHostName;
+    // The interface's index (0: not known).
+    unsigned interfaceIndex = 0;
 
     static NetworkInterface networkInterface(const InterfaceAddress& entry);
 
@@ -45,9 +47,11 @@ std::vector<NetworkInterface> ip4s(const std::vector<NetworkInterface>& all);
 std::optional<NetworkInterface> firstIP4InterfaceProbablyPhysical(const std::vector<NetworkInterface>& all);
 std::optional<NetworkInterface> firstIP4InterfaceProbablyPhysical();
 
-// Whether a sender's socket address lies on the network of an entry that is up: only such senders are
-// answered, so the server cannot be made to send to a third party elsewhere.
-bool isOnALocalNetwork(std::string_view address, const std::vector<NetworkInterface>& all);
+// Whether a sender's socket address lies on a network of the interface that heard it (an entry of that
+// index that is up): only such senders are answered, so the server cannot be made to send to a third
+// party elsewhere. An interface index of 0 (not known) is never on one.
+bool isOnNetworkOfInterface(std::string_view address, unsigned interfaceIndex,
+                            const std::vector<NetworkInterface>& all);
 
 // A socket address as received from a socket: absent when shorter than 16 bytes, else its numeric
 // host text (empty for other families and on error).

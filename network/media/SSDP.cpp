@@ -196,10 +196,11 @@ void SSDP::publish(std::string uuid, std::string localURL)
     auto network = std::make_shared<MulticastNetworking>(environment.groupAddress, environment.groupPort,
                                                          environment.bindPort);
     network->listen();
-    network->setListenHandler([weak = weak_from_this()](const std::string& data, const std::string& from) {
-        if (const auto self = weak.lock())
-            self->incomingMessage(data, from);
-    });
+    network->setListenHandler(
+        [weak = weak_from_this()](const std::string& data, const std::string& from, unsigned interfaceIndex) {
+            if (const auto self = weak.lock())
+                self->incomingMessage(data, from, interfaceIndex);
+        });
     state.access([&](State& s) {
         s.network = network;
         s.localUUID = std::move(uuid);
@@ -256,7 +257,7 @@ void SSDP::byebye()
     }
 }
 
-void SSDP::incomingMessage(const std::string& data, const std::string& fromAddress)
+void SSDP::incomingMessage(const std::string& data, const std::string& fromAddress, unsigned interfaceIndex)
 {
     const KXProcessResult result = QVHTTPMessage::parse(data);
     if (result.kind != KXProcessResult::Kind::valid || !result.message)
@@ -274,7 +275,7 @@ void SSDP::incomingMessage(const std::string& data, const std::string& fromAddre
     const auto port = NetworkingSupport::port(fromAddress);
     if (!host || host->empty() || !port)
         return;
-    if (!NetworkingSupport::isOnALocalNetwork(fromAddress, environment.interfaces()))
+    if (!NetworkingSupport::isOnNetworkOfInterface(fromAddress, interfaceIndex, environment.interfaces()))
         return;
     printQuoted("UDP Search request From: " + *host + " " + std::to_string(*port));
     for (const auto& message : createSearchResultMessages(current->location, current->uuid))

@@ -77,7 +77,8 @@ class SSDP : public std::enable_shared_from_this<SSDP> {
         std::uint16_t groupPort = 1900;
         // The local port the endpoint binds: the group's port unless set (0: any free port).
         std::optional<std::uint16_t> bindPort;
-        // The machine's interfaces, read at each search: only senders on their networks are answered.
+        // The machine's interfaces, read at each search: only senders on a network of the interface that
+        // heard them are answered.
         std::function<std::vector<NetworkInterface>()> interfaces = [] {
             return NetworkingSupport::allInterfaces();
         };
@@ -91,7 +92,8 @@ class SSDP : public std::enable_shared_from_this<SSDP> {
     void publish(std::string uuid, std::string localURL);
     void stop();
     void byebye();
-    void incomingMessage(const std::string& data, const std::string& fromAddress);
+    // interfaceIndex: the interface that received the datagram (0: not known, never answered).
+    void incomingMessage(const std::string& data, const std::string& fromAddress, unsigned interfaceIndex);
 
     std::shared_ptr<MulticastNetworking> network() const;
     std::optional<std::string> deviceDescriptionLocation() const;

@@ -9,6 +9,10 @@ class NoMetadataIndex : public MetadataIndex {
   public:
     bool hasIndex() const override { return false; }
     std::shared_ptr<MetadataQuery> makeQuery() override;
+    std::optional<MetadataValue> valueOfFile(const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace tarnivo

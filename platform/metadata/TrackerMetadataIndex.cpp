@@ -531,6 +531,51 @@ std::shared_ptr<MetadataQuery> TrackerMetadataIndex::makeQuery()
     return std::make_shared<TrackerMetadataQuery>(impl_);
 }
 
+std::optional<MetadataValue> TrackerMetadataIndex::valueOfFile(const std::string& path,
+                                                               const std::string& attribute)
+{
+    const NepomukMapping* mapping = NepomukMapping::find(attribute);
+    if (!mapping || mapping->subject != NepomukMapping::Subject::file || mapping->isList ||
+        mapping->kind == NepomukMapping::Kind::fileURL)
+        return std::nullopt;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri)
+        return std::nullopt;
+    const std::string url = uri;
+    g_free(uri);
+    // The file's own URL picks the one row, so the store looks it up rather than scanning.
+    const std::string sparql = "SELECT ?v WHERE { ?u a nfo:FileDataObject ; nie:url ~url ; " +
+                               std::string(mapping->path) + " ?v } LIMIT 1";
+    try {
+        return impl_->sync([&]() -> std::optional<MetadataValue> {
+            if (!impl_->connection)
+                return std::nullopt;
+            GError* error = nullptr;
+            TrackerSparqlStatement* statement =
+                tracker_sparql_connection_query_statement(impl_->connection, sparql.c_str(), nullptr, &error);
+            if (!statement) {
+                LogFunc("metadata index lookup failed: " + takeMessage(error));
+                return std::nullopt;
+            }
+            tracker_sparql_statement_bind_string(statement, "url", url.c_str());
+            TrackerSparqlCursor* cursor = tracker_sparql_statement_execute(statement, nullptr, &error);
+            g_object_unref(statement);
+            if (!cursor) {
+                LogFunc("metadata index lookup failed: " + takeMessage(error));
+                return std::nullopt;
+            }
+            std::optional<MetadataValue> value;
+            if (tracker_sparql_cursor_next(cursor, nullptr, &error))
+                value = parseValue(*mapping, tracker_sparql_cursor_get_string(cursor, 0, nullptr));
+            g_clear_error(&error);
+            g_object_unref(cursor);
+            return value;
+        });
+    } catch (const TrackerIndexError&) {
+        return std::nullopt; // the index was closed meanwhile
+    }
+}
+
 void TrackerMetadataIndex::update(const std::string& sparql)
 {
     std::string error = impl_->sync([this, &sparql] {

@@ -32,6 +32,7 @@ class TrackerMetadataIndex final : public MetadataIndex {
     // Waits for the connection attempt of a session index.
     bool hasIndex() const override;
     std::shared_ptr<MetadataQuery> makeQuery() override;
+    std::optional<MetadataValue> valueOfFile(const std::string& path, const std::string& attribute) override;
 
     // Runs a SPARQL update and waits for it (tests fill private stores this way); throws TrackerIndexError.
     void update(const std::string& sparql);

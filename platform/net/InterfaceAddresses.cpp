@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netpacket/packet.h>
@@ -41,6 +42,7 @@ std::vector<InterfaceAddress> interfaceAddresses()
         InterfaceAddress record;
         record.name = entry->ifa_name ? entry->ifa_name : "";
         record.flags = entry->ifa_flags;
+        record.index = if_nametoindex(record.name.c_str());
         record.address = bytesOf(entry->ifa_addr);
         if (entry->ifa_netmask)
             record.netmask = bytesOf(entry->ifa_netmask);

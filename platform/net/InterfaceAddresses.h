@@ -16,6 +16,8 @@ struct InterfaceAddress {
     std::string address;
     std::optional<std::string> netmask;
     std::optional<std::string> destination;
+    // The interface's index, as received datagrams name it; 0 when the system gives none.
+    unsigned index = 0;
 };
 
 // Every entry that has an address, in the system's order; empty when the list cannot be read.

@@ -1,8 +1,14 @@
 #include "platform/net/UdpSocket.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
 
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -24,7 +30,52 @@ struct UdpSocket::Impl {
     ReceiveHandler onReceive;
     SendErrorHandler onSendError;
     std::array<char, 65536> buffer{};
-    asio::ip::udp::endpoint sender;
+
+    // Opens the socket when it is not yet open. Every datagram then says which interface received it.
+    void open(boost::system::error_code& code)
+    {
+        if (socket.is_open())
+            return;
+        socket.open(asio::ip::udp::v4(), code);
+        const int on = 1;
+        if (!code && ::setsockopt(socket.native_handle(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0)
+            code = boost::system::error_code(errno, boost::system::system_category());
+    }
+
+    struct Datagram {
+        std::string data;
+        std::string sender;
+        unsigned interfaceIndex = 0;
+    };
+    // One waiting datagram, without blocking; none when there is none. Under `mutex`.
+    std::optional<Datagram> receive()
+    {
+        if (closed || !socket.is_open())
+            return std::nullopt;
+        sockaddr_in sender{};
+        iovec part{buffer.data(), buffer.size()};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> control{};
+        msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof sender;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        const ssize_t count = ::recvmsg(socket.native_handle(), &message, MSG_DONTWAIT);
+        if (count < 0)
+            return std::nullopt;
+        Datagram datagram{std::string(buffer.data(), static_cast<std::size_t>(count)),
+                          std::string(reinterpret_cast<const char*>(&sender),
+                                      std::min<std::size_t>(message.msg_namelen, sizeof sender))};
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+            if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(header), sizeof info);
+                datagram.interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
+            }
+        return datagram;
+    }
 };
 
 std::shared_ptr<UdpSocket> UdpSocket::make(ReceiveHandler onReceive, SendErrorHandler onSendError)
@@ -48,8 +99,7 @@ bool UdpSocket::bind(std::uint16_t port)
     if (impl->closed)
         return false;
     boost::system::error_code code;
-    if (!impl->socket.is_open())
-        impl->socket.open(asio::ip::udp::v4(), code);
+    impl->open(code);
     if (!code)
         impl->socket.bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), port), code);
     return !code;
@@ -77,33 +127,33 @@ bool UdpSocket::beginReceiving()
     return true;
 }
 
+// Waits for the socket to be readable and reads with recvmsg, which also tells the receiving interface.
 void UdpSocket::receiveNext()
 {
     std::lock_guard lock(impl->mutex);
     if (impl->closed)
         return;
     std::weak_ptr<UdpSocket> weak = weak_from_this();
-    impl->socket.async_receive_from(
-        asio::buffer(impl->buffer), impl->sender, [weak](const boost::system::error_code& code, std::size_t count) {
-            const auto self = weak.lock();
-            if (!self || code == asio::error::operation_aborted)
-                return;
-            if (!code) {
-                std::string datagram;
-                std::string sender;
-                {
-                    std::lock_guard lock(self->impl->mutex);
-                    datagram.assign(self->impl->buffer.data(), count);
-                    sender.assign(reinterpret_cast<const char*>(self->impl->sender.data()), self->impl->sender.size());
-                }
-                MainQueue::post([weak, datagram = std::move(datagram), sender = std::move(sender)]() mutable {
+    impl->socket.async_wait(asio::ip::udp::socket::wait_read, [weak](const boost::system::error_code& code) {
+        const auto self = weak.lock();
+        if (!self || code == asio::error::operation_aborted)
+            return;
+        if (!code) {
+            std::optional<Impl::Datagram> datagram;
+            {
+                std::lock_guard lock(self->impl->mutex);
+                datagram = self->impl->receive();
+            }
+            if (datagram)
+                MainQueue::post([weak, datagram = std::move(*datagram)]() mutable {
                     const auto alive = weak.lock();
                     if (alive && !alive->impl->closed && alive->impl->onReceive)
-                        alive->impl->onReceive(std::move(datagram), std::move(sender));
+                        alive->impl->onReceive(std::move(datagram.data), std::move(datagram.sender),
+                                               datagram.interfaceIndex);
                 });
-            }
-            self->receiveNext();
-        });
+        }
+        self->receiveNext();
+    });
 }
 
 void UdpSocket::reportSendError(std::string description)
@@ -124,8 +174,7 @@ void UdpSocket::send(std::string datagram, const std::string& host, std::uint16_
     std::lock_guard lock(impl->mutex);
     if (impl->closed)
         return;
-    if (!impl->socket.is_open())
-        impl->socket.open(asio::ip::udp::v4(), code);
+    impl->open(code);
     if (code)
         return reportSendError(code.message());
     auto bytes = std::make_shared<std::string>(std::move(datagram));

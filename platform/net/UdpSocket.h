@@ -12,8 +12,10 @@ namespace tarnivo {
 // its handlers on the main queue, and never after close() or once the socket is gone.
 class UdpSocket : public std::enable_shared_from_this<UdpSocket> {
   public:
-    // A datagram and the sender's socket address (a sockaddr_in, as the system gives it).
-    using ReceiveHandler = std::function<void(std::string datagram, std::string senderAddress)>;
+    // A datagram, the sender's socket address (a sockaddr_in, as the system gives it) and the index of
+    // the interface that received it (0 when the system did not say).
+    using ReceiveHandler =
+        std::function<void(std::string datagram, std::string senderAddress, unsigned interfaceIndex)>;
     using SendErrorHandler = std::function<void(std::string description)>;
 
     static std::shared_ptr<UdpSocket> make(ReceiveHandler onReceive, SendErrorHandler onSendError);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/network_media/MediaCatalogTestSupport.h"
 
@@ -179,11 +181,41 @@ TEST_F(MediaSources, RecentItemsByModificationAndUse)
     // A used-today file counts, unless its modification date cannot be read.
     MediaSourcesManager::Environment environment;
     environment.clock = run.clock;
-    environment.lastUsedDate = [&](const std::filesystem::path&) { return std::optional(now); };
+    environment.lastUsedDates = {[&](const std::filesystem::path&) { return std::optional(now); }};
     const auto gone = folder.path / "gone.mp4";
     EXPECT_EQ(MediaSourcesManager::calculateRecentItems({gone}, environment).size(), 0u);
     EXPECT_EQ(names(MediaSourcesManager::calculateRecentItems({many.back(), gone}, environment)),
               (std::vector<std::string>{"old29"}));
+}
+
+// The desktop's recent list and its metadata index may each know when a file was opened: either alone
+// is enough, and where both know, the later date counts.
+TEST_F(MediaSources, RecentItemsTakeTheLaterLastUsedDateOfAnySource)
+{
+    const auto now = run.clock->now();
+    const auto hours = [](int n) { return std::chrono::hours(n); };
+    // changed and old0 to old8 are the ten newest by modification; old9 to old12 are recent only if used.
+    std::vector<std::filesystem::path> files{test::touch(folder.path / "changed")};
+    test::setModified(files.back(), now - hours(48));
+    for (int i = 0; i < 13; ++i) {
+        files.push_back(test::touch(folder.path / ("old" + std::to_string(i))));
+        test::setModified(files.back(), now - hours(24 * (100 + i)));
+    }
+    using Dates = std::map<std::string, Clock::Date>;
+    const Dates recentList{{"old11", now - hours(2)}, {"old10", now - hours(72)}};
+    const Dates index{{"old12", now - hours(1)}, {"old11", now - hours(120)}, {"old10", now - hours(24)}};
+    const auto from = [](const Dates& dates) {
+        return [&dates](const std::filesystem::path& file) -> std::optional<Clock::Date> {
+            const auto found = dates.find(file.filename());
+            return found == dates.end() ? std::nullopt : std::optional(found->second);
+        };
+    };
+    MediaSourcesManager::Environment environment;
+    environment.clock = run.clock;
+    environment.lastUsedDates = {from(recentList), from(index)};
+    EXPECT_EQ(names(MediaSourcesManager::calculateRecentItems(files, environment)),
+              (std::vector<std::string>{"old12", "old11", "old10", "changed", "old0", "old1", "old2", "old3",
+                                        "old4", "old5", "old6", "old7", "old8"}));
 }
 
 TEST_F(MediaSources, SourceFoldersAreStoredAsPathsAndComeBackAsFolders)

@@ -51,10 +51,11 @@ struct SSDPOnLoopback : ::testing::Test {
     test::ScopedRunLoop run;
     test::LoopbackDatagrams group;
     test::LoopbackDatagrams client;
-    static NetworkInterface network(const char* address, const char* mask)
+    static NetworkInterface network(const char* address, const char* mask,
+                                    unsigned index = test::loopbackIndex())
     {
         return NetworkInterface::networkInterface(
-            {"lo", IFF_UP | IFF_RUNNING, test::ipv4(address), test::ipv4(mask), std::nullopt});
+            {"lo", IFF_UP | IFF_RUNNING, test::ipv4(address), test::ipv4(mask), std::nullopt, index});
     }
     // The machine's interfaces as the service sees them, and how often it looked.
     std::vector<NetworkInterface> networks{network("127.0.0.1", "255.0.0.0")};
@@ -99,17 +100,21 @@ TEST_F(SSDPOnLoopback, AnswersASearchWithFiveRepliesAndThenAnnounces)
         EXPECT_EQ(group.received[10 + i], notify("ssdp:byebye", targets[i]));
 }
 
-// Replies go only to senders on the networks of this machine's interfaces, or anyone could aim ten
+// Replies go only to senders on a network of the interface that heard them, or anyone could aim ten
 // datagrams at a third party with one forged search.
-TEST_F(SSDPOnLoopback, AnswersOnlySendersOnTheLocalNetworks)
+TEST_F(SSDPOnLoopback, AnswersOnlySendersOnANetworkOfTheInterfaceThatHeardThem)
 {
     ssdp->publish(uuid, base);
     ASSERT_TRUE(waitFor(0, 5));
-    networks = {network("192.168.1.20", "255.255.255.0"), network("127.0.0.2", "255.255.255.255")};
+    // The sender's network belongs to another interface than the one that heard it.
+    networks = {network("192.168.1.20", "255.255.255.0"), network("127.0.0.2", "255.255.255.255"),
+                network("127.0.0.1", "255.0.0.0", test::loopbackIndex() + 100)};
     client.sendTo(endpointPort(), search("ssdp:all"));
     ASSERT_TRUE(run.loop->runUntil([&] { return looked == 1; }));
     networks = {network("127.0.0.1", "255.255.255.255")};
     client.sendTo(endpointPort(), search("ssdp:all"));
+    // Both searches handled and the second answered: whatever the first caused was sent before byebye.
+    ASSERT_TRUE(run.loop->runUntil([&] { return looked == 2; }));
     ASSERT_TRUE(waitFor(5, 10));
     ssdp->byebye();
     ASSERT_TRUE(waitFor(5, 15));
@@ -117,28 +122,39 @@ TEST_F(SSDPOnLoopback, AnswersOnlySendersOnTheLocalNetworks)
     EXPECT_EQ(group.received[10], notify("ssdp:byebye", targets[0]));
 }
 
-TEST(NetworkingSupport, ASenderIsLocalWhenOnTheNetworkOfAnInterfaceThatIsUp)
+TEST(NetworkingSupport, ASenderIsLocalWhenOnANetworkOfTheInterfaceThatHeardIt)
 {
-    auto entry = [](std::uint32_t flags, const char* address, std::optional<const char*> mask) {
-        return NetworkInterface::networkInterface({"eth0", flags, test::ipv4(address),
+    auto entry = [](unsigned index, std::uint32_t flags, const char* address,
+                    std::optional<const char*> mask) {
+        return NetworkInterface::networkInterface({"eth" + std::to_string(index), flags, test::ipv4(address),
                                                    mask ? std::optional(test::ipv4(*mask)) : std::nullopt,
-                                                   std::nullopt});
+                                                   std::nullopt, index});
     };
     const std::uint32_t up = IFF_UP | IFF_RUNNING;
-    const std::vector<NetworkInterface> table{entry(up, "192.168.1.20", "255.255.255.0"),
-                                              entry(IFF_UP, "10.0.0.1", "255.0.0.0"),
-                                              entry(up, "172.16.0.1", std::nullopt)};
+    const std::vector<NetworkInterface> table{
+        entry(2, up, "192.168.1.20", "255.255.255.0"), entry(2, up, "192.168.9.1", "255.255.255.0"),
+        entry(3, IFF_UP, "10.0.0.1", "255.0.0.0"),     entry(4, up, "172.16.0.1", std::nullopt),
+        entry(5, up, "192.168.5.1", "255.255.255.0"),
+    };
     struct Case {
         std::string sender;
+        unsigned heardOn;
         bool local;
     } cases[] = {
-        {test::ipv4("192.168.1.77", 5000), true}, {test::ipv4("192.168.2.77", 5000), false},
-        {test::ipv4("10.1.2.3", 5000), false},    {test::ipv4("172.16.0.1", 5000), false},
-        {test::ipv6("fe80::1"), false},           {std::string(4, '\0'), false},
+        {test::ipv4("192.168.1.77", 5000), 2, true},
+        {test::ipv4("192.168.9.5", 5000), 2, true},   // the interface's second network
+        {test::ipv4("192.168.1.77", 5000), 5, false}, // another interface's network
+        {test::ipv4("192.168.1.77", 5000), 0, false}, // the interface is not known
+        {test::ipv4("192.168.1.77", 5000), 9, false}, // nor listed
+        {test::ipv4("192.168.2.77", 5000), 2, false},
+        {test::ipv4("10.1.2.3", 5000), 3, false},   // up but not running
+        {test::ipv4("172.16.0.1", 5000), 4, false}, // no netmask
+        {test::ipv6("fe80::1"), 2, false},
+        {std::string(4, '\0'), 2, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NetworkingSupport::isOnALocalNetwork(c.sender, table), c.local)
-            << NetworkingSupport::numericHostName(c.sender).value_or("?");
+        EXPECT_EQ(NetworkingSupport::isOnNetworkOfInterface(c.sender, c.heardOn, table), c.local)
+            << NetworkingSupport::numericHostName(c.sender).value_or("?") << " on " << c.heardOn;
 }
 
 TEST_F(SSDPOnLoopback, IgnoresOtherTargetsMethodsAndPartialDatagrams)
@@ -168,7 +184,7 @@ TEST_F(SSDPOnLoopback, IgnoresOtherTargetsMethodsAndPartialDatagrams)
 TEST_F(SSDPOnLoopback, AnnouncesEveryFiveMinutesFromOneTimer)
 {
     ssdp->byebye();
-    ssdp->incomingMessage(search("ssdp:all"), std::string(16, '\0'));
+    ssdp->incomingMessage(search("ssdp:all"), std::string(16, '\0'), 0);
     ssdp->publish(uuid, base);
     ssdp->publish(uuid, base);
     ASSERT_TRUE(waitFor(0, 10));
@@ -214,10 +230,15 @@ TEST(MulticastNetworking, SendsToTheGroupOrAGivenHostAndHandsOnWhatItReceives)
     MulticastNetworking listening("127.0.0.1", group.port, 0);
     listening.listen();
     std::vector<std::string> heard;
-    listening.setListenHandler([&](const std::string& data, const std::string&) { heard.push_back(data); });
+    unsigned heardOn = 0;
+    listening.setListenHandler([&](const std::string& data, const std::string&, unsigned interfaceIndex) {
+        heard.push_back(data);
+        heardOn = interfaceIndex;
+    });
     fresh.sendTo(listening.localPort().value_or(0), "hello");
     ASSERT_TRUE(run.loop->runUntil([&] { return !heard.empty(); }));
     EXPECT_EQ(heard[0], "hello");
+    EXPECT_EQ(heardOn, test::loopbackIndex());
 }
 
 } // namespace

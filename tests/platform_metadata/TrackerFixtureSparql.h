@@ -45,6 +45,8 @@ struct FixtureFile {
     bool isFolder = false;
     std::string title;
     std::vector<std::string> authors;
+    // When the file was last used; none when empty.
+    std::string accessed;
 };
 
 inline std::string insertFileSparql(const FixtureFile& file, int contentID)
@@ -56,7 +58,9 @@ inline std::string insertFileSparql(const FixtureFile& file, int contentID)
         "INSERT DATA { GRAPH tracker:FileSystem { " + uri + " a nfo:FileDataObject ; nie:url " +
         sparqlLiteral(fixtureFileURI(file.path)) + " ; nfo:fileName " + sparqlLiteral(name) +
         " ; nfo:fileSize " + std::to_string(file.size) + " ; nfo:fileLastModified " +
-        sparqlLiteral(file.modified) + " ; nie:interpretedAs " + content + " . } GRAPH tracker:Documents { " +
+        sparqlLiteral(file.modified) +
+        (file.accessed.empty() ? "" : " ; nfo:fileLastAccessed " + sparqlLiteral(file.accessed)) +
+        " ; nie:interpretedAs " + content + " . } GRAPH tracker:Documents { " +
         content + (file.isFolder ? " a nfo:Folder" : " a nfo:Document") + " ; nie:isStoredAs " + uri;
     if (!file.title.empty())
         sparql += " ; nie:title " + sparqlLiteral(file.title);

@@ -1,5 +1,6 @@
 #include "platform/metadata/TrackerMetadataIndex.h"
 #include "platform/metadata/MetadataPredicateError.h"
+#include "platform/metadata/NoMetadataIndex.h"
 
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -163,6 +164,22 @@ TEST_F(TrackerMetadataIndexTest, ContentAttributesFoldersAndUnmappedAttributes)
         bool isFolderPath = *item->value<std::string>(MetadataAttribute::path) == "/m/Smith folder";
         EXPECT_EQ(item->isFolder(), isFolderPath);
     }
+}
+
+// One file's values, looked up without a live query: none for a file the index does not hold, one
+// without the value, an attribute of the file's content, and without an index.
+TEST_F(TrackerMetadataIndexTest, OneFilesLastUsedDate)
+{
+    index->update(testing::insertFileSparql(
+        {.path = "/media/My Song.mp3", .size = 7, .accessed = "2026-03-05T10:00:00Z"}, nextContent++));
+    add("/media/film.mp4", 1, "2020-01-01T00:00:00Z", false, "Film");
+    EXPECT_EQ(index->lastUsedDate("/media/My Song.mp3"), Clock::Date(std::chrono::seconds(1772704800)));
+    EXPECT_EQ(index->valueOfFile("/media/My Song.mp3", MetadataAttribute::fsSize),
+              MetadataValue(std::int64_t(7)));
+    EXPECT_EQ(index->lastUsedDate("/media/film.mp4"), std::nullopt);
+    EXPECT_EQ(index->lastUsedDate("/media/missing.mp4"), std::nullopt);
+    EXPECT_EQ(index->valueOfFile("/media/film.mp4", "kMDItemTitle"), std::nullopt);
+    EXPECT_EQ(NoMetadataIndex().lastUsedDate("/media/My Song.mp3"), std::nullopt);
 }
 
 TEST_F(TrackerMetadataIndexTest, PathsAndScopes)

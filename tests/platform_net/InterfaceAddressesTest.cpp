@@ -29,15 +29,17 @@ TEST(InterfaceAddresses, NumericHostOfEachFamilyAndLength)
     EXPECT_EQ(socketAddressFamily("x"), 0);
 }
 
-TEST(InterfaceAddresses, ListsTheLoopbackInterface)
+// With the index that received datagrams name, so an address can be matched to the interface that heard.
+TEST(InterfaceAddresses, ListsTheLoopbackInterfaceWithItsIndex)
 {
-    bool sawLoopback = false;
+    std::optional<InterfaceAddress> loopback;
     for (const auto& entry : interfaceAddresses())
         if ((entry.flags & IFF_LOOPBACK) && numericHost(entry.address) == "127.0.0.1")
-            sawLoopback = true;
-    if (!sawLoopback)
+            loopback = entry;
+    if (!loopback)
         GTEST_SKIP() << "no IPv4 loopback interface here";
-    SUCCEED();
+    EXPECT_NE(loopback->index, 0u);
+    EXPECT_EQ(loopback->index, if_nametoindex(loopback->name.c_str()));
 }
 
 } // namespace

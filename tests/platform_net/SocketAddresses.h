@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cstdint>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <string>
 
@@ -23,6 +24,12 @@ inline std::string ipv6(const char* text)
     address.sin6_family = AF_INET6;
     inet_pton(AF_INET6, text, &address.sin6_addr);
     return std::string(reinterpret_cast<const char*>(&address), sizeof address);
+}
+
+// The index of the interface that receives datagrams sent to 127.0.0.1.
+inline unsigned loopbackIndex()
+{
+    return if_nametoindex("lo");
 }
 
 } // namespace tarnivo::test

@@ -8,6 +8,7 @@
 #include "platform/net/UdpSocket.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/platform_net/LoopbackSockets.h"
+#include "tests/platform_net/SocketAddresses.h"
 
 namespace tarnivo {
 namespace {
@@ -46,10 +47,17 @@ TEST(TcpListener, ReportsReadyWithItsPortAndFailsOnATakenPort)
 TEST(UdpSocket, ReceivesWithTheSenderOnTheMainQueueSendsAndFreesItsPortOnClose)
 {
     test::ScopedRunLoop run;
-    std::vector<std::pair<std::string, std::string>> received;
+    struct Received {
+        std::string data, from;
+        unsigned interfaceIndex;
+    };
+    std::vector<Received> received;
     std::vector<std::string> errors;
-    auto socket = UdpSocket::make([&](std::string data, std::string from) { received.emplace_back(data, from); },
-                                  [&](std::string error) { errors.push_back(error); });
+    auto socket = UdpSocket::make(
+        [&](std::string data, std::string from, unsigned interfaceIndex) {
+            received.push_back({data, from, interfaceIndex});
+        },
+        [&](std::string error) { errors.push_back(error); });
     ASSERT_TRUE(socket->bind(0));
     EXPECT_FALSE(socket->joinGroup("127.0.0.1"));
     ASSERT_TRUE(socket->beginReceiving());
@@ -59,8 +67,10 @@ TEST(UdpSocket, ReceivesWithTheSenderOnTheMainQueueSendsAndFreesItsPortOnClose)
     test::LoopbackDatagrams peer;
     peer.sendTo(*port, "hello");
     ASSERT_TRUE(run.loop->runUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received[0].first, "hello");
-    EXPECT_EQ(numericHost(received[0].second), "127.0.0.1");
+    EXPECT_EQ(received[0].data, "hello");
+    EXPECT_EQ(numericHost(received[0].from), "127.0.0.1");
+    ASSERT_NE(test::loopbackIndex(), 0u);
+    EXPECT_EQ(received[0].interfaceIndex, test::loopbackIndex());
 
     socket->send("back", "127.0.0.1", peer.port);
     ASSERT_TRUE(peer.waitFor(1));

@@ -48,6 +48,10 @@ class ScriptedMetadataIndex final : public MetadataIndex {
         queries.push_back(std::make_shared<ScriptedMetadataQuery>());
         return queries.back();
     }
+    std::optional<MetadataValue> valueOfFile(const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
     std::shared_ptr<ScriptedMetadataQuery> last()
     {
         std::lock_guard lock(mutex);
