@@ -2,6 +2,7 @@
 #include "protocol/SearchResult.h"
 #include "results/ResultsCollectionLayout.h"
 #include "results/ui/ResultsCollectionView.h"
+#include "results/ui/ResultsItemModel.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -58,9 +59,14 @@ void BM_GridScrollPaintHundredThousand(benchmark::State& state)
         rows.push_back(std::make_shared<UINode>(r, EnvironmentWindow{}));
     }
     DefaultsStore defaults("");
+    ResultsItemModel items(defaults);
+    DisplayChange change;
+    change.rows = std::make_shared<const std::vector<UINode::Ptr>>(std::move(rows));
+    change.reset = true;
+    items.apply(change);
+    QItemSelectionModel selection(&items);
     ResultsCollectionModel model(defaults);
-    model.reloadKeepingSelection({}, rows);
-    ResultsCollectionView view(model);
+    ResultsCollectionView view(model, items, selection);
     view.resize(1200, 800);
     view.show();
     view.relayout();

@@ -54,6 +54,8 @@ class ResultsCollectionLayout {
     std::vector<std::size_t> itemsIn(const GridRect& rect) const;
     // The frame of an item of the last layout pass; none beyond it.
     std::optional<GridRect> frameOfItem(std::size_t item) const;
+    // The items of the last layout pass.
+    std::size_t itemCount() const { return frames.size(); }
 
   private:
     double cellWidth_ = defaultIconSize, cellHeight_ = defaultIconSize + 30;

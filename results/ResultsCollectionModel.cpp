@@ -4,45 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace tarnivo {
-
-std::vector<std::size_t> ResultsCollectionModel::reloadKeepingSelection(const std::vector<std::size_t>& selected,
-                                                                        std::vector<UINode::Ptr> displayList)
-{
-    std::unordered_set<const UINode*> identities;
-    for (std::size_t item : selected)
-        if (item < displayedItems_.size())
-            identities.insert(displayedItems_[item].get());
-    displayedItems_ = std::move(displayList);
-    std::vector<std::size_t> reselected;
-    if (identities.empty())
-        return reselected;
-    for (std::size_t i = 0; i < displayedItems_.size(); ++i)
-        if (identities.count(displayedItems_[i].get()))
-            reselected.push_back(i);
-    return reselected;
-}
-
-std::vector<UINode::Ptr> ResultsCollectionModel::selectedItems(const std::vector<std::size_t>& selected,
-                                                               const std::vector<UINode::Ptr>& displayList)
-{
-    std::vector<UINode::Ptr> nodes;
-    for (std::size_t item : selected)
-        if (item < displayList.size())
-            nodes.push_back(displayList[item]);
-    return nodes;
-}
-
-std::optional<std::size_t> ResultsCollectionModel::itemOf(const UINode::Ptr& node,
-                                                          const std::vector<UINode::Ptr>& displayList)
-{
-    const auto it = std::find(displayList.begin(), displayList.end(), node);
-    if (!node || it == displayList.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(it - displayList.begin());
-}
 
 ResultsCollectionModel::VisibleReport ResultsCollectionModel::visibleItemsCheck(
     std::vector<std::size_t> visible, const std::vector<UINode::Ptr>& displayList, std::optional<double> windowScale,

@@ -13,25 +13,13 @@ namespace tarnivo {
 
 class DAZDateFormatter;
 
-// What the icon grid decides without widgets: its layout, the selection carried over reloads by node
-// identity, the rows it reports as on screen, the resize anchor, the keys and the selection look.
+// What the icon grid decides without widgets: its layout, the rows it reports as on screen, the resize
+// anchor, the keys and the selection look.
 class ResultsCollectionModel {
   public:
     explicit ResultsCollectionModel(const DefaultsStore& defaults = DefaultsStore::standard()) : layout(defaults) {}
 
     ResultsCollectionLayout layout;
-    // The display list as of the last reload.
-    const std::vector<UINode::Ptr>& displayedItems() const { return displayedItems_; }
-
-    // A reload: the display list becomes `displayList`; answers the items to select so that the same
-    // node objects stay selected wherever they moved. `selected` are the items selected before.
-    std::vector<std::size_t> reloadKeepingSelection(const std::vector<std::size_t>& selected,
-                                                    std::vector<UINode::Ptr> displayList);
-    // The nodes of selected items in the selection's own order; items beyond the list are skipped.
-    static std::vector<UINode::Ptr> selectedItems(const std::vector<std::size_t>& selected,
-                                                  const std::vector<UINode::Ptr>& displayList);
-    // The item of a node, by identity.
-    static std::optional<std::size_t> itemOf(const UINode::Ptr& node, const std::vector<UINode::Ptr>& displayList);
 
     // What the on-screen check reports to the row model.
     struct VisibleReport {
@@ -85,7 +73,6 @@ class ResultsCollectionModel {
     static ImageRef itemImage(const UINode& node, const ImageRef& folderImage, const ImageRef& documentImage);
 
   private:
-    std::vector<UINode::Ptr> displayedItems_;
     std::optional<std::size_t> previousFirstVisibleItem;
 };
 

@@ -23,7 +23,7 @@ class QueryWindowContentViews {
     virtual ~QueryWindowContentViews() = default;
     // The list's rows a command acts on: a clicked row outside the selection alone, else the selection.
     virtual std::vector<UINode::Ptr> listRelevantItems() const = 0;
-    // The grid's selected rows, in the order they were selected.
+    // The grid's selected rows (the selected top-level rows of the list's selection), in row order.
     virtual std::vector<UINode::Ptr> gridSelectedItems() const = 0;
     // The list takes the keyboard focus and selects its first row when none is; nothing without rows.
     virtual void focusResultsList() = 0;

@@ -4,6 +4,7 @@
 #include "results/UINodeIconCache.h"
 #include "results/UINodeModel.h"
 #include "results/ui/QtIconSource.h"
+#include "results/ui/ResultsItemModel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -44,8 +45,9 @@ QFont detailFont(const QWidget& widget)
 
 } // namespace
 
-ResultsCollectionView::ResultsCollectionView(ResultsCollectionModel& model, QWidget* parent)
-    : QAbstractScrollArea(parent), model(model)
+ResultsCollectionView::ResultsCollectionView(ResultsCollectionModel& model, ResultsItemModel& items,
+                                             QItemSelectionModel& selection, QWidget* parent)
+    : QAbstractScrollArea(parent), model(model), items(items), rowSelection(selection)
 {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(false);
@@ -53,17 +55,51 @@ ResultsCollectionView::ResultsCollectionView(ResultsCollectionModel& model, QWid
     documentIcon = UINodeIconCache::shared()->source().iconForFileType("");
 }
 
-void ResultsCollectionView::setSelection(std::vector<std::size_t> items)
+QModelIndex ResultsCollectionView::indexOf(std::size_t item) const
 {
-    selected = std::move(items);
-    selectionAnchor = selected.empty() ? std::nullopt : std::optional(selected.back());
-    viewport()->update();
+    return items.index(static_cast<int>(item), 0);
+}
+
+std::optional<std::size_t> ResultsCollectionView::currentItem() const
+{
+    const QModelIndex current = rowSelection.currentIndex();
+    if (!current.isValid() || current.parent().isValid())
+        return std::nullopt;
+    return static_cast<std::size_t>(current.row());
+}
+
+std::vector<std::size_t> ResultsCollectionView::selection() const
+{
+    std::vector<std::size_t> selected;
+    for (const QModelIndex& index : ResultsItemModel::selectedRows(rowSelection.selection()))
+        if (!index.parent().isValid())
+            selected.push_back(static_cast<std::size_t>(index.row()));
+    return selected;
+}
+
+std::vector<UINode::Ptr> ResultsCollectionView::selectedNodes() const
+{
+    std::vector<UINode::Ptr> nodes;
+    for (std::size_t item : selection())
+        if (auto node = items.sharedNode(indexOf(item)))
+            nodes.push_back(std::move(node));
+    return nodes;
+}
+
+void ResultsCollectionView::setSelection(const std::vector<std::size_t>& chosen)
+{
+    QItemSelection next;
+    for (std::size_t item : chosen)
+        next.select(indexOf(item), indexOf(item));
+    rowSelection.select(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!chosen.empty())
+        rowSelection.setCurrentIndex(indexOf(chosen.back()), QItemSelectionModel::NoUpdate);
 }
 
 void ResultsCollectionView::relayout()
 {
     const QSize size = viewport()->size();
-    model.layout.prepare(model.displayedItems().size(), size.width(), size.height());
+    model.layout.prepare(static_cast<std::size_t>(items.rowCount()), size.width(), size.height());
     verticalScrollBar()->setPageStep(size.height());
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(model.layout.contentHeight()) - size.height()));
     viewport()->update();
@@ -112,8 +148,12 @@ void ResultsCollectionView::paintEvent(QPaintEvent*)
 
 void ResultsCollectionView::paintItem(QPainter& painter, std::size_t item, const GridRect& frame)
 {
-    const auto& node = model.displayedItems().at(item);
-    const bool isSelected = std::find(selected.begin(), selected.end(), item) != selected.end();
+    // Between the parts of a long insertion the rows may be fewer than the items laid out.
+    const QModelIndex index = indexOf(item);
+    const UINode* node = ResultsItemModel::nodeOf(index);
+    if (!node)
+        return;
+    const bool isSelected = rowSelection.isSelected(index);
     const QFontMetricsF nameMetrics(nameFont(*this)), detailMetrics(detailFont(*this));
     const double lineHeight = detailMetrics.height();
     const auto [image, label] = itemParts(frame);
@@ -197,37 +237,34 @@ std::optional<std::size_t> ResultsCollectionView::itemAt(QPoint viewportPoint) c
 
 void ResultsCollectionView::mousePressEvent(QMouseEvent* event)
 {
+    using Flags = QItemSelectionModel;
     pressPosition = event->position().toPoint();
     const auto item = itemAt(pressPosition);
-    auto next = selected;
     if (!item) {
-        next.clear();
-    } else if (event->modifiers() & Qt::ControlModifier) {
-        const auto it = std::find(next.begin(), next.end(), *item);
-        if (it != next.end())
-            next.erase(it);
-        else
-            next.push_back(*item);
-    } else if ((event->modifiers() & Qt::ShiftModifier) && selectionAnchor) {
-        next.clear();
-        for (std::size_t i = std::min(*selectionAnchor, *item); i <= std::max(*selectionAnchor, *item); ++i)
-            next.push_back(i);
-    } else if (std::find(next.begin(), next.end(), *item) == next.end()) {
-        next = {*item};
+        rowSelection.clearSelection();
+        return;
     }
-    const auto anchor = item && !(event->modifiers() & Qt::ShiftModifier) ? item : selectionAnchor;
-    if (next != selected) {
-        setSelection(std::move(next));
-        if (window.selectionDidChange)
-            window.selectionDidChange();
+    const QModelIndex index = indexOf(*item);
+    // Shift selects from the current item, which stays where the range starts.
+    if (const auto anchor = currentItem(); (event->modifiers() & Qt::ShiftModifier) && anchor) {
+        rowSelection.select(
+            QItemSelection(indexOf(std::min(*anchor, *item)), indexOf(std::max(*anchor, *item))),
+            Flags::ClearAndSelect | Flags::Rows);
+        return;
     }
-    selectionAnchor = anchor;
+    if (event->modifiers() & Qt::ControlModifier)
+        rowSelection.select(index, Flags::Toggle | Flags::Rows);
+    else if (!rowSelection.isSelected(index))
+        rowSelection.select(index, Flags::ClearAndSelect | Flags::Rows);
+    rowSelection.setCurrentIndex(index, Flags::NoUpdate);
 }
 
 void ResultsCollectionView::mouseMoveEvent(QMouseEvent* event)
 {
-    if ((event->buttons() & Qt::LeftButton) && !selected.empty() &&
-        (event->position().toPoint() - pressPosition).manhattanLength() >= QApplication::startDragDistance())
+    if ((event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - pressPosition).manhattanLength() >=
+            QApplication::startDragDistance() &&
+        !selection().empty())
         startDrag();
 }
 
@@ -246,7 +283,7 @@ void ResultsCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
 void ResultsCollectionView::startDrag()
 {
     QList<QUrl> urls;
-    for (const auto& node : Model::selectedItems(selected, model.displayedItems()))
+    for (const auto& node : selectedNodes())
         urls.push_back(QUrl::fromLocalFile(QString::fromStdString(node->fileURL)));
     auto* data = new QMimeData;
     data->setUrls(urls);
@@ -272,7 +309,8 @@ void ResultsCollectionView::keyPressEvent(QKeyEvent* event)
         character = 9;
     else if (!event->text().isEmpty())
         character = event->text().toUcs4().value(0);
-    const std::size_t count = model.displayedItems().size();
+    const std::size_t count = model.layout.itemCount();
+    const auto selected = selection();
     const auto key = Model::keyDown(character, arrow, !selected.empty(), count);
     auto call = [](const std::function<void()>& f) {
         if (f)
@@ -285,16 +323,16 @@ void ResultsCollectionView::keyPressEvent(QKeyEvent* event)
     case Model::KeyAction::focusQueryField: call(window.focusQueryField); break;
     case Model::KeyAction::select:
         setSelection({key.item});
-        call(window.selectionDidChange);
         break;
     case Model::KeyAction::standard: {
-        // Arrow navigation from the last selected item; other keys are not the grid's.
+        // Arrow navigation from the current item, else the last selected one; other keys are not the grid's.
         if (arrow == Model::Arrow::none)
             return QAbstractScrollArea::keyPressEvent(event);
         const auto perRow = static_cast<std::ptrdiff_t>(
             model.layout.calcLayout(count, viewport()->width(), viewport()->height()).itemsPerRow);
         const std::ptrdiff_t steps[] = {0, -perRow, perRow, -1, 1};
-        const auto next = static_cast<std::ptrdiff_t>(selected.back()) + steps[static_cast<int>(arrow)];
+        const auto next = static_cast<std::ptrdiff_t>(currentItem().value_or(selected.back())) +
+                          steps[static_cast<int>(arrow)];
         if (next >= 0 && next < static_cast<std::ptrdiff_t>(count)) {
             setSelection({static_cast<std::size_t>(next)});
             const auto frame = *model.layout.frameOfItem(static_cast<std::size_t>(next));
@@ -303,19 +341,28 @@ void ResultsCollectionView::keyPressEvent(QKeyEvent* event)
                 scrollToY(frame.y - ResultsCollectionLayout::inset);
             else if (frame.y + frame.height > visible.y + visible.height)
                 scrollToY(frame.y + frame.height + ResultsCollectionLayout::inset - visible.height);
-            call(window.selectionDidChange);
         }
         break;
     }
     }
 }
 
-ResultsCollectionVC::ResultsCollectionVC(std::weak_ptr<UINodeModel> nodeModel, DefaultsStore& defaults,
+ResultsCollectionVC::ResultsCollectionVC(ResultsItemModel& items, QItemSelectionModel& selection,
+                                         std::weak_ptr<UINodeModel> nodeModel, DefaultsStore& defaults,
                                          QWidget* parent)
-    : QWidget(parent), nodeModel(std::move(nodeModel)), defaults(defaults), collectionModel(defaults),
-      view(new ResultsCollectionView(collectionModel, this)), slider(new QSlider(Qt::Horizontal, this))
+    : QWidget(parent), items(items), nodeModel(std::move(nodeModel)), defaults(defaults),
+      collectionModel(defaults), view(new ResultsCollectionView(collectionModel, items, selection, this)),
+      slider(new QSlider(Qt::Horizontal, this))
 {
     view->window.resultsDoubleClick = [this] { resultsDoubleClickAction(); };
+    connect(&items, &ResultsItemModel::displayApplied, this, &ResultsCollectionVC::displayChanged);
+    // A row's new state, and the selection made here or in the list, show at the next paint.
+    connect(&items, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first) {
+        if (!first.parent().isValid())
+            view->viewport()->update();
+    });
+    connect(&selection, &QItemSelectionModel::selectionChanged, view->viewport(),
+            qOverload<>(&QWidget::update));
     slider->setRange(minimumIconSize, maximumIconSize);
     slider->setValue(static_cast<int>(collectionModel.layout.cellWidth()));
     slider->setFixedWidth(120);
@@ -352,13 +399,13 @@ void ResultsCollectionVC::pinSizeSliderToVisibleArea()
     slider->raise();
 }
 
-void ResultsCollectionVC::displayChanged(const DisplayChange& change)
+void ResultsCollectionVC::displayChanged(bool morePartsFollow)
 {
     // The parts of a long insertion are laid out once, after the last: each layout reloads the grid.
-    if (change.morePartsFollow)
+    if (morePartsFollow)
         return;
     const auto model = nodeModel.lock();
-    slider->setVisible(model && !model->displayItems().empty());
+    slider->setVisible(items.rowCount() > 0);
     if (isHidden()) {
         displayStale = true;
         return;
@@ -369,17 +416,9 @@ void ResultsCollectionVC::displayChanged(const DisplayChange& change)
     scheduleVisibleItemsCheck();
 }
 
-void ResultsCollectionVC::reloadNode(const UINode::Ptr& node)
-{
-    if (ResultsCollectionModel::itemOf(node, collectionModel.displayedItems()))
-        view->viewport()->update();
-}
-
 void ResultsCollectionVC::reloadDataKeepingSelection()
 {
-    const auto model = nodeModel.lock();
-    view->setSelection(collectionModel.reloadKeepingSelection(
-        view->selection(), model ? model->displayItems() : std::vector<UINode::Ptr>{}));
+    // The selection is the item model's: it moved with the rows already.
     view->relayout();
 }
 
@@ -411,15 +450,13 @@ void ResultsCollectionVC::visibleItemsCheck()
 
 std::vector<UINode::Ptr> ResultsCollectionVC::selectedItems() const
 {
-    const auto model = nodeModel.lock();
-    return model ? ResultsCollectionModel::selectedItems(view->selection(), model->displayItems())
-                 : std::vector<UINode::Ptr>{};
+    return view->selectedNodes();
 }
 
 void ResultsCollectionVC::makeFirstResponseAndSelectItem()
 {
     view->setFocus();
-    if (view->selection().empty() && !collectionModel.displayedItems().empty())
+    if (view->selection().empty() && collectionModel.layout.itemCount() > 0)
         view->setSelection({0});
 }
 

@@ -2,9 +2,10 @@
 
 #include "core/DefaultsStore.h"
 #include "results/ResultsCollectionModel.h"
-#include "results/UINodeModelDelegate.h"
+#include "results/UINode.h"
 
 #include <QAbstractScrollArea>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
@@ -16,29 +17,35 @@
 
 namespace tarnivo {
 
+class ResultsItemModel;
 class UINodeModel;
 
-// The icon grid: one item per row of the display list, laid out by the model's layout, painting
-// each item's image (the thumbnail, else the large icon, else a placeholder), its name with the
-// selection's pill and four lines of detail. Keys, clicks and drags as the model decides.
+// The icon grid: one item per top-level row of the results' item model, laid out by the model's layout,
+// painting each item's image (the thumbnail, else the large icon, else a placeholder), its name with the
+// selection's pill and four lines of detail. Keys, clicks and drags as the model decides. Its selection
+// is the rows' one selection model, which the list shows too; the list's open rows' children are not
+// the grid's items.
 class ResultsCollectionView final : public QAbstractScrollArea {
     Q_OBJECT
   public:
     // What the grid asks of its window (the controller takes the double click).
     struct Window {
         std::function<void()> resultsDoubleClick;
-        std::function<void()> selectionDidChange;
         std::function<void()> toggleQuickLook;
         std::function<void()> focusQueryField;
     };
 
-    ResultsCollectionView(ResultsCollectionModel& model, QWidget* parent = nullptr);
+    ResultsCollectionView(ResultsCollectionModel& model, ResultsItemModel& items,
+                          QItemSelectionModel& selection, QWidget* parent = nullptr);
 
     Window window;
     // The context menu over the selected items (a right click selects the item under it first).
     void setMenu(QMenu* menu) { contextMenu = menu; }
-    const std::vector<std::size_t>& selection() const { return selected; }
-    void setSelection(std::vector<std::size_t> items);
+    // The selected items, in item order.
+    std::vector<std::size_t> selection() const;
+    std::vector<UINode::Ptr> selectedNodes() const;
+    // Selects those items alone; the last becomes the current item, where the arrows and Shift start.
+    void setSelection(const std::vector<std::size_t>& items);
     // Lays the items out again for the viewport and repaints.
     void relayout();
     // The visible part of the grid in the layout's coordinates.
@@ -68,36 +75,39 @@ class ResultsCollectionView final : public QAbstractScrollArea {
 
   private:
     std::optional<std::size_t> itemAt(QPoint viewportPoint) const;
+    QModelIndex indexOf(std::size_t item) const;
+    // The current row when it is an item.
+    std::optional<std::size_t> currentItem() const;
     void paintItem(QPainter& painter, std::size_t item, const GridRect& frame);
     void startDrag();
 
     ResultsCollectionModel& model;
-    std::vector<std::size_t> selected; // in the order the user selected them
-    std::optional<std::size_t> selectionAnchor;
+    ResultsItemModel& items;
+    QItemSelectionModel& rowSelection;
     QPoint pressPosition;
     ImageRef documentIcon;
     QPointer<QMenu> contextMenu;
 };
 
-// The grid's controller: the view, the floating size slider, the reload that keeps the selection and
-// the on-screen check (0.2 s after the first request of a burst) that reports rows to the row model.
-class ResultsCollectionVC final : public QWidget, public UINodeModelDelegate {
+// The grid's controller: the view, the floating size slider, the layout after each change of the item
+// model's rows (their selection moves with them) and the on-screen check (0.2 s after the first request
+// of a burst) that reports rows to the row model.
+class ResultsCollectionVC final : public QWidget {
     Q_OBJECT
   public:
     static constexpr int minimumIconSize = 32;
     static constexpr int maximumIconSize = 512;
 
-    ResultsCollectionVC(std::weak_ptr<UINodeModel> nodeModel, DefaultsStore& defaults = DefaultsStore::standard(),
-                        QWidget* parent = nullptr);
+    // `items` and `selection`: the results list's, which outlive the grid.
+    ResultsCollectionVC(ResultsItemModel& items, QItemSelectionModel& selection,
+                        std::weak_ptr<UINodeModel> nodeModel,
+                        DefaultsStore& defaults = DefaultsStore::standard(), QWidget* parent = nullptr);
 
     ResultsCollectionView& collectionView() { return *view; }
     QSlider& sizeSlider() { return *slider; }
     ResultsCollectionModel& model() { return collectionModel; }
 
-    // The grid reads the new list whole, once it is shown when it is hidden; its selection follows the
-    // node objects.
-    void displayChanged(const DisplayChange& change) override;
-    void reloadNode(const UINode::Ptr& node) override;
+    // The grid lays the rows out again, once it is shown when it is hidden.
     void reloadDataKeepingSelection();
     void scheduleVisibleItemsCheck();
     void recheckVisibleItemsAfterSearch();
@@ -117,17 +127,19 @@ class ResultsCollectionVC final : public QWidget, public UINodeModelDelegate {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void displayChanged(bool morePartsFollow);
     void sizeSliderAction(int value);
     void visibleItemsCheck();
     void pinSizeSliderToVisibleArea();
 
+    ResultsItemModel& items;
     std::weak_ptr<UINodeModel> nodeModel;
     DefaultsStore& defaults;
     ResultsCollectionModel collectionModel;
     ResultsCollectionView* view;
     QSlider* slider;
     QTimer checkTimer;
-    // The model's list changed while the grid was hidden: a long list's changes are the list view's then.
+    // The rows changed while the grid was hidden: a long list's changes are the list view's then.
     bool displayStale = false;
 };
 

@@ -44,6 +44,19 @@ std::uint8_t ResultsItemModel::traitsOf(const UINode& node, UINode::Kind kind)
     return std::uint8_t((node.canShowChildren(kind) ? expandable : 0) | (isMessage ? 0 : draggable));
 }
 
+std::vector<QModelIndex> ResultsItemModel::selectedRows(const QItemSelection& selection)
+{
+    // Rows are selected whole, so each range's rows are selected rows; asking the selection model
+    // row by row would test every range for every row.
+    std::vector<QModelIndex> rows;
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(range.model()->index(row, 0, range.parent()));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 // MARK: Changes of the top-level rows
 
 void ResultsItemModel::apply(const DisplayChange& change)
@@ -58,14 +71,15 @@ void ResultsItemModel::apply(const DisplayChange& change)
         shownChildren.clear();
         parentOf.clear();
         endResetModel();
-        return;
+    } else {
+        // The list that goes keeps its rows alive until every signal about them has been sent.
+        const auto old = std::exchange(list, change.rows);
+        removeRows(change.removed);
+        if (!change.keptOrder.empty() || !change.replaced.empty())
+            reorderRows(change);
+        insertRows(change);
     }
-    // The list that goes keeps its rows alive until every signal about them has been sent.
-    const auto old = std::exchange(list, change.rows);
-    removeRows(change.removed);
-    if (!change.keptOrder.empty() || !change.replaced.empty())
-        reorderRows(change);
-    insertRows(change);
+    emit displayApplied(change.morePartsFollow);
 }
 
 void ResultsItemModel::removeRows(const std::vector<std::uint32_t>& removed)

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QItemSelection>
 #include <QPersistentModelIndex>
 
 #include <cstdint>
@@ -58,7 +59,10 @@ class ResultsItemModel final : public QAbstractItemModel {
     enum RowTrait : std::uint8_t { expandable = 1, draggable = 2 };
     static std::uint8_t traitsOf(const UINode& node, UINode::Kind kind);
 
+    // Ends with displayApplied().
     void apply(const DisplayChange& change);
+    // The first-column indexes of a selection of whole rows, each once, ordered by row.
+    static std::vector<QModelIndex> selectedRows(const QItemSelection& selection);
     QModelIndex indexOf(const UINode& node, int column = 0) const;
     // The row's children as now loaded in the node become the shown rows under it.
     void showChildren(const QModelIndex& index);
@@ -84,6 +88,11 @@ class ResultsItemModel final : public QAbstractItemModel {
 
     // More runs of inserted rows than this reach the views as one change of layout.
     static constexpr std::size_t scatteredRuns = 64;
+
+  signals:
+    // A change of the top-level rows is in, after its row signals; a view that lays all of them out
+    // at once may wait while more parts of an insertion follow.
+    void displayApplied(bool morePartsFollow);
 
   private:
     struct Row {

@@ -76,6 +76,11 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
     headerView = new TableHeaderCellWithDot(view);
     view->setHeader(headerView);
     view->setModel(items);
+    // One selection over the rows, for the list and the window's icon grid alike.
+    rowSelection = new QItemSelectionModel(items, this);
+    QItemSelectionModel* own = view->selectionModel();
+    view->setSelectionModel(rowSelection);
+    delete own;
     cellDelegate = new ResultsCellDelegate(scales_, defaults, this);
     view->setItemDelegate(cellDelegate);
     view->setUniformRowHeights(true);
@@ -104,7 +109,7 @@ ResultsOutlineViewVC::ResultsOutlineViewVC(QWidget* parent, DefaultsStore& defau
     };
     connect(view, &QTreeView::expanded, this, &ResultsOutlineViewVC::expanded);
     connect(view, &QTreeView::collapsed, this, &ResultsOutlineViewVC::collapsed);
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(rowSelection, &QItemSelectionModel::selectionChanged, this,
             &ResultsOutlineViewVC::selectionChanged);
     // A reset drops the selection without a selection signal; those who follow it hear of it here.
     connect(items, &QAbstractItemModel::modelReset, this, [this] {
@@ -268,7 +273,7 @@ void ResultsOutlineViewVC::applyAnchor(const RestoreAnchor& anchor)
         if (const QModelIndex index = rowOf(url); index.isValid())
             selection.select(index, index.siblingAtColumn(lastColumn));
     if (!selection.isEmpty())
-        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        rowSelection->select(selection, QItemSelectionModel::ClearAndSelect);
     if (anchor.firstVisibleURL)
         if (const QModelIndex index = rowOf(*anchor.firstVisibleURL); index.isValid())
             scrollToTop(index);
@@ -285,8 +290,8 @@ void ResultsOutlineViewVC::restore(const std::optional<std::string>& firstVisibl
             scrollToTop(index);
     if (lastSelectedRow)
         if (const QModelIndex index = rowNamed(*lastSelectedRow); index.isValid())
-            view->selectionModel()->select(QItemSelection(index, index.siblingAtColumn(lastColumn)),
-                                           QItemSelectionModel::ClearAndSelect);
+            rowSelection->select(QItemSelection(index, index.siblingAtColumn(lastColumn)),
+                                 QItemSelectionModel::ClearAndSelect);
 }
 
 // MARK: Selection
@@ -296,24 +301,11 @@ UINode::Ptr ResultsOutlineViewVC::clickedItem() const
     return items->sharedNode(view->clickedIndex);
 }
 
-std::vector<QModelIndex> ResultsOutlineViewVC::selectedRowIndexes() const
-{
-    // Rows are selected whole, so each range's rows are selected rows; asking the selection model
-    // row by row would test every range for every row.
-    std::vector<QModelIndex> rows;
-    for (const QItemSelectionRange& range : view->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(items->index(row, 0, range.parent()));
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
 std::vector<UINode::Ptr> ResultsOutlineViewVC::allSelectedNodes() const
 {
     // Row order: the rows' paths of row numbers from the top, whatever order they were selected in.
     std::vector<std::pair<std::vector<int>, UINode::Ptr>> found;
-    for (const QModelIndex& index : selectedRowIndexes())
+    for (const QModelIndex& index : ResultsItemModel::selectedRows(rowSelection->selection()))
         if (auto node = items->sharedNode(index)) {
             std::vector<int> path;
             for (QModelIndex i = index; i.isValid(); i = i.parent())
@@ -346,7 +338,7 @@ std::size_t ResultsOutlineViewVC::numberOfItems() const
 void ResultsOutlineViewVC::selectionChanged()
 {
     std::map<const UINode*, UINode::Ptr> now;
-    for (const QModelIndex& index : selectedRowIndexes())
+    for (const QModelIndex& index : ResultsItemModel::selectedRows(rowSelection->selection()))
         if (auto node = items->sharedNode(index))
             now.emplace(node.get(), std::move(node));
     for (const auto& [key, node] : lastSelectedNodes)

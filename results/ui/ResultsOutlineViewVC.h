@@ -21,6 +21,7 @@
 #include <vector>
 
 class QAction;
+class QItemSelectionModel;
 class QKeyEvent;
 
 namespace tarnivo {
@@ -63,6 +64,8 @@ class ResultsOutlineViewVC final : public QObject {
 
     ResultsOutlineView* resultsOutlineView() const;
     ResultsItemModel& itemModel() const { return *items; }
+    // The rows' one selection, which the window's icon grid shares; told to the delegate.
+    QItemSelectionModel& selectionModel() const { return *rowSelection; }
 
     void setModel(const std::shared_ptr<UINodeModel>& model);
     std::shared_ptr<UINodeModel> nodeModel() const { return model.lock(); }
@@ -130,7 +133,6 @@ class ResultsOutlineViewVC final : public QObject {
     void preferencesChanged();
     // The first row shown, top to bottom, whose item matches.
     QModelIndex firstShownRow(const std::function<bool(const UINode&)>& matches) const;
-    std::vector<QModelIndex> selectedRowIndexes() const;
     void scrollToTop(const QModelIndex& index);
 
     DefaultsStore& defaults;
@@ -145,6 +147,7 @@ class ResultsOutlineViewVC final : public QObject {
     // calls back into it), unless the area took it first.
     QPointer<ResultsOutlineView> view;
     ResultsItemModel* items = nullptr;
+    QItemSelectionModel* rowSelection = nullptr;
     TableHeaderCellWithDot* headerView = nullptr;
     ResultScales scales_;
     ResultsCellDelegate* cellDelegate = nullptr;

@@ -63,24 +63,9 @@ TEST(ResultsCollectionLayout, Geometry)
     EXPECT_EQ(ResultsCollectionLayout(*negative).cellWidth(), 128);
 }
 
-TEST(ResultsCollectionModel, SelectionFollowsTheNodesAcrossReloads)
+TEST(ResultsCollectionModel, ReturnOpensTheOnlyRow)
 {
-    auto defaults = test::memoryDefaults();
-    Model model(*defaults);
-    const auto list = rows(5);
-    EXPECT_TRUE(model.reloadKeepingSelection({}, list).empty());
-    // Rows 1 and 3 selected; new results arrive in front and row 3 goes.
-    const auto fresh = rows(2, "/r/new");
-    const std::vector<UINode::Ptr> next{fresh[0], list[0], fresh[1], list[1], list[2], list[4]};
-    EXPECT_EQ(model.reloadKeepingSelection({1, 3, 99}, next), (std::vector<std::size_t>{3}));
-    EXPECT_EQ(model.displayedItems(), next);
-    // A row equal by path but another object is another row.
-    const std::vector<UINode::Ptr> rebuilt = rows(5);
-    EXPECT_TRUE(model.reloadKeepingSelection({1}, rebuilt).empty());
-
-    EXPECT_EQ(Model::selectedItems({4, 0, 7}, list), (std::vector<UINode::Ptr>{list[4], list[0]}));
-    EXPECT_EQ(Model::itemOf(list[2], list), 2u);
-    EXPECT_EQ(Model::itemOf(fresh[0], list), std::nullopt);
+    const auto list = rows(2);
     EXPECT_EQ(Model::nodeOpenedByReturn({list[0]}), list[0]);
     EXPECT_EQ(Model::nodeOpenedByReturn({list[0], list[1]}), nullptr);
     EXPECT_EQ(Model::nodeOpenedByReturn({}), nullptr);

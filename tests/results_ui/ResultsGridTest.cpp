@@ -2,10 +2,14 @@
 #include "core/ui/QtMainQueue.h"
 #include "results/ui/QtIconSource.h"
 #include "results/ui/ResultsCollectionView.h"
+#include "results/ui/ResultsItemModel.h"
+#include "results/ui/ResultsOutlineView.h"
+#include "results/ui/ResultsOutlineViewVC.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "tests/results/ResultsTestSupport.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace tarnivo::test {
 namespace {
@@ -16,14 +20,17 @@ struct GridFixture : WidgetsTest {
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::nullopt, *defaults);
         QtIconSource::install(); // the placeholders
-        grid = std::make_shared<ResultsCollectionVC>(model, *defaults);
-        model->addDelegate(grid);
+        list = std::make_unique<ResultsOutlineViewVC>(nullptr, *defaults);
+        list->setModel(model);
+        grid = std::make_unique<ResultsCollectionVC>(list->itemModel(), list->selectionModel(), model,
+                                                     *defaults);
         grid->resize(600, 400);
         grid->show();
     }
     ~GridFixture() override
     {
         grid.reset();
+        list.reset();
         model->stop();
         MainQueue::unbind();
         UINodeIconCache::install(std::make_shared<CountingIconSource>());
@@ -42,9 +49,22 @@ struct GridFixture : WidgetsTest {
     }
     void show(std::vector<UINode::Ptr> rows)
     {
-        const auto count = rows.size();
-        model->showResults(std::move(rows), nullptr);
-        runUntil([&] { return grid->model().displayedItems().size() == count; });
+        bool shown = false;
+        model->showResults(std::move(rows), [&] { shown = true; });
+        runUntil([&] { return shown; });
+    }
+    std::size_t itemOf(const UINode::Ptr& node) const
+    {
+        return static_cast<std::size_t>(list->itemModel().indexOf(*node).row());
+    }
+    void click(const UINode::Ptr& node, Qt::KeyboardModifiers modifiers)
+    {
+        auto& view = grid->collectionView();
+        const QPointF at = view.itemParts(*grid->model().layout.frameOfItem(itemOf(node))).image.center() -
+                           QPointF(0, view.visibleBounds().y);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, modifiers);
+        QApplication::sendEvent(view.viewport(), &press);
     }
     QColor pixel(const QImage& shot, double x, double y) const
     {
@@ -54,7 +74,8 @@ struct GridFixture : WidgetsTest {
     // Cells of 128 points: four a row in the window.
     std::unique_ptr<DefaultsStore> defaults = memoryDefaults({{"iconSizeSlider", 128.0}});
     std::shared_ptr<UINodeModel> model = UINodeModel::create({defaults.get(), [] { return false; }});
-    std::shared_ptr<ResultsCollectionVC> grid;
+    std::unique_ptr<ResultsOutlineViewVC> list; // the rows' and their selection's owner
+    std::unique_ptr<ResultsCollectionVC> grid;
 };
 
 TEST_F(GridFixture, PaintsThumbnailsNamesAndTheSelectionWhereTheLayoutPutsThem)
@@ -63,8 +84,6 @@ TEST_F(GridFixture, PaintsThumbnailsNamesAndTheSelectionWhereTheLayoutPutsThem)
                plain = rowWithThumbnail("plain.txt", std::nullopt);
     show({red, blue, plain});
     auto& view = grid->collectionView();
-    const auto& items = grid->model().displayedItems();
-    auto itemOf = [&](const UINode::Ptr& node) { return *ResultsCollectionModel::itemOf(node, items); };
     view.setSelection({itemOf(blue)});
     const QImage shot = view.viewport()->grab().toImage();
     const auto& layout = grid->model().layout;
@@ -111,9 +130,9 @@ TEST_F(GridFixture, AHiddenGridReadsTheListWhenItIsShown)
     bool shown = false;
     model->showResults({row(result("/grid/a")), row(result("/grid/b"))}, [&] { shown = true; });
     runUntil([&] { return shown; });
-    EXPECT_TRUE(grid->model().displayedItems().empty());
+    EXPECT_EQ(grid->model().layout.itemCount(), 0u);
     grid->show();
-    EXPECT_EQ(names(grid->model().displayedItems()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(grid->model().layout.itemCount(), 2u);
 }
 
 TEST_F(GridFixture, ALongInsertionIsLaidOutAfterItsLastPart)
@@ -123,7 +142,7 @@ TEST_F(GridFixture, ALongInsertionIsLaidOutAfterItsLastPart)
         void displayChanged(const DisplayChange& change) override
         {
             held.push_back(change.morePartsFollow);
-            shown.push_back(grid.displayedItems().size());
+            shown.push_back(grid.layout.itemCount());
         }
         void reloadNode(const UINode::Ptr&) override {}
         const ResultsCollectionModel& grid;
@@ -131,7 +150,7 @@ TEST_F(GridFixture, ALongInsertionIsLaidOutAfterItsLastPart)
         std::vector<std::size_t> shown;
     };
     show({row(result("/grid/first"))});
-    const auto watcher = std::make_shared<Watcher>(grid->model()); // told after the grid
+    const auto watcher = std::make_shared<Watcher>(grid->model()); // told after the list's rows
     model->addDelegate(watcher);
     std::vector<UINode::Ptr> rows;
     const std::size_t total = 2 * UINodeModel::displayPartRows + 5;
@@ -147,7 +166,7 @@ TEST_F(GridFixture, TheSizeSliderSitsAtTheTopRightOfTheVisibleAreaOnceShown)
 {
     // Sized while hidden, as a window's results area sizes the grid it does not show yet.
     QWidget area;
-    ResultsCollectionVC hidden(model, *defaults, &area);
+    ResultsCollectionVC hidden(list->itemModel(), list->selectionModel(), model, *defaults, &area);
     hidden.resize(600, 400);
     area.resize(600, 400);
     area.show();
@@ -178,6 +197,53 @@ TEST_F(GridFixture, SelectionKeysAndTheOnScreenReport)
 
     // The rows on screen reach the row model.
     runUntil([&] { return model->lastVisibleNodes.size() == 3; });
+}
+
+TEST_F(GridFixture, TheGridAndTheListShowOneSelectionThatMovesWithTheRows)
+{
+    const auto a = rowWithThumbnail("a.png", std::nullopt), b = rowWithThumbnail("b.png", std::nullopt),
+               c = rowWithThumbnail("c.png", std::nullopt), d = rowWithThumbnail("d.png", std::nullopt);
+    show({a, b, c, d});
+    auto& tree = *list->resultsOutlineView();
+    // Rows selected in the list are the grid's selection.
+    for (const auto& node : {d, b})
+        tree.selectionModel()->select(list->itemModel().indexOf(*node),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid->selectedItems(), (std::vector<UINode::Ptr>{b, d}));
+
+    // Clicks in the grid select the list's rows, and the rows know it.
+    const struct {
+        UINode::Ptr node;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<UINode::Ptr> selected;
+    } clicks[] = {
+        {a, Qt::ControlModifier, {a, b, d}}, {d, Qt::ControlModifier, {a, b}},
+        {b, Qt::NoModifier, {a, b}},       // a selected item stays with the others, for a drag
+        {d, Qt::ShiftModifier, {b, c, d}}, // from the item clicked last
+        {c, Qt::NoModifier, {b, c, d}},      {a, Qt::NoModifier, {a}},
+    };
+    for (const auto& step : clicks) {
+        SCOPED_TRACE(step.node->displayName());
+        click(step.node, step.modifiers);
+        EXPECT_EQ(grid->selectedItems(), step.selected);
+        EXPECT_EQ(list->allSelectedNodes(), step.selected);
+        for (const auto& node : {a, b, c, d})
+            EXPECT_EQ(node->isSelected,
+                      std::find(step.selected.begin(), step.selected.end(), node) != step.selected.end());
+    }
+
+    // New rows in front and selected rows gone: what stays selected is where its row went, in both.
+    const auto first = rowWithThumbnail("0.png", std::nullopt), e = rowWithThumbnail("e.png", std::nullopt);
+    click(d, Qt::ShiftModifier);
+    click(b, Qt::ControlModifier);
+    ASSERT_EQ(grid->selectedItems(), (std::vector<UINode::Ptr>{a, c, d}));
+    show({first, b, c, e});
+    EXPECT_EQ(grid->collectionView().selection(), std::vector<std::size_t>{2});
+    EXPECT_EQ(names(list->allSelectedNodes()), std::vector<std::string>{"c.png"});
+    // The arrows go on from the item clicked last, which moved with its row.
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(&grid->collectionView(), &left);
+    EXPECT_EQ(names(list->allSelectedNodes()), std::vector<std::string>{"0.png"});
 }
 
 } // namespace

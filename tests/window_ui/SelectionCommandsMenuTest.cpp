@@ -2,6 +2,7 @@
 
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "inspector/InspectorViewModel.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
 #include "inspector/ui/PreviewPanel.h"
 #include "platform/desktop/ui/Workspace.h"
@@ -91,6 +92,42 @@ TEST_F(SelectionCommandsMenuTest, TheCopyKeyCopiesTheSelectedRowsOfTheListAndOfT
     grid.setSelection({2});
     pressCopyKey(grid);
     EXPECT_EQ(copiedFiles(), std::vector<std::string>{(tree / "c.txt").string()});
+}
+
+TEST_F(SelectionCommandsMenuTest, TheSelectionGoesWithTheViewStyleAndTheCommandsAndTheInspectorActOnIt)
+{
+    auto& hub = *window->windowContentController();
+    hub.setShowsInspector(true);
+    const auto& inspector = *hub.inspectorViewModel();
+    const std::string a = (tree / "a.txt").string(), b = (tree / "b.txt").string(),
+                      c = (tree / "c.txt").string();
+    // Two rows selected in the list are the grid's selection once it shows.
+    QItemSelection rows;
+    for (const int row : {0, 2})
+        rows.select(list().model()->index(row, 0), list().model()->index(row, 0));
+    list().selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    hub.search().showLargeIcons();
+    auto& grid = window->windowContent().resultsCollectionVC().collectionView();
+    const auto& layout = window->windowContent().resultsCollectionVC().model().layout;
+    runUntil([&] { return grid.isVisible() && layout.frameOfItem(2).has_value(); });
+    EXPECT_EQ(grid.selection(), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(hub.relevantFiles(), (std::vector<std::string>{a, c}));
+    EXPECT_TRUE(std::holds_alternative<InspectorViewModel::Multiple>(inspector.state()));
+    pressCopyKey(grid);
+    EXPECT_EQ(copiedFiles(), (std::vector<std::string>{a, c}));
+
+    // A click in the grid selects the row alone, for the inspector and in the list shown next.
+    const QPointF at =
+        grid.itemParts(*layout.frameOfItem(1)).image.center() - QPointF(0, grid.visibleBounds().y);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at.toPoint());
+    ASSERT_TRUE(std::holds_alternative<InspectorViewModel::Item>(inspector.state()));
+    EXPECT_EQ(std::get<InspectorViewModel::Item>(inspector.state()).url, b);
+    hub.search().showResultsTable();
+    runUntil([&] { return list().isVisible(); });
+    EXPECT_EQ(hub.relevantFiles(), std::vector<std::string>{b});
+    EXPECT_TRUE(list().selectionModel()->isRowSelected(1));
+    pressCopyKey(list());
+    EXPECT_EQ(copiedFiles(), std::vector<std::string>{b});
 }
 
 TEST_F(SelectionCommandsMenuTest, ARightClickOnAGridItemSelectsItAndOpensTheMenuOverIt)

@@ -126,7 +126,8 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     resultsArea->addWidget(noResultsView);
     list = std::make_unique<ResultsOutlineViewVC>(resultsArea, defaults);
     resultsArea->addWidget(list->resultsOutlineView());
-    grid = std::make_shared<ResultsCollectionVC>(controller_->nodeModel(), defaults, resultsArea);
+    grid = std::make_unique<ResultsCollectionVC>(list->itemModel(), list->selectionModel(),
+                                                 controller_->nodeModel(), defaults, resultsArea);
     resultsArea->addWidget(grid.get());
     setUpGrid();
     column->addWidget(resultsArea, 1);
@@ -220,7 +221,6 @@ void QueryWindowContent::showQuickLookPanel()
 void QueryWindowContent::setUpGrid()
 {
     auto& view = grid->collectionView();
-    view.window.selectionDidChange = [this] { selectionDidChange(); };
     view.window.toggleQuickLook = [this] { showQuickLookPanel(); };
     view.window.focusQueryField = [this] { controller_->selectSearchField(); };
     // With nothing selected, a double click or Return is the window's Return: in the grid, its own.
@@ -230,7 +230,6 @@ void QueryWindowContent::setUpGrid()
     grid->closeSearchWindowAfterOpeningIfPreferred = [this] {
         controller_->closeSearchWindowAfterOpeningIfPreferred();
     };
-    controller_->nodeModel()->addDelegate(grid);
 }
 
 void QueryWindowContent::addSelectionCommands(ResultActions::Services actions)

@@ -127,7 +127,7 @@ class QueryWindowContent final : public QWidget,
 
   private:
     void resultsViewChanged();
-    // The grid's clicks, keys and selection reach the window's hub.
+    // The grid's clicks and keys reach the window's hub; its selection is the list's.
     void setUpGrid();
     // The list's context menu of what acts on its rows, and its keys.
     void addSelectionCommands(ResultActions::Services actions);
@@ -143,8 +143,8 @@ class QueryWindowContent final : public QWidget,
     QWidget* noResultsView = nullptr;
     SearchArgumentsPopUp* criteriaPopUp = nullptr;
     std::unique_ptr<ResultsOutlineViewVC> list;
-    // The row model tells it through a weak reference; it goes before the results area does.
-    std::shared_ptr<ResultsCollectionVC> grid;
+    // Over the list's rows and selection: it goes before the list does.
+    std::unique_ptr<ResultsCollectionVC> grid;
     PathBarView* pathBar_ = nullptr;
     BrowsePlacardView* placard = nullptr;
     ProgressStatusView* status = nullptr;
