@@ -5,6 +5,7 @@
 #include "results/ui/QtIconSource.h"
 #include "results/ui/ResultsCellDelegate.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST_F(CellPaintingTest, RowsTakeTheListTextSize)
 }
 
 // A content match's lines are rows under its file that paint their text, the command's words marked, also
-// when selected.
+// when selected; the text starts in the name column, not in the columns before it.
 TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
 {
     auto r = test::result((folder.path / "Budget family 555.csv").string());
@@ -135,6 +136,10 @@ TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
     EXPECT_EQ(list->itemModel().parent(line), parent);
     const QRect area = view().visualRect(line).united(view().visualRect(line.siblingAtColumn(int(Column::name))));
     ASSERT_GT(area.top(), view().visualRect(parent).top());
+    view().setColumnHidden(int(Column::rank), false);
+    view().header()->moveSection(view().header()->visualIndex(int(Column::rank)), 0);
+    const int nameColumn = view().columnViewportPosition(int(Column::name));
+    ASSERT_GT(nameColumn, 0) << "a column before the name";
     // Dark letters in the row, and the marked word on the highlight colour, selected or not.
     const QColor highlight = view().palette().color(QPalette::Highlight);
     for (const bool selected : {false, true}) {
@@ -143,13 +148,19 @@ TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
         const QImage shot = view().viewport()->grab().toImage();
         const QRect row(0, area.top(), view().viewport()->width(), area.height());
         const QRgb background = shot.pixel(row.right() - 1, row.center().y());
-        int letters = 0;
+        int letters = 0, firstLetter = row.right();
         for (int y = row.top(); y <= row.bottom(); ++y)
             for (int x = row.left(); x < row.right(); ++x)
-                letters += shot.pixel(x, y) != background;
+                if (shot.pixel(x, y) != background) {
+                    ++letters;
+                    firstLetter = std::min(firstLetter, x);
+                }
         EXPECT_GT(letters, 50) << selected;
-        if (!selected)
+        // Selected, the row's edge carries the selection's frame.
+        if (!selected) {
+            EXPECT_GE(firstLetter, nameColumn);
             EXPECT_TRUE(anyPixel(shot, row, highlight));
+        }
     }
 }
 
