@@ -223,7 +223,11 @@ void ResultsCellDelegate::paintSize(QPainter& painter, const QStyleOptionViewIte
 {
     const QRect cell = option.rect;
     const std::uint64_t size = index.data(ResultsItemModel::totalSizeRole).toULongLong();
-    const auto bar = ResultCells::sizeBarRect(cell.width(), cell.height(), size, scales.highestSize);
+    // The longest size texts the file-style count writes, with the text's margins.
+    const QFontMetricsF metrics(listFont(option));
+    const double textRoom =
+        std::max(metrics.horizontalAdvance("999 bytes"), metrics.horizontalAdvance("999.99 GB")) + 6;
+    const auto bar = ResultCells::sizeBarRect(cell.width(), cell.height(), size, scales.highestSize, textRoom);
     QStyleOptionViewItem textOption = option;
     if (bar)
         textOption.rect.setWidth(int(bar->x) - 6);

@@ -43,6 +43,8 @@ struct CellPaintingTest : test::ListFixture {
 
 TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
 {
+    // Small letters: the size texts leave the bar its usual start.
+    defaults->set("listTextSize", 9);
     auto small = file("small", 1), big = file("big", 2'000'000'000);
     for (auto& node : {small, big}) {
         auto changes = node->dynamic();
@@ -68,6 +70,43 @@ TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
     // A 1-byte file keeps a 2-point bar in the first tier.
     EXPECT_TRUE(anyPixel(shot, QRect(x + 68, smallRow.center().y(), 2, 1), least));
     EXPECT_FALSE(anyPixel(shot, QRect(x + 75, smallRow.top(), 100, smallRow.height()), least));
+}
+
+// However large the list's text, a size is written whole before its bar.
+TEST_F(CellPaintingTest, SizeTextsAreWholeBeforeTheBar)
+{
+    defaults->set("listTextSize", 18);
+    auto small = file("small", 222), big = file("big", 2'000'000'000);
+    for (auto& node : {small, big}) {
+        auto changes = node->dynamic();
+        changes.totalSize = node == small ? 222 : 2'000'000'000;
+        node->changed(changes);
+    }
+    model->showResults({small, big}, nullptr);
+    runUntil([&] { return list->itemModel().rowCount() == 2 && list->scales().highestSize == 2'000'000'000u; });
+    ASSERT_EQ(list->itemModel().indexOf(*small, int(Column::size)).data().toString(), "222 bytes");
+    view().setColumnWidth(int(Column::size), 200);
+    const QImage shot = grab();
+    const QRect cell = view().visualRect(list->itemModel().indexOf(*small, int(Column::size)));
+    QFont font = view().font();
+    font.setPixelSize(18);
+    const int textEnd = cell.left() + 3 + QFontMetrics(font).horizontalAdvance("222 bytes");
+    const QRgb background = shot.pixel(cell.right() - 1, cell.top() + 1);
+    // The text's last letter ends where the whole text would, and the bar begins after it.
+    int lastLetter = cell.left(), firstBar = cell.right();
+    const QRgb bar = ResultsCellDelegate::tierColor(0).rgb();
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (shot.pixelColor(x, y).rgb() == bar)
+                firstBar = std::min(firstBar, x);
+    // The bar's rounded edge is no letter.
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x < firstBar - 2; ++x)
+            if (shot.pixel(x, y) != background)
+                lastLetter = std::max(lastLetter, x);
+    EXPECT_GE(lastLetter, textEnd - 3);
+    EXPECT_LT(firstBar, cell.right()) << "a bar";
+    EXPECT_GT(firstBar, textEnd);
 }
 
 TEST_F(CellPaintingTest, MarkedWordsAndStrikeThrough)
