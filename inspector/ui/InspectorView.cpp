@@ -160,7 +160,7 @@ InspectorView::InspectorView(std::shared_ptr<InspectorViewModel> model, QWidget*
     multiple->setSpacing(8);
     multiple->addStretch();
     auto* symbol = new QLabel;
-    symbol->setPixmap(Images::loadSymbol("doc.on.doc", "edit-copy").pixmap(48));
+    symbol->setPixmap(Images::loadSymbol("doc.on.doc").pixmap(48));
     multiple->addWidget(symbol, 0, Qt::AlignHCenter);
     multipleCount = heading("");
     multiple->addWidget(multipleCount, 0, Qt::AlignHCenter);
@@ -378,7 +378,7 @@ QWidget* InspectorView::hashesSection()
             line->addWidget(secondary(QString::fromStdString(row.label)), 1);
             auto* copy = new QToolButton;
             copy->setAutoRaise(true);
-            copy->setIcon(Images::loadSymbol("doc.on.doc", "edit-copy"));
+            copy->setIcon(Images::loadSymbol("doc.on.doc"));
             const QString help = QString::fromStdString("Copy " + row.label);
             copy->setToolTip(help);
             copy->setAccessibleName(help);
