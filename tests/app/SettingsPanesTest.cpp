@@ -75,7 +75,8 @@ TEST_F(SettingsPanesTest, TheTextsNameWhatALinuxDesktopHas)
                      texts.push_back(control.title);
                  return texts;
              }())
-            for (const char* word : {"menu bar", "control-click", "Spotlight", "Finder"})
+            for (const char* word :
+                 {"menu bar", "control-click", "Option-click", "Spotlight", "Finder", "Quick Look", "\u2318"})
                 EXPECT_EQ(text.find(word), std::string::npos) << pane.title << ": " << text;
 }
 
