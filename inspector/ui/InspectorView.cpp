@@ -391,6 +391,7 @@ QWidget* InspectorView::hashesSection()
             auto* value = new WrappingText(QString::fromStdString(row.value));
             value->setFont(font);
             value->setObjectName("hash" + QString::fromStdString(row.label));
+            value->setAccessibleName(QString::fromStdString(row.label));
             column->addWidget(value);
         }
     }
