@@ -4,9 +4,11 @@
 
 #include "core/DefaultsStore.h"
 #include "core/ui/Images.h"
+#include "core/ui/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -22,7 +24,11 @@ namespace {
 
 QPixmap tinted(const WhatsNew::Feature& feature, int side)
 {
-    QPixmap pixmap = Images::loadSymbol(feature.symbol, feature.themeName).pixmap(side, side);
+    // The program's own single-colour drawing: a theme's coloured icon would tint into a blot.
+    QIcon icon = Images::bundledImage(feature.symbol);
+    if (icon.isNull())
+        icon = Images::loadSymbol(feature.symbol);
+    QPixmap pixmap = icon.pixmap(side, side);
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), QColor::fromRgb(feature.color));
@@ -58,15 +64,13 @@ QWidget* featureRow(const WhatsNew::Feature& feature)
 const std::vector<WhatsNew::Feature>& WhatsNew::features()
 {
     static const std::vector<Feature> list{
-        {"square.stack.3d.up", "drive-multidisk", "Caches",
+        {"square.stack.3d.up", "Caches",
          "New caching database. Caches are now faster to build and often smaller.", 0xAF52DE},
-        {"photo.artframe", "image-x-generic", "Icon view", "Previews for many new file types in the icon view.",
-         0x34C759},
-        {"gearshift.layout.sixspeed", "preferences-desktop", "Icon view",
-         "Improvements to icon view layout and behaviour.", 0x007AFF},
-        {"text.page.badge.magnifyingglass", "edit-find", "HTML", "Much faster searching of HTML files.", 0xFF3B30},
-        {"gear", "preferences-system", "Settings", "New UI for Settings panels: General, Caching, Sidebar and Columns.",
-         0xFF9500},
+        {"photo.artframe", "Icon view", "Previews for many new file types in the icon view.", 0x34C759},
+        {"gearshift.layout.sixspeed", "Icon view", "Improvements to icon view layout and behaviour.",
+         0x007AFF},
+        {"text.page.badge.magnifyingglass", "HTML", "Much faster searching of HTML files.", 0xFF3B30},
+        {"gear", "Settings", "New UI for Settings panels: General, Caching, Sidebar and Columns.", 0xFF9500},
     };
     return list;
 }
@@ -95,9 +99,46 @@ WhatsNew* WhatsNew::offer(QWidget& window, DefaultsStore& defaults)
     return sheet;
 }
 
+void WhatsNew::keyPressEvent(QKeyEvent* event)
+{
+    QWidget* field = parentWidget()->focusWidget();
+    const bool typed = !event->text().isEmpty() && event->text().front().isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!field || !typed) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   ushort(event->count()));
+    QCoreApplication::sendEvent(field, &copy);
+}
+
+bool WhatsNew::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        place();
+    return QDialog::eventFilter(watched, event);
+}
+
+void WhatsNew::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    place();
+}
+
+void WhatsNew::place()
+{
+    const QRect window = parentWidget()->geometry();
+    move(window.center().x() - frameGeometry().width() / 2, window.top());
+    WindowFrame::keepOnScreen(*this);
+}
+
 WhatsNew::WhatsNew(QWidget& window) : QDialog(&window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The window is still being placed when it asks: the sheet follows it.
+    window.installEventFilter(this);
     setWindowModality(Qt::WindowModal);
     setWindowTitle("What's New");
     std::optional<int> screenHeight;

@@ -19,8 +19,7 @@ class WhatsNew final : public QDialog {
     static constexpr const char* newsKey = "NewsUpdate";
 
     struct Feature {
-        const char* symbol;
-        const char* themeName; // the icon theme's stand-in for the symbol
+        const char* symbol; // a picture of the program's own, drawn in `color`
         const char* title;
         const char* text;
         std::uint32_t color; // 0xRRGGBB
@@ -38,8 +37,17 @@ class WhatsNew final : public QDialog {
     // Opens the sheet on `window` when showNews says so; the sheet deletes itself when dismissed.
     static WhatsNew* offer(QWidget& window, DefaultsStore& defaults);
 
+  protected:
+    // Text typed at the sheet goes to the window's focused field: the sheet has no field of its own, and
+    // a user who starts typing a query on a first launch loses nothing.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
   private:
     explicit WhatsNew(QWidget& window);
+    // On the window's top edge, centred, as the window moves; within the screen.
+    void place();
 };
 
 } // namespace tarnivo

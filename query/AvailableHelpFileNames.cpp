@@ -24,7 +24,7 @@ std::string helpFileName(AvailableHelpFileNames document)
                                                         "Show App",
                                                         "Show Invisible Items",
                                                         "File Size Approximately",
-                                                        "Spotlight",
+                                                        "File Index",
                                                         "Kind",
                                                         "Text Content",
                                                         "Scripts",

@@ -17,13 +17,15 @@ DateStyles dateStylesForWidth(double width)
     return {S::shortStyle, S::none};
 }
 
-std::optional<BarRect> sizeBarRect(double width, double height, std::uint64_t totalSize, std::uint64_t highestSize)
+std::optional<BarRect> sizeBarRect(double width, double height, std::uint64_t totalSize, std::uint64_t highestSize,
+                                   double textRoom)
 {
-    const double barWidth = width - 74;
+    const double x = std::max(textRoom, 62.0) + 6;
+    const double barWidth = width - x - 6;
     if (barWidth < 30 || totalSize == 0 || highestSize < 2)
         return std::nullopt;
     const double h = std::max(height - 6, 4.0);
-    return BarRect{68, (height - h) / 2, barWidth, h};
+    return BarRect{x, (height - h) / 2, barWidth, h};
 }
 
 double sizeBarFraction(std::uint64_t totalSize, std::uint64_t highestSize)

@@ -18,13 +18,15 @@ struct DateStyles {
 };
 DateStyles dateStylesForWidth(double width);
 
-// The size bar of a cell `width` × `height`: from x = 68, 6 points short of the trailing edge, at
-// least 30 wide; none for an empty row or a list whose largest size is below 2 bytes.
+// The size bar of a cell `width` × `height`: 6 points after the size text's room (62 points, or
+// `textRoom` where the list's font needs more for the longest size text), 6 points short of the
+// trailing edge, at least 30 wide; none for an empty row or a list whose largest size is below 2 bytes.
 struct BarRect {
     double x, y, width, height;
     bool operator==(const BarRect&) const = default;
 };
-std::optional<BarRect> sizeBarRect(double width, double height, std::uint64_t totalSize, std::uint64_t highestSize);
+std::optional<BarRect> sizeBarRect(double width, double height, std::uint64_t totalSize, std::uint64_t highestSize,
+                                   double textRoom = 62);
 // The filled part of the bar, 0…1 on a steep logarithmic scale.
 double sizeBarFraction(std::uint64_t totalSize, std::uint64_t highestSize);
 // The filled width, never below 2 points.

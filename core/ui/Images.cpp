@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 33> table{{
+constexpr std::array<SymbolEntry, 35> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -48,6 +48,8 @@ constexpr std::array<SymbolEntry, 33> table{{
     {"calendar", "x-office-calendar", "calendar"},
     {"calendar.day.timeline.left", "x-office-calendar", "calendar"},
     {"doc", "text-x-generic", "doc"},
+    {"doc.on.doc", "edit-copy", "doc.on.doc"},
+    {"number", "", "number"},
     {"rectangle.3.group", "", "rectangle.3.group"},
     {"trash", "user-trash", "trash"},
     {"plus", "list-add", "plus"},

@@ -85,7 +85,7 @@ UINode::Ptr HoverPreviewView::pointedRow(const ResultsOutlineView& list, QPoint 
     const QModelIndex first = at.siblingAtColumn(0);
     const QModelIndex name =
         first.data(ResultsItemModel::wideRowRole).toBool() ? first : at.siblingAtColumn(int(Column::name));
-    const auto parts = ResultsCellDelegate::nameParts(name, list.visualRect(name), list.font());
+    const auto parts = ResultsCellDelegate::nameParts(name, list.visualRect(name), list.font(), &list);
     if (!parts.text.contains(pointer) && !parts.icon.contains(pointer))
         return nullptr;
     return node(name);

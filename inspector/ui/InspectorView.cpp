@@ -4,6 +4,7 @@
 #include "inspector/ui/FilePeekView.h"
 #include "platform/desktop/ui/Workspace.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -15,8 +16,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tarnivo {
 
@@ -50,6 +54,29 @@ QLabel* selectable(const QString& text)
     return label;
 }
 
+// Selectable text that breaks anywhere (a digest has no place to break), as tall as its lines: a
+// label would keep it on one line, wider than the column.
+class WrappingText final : public QTextEdit {
+  public:
+    explicit WrappingText(const QString& text)
+    {
+        setPlainText(text);
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF& size) { setFixedHeight(int(std::ceil(size.height()))); });
+    }
+    QSize sizeHint() const override { return {0, height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QFrame* divider()
 {
     auto* line = new QFrame;
@@ -67,7 +94,7 @@ QPushButton* link(const QString& title)
     return button;
 }
 
-// The column's pages scroll; sideways only for what can't wrap (the longer digests).
+// The column's pages scroll; sideways only for what can't wrap.
 QScrollArea* scrolling(QWidget* content)
 {
     auto* area = new QScrollArea;
@@ -133,7 +160,7 @@ InspectorView::InspectorView(std::shared_ptr<InspectorViewModel> model, QWidget*
     multiple->setSpacing(8);
     multiple->addStretch();
     auto* symbol = new QLabel;
-    symbol->setPixmap(Images::loadSymbol("doc.on.doc", "edit-copy").pixmap(48));
+    symbol->setPixmap(Images::loadSymbol("doc.on.doc").pixmap(48));
     multiple->addWidget(symbol, 0, Qt::AlignHCenter);
     multipleCount = heading("");
     multiple->addWidget(multipleCount, 0, Qt::AlignHCenter);
@@ -351,7 +378,7 @@ QWidget* InspectorView::hashesSection()
             line->addWidget(secondary(QString::fromStdString(row.label)), 1);
             auto* copy = new QToolButton;
             copy->setAutoRaise(true);
-            copy->setIcon(Images::loadSymbol("doc.on.doc", "edit-copy"));
+            copy->setIcon(Images::loadSymbol("doc.on.doc"));
             const QString help = QString::fromStdString("Copy " + row.label);
             copy->setToolTip(help);
             copy->setAccessibleName(help);
@@ -361,9 +388,10 @@ QWidget* InspectorView::hashesSection()
             });
             line->addWidget(copy);
             column->addLayout(line);
-            auto* value = selectable(QString::fromStdString(row.value));
+            auto* value = new WrappingText(QString::fromStdString(row.value));
             value->setFont(font);
             value->setObjectName("hash" + QString::fromStdString(row.label));
+            value->setAccessibleName(QString::fromStdString(row.label));
             column->addWidget(value);
         }
     }

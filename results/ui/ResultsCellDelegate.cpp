@@ -7,9 +7,11 @@
 #include "results/ui/ResultsItemModel.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QTreeView>
 
 #include <cmath>
 
@@ -152,12 +154,22 @@ void ResultsCellDelegate::paintStyledText(QPainter& painter, const QRect& rect, 
 }
 
 ResultsCellDelegate::NameParts ResultsCellDelegate::nameParts(const QModelIndex& index, const QRect& cell,
-                                                              const QFont& font)
+                                                              const QFont& font, const QTreeView* tree)
 {
     NameParts parts;
-    // A wide row's first cell spans it, its text from the row's start.
-    parts.area = index.data(ResultsItemModel::wideRowRole).toBool() ? cell.adjusted(3, 0, 0, 0) : cell;
-    if (!index.data(ResultsItemModel::wideRowRole).toBool()) {
+    const bool wide = index.data(ResultsItemModel::wideRowRole).toBool();
+    parts.area = wide ? cell.adjusted(3, 0, 0, 0) : cell;
+    // A wide row's first cell spans the row, from before the name column: its text starts in the name
+    // column, where the names of its level start.
+    if (wide && tree) {
+        int level = tree->rootIsDecorated() ? 1 : 0;
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            ++level;
+        const int nameStart =
+            tree->header()->sectionViewportPosition(tree->treePosition()) + level * tree->indentation();
+        parts.area.setLeft(std::max(parts.area.left(), nameStart));
+    }
+    if (!wide) {
         const int side = 16;
         parts.icon =
             QRect(parts.area.left() + 2, parts.area.top() + (parts.area.height() - side) / 2, side, side);
@@ -176,7 +188,8 @@ void ResultsCellDelegate::paintName(QPainter& painter, const QStyleOptionViewIte
                                     const QModelIndex& index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
-    const NameParts parts = nameParts(index, option.rect, painter.font());
+    const NameParts parts =
+        nameParts(index, option.rect, painter.font(), qobject_cast<const QTreeView*>(option.widget));
     if (!parts.icon.isNull()) {
         const int side = parts.icon.width();
         const QRect& iconRect = parts.icon;
@@ -210,7 +223,11 @@ void ResultsCellDelegate::paintSize(QPainter& painter, const QStyleOptionViewIte
 {
     const QRect cell = option.rect;
     const std::uint64_t size = index.data(ResultsItemModel::totalSizeRole).toULongLong();
-    const auto bar = ResultCells::sizeBarRect(cell.width(), cell.height(), size, scales.highestSize);
+    // The longest size texts the file-style count writes, with the text's margins.
+    const QFontMetricsF metrics(listFont(option));
+    const double textRoom =
+        std::max(metrics.horizontalAdvance("999 bytes"), metrics.horizontalAdvance("999.99 GB")) + 6;
+    const auto bar = ResultCells::sizeBarRect(cell.width(), cell.height(), size, scales.highestSize, textRoom);
     QStyleOptionViewItem textOption = option;
     if (bar)
         textOption.rect.setWidth(int(bar->x) - 6);

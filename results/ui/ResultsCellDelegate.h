@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QTreeView;
+
 namespace tarnivo {
 
 // The scales the size and rank bars are drawn against, kept by the list controller.
@@ -58,11 +60,12 @@ class ResultsCellDelegate final : public QStyledItemDelegate {
                                 bool selected);
 
     // Where a name cell shows its icon (none on a wide row), lays out its text, and the text itself
-    // ends: what the pointer rests on for a hover preview.
+    // ends: what the pointer rests on for a hover preview. `tree` is the list the cell is in.
     struct NameParts {
         QRect icon, area, text;
     };
-    static NameParts nameParts(const QModelIndex& index, const QRect& cell, const QFont& font);
+    static NameParts nameParts(const QModelIndex& index, const QRect& cell, const QFont& font,
+                               const QTreeView* tree);
 
   private:
     void paintName(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -12,7 +12,7 @@ class SpotlightMetadataSearch final
   public:
     static constexpr const char* text = "metadata";
     static constexpr const char* commandName = "spotlightMetadata";
-    static constexpr RowLayout row = {"Spotlight metadata contains", "", 0, 300};
+    static constexpr RowLayout row = {"File index metadata contains", "", 0, 300};
     static constexpr bool keepsCase = false;
 
     explicit SpotlightMetadataSearch(std::string contentString)

@@ -12,7 +12,7 @@ class SpotlightUserQueryCommand final
   public:
     static constexpr const char* text = "spotlight";
     static constexpr const char* commandName = "spotlightUserQuery";
-    static constexpr RowLayout row = {"Spotlight query", "", 0, 0};
+    static constexpr RowLayout row = {"File index query", "", 0, 0};
     static constexpr bool keepsCase = true;
 
     explicit SpotlightUserQueryCommand(std::string contentString)

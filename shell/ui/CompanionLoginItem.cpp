@@ -4,6 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 
+#include <csignal>
+
 #include "core/GuruMeditation.h"
 #include "core/LogFunc.h"
 #include "core/Preferences.h"
@@ -30,20 +32,22 @@ bool isInBuildTree(const std::filesystem::path& program)
 }
 
 void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store,
-                                              const std::filesystem::path& program)
+                                              const std::filesystem::path& program,
+                                              const QDBusConnection& bus)
 {
     const bool wanted = Preferences::boolValue(Preferences::Keys::bringToFrontHotKey, store) ||
                         Preferences::boolValue(Preferences::Keys::showInMenuBar, store);
-    // Registering a login item starts it at once as well.
+    // A login item runs while it is registered: registering starts it, unregistering ends it.
     if (wanted)
-        startCompanion(program);
+        startCompanion(program, bus);
+    else
+        quitCompanion(bus);
     // A build's programs move and vanish with the build: the desktop would start a stale path at login.
     setLaunchAtLogin(wanted && !isInBuildTree(program), program);
 }
 
-void startCompanion(const std::filesystem::path& program)
+void startCompanion(const std::filesystem::path& program, const QDBusConnection& bus)
 {
-    auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || bus.interface()->isServiceRegistered(identifier).value())
         return;
     std::error_code error;
@@ -59,6 +63,17 @@ void startCompanion(const std::filesystem::path& program)
     process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached())
         LogFunc("the companion could not be started: " + process.errorString().toStdString());
+}
+
+void quitCompanion(const QDBusConnection& bus)
+{
+    if (!bus.isConnected())
+        return;
+    const QDBusReply<uint> pid = bus.interface()->servicePid(identifier);
+    if (!pid.isValid() || pid.value() == 0)
+        return;
+    if (kill(pid_t(pid.value()), SIGTERM) != 0)
+        LogFunc("the companion (process " + std::to_string(pid.value()) + ") could not be ended");
 }
 
 void setLaunchAtLogin(bool launchAtLogin, const std::filesystem::path& program)

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <QDBusConnection>
+
 #include "core/DefaultsStore.h"
 
 namespace tarnivo::CompanionLoginItem {
@@ -17,14 +19,17 @@ bool isInBuildTree(const std::filesystem::path& program);
 
 // Keeps the companion among the programs started at login exactly while "bringToFrontHotKey" or
 // "showInMenuBar" is on, and never a program of a build folder; while wanted it also runs now, wherever
-// it lies. Main thread.
+// it lies, and once neither is on the running one ends. Main thread.
 void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store = DefaultsStore::standard(),
-                                              const std::filesystem::path& program = helperProgram());
+                                              const std::filesystem::path& program = helperProgram(),
+                                              const QDBusConnection& bus = QDBusConnection::sessionBus());
 
 // Starts the companion unless one runs already (it holds `identifier` on the session bus). Nothing
 // without a session bus, where a companion could neither be found again nor reach the application; a
 // program that is not there is logged.
-void startCompanion(const std::filesystem::path& program);
+void startCompanion(const std::filesystem::path& program, const QDBusConnection& bus);
+// Ends the companion that holds `identifier` on the bus; nothing when none does.
+void quitCompanion(const QDBusConnection& bus);
 
 // Registers (true) or unregisters the companion. A failure is logged; a failure to register also
 // shows the error alert.

@@ -1,7 +1,14 @@
 #include "app/SettingsPanes.h"
 #include "companion/CompanionSettings.h"
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
+
+#include <sys/wait.h>
+
+#include <QDBusConnectionInterface>
 
 #include <gtest/gtest.h>
 
@@ -9,8 +16,12 @@
 #include "core/Preferences.h"
 #include "network/peer/NetworkRequestKeys.h"
 #include "network/peer/TarnivoNetworking.h"
-#include "tests/platform_secret/PrivateSecretStore.h"
+#include "shell/ui/CompanionLoginItem.h"
+#include "tests/core/ProcessTestSupport.h"
+#include "tests/core/SafetyLimit.h"
 #include "tests/core/TempFolder.h"
+#include "tests/core_ui/AlertTestSupport.h"
+#include "tests/platform_secret/PrivateSecretStore.h"
 
 namespace tarnivo::Settings {
 namespace {
@@ -75,7 +86,8 @@ TEST_F(SettingsPanesTest, TheTextsNameWhatALinuxDesktopHas)
                      texts.push_back(control.title);
                  return texts;
              }())
-            for (const char* word : {"menu bar", "control-click", "Spotlight", "Finder"})
+            for (const char* word :
+                 {"menu bar", "control-click", "Option-click", "Spotlight", "Finder", "Quick Look", "\u2318"})
                 EXPECT_EQ(text.find(word), std::string::npos) << pane.title << ": " << text;
 }
 
@@ -183,6 +195,61 @@ TEST_F(SettingsPanesTest, TheNetworkSwitchTellsThePeerServiceAndForgettingRemove
     paired.forget(); // with no peer service running
     EXPECT_FALSE(paired.hasPairedDevices());
     EXPECT_FALSE(NetworkRequestKeys::hasAnyPairedDevices());
+}
+
+// The General pane's two switches, turned off through the Settings model wired as the window wires it: the
+// companion keeps running while one of them is on and ends once neither is.
+struct SettingsCompanionTest : test::WidgetsTest {};
+
+TEST_F(SettingsCompanionTest, TurningBothSwitchesOffEndsTheRunningCompanion)
+{
+    using namespace std::chrono_literals;
+    if (!test::onPath("dbus-daemon"))
+        GTEST_SKIP() << "dbus-daemon missing";
+    test::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    const QDBusConnection connection =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address), "settings-companion-test");
+    ASSERT_TRUE(connection.isConnected());
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.path / "config");
+    const auto helper = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tarnivo-helper";
+    const pid_t companion =
+        test::spawn({helper.string()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address},
+                                        {"QT_QPA_PLATFORM", "offscreen"},
+                                        {"HOME", folder.path.string()},
+                                        {"XDG_CONFIG_HOME", (folder.path / "config").string()}});
+    ASSERT_GT(companion, 0);
+    const auto registered = [&] {
+        return connection.interface()->isServiceRegistered(CompanionLoginItem::identifier).value();
+    };
+    const auto end = std::chrono::steady_clock::now() + test::safetyLimit;
+    while (!registered() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(registered());
+
+    DefaultsStore store{folder.path / "defaults.json"};
+    Preferences::startup(std::string("1"), store);
+    SettingsModel model{store};
+    model.companionChanged = [&] {
+        CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(store, helper, connection);
+    };
+    model.setOn(control("General", "bringToFrontHotKey"), true);
+    model.setOn(control("General", "showInMenuBar"), false);
+    EXPECT_EQ(waitpid(companion, nullptr, WNOHANG), 0) << "ended while the hot key is on";
+    EXPECT_TRUE(registered());
+
+    model.setOn(control("General", "bringToFrontHotKey"), false);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(companion, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ended, companion) << "the companion runs on with both switches off";
+    if (ended != companion) {
+        kill(companion, SIGKILL);
+        waitpid(companion, nullptr, 0);
+    }
+    QDBusConnection::disconnectFromBus("settings-companion-test");
 }
 
 } // namespace

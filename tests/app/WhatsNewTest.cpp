@@ -3,13 +3,17 @@
 #include <QListWidget>
 #include <QTextBrowser>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 
 #include "app/HelpWindow.h"
 #include "core/DefaultsStore.h"
+#include "core/ui/Images.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -63,6 +67,8 @@ TEST_F(WhatsNewTest, TheSheetShowsOnTheWindowOnceAndOkDismissesIt)
         if (!label->pixmap().isNull())
             symbols.push_back(label);
     ASSERT_EQ(symbols.size(), WhatsNew::features().size());
+    // Each a drawing of its own, not the stand-in for a missing picture, nor a blot of colour.
+    std::vector<QImage> shapes;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         SCOPED_TRACE(WhatsNew::features()[i].title);
         const QImage image = symbols[i]->grab().toImage();
@@ -71,6 +77,20 @@ TEST_F(WhatsNewTest, TheSheetShowsOnTheWindowOnceAndOkDismissesIt)
             for (int x = 0; x < image.width() && !painted; ++x)
                 painted = (image.pixel(x, y) & 0xFFFFFF) == WhatsNew::features()[i].color;
         EXPECT_TRUE(painted);
+        const QImage shape = symbols[i]->pixmap().toImage().convertToFormat(QImage::Format_Alpha8);
+        int covered = 0;
+        for (int y = 0; y < shape.height(); ++y)
+            for (int x = 0; x < shape.width(); ++x)
+                covered += qAlpha(shape.pixel(x, y)) > 128;
+        EXPECT_LT(covered, shape.width() * shape.height() * 3 / 5) << "a filled square";
+        EXPECT_NE(shape, Images::loadSymbol("no.such.symbol")
+                             .pixmap(40, 40)
+                             .toImage()
+                             .convertToFormat(QImage::Format_Alpha8))
+            << "the picture of a missing symbol";
+        for (const QImage& other : shapes)
+            EXPECT_NE(shape, other);
+        shapes.push_back(shape);
     }
     QLabel* title = nullptr;
     for (auto* label : sheet->findChildren<QLabel*>())
@@ -103,6 +123,38 @@ TEST_F(WhatsNewTest, TheSheetShowsOnTheWindowOnceAndOkDismissesIt)
     QMainWindow next;
     next.show();
     EXPECT_EQ(WhatsNew::offer(next, store), nullptr);
+}
+
+// The sheet hangs from the window's top, centred, and what is typed at it lands in the window's field;
+// Return still dismisses it.
+TEST_F(WhatsNewTest, TheSheetSitsOnTheWindowAndTypingReachesTheQueryField)
+{
+    DefaultsStore store{""};
+    QMainWindow window;
+    auto* field = new QLineEdit;
+    window.setCentralWidget(field);
+    window.setGeometry(80, 40, 640, 400);
+    window.show();
+    field->setFocus();
+    QPointer<WhatsNew> sheet = WhatsNew::offer(window, store);
+    ASSERT_NE(sheet, nullptr);
+    runUntil([&] { return sheet->isVisible(); });
+    EXPECT_EQ(sheet->frameGeometry().top(), window.geometry().top());
+    EXPECT_NEAR(sheet->frameGeometry().center().x(), window.geometry().center().x(), 1);
+    window.move(100, 60);
+    EXPECT_EQ(sheet->frameGeometry().top(), window.geometry().top()) << "follows the window";
+
+    QWidget* at = sheet->focusWidget() ? sheet->focusWidget() : sheet.data();
+    for (const QChar c : QString("ne")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(at, &press);
+    }
+    EXPECT_EQ(field->text(), "ne");
+    EXPECT_TRUE(sheet->isVisible());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(at, &enter);
+    runUntil([&] { return sheet.isNull(); });
+    EXPECT_EQ(field->text(), "ne");
 }
 
 } // namespace

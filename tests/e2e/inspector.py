@@ -32,7 +32,8 @@ def main(program, source_dir):
                                        if label.name.endswith(" - %d bytes" % len(TEXT))), None), "the size")
         desktop.press_button("Show Hashes", inspector)
         digest = hashlib.sha256(TEXT.encode()).hexdigest()
-        desktop.wait_for(lambda: desktop.find("label", digest, within=inspector), "the SHA-256 digest")
+        value = desktop.wait_for(lambda: desktop.find("text", "SHA-256", within=inspector), "the SHA-256 digest")
+        assert value.queryText().getText(0, -1) == digest, value.queryText().getText(0, -1)
 
         desktop.select(cell)
         desktop.key("space")

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <fstream>
@@ -11,7 +12,7 @@
 
 namespace tarnivo::test {
 
-// The texts a user sees in `within`: labels and buttons shown, in the order of the widget tree.
+// The texts a user sees in `within`: labels, texts and buttons shown, in the order of the widget tree.
 inline QStringList shownTexts(const QWidget& within)
 {
     QStringList texts;
@@ -20,6 +21,8 @@ inline QStringList shownTexts(const QWidget& within)
             continue;
         if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty())
             texts << label->text();
+        else if (auto* text = qobject_cast<QTextEdit*>(widget))
+            texts << text->toPlainText();
         else if (auto* button = qobject_cast<QPushButton*>(widget))
             texts << button->text();
     }

@@ -7,8 +7,11 @@
 #include "tests/inspector_ui/InspectorUiTestSupport.h"
 #include "tests/results/ResultsTestSupport.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,27 @@ TEST_F(InspectorViewTest, HashesComeOnRequestAndCopyExactlyTheDigest)
     EXPECT_TRUE(texts().contains("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     click("Copy SHA-1");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+
+    // In the narrowest column the longest digest breaks into lines inside it, and a selection of all
+    // of it copies the digest alone.
+    view.resize(280, 900);
+    view.show();
+    auto* sha256 = view.findChild<QTextEdit*>("hashSHA-256");
+    ASSERT_TRUE(sha256);
+    ASSERT_TRUE(main.loop->runUntil([&] { return sha256->isVisible() && sha256->height() > 0; }));
+    QApplication::processEvents();
+    const QRect inView(sha256->mapTo(&view, QPoint(0, 0)), sha256->size());
+    EXPECT_LE(inView.right(), view.width()) << "the digest goes past the column";
+    for (auto* page : view.findChildren<QScrollArea*>())
+        if (page->isVisible())
+            EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "the column scrolls sideways";
+    EXPECT_LE(sha256->document()->size().width(), sha256->viewport()->width());
+    EXPECT_GE(sha256->document()->size().height(), sha256->fontMetrics().lineSpacing() * 2) << "wraps";
+    EXPECT_LE(sha256->document()->size().height(), sha256->height() + 1) << "all its lines shown";
+    sha256->selectAll();
+    sha256->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST_F(InspectorViewTest, ThePreviewLoadsOnlyOnceTheSelectionRests)

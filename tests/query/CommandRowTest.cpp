@@ -1,3 +1,4 @@
+#include "query/AvailableHelpFileNames.h"
 #include "query/Command.h"
 #include "query/CommandRowEditorView.h"
 #include "query/DateCommand.h"
@@ -6,9 +7,13 @@
 #include "query/QueryContainer.h"
 #include "query/QueryEditor.h"
 #include "query/QuerySearchArguments.h"
+#include "query/SearchArgumentsCatalog.h"
 #include "search/metadata/SpotlightEngines.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace tarnivo {
 namespace {
@@ -103,6 +108,47 @@ TEST(CommandRow, EditsRoundTripThroughQueryText)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(readBack(text, c.control), c.shown);
     }
+}
+
+// Every criterion the editor can show, and the user's own index query, names what this desktop has:
+// its rows' texts and the titles of their help documents speak of no other platform.
+TEST(CommandRow, TheRowsSpeakOfThisDesktop)
+{
+    SpotlightEngines::registerAll();
+    std::vector<std::string> examples{": spotlight \"Title == 'x'\""};
+    std::function<void(const std::vector<SearchCriterion>&)> collect =
+        [&](const std::vector<SearchCriterion>& items) {
+            for (const auto& item : items) {
+                if (const auto* example = std::get_if<CriterionKind::CommandExample>(&item.kind.value))
+                    examples.push_back(example->example);
+                else if (const auto* submenu = std::get_if<CriterionKind::Submenu>(&item.kind.value))
+                    collect(submenu->items);
+            }
+        };
+    collect(SearchArgumentsCatalog::criteria(SearchArgumentsContext::queryEditor, false, true));
+    std::map<std::string, std::string> firstLabels;
+    for (const auto& example : examples) {
+        const auto container = parsed("a " + example);
+        for (const auto& command : container.commandsFoundInQuery()) {
+            std::vector<std::string> texts;
+            if (const auto help = command->helpFileName())
+                texts.push_back(helpFileName(*help));
+            const auto view = command->commandRowEditorView();
+            if (const auto* row = dynamic_cast<const CommandRow*>(view.get()))
+                for (const auto& control : row->controls()) {
+                    texts.insert(texts.end(), {control.title, control.placeholder});
+                    texts.insert(texts.end(), control.choices.begin(), control.choices.end());
+                    if (control.kind == RowControl::Kind::label && !firstLabels.contains(example))
+                        firstLabels[example] = control.title;
+                }
+            for (const auto& text : texts)
+                for (const char* word :
+                     {"Spotlight", "Finder", "menu bar", "Quick Look", "Cmd", "\u2318", "Dock"})
+                    EXPECT_EQ(text.find(word), std::string::npos) << example << ": " << text;
+        }
+    }
+    EXPECT_EQ(firstLabels[": spotlight \"Title == 'x'\""], "File index query");
+    EXPECT_EQ(firstLabels[": metadata \"comedy\""], "File index metadata contains");
 }
 
 TEST(CommandRow, MinusWordsAreEditedAsACommaSeparatedList)

@@ -41,6 +41,10 @@ TEST(ResultCellsTest, SizeBarPresenceWidthAndTier)
     for (const auto& c : bars)
         EXPECT_EQ(sizeBarRect(c.width, 18, c.size, c.highest), c.bar) << c.width << " " << c.size;
     EXPECT_EQ(sizeBarRect(200, 6, 5, 10)->height, 4); // never thinner than 4
+    // A font whose size texts need more room moves the bar's start, never before 68.
+    EXPECT_EQ(sizeBarRect(200, 18, 10, 100, 80), (BarRect{86, 3, 108, 12}));
+    EXPECT_EQ(sizeBarRect(200, 18, 10, 100, 40), (BarRect{68, 3, 126, 12}));
+    EXPECT_EQ(sizeBarRect(121, 18, 10, 100, 80), std::nullopt);
 
     EXPECT_DOUBLE_EQ(sizeBarFraction(1'000'000'000, 1'000'000'000), 1.0);
     EXPECT_DOUBLE_EQ(sizeBarFilledWidth(100, 1, 1'000'000'000), 2.0); // at least 2 points

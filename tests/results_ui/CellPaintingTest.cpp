@@ -5,6 +5,7 @@
 #include "results/ui/QtIconSource.h"
 #include "results/ui/ResultsCellDelegate.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ struct CellPaintingTest : test::ListFixture {
 
 TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
 {
+    // Small letters: the size texts leave the bar its usual start.
+    defaults->set("listTextSize", 9);
     auto small = file("small", 1), big = file("big", 2'000'000'000);
     for (auto& node : {small, big}) {
         auto changes = node->dynamic();
@@ -67,6 +70,43 @@ TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
     // A 1-byte file keeps a 2-point bar in the first tier.
     EXPECT_TRUE(anyPixel(shot, QRect(x + 68, smallRow.center().y(), 2, 1), least));
     EXPECT_FALSE(anyPixel(shot, QRect(x + 75, smallRow.top(), 100, smallRow.height()), least));
+}
+
+// However large the list's text, a size is written whole before its bar.
+TEST_F(CellPaintingTest, SizeTextsAreWholeBeforeTheBar)
+{
+    defaults->set("listTextSize", 18);
+    auto small = file("small", 222), big = file("big", 2'000'000'000);
+    for (auto& node : {small, big}) {
+        auto changes = node->dynamic();
+        changes.totalSize = node == small ? 222 : 2'000'000'000;
+        node->changed(changes);
+    }
+    model->showResults({small, big}, nullptr);
+    runUntil([&] { return list->itemModel().rowCount() == 2 && list->scales().highestSize == 2'000'000'000u; });
+    ASSERT_EQ(list->itemModel().indexOf(*small, int(Column::size)).data().toString(), "222 bytes");
+    view().setColumnWidth(int(Column::size), 200);
+    const QImage shot = grab();
+    const QRect cell = view().visualRect(list->itemModel().indexOf(*small, int(Column::size)));
+    QFont font = view().font();
+    font.setPixelSize(18);
+    const int textEnd = cell.left() + 3 + QFontMetrics(font).horizontalAdvance("222 bytes");
+    const QRgb background = shot.pixel(cell.right() - 1, cell.top() + 1);
+    // The text's last letter ends where the whole text would, and the bar begins after it.
+    int lastLetter = cell.left(), firstBar = cell.right();
+    const QRgb bar = ResultsCellDelegate::tierColor(0).rgb();
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (shot.pixelColor(x, y).rgb() == bar)
+                firstBar = std::min(firstBar, x);
+    // The bar's rounded edge is no letter.
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x < firstBar - 2; ++x)
+            if (shot.pixel(x, y) != background)
+                lastLetter = std::max(lastLetter, x);
+    EXPECT_GE(lastLetter, textEnd - 3);
+    EXPECT_LT(firstBar, cell.right()) << "a bar";
+    EXPECT_GT(firstBar, textEnd);
 }
 
 TEST_F(CellPaintingTest, MarkedWordsAndStrikeThrough)
@@ -116,7 +156,7 @@ TEST_F(CellPaintingTest, RowsTakeTheListTextSize)
 }
 
 // A content match's lines are rows under its file that paint their text, the command's words marked, also
-// when selected.
+// when selected; the text starts in the name column, not in the columns before it.
 TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
 {
     auto r = test::result((folder.path / "Budget family 555.csv").string());
@@ -135,6 +175,10 @@ TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
     EXPECT_EQ(list->itemModel().parent(line), parent);
     const QRect area = view().visualRect(line).united(view().visualRect(line.siblingAtColumn(int(Column::name))));
     ASSERT_GT(area.top(), view().visualRect(parent).top());
+    view().setColumnHidden(int(Column::rank), false);
+    view().header()->moveSection(view().header()->visualIndex(int(Column::rank)), 0);
+    const int nameColumn = view().columnViewportPosition(int(Column::name));
+    ASSERT_GT(nameColumn, 0) << "a column before the name";
     // Dark letters in the row, and the marked word on the highlight colour, selected or not.
     const QColor highlight = view().palette().color(QPalette::Highlight);
     for (const bool selected : {false, true}) {
@@ -143,13 +187,19 @@ TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
         const QImage shot = view().viewport()->grab().toImage();
         const QRect row(0, area.top(), view().viewport()->width(), area.height());
         const QRgb background = shot.pixel(row.right() - 1, row.center().y());
-        int letters = 0;
+        int letters = 0, firstLetter = row.right();
         for (int y = row.top(); y <= row.bottom(); ++y)
             for (int x = row.left(); x < row.right(); ++x)
-                letters += shot.pixel(x, y) != background;
+                if (shot.pixel(x, y) != background) {
+                    ++letters;
+                    firstLetter = std::min(firstLetter, x);
+                }
         EXPECT_GT(letters, 50) << selected;
-        if (!selected)
+        // Selected, the row's edge carries the selection's frame.
+        if (!selected) {
+            EXPECT_GE(firstLetter, nameColumn);
             EXPECT_TRUE(anyPixel(shot, row, highlight));
+        }
     }
 }
 

@@ -59,7 +59,7 @@ struct HoverPreviewListTest : test::WindowsTest {
     ResultsCellDelegate::NameParts name(int row) const
     {
         const QModelIndex index = list().model()->index(row, int(Column::name));
-        return ResultsCellDelegate::nameParts(index, list().visualRect(index), list().font());
+        return ResultsCellDelegate::nameParts(index, list().visualRect(index), list().font(), &list());
     }
     void moveTo(QPoint at) const
     {
