@@ -26,6 +26,8 @@ class MediaServer;
 struct QueryWindowAccess {
     // The open query windows in the application's window-list order.
     std::function<std::vector<QWidget*>()> windows = [] { return std::vector<QWidget*>(); };
+    // Makes and shows a new query window (the New Window command); answers it.
+    std::function<QWidget*()> newQueryWindow = [] { return static_cast<QWidget*>(nullptr); };
     // The main window's query window, else the first open one, else a new one; with the flag its
     // search field is selected. Answers its window.
     std::function<QWidget*(bool selectSearchField)> newQueryWindowIfNoneCurrentlyOpen = [](bool) {
@@ -110,6 +112,8 @@ class AppDelegate final : public QObject {
 
     // The application's settings: the environment's store, else the standard one.
     DefaultsStore& defaults() const;
+    // The query windows the application's commands open and act on.
+    const QueryWindowAccess& queryWindows() const { return environment.windows; }
 
   protected:
     // The application's quit event becomes the terminate request.

@@ -97,7 +97,7 @@ QString archiveNameFilter()
 
 // The archive chosen in the panel is browsed in the query window whose menu was used, else in the
 // main one (made when none is open).
-void viewContentsFromPanel(QMenuBar& menuBar)
+void viewContentsFromPanel(QMenuBar& menuBar, const QueryWindowAccess& windows)
 {
     QPointer<QueryWindowController> remembered = dynamic_cast<QueryWindowController*>(menuBar.window());
     auto* panel = new QFileDialog(menuBar.window(), "Choose an archive (zip or tar) to browse.");
@@ -107,10 +107,13 @@ void viewContentsFromPanel(QMenuBar& menuBar)
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setLabelText(QFileDialog::Accept, "View Contents");
     panel->setNameFilter(archiveNameFilter());
-    QObject::connect(panel, &QFileDialog::fileSelected, [remembered](const QString& file) {
-        QueryWindowController* window =
-            remembered ? remembered.data() : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
-        window->windowContentController()->browsing().showContainer(file.toStdString());
+    QObject::connect(panel, &QFileDialog::fileSelected, [remembered, &windows](const QString& file) {
+        auto* window =
+            remembered
+                ? remembered.data()
+                : dynamic_cast<QueryWindowController*>(windows.newQueryWindowIfNoneCurrentlyOpen(false));
+        if (window)
+            window->windowContentController()->browsing().showContainer(file.toStdString());
     });
     panel->open();
 }
@@ -148,7 +151,8 @@ void showCrashReports(const std::filesystem::path& folder)
 void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 {
     auto* file = new QMenu("File", &menuBar);
-    file->addAction("New Window", QKeySequence::New, [] { QueryWindowController::newQueryWindow(); });
+    file->addAction("New Window", QKeySequence::New,
+                    [&delegate] { delegate.queryWindows().newQueryWindow(); });
     file->addAction("New Disks Window", [] { FileBrowserWindow::openDisksWindow(); });
     file->addSeparator();
     file->addAction("Export Results…", [&menuBar] {
@@ -161,7 +165,8 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
                             window->windowContent().searchInsideFolderForTextAction();
                     })
         ->setObjectName("searchInsideFolderForText");
-    file->addAction("View Contents…", [&menuBar] { viewContentsFromPanel(menuBar); });
+    file->addAction("View Contents…",
+                    [&menuBar, &delegate] { viewContentsFromPanel(menuBar, delegate.queryWindows()); });
     file->addAction("Show Advanced Info…", [&menuBar] { advancedInfoFromPanel(menuBar); });
     file->addSeparator();
     file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/ui/QueryWindowController.h"
+
 namespace tarnivo {
 
 // The composition root: the libraries below app make no real service of a library above them; each
@@ -8,6 +10,8 @@ namespace tarnivo {
 // build or window is made.
 namespace AppServices {
 void install();
+// What the query windows take of the rest of the program; the composition root adds its own parts.
+QueryWindowController::Environment queryWindows();
 } // namespace AppServices
 
 } // namespace tarnivo

@@ -163,7 +163,7 @@ class ScriptWindow final : public DebugScriptWindow {
 
 } // namespace
 
-QueryWindowAccess access()
+QueryWindowAccess access(std::shared_ptr<const QueryWindowController::Environment> environment)
 {
     return {
         .windows =
@@ -171,13 +171,16 @@ QueryWindowAccess access()
                 const auto& all = QueryWindowController::allQueryWindows();
                 return std::vector<QWidget*>(all.begin(), all.end());
             },
-        .newQueryWindowIfNoneCurrentlyOpen = [](bool selectSearchField) -> QWidget* {
-            return QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(selectSearchField);
+        .newQueryWindow = [environment]() -> QWidget* {
+            return QueryWindowController::newQueryWindow(environment);
+        },
+        .newQueryWindowIfNoneCurrentlyOpen = [environment](bool selectSearchField) -> QWidget* {
+            return QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, selectSearchField);
         },
         .searchInQueryWindow =
-            [](const QueryURLRequest& request) {
+            [environment](const QueryURLRequest& request) {
                 QPointer<QueryWindowController> window =
-                    QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+                    QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
                 // The next turn of the loop, so that a new window has finished its own set-up.
                 GCDAdditions::performBlockAfterTinyDelay([window, request] {
                     if (window && window->windowContentController())
@@ -188,12 +191,14 @@ QueryWindowAccess access()
     };
 }
 
-std::shared_ptr<DebugScriptWindow> targetWindowContentController()
+std::shared_ptr<DebugScriptWindow>
+targetWindowContentController(const std::shared_ptr<const QueryWindowController::Environment>& environment)
 {
     const auto& all = QueryWindowController::allQueryWindows();
-    QueryWindowController* window = !all.empty() && all.back()->windowContentController()
-                                        ? all.back()
-                                        : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+    QueryWindowController* window =
+        !all.empty() && all.back()->windowContentController()
+            ? all.back()
+            : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
     if (!window || !window->windowContentController())
         return nullptr;
     return std::make_shared<ScriptWindow>(*window);

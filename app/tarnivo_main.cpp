@@ -15,6 +15,7 @@
 #include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/AppServices.h"
 #include "app/HelpWindow.h"
 #include "app/PeerServiceDesktop.h"
 #include "app/QueryWindows.h"
@@ -55,8 +56,12 @@ int main(int argc, char** argv)
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // The script thread hands its work to the main queue: it outlives the application object, whose
     // end drops that work and so ends the script.
-    TNScriptRunner scriptRunner(
-        {.targetWindowContentController = QueryWindows::targetWindowContentController});
+    // What every query window is made with; filled below before the launch makes the first window.
+    const auto queryWindows =
+        std::make_shared<QueryWindowController::Environment>(AppServices::queryWindows());
+    TNScriptRunner scriptRunner({.targetWindowContentController = [queryWindows] {
+        return QueryWindows::targetWindowContentController(queryWindows);
+    }});
     int status = 0;
     {
         QApplication app(argc, argv);
@@ -119,7 +124,7 @@ int main(int argc, char** argv)
             .folder = AppFolders::applicationScriptsDirectory(),
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
             .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
-        AppDelegate delegate({.windows = QueryWindows::access(),
+        AppDelegate delegate({.windows = QueryWindows::access(queryWindows),
                               .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
                                                  .closeOpenWindows = &FileBrowserWindow::closeAll},
@@ -128,22 +133,19 @@ int main(int argc, char** argv)
                               .startPeerService = [scripter] { startPeerService(scripter); }},
                              scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
-        QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
+        queryWindows->addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
         };
-        FileBrowserWindow::environment().addApplicationMenus =
-            QueryWindowController::environment().addApplicationMenus;
-        QueryWindowController::environment().windowWillAppear = [&delegate](QMainWindow& window) {
+        FileBrowserWindow::environment().addApplicationMenus = queryWindows->addApplicationMenus;
+        queryWindows->windowWillAppear = [&delegate](QMainWindow& window) {
             WhatsNew::offer(window, delegate.defaults());
         };
-        QueryWindowController::environment().resultActions.openInWindow = [](const std::string& folder) {
+        queryWindows->resultActions.openInWindow = [](const std::string& folder) {
             FileBrowserWindow::open(folder);
         };
-        QueryWindowController::environment().resultActions.rename = &RenameDialog::show;
-        QueryWindowController::environment().showHelp = [](const std::string& file) {
-            HelpWindow::show(file);
-        };
-        QueryWindowController::environment().scripter = scripter;
+        queryWindows->resultActions.rename = &RenameDialog::show;
+        queryWindows->showHelp = [](const std::string& file) { HelpWindow::show(file); };
+        queryWindows->scripter = scripter;
         FileBrowserWindow::environment().scripter = scripter;
         // Queries name and run the same scripts.
         ScriptCatalog::install(scripter);
@@ -161,10 +163,11 @@ int main(int argc, char** argv)
                                                file, useOCR, std::move(progress), std::move(result));
                                        },
                                    .writeClipboard = &writeContentsToClipboard});
-        QueryWindowController::environment().resultActions.copyContents =
-            [&copyContents](const std::string& file, bool useOCR) { copyContents.copy(file, useOCR); };
+        queryWindows->resultActions.copyContents = [&copyContents](const std::string& file, bool useOCR) {
+            copyContents.copy(file, useOCR);
+        };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
-        auto& location = QueryWindowController::environment().location;
+        auto& location = queryWindows->location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
         location.showGroups = [caches = location.caches] {
             GroupsWindow::show(
@@ -181,8 +184,9 @@ int main(int argc, char** argv)
         endPeerService();
         // The server ends with this scope, not with the settings' static copy.
         SettingsWindow::setEnvironment({});
-        QueryWindowController::environment().resultActions.copyContents = nullptr;
-        QueryWindowController::environment().scripter = nullptr;
+        // The script runner keeps the windows' environment past this scope; what it reaches here goes now.
+        queryWindows->resultActions.copyContents = nullptr;
+        queryWindows->scripter = nullptr;
         FileBrowserWindow::environment().scripter = nullptr;
         ScriptCatalog::install(nullptr);
         TextPreviewWindow::environment() = {};

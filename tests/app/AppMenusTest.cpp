@@ -14,8 +14,8 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/HelpWindow.h"
+#include "app/QueryWindows.h"
 #include "app/SettingsWindow.h"
-#include "caches/index/ContentIndexServices.h"
 #include "content/search/ArchiveBrowsers.h"
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
@@ -50,11 +50,17 @@ class AppMenusTest : public test::WidgetsTest {
     DefaultsStore store{folder.path / "defaults.json"};
     test::ScopedRunLoop runLoop;
     TNScriptRunner scriptRunner{{}};
+    // What the test's query windows are made with.
+    const std::shared_ptr<QueryWindowController::Environment> windows = [this] {
+        auto made = std::make_shared<QueryWindowController::Environment>();
+        made->defaults = &store;
+        return made;
+    }();
 };
 
 TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnMenus)
 {
-    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    AppDelegate delegate({.windows = QueryWindows::access(windows), .defaults = &store}, scriptRunner);
     QMenuBar bar;
     bar.addMenu("View");
     installAppMenus(bar, delegate);
@@ -65,7 +71,6 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_EQ(item(bar, "New Window")->shortcut(), QKeySequence(QKeySequence::New));
     EXPECT_EQ(item(bar, "Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
 
-    QueryWindowController::environment().defaults = &store;
     item(bar, "New Window")->trigger();
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
     item(bar, "Activity")->trigger();
@@ -103,20 +108,15 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     // The closed window goes now, and with it its observers of this test's store.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QueryWindowController::environment().defaults = nullptr;
 }
 
 TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHintOpensTheSettings)
 {
     AppDelegate delegate({.defaults = &store}, scriptRunner);
-    const auto savedWindows = QueryWindowController::environment();
-    const auto savedCaches = ContentIndexServices::shared();
-    QueryWindowController::environment().defaults = &store;
-    QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& bar) {
-        installAppMenus(bar, delegate);
-    };
-    AppServices::install();
-    auto* window = QueryWindowController::newQueryWindow();
+    *windows = AppServices::queryWindows();
+    windows->defaults = &store;
+    windows->addApplicationMenus = [&delegate](QMenuBar& bar) { installAppMenus(bar, delegate); };
+    auto* window = QueryWindowController::newQueryWindow(windows);
     QAction* clear = item(*window->menuBar(), "Clear History");
     ASSERT_NE(clear, nullptr);
     auto* file = qobject_cast<QMenu*>(clear->parent());
@@ -133,7 +133,7 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
 
     // The hint of the History menu, with history off, leads to the General settings.
     SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
-    QueryWindowController::environment().showHistoryPreferences();
+    windows->showHistoryPreferences();
     ASSERT_NE(SettingsWindow::shared(), nullptr);
     EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "General");
     SettingsWindow::closeShared();
@@ -142,8 +142,6 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
     window->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QueryWindowController::environment() = savedWindows;
-    ContentIndexServices::shared() = savedCaches;
 }
 
 TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)
@@ -293,8 +291,7 @@ TEST_F(AppMenusTest, CrashReportsOpenTheirFolderOrSayItIsMissing)
 // panel changes nothing.
 TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
 {
-    AppDelegate delegate({.defaults = &store}, scriptRunner);
-    QueryWindowController::environment().defaults = &store;
+    AppDelegate delegate({.windows = QueryWindows::access(windows), .defaults = &store}, scriptRunner);
     QMenuBar bar;
     installAppMenus(bar, delegate);
     const auto panel = [&] {
@@ -329,7 +326,6 @@ TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QueryWindowController::environment().defaults = nullptr;
 }
 
 TEST_F(AppMenusTest, ShowAdvancedInfoOpensAWindowForEachFileChosenInThePanel)

@@ -419,7 +419,7 @@ struct SettingsReachOpenWindowsTest : test::WindowsTest {};
 
 TEST_F(SettingsReachOpenWindowsTest, AColumnSwitchedOnInSettingsShowsInTheOpenQueryWindowAtOnce)
 {
-    QueryWindowController::newQueryWindow();
+    QueryWindowController::newQueryWindow(environment);
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
     QTreeView* results = nullptr;
     for (auto* tree : QueryWindowController::allQueryWindows().front()->findChildren<QTreeView*>())

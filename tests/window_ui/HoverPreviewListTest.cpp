@@ -43,7 +43,7 @@ struct HoverPreviewListTest : test::WindowsTest {
                 return "text of " + fs::path(path).filename().string();
             },
             .thumbnails = &thumbnails};
-        window = QueryWindowController::newQueryWindow();
+        window = QueryWindowController::newQueryWindow(environment);
         runUntil([&] { return window->isVisible(); });
         window->windowContentController()->showContentsOfDirectory(folder.path.string());
         runUntil([&] { return list().model()->rowCount() == 3; });

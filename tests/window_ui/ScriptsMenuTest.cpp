@@ -25,8 +25,8 @@ struct ScriptsMenuTest : test::WindowsTest {
         std::ofstream(tree / "b.txt") << "b";
         std::ofstream(tree / "c.txt") << "c";
         scripter->update();
-        QueryWindowController::environment().scripter = scripter;
-        window = QueryWindowController::newQueryWindow();
+        environment->scripter = scripter;
+        window = QueryWindowController::newQueryWindow(environment);
         menu = window->findChild<ScriptsMenu*>("scriptsMenu");
         runUntil([&] { return window->isVisible() && menu && titles().size() == 4; });
     }
