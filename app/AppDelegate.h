@@ -45,6 +45,9 @@ struct BrowserWindowAccess {
     // At quit: the open windows' folders are stored, then the windows close.
     std::function<void()> saveOpenWindows = [] {};
     std::function<void()> closeOpenWindows = [] {};
+    // The File menu's New Disks Window and the Window menu's Disk Activity.
+    std::function<void()> openDisksWindow = [] {};
+    std::function<void()> showDiskActivity = [] {};
 };
 
 // The content caches as quitting sees them: the application's cache registry, or a test's.
@@ -114,6 +117,7 @@ class AppDelegate final : public QObject {
     DefaultsStore& defaults() const;
     // The query windows the application's commands open and act on.
     const QueryWindowAccess& queryWindows() const { return environment.windows; }
+    const BrowserWindowAccess& browserWindows() const { return environment.browserWindows; }
 
   protected:
     // The application's quit event becomes the terminate request.

@@ -8,8 +8,6 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "actions/ui/DiskActivityWindow.h"
-#include "actions/ui/FileBrowserWindow.h"
 #include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/HelpWindow.h"
@@ -153,7 +151,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     auto* file = new QMenu("File", &menuBar);
     file->addAction("New Window", QKeySequence::New,
                     [&delegate] { delegate.queryWindows().newQueryWindow(); });
-    file->addAction("New Disks Window", [] { FileBrowserWindow::openDisksWindow(); });
+    file->addAction("New Disks Window", [&delegate] { delegate.browserWindows().openDisksWindow(); });
     file->addSeparator();
     file->addAction("Export Results…", [&menuBar] {
         if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
@@ -181,7 +179,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 
     auto* window = menuBar.addMenu("Window");
     window->addAction("Activity", [] { ActivityWindowModern::show(true); });
-    window->addAction("Disk Activity", [] { DiskActivityWindow::showTimelineWindow(); });
+    window->addAction("Disk Activity", [&delegate] { delegate.browserWindows().showDiskActivity(); });
     window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "actions/ui/FileBrowserWindow.h"
 #include "core/GCDAdditions.h"
 #include "platform/fs/PathText.h"
 #include "results/ui/ResultsItemModel.h"
@@ -20,7 +19,11 @@ namespace {
 // One window as the script drives it; once the window has closed it acts on nothing and shows nothing.
 class ScriptWindow final : public DebugScriptWindow {
   public:
-    explicit ScriptWindow(QueryWindowController& window) : window(&window) {}
+    ScriptWindow(QueryWindowController& window,
+                 std::shared_ptr<const QueryWindowController::Environment> environment)
+        : window(&window), environment(std::move(environment))
+    {
+    }
 
     std::optional<SearchManagerIdentity> currentSearchManager() const override
     {
@@ -117,7 +120,11 @@ class ScriptWindow final : public DebugScriptWindow {
         if (window)
             hub().browsing().liveDirectoryDescend(folder);
     }
-    void openInWindow(const std::string& folder) override { FileBrowserWindow::open(folder); }
+    void openInWindow(const std::string& folder) override
+    {
+        if (environment->resultActions.openInWindow)
+            environment->resultActions.openInWindow(folder);
+    }
     std::optional<std::string> pathBarFolder(const std::string& name) const override
     {
         if (!window)
@@ -159,6 +166,7 @@ class ScriptWindow final : public DebugScriptWindow {
     }
 
     QPointer<QueryWindowController> window;
+    const std::shared_ptr<const QueryWindowController::Environment> environment;
 };
 
 } // namespace
@@ -201,7 +209,7 @@ targetWindowContentController(const std::shared_ptr<const QueryWindowController:
             : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
     if (!window || !window->windowContentController())
         return nullptr;
-    return std::make_shared<ScriptWindow>(*window);
+    return std::make_shared<ScriptWindow>(*window, environment);
 }
 
 } // namespace tarnivo::QueryWindows

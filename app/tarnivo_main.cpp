@@ -11,6 +11,7 @@
 #include "actions/CopyContents.h"
 #include "actions/Scripter.h"
 #include "actions/ui/ClipboardContents.h"
+#include "actions/ui/DiskActivityWindow.h"
 #include "actions/ui/FileBrowserWindow.h"
 #include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
@@ -124,29 +125,35 @@ int main(int argc, char** argv)
             .folder = AppFolders::applicationScriptsDirectory(),
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
             .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
-        AppDelegate delegate({.windows = QueryWindows::access(queryWindows),
-                              .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
-                                                 .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
-                                                 .closeOpenWindows = &FileBrowserWindow::closeAll},
-                              .extraction = extraction,
-                              .mediaServer = mediaServer,
-                              .startPeerService = [scripter] { startPeerService(scripter); }},
-                             scriptRunner);
+        // What every file browser window is made with.
+        const auto browsers = std::make_shared<FileBrowserWindow::Environment>();
+        AppDelegate delegate(
+            {.windows = QueryWindows::access(queryWindows),
+             .browserWindows = {
+                 .restoreOpenWindows = [browsers] { FileBrowserWindow::restoreOpenWindows(browsers); },
+                 .saveOpenWindows = [browsers] { FileBrowserWindow::saveOpenWindows(*browsers); },
+                 .closeOpenWindows = &FileBrowserWindow::closeAll,
+                 .openDisksWindow = [browsers] { FileBrowserWindow::openDisksWindow(browsers); },
+                 .showDiskActivity = [browsers] { DiskActivityWindow::showTimelineWindow(browsers); }},
+             .extraction = extraction,
+             .mediaServer = mediaServer,
+             .startPeerService = [scripter] { startPeerService(scripter); }},
+            scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         queryWindows->addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
         };
-        FileBrowserWindow::environment().addApplicationMenus = queryWindows->addApplicationMenus;
+        browsers->addApplicationMenus = queryWindows->addApplicationMenus;
         queryWindows->windowWillAppear = [&delegate](QMainWindow& window) {
             WhatsNew::offer(window, delegate.defaults());
         };
-        queryWindows->resultActions.openInWindow = [](const std::string& folder) {
-            FileBrowserWindow::open(folder);
+        queryWindows->resultActions.openInWindow = [browsers](const std::string& folder) {
+            FileBrowserWindow::open(browsers, folder);
         };
         queryWindows->resultActions.rename = &RenameDialog::show;
         queryWindows->showHelp = [](const std::string& file) { HelpWindow::show(file); };
         queryWindows->scripter = scripter;
-        FileBrowserWindow::environment().scripter = scripter;
+        browsers->scripter = scripter;
         // Queries name and run the same scripts.
         ScriptCatalog::install(scripter);
         // The scripts folder is read again each time the application becomes active.
@@ -187,7 +194,7 @@ int main(int argc, char** argv)
         // The script runner keeps the windows' environment past this scope; what it reaches here goes now.
         queryWindows->resultActions.copyContents = nullptr;
         queryWindows->scripter = nullptr;
-        FileBrowserWindow::environment().scripter = nullptr;
+        browsers->scripter = nullptr;
         ScriptCatalog::install(nullptr);
         TextPreviewWindow::environment() = {};
         scriptRunner.stop();

@@ -60,7 +60,15 @@ class AppMenusTest : public test::WidgetsTest {
 
 TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnMenus)
 {
-    AppDelegate delegate({.windows = QueryWindows::access(windows), .defaults = &store}, scriptRunner);
+    const auto browsers = std::make_shared<FileBrowserWindow::Environment>();
+    const DiskActivityWindow::Environment watched{
+        .sources = FSEventStream::Sources{.trees = {folder.path.string()}, .fileSystemsAllowed = false}};
+    AppDelegate delegate(
+        {.windows = QueryWindows::access(windows),
+         .browserWindows = {.showDiskActivity =
+                                [&] { DiskActivityWindow::showTimelineWindow(browsers, watched); }},
+         .defaults = &store},
+        scriptRunner);
     QMenuBar bar;
     bar.addMenu("View");
     installAppMenus(bar, delegate);
@@ -77,12 +85,9 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_NE(ActivityWindowModern::instance(), nullptr);
     item(bar, "Log")->trigger();
     EXPECT_NE(LogWindowController::existing(), nullptr);
-    DiskActivityWindow::environment().sources = FSEventStream::Sources{.trees = {folder.path.string()},
-                                                                       .fileSystemsAllowed = false};
     item(bar, "Disk Activity")->trigger();
     ASSERT_NE(DiskActivityWindow::shared(), nullptr);
     DiskActivityWindow::shared()->close();
-    DiskActivityWindow::environment() = {};
     item(bar, "Accessories")->trigger();
     ASSERT_NE(AccessoriesWindow::shared(), nullptr);
     EXPECT_TRUE(AccessoriesWindow::shared()->isVisible());
