@@ -79,9 +79,12 @@ TEST_F(ScriptsMenuTest, ListsTheScriptsBelowItsFixedItemsEnabledOnlyWithRows)
     script("Archive.shell", "");
     fs::remove(scripts / "Tidy.shell");
     emit menu->aboutToShow();
-    runUntil([&] { return titles().contains("Archive"); });
-    EXPECT_EQ(titles(), (QStringList{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"),
-                                     "-", "Archive"}));
+    // The reading of the folder asked for by the opening before may land in between, with the old
+    // script or with both; this opening's reading comes last.
+    const QStringList changed{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"), "-",
+                              "Archive"};
+    runUntil([&] { return titles() == changed; });
+    EXPECT_EQ(titles(), changed);
 }
 
 TEST_F(ScriptsMenuTest, AScriptRunsOnTheSelectedRowsAndTheRowsAreRefreshed)
