@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include "app/SettingsWindow.h"
 #include "app/TNScriptRunner.h"
 #include "caches/index/ContentIndexManager.h"
 #include "content/client/ScrivletXPC.h"
@@ -73,6 +74,9 @@ class AppDelegate final : public QObject {
         std::shared_ptr<ScrivletXPC> extraction;
         // Started at the end of the launch (it runs only while switched on) and stopped first at quit.
         std::shared_ptr<MediaServer> mediaServer;
+        // What the Settings window is made with, wherever it is opened from.
+        std::shared_ptr<const SettingsWindow::Environment> settings =
+            std::make_shared<SettingsWindow::Environment>();
         // The companion that the login item keeps running.
         std::filesystem::path companion = CompanionLoginItem::helperProgram();
         // Starts the peer search service's owner at launch; none in tests.
@@ -118,6 +122,7 @@ class AppDelegate final : public QObject {
     // The query windows the application's commands open and act on.
     const QueryWindowAccess& queryWindows() const { return environment.windows; }
     const BrowserWindowAccess& browserWindows() const { return environment.browserWindows; }
+    const SettingsWindow::Environment& settings() const { return *environment.settings; }
 
   protected:
     // The application's quit event becomes the terminate request.

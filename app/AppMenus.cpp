@@ -167,9 +167,10 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
                     [&menuBar, &delegate] { viewContentsFromPanel(menuBar, delegate.queryWindows()); });
     file->addAction("Show Advanced Info…", [&menuBar] { advancedInfoFromPanel(menuBar); });
     file->addSeparator();
-    file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
+    file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                    [&delegate] { SettingsWindow::show(delegate.settings()); })
         ->setMenuRole(QAction::PreferencesRole);
-    file->addAction("Favorite Folders…", [] { SettingsWindow::showFavorites(); });
+    file->addAction("Favorite Folders…", [&delegate] { SettingsWindow::showFavorites(delegate.settings()); });
     if (auto* query = dynamic_cast<QueryWindowController*>(menuBar.window()))
         query->historyMenuController().setClearHistoryMenuItem(file->addAction("Clear History"));
     file->addSeparator();

@@ -18,7 +18,8 @@ void AppServices::install()
     caches.anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); };
 }
 
-QueryWindowController::Environment AppServices::queryWindows()
+QueryWindowController::Environment
+AppServices::queryWindows(std::shared_ptr<const SettingsWindow::Environment> settings)
 {
     QueryWindowController::Environment windows;
     // A window's rows size folders at background priority while any search runs.
@@ -34,7 +35,7 @@ QueryWindowController::Environment AppServices::queryWindows()
                                                                       "public.data");
     };
     // The history menus' hint leads to the switch that keeps history.
-    windows.showHistoryPreferences = [] { SettingsWindow::show()->select("General"); };
+    windows.showHistoryPreferences = [settings] { SettingsWindow::show(*settings)->select("General"); };
     return windows;
 }
 

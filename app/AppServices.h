@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SettingsWindow.h"
 #include "window/ui/QueryWindowController.h"
 
 namespace tarnivo {
@@ -11,7 +12,7 @@ namespace tarnivo {
 namespace AppServices {
 void install();
 // What the query windows take of the rest of the program; the composition root adds its own parts.
-QueryWindowController::Environment queryWindows();
+QueryWindowController::Environment queryWindows(std::shared_ptr<const SettingsWindow::Environment> settings);
 } // namespace AppServices
 
 } // namespace tarnivo

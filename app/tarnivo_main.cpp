@@ -55,11 +55,13 @@ int main(int argc, char** argv)
     // Qt's FFmpeg media backend, which ships with Qt Multimedia itself, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // What the Settings window and every query window are made with; filled below before the launch
+    // makes the first window.
+    const auto settings = std::make_shared<SettingsWindow::Environment>();
+    const auto queryWindows =
+        std::make_shared<QueryWindowController::Environment>(AppServices::queryWindows(settings));
     // The script thread hands its work to the main queue: it outlives the application object, whose
     // end drops that work and so ends the script.
-    // What every query window is made with; filled below before the launch makes the first window.
-    const auto queryWindows =
-        std::make_shared<QueryWindowController::Environment>(AppServices::queryWindows());
     TNScriptRunner scriptRunner({.targetWindowContentController = [queryWindows] {
         return QueryWindows::targetWindowContentController(queryWindows);
     }});
@@ -97,9 +99,7 @@ int main(int argc, char** argv)
                 return recent->lastUsedDate(file);
             };
         const auto mediaServer = MediaServer::make(std::move(media));
-        auto settings = SettingsWindow::Environment{};
-        settings.mediaServer = mediaServer;
-        SettingsWindow::setEnvironment(settings);
+        settings->mediaServer = mediaServer;
         const auto extraction = std::make_shared<ScrivletXPC>();
         // The Text Preview window's documents come whole from the extraction.
         TextPreviewWindow::environment() = {
@@ -137,6 +137,7 @@ int main(int argc, char** argv)
                  .showDiskActivity = [browsers] { DiskActivityWindow::showTimelineWindow(browsers); }},
              .extraction = extraction,
              .mediaServer = mediaServer,
+             .settings = settings,
              .startPeerService = [scripter] { startPeerService(scripter); }},
             scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
@@ -189,8 +190,8 @@ int main(int argc, char** argv)
         ApplicationService::openInThisInstance(arguments, EntryPoints::shared());
         status = QApplication::exec();
         endPeerService();
-        // The server ends with this scope, not with the settings' static copy.
-        SettingsWindow::setEnvironment({});
+        // The server ends with this scope, not with the settings' environment, which outlives it.
+        settings->mediaServer = nullptr;
         // The script runner keeps the windows' environment past this scope; what it reaches here goes now.
         queryWindows->resultActions.copyContents = nullptr;
         queryWindows->scripter = nullptr;

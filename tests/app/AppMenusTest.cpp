@@ -50,7 +50,10 @@ class AppMenusTest : public test::WidgetsTest {
     DefaultsStore store{folder.path / "defaults.json"};
     test::ScopedRunLoop runLoop;
     TNScriptRunner scriptRunner{{}};
-    // What the test's query windows are made with.
+    // What the test's Settings and query windows are made with.
+    const std::shared_ptr<const SettingsWindow::Environment> settings =
+        std::make_shared<SettingsWindow::Environment>(
+            SettingsWindow::Environment{.defaults = &store, .companionChanged = [] {}});
     const std::shared_ptr<QueryWindowController::Environment> windows = [this] {
         auto made = std::make_shared<QueryWindowController::Environment>();
         made->defaults = &store;
@@ -67,7 +70,8 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
         {.windows = QueryWindows::access(windows),
          .browserWindows = {.showDiskActivity =
                                 [&] { DiskActivityWindow::showTimelineWindow(browsers, watched); }},
-         .defaults = &store},
+         .defaults = &store,
+         .settings = settings},
         scriptRunner);
     QMenuBar bar;
     bar.addMenu("View");
@@ -93,11 +97,9 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_TRUE(AccessoriesWindow::shared()->isVisible());
     AccessoriesWindow::closeShared();
     EXPECT_EQ(item(bar, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
     item(bar, "Settings…")->trigger();
     ASSERT_NE(SettingsWindow::shared(), nullptr);
     SettingsWindow::closeShared();
-    SettingsWindow::setEnvironment({});
     EXPECT_EQ(item(bar, "Tarnivo Help")->shortcut(), QKeySequence(QKeySequence::HelpContents));
     item(bar, "Tarnivo Help")->trigger();
     ASSERT_NE(HelpWindow::shared(), nullptr);
@@ -118,7 +120,7 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
 TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHintOpensTheSettings)
 {
     AppDelegate delegate({.defaults = &store}, scriptRunner);
-    *windows = AppServices::queryWindows();
+    *windows = AppServices::queryWindows(settings);
     windows->defaults = &store;
     windows->addApplicationMenus = [&delegate](QMenuBar& bar) { installAppMenus(bar, delegate); };
     auto* window = QueryWindowController::newQueryWindow(windows);
@@ -137,12 +139,10 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
     EXPECT_TRUE(HistoryController::load(store).empty());
 
     // The hint of the History menu, with history off, leads to the General settings.
-    SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
     windows->showHistoryPreferences();
     ASSERT_NE(SettingsWindow::shared(), nullptr);
     EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "General");
     SettingsWindow::closeShared();
-    SettingsWindow::setEnvironment({});
 
     window->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });

@@ -17,7 +17,7 @@ TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
     const auto saved = ContentIndexServices::shared();
     AppServices::install();
     const auto& caches = ContentIndexServices::shared();
-    const auto windowRows = AppServices::queryWindows().content;
+    const auto windowRows = AppServices::queryWindows(nullptr).content;
 
     auto e = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
     e->runUntilStopped = true;
