@@ -14,6 +14,7 @@
 #include "core/Clock.h"
 #include "core/DefaultsStore.h"
 #include "core/QueryURL.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "shell/ui/CompanionLoginItem.h"
 
 class QWidget;
@@ -77,6 +78,8 @@ class AppDelegate final : public QObject {
         // What the Settings window is made with, wherever it is opened from.
         std::shared_ptr<const SettingsWindow::Environment> settings =
             std::make_shared<SettingsWindow::Environment>();
+        // What the Text Preview window is made with (Window ▸ Show Text Preview).
+        TextPreviewWindow::Environment textPreview;
         // The companion that the login item keeps running.
         std::filesystem::path companion = CompanionLoginItem::helperProgram();
         // Starts the peer search service's owner at launch; none in tests.
@@ -123,6 +126,7 @@ class AppDelegate final : public QObject {
     const QueryWindowAccess& queryWindows() const { return environment.windows; }
     const BrowserWindowAccess& browserWindows() const { return environment.browserWindows; }
     const SettingsWindow::Environment& settings() const { return *environment.settings; }
+    const TextPreviewWindow::Environment& textPreview() const { return environment.textPreview; }
 
   protected:
     // The application's quit event becomes the terminate request.

@@ -188,7 +188,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
         if (accessory.identifier != "none")
             window->addAction(accessory.title,
                               [identifier = accessory.identifier] { AccessoriesWindow::show(identifier); });
-    window->addAction("Show Text Preview", [] { TextPreviewWindow::show(); });
+    window->addAction("Show Text Preview", [&delegate] { TextPreviewWindow::show(delegate.textPreview()); });
 
     addSidebarSwitch(menuBar, delegate.defaults());
     addTextSizeMenu(menuBar, delegate.defaults());

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         settings->mediaServer = mediaServer;
         const auto extraction = std::make_shared<ScrivletXPC>();
         // The Text Preview window's documents come whole from the extraction.
-        TextPreviewWindow::environment() = {
+        TextPreviewWindow::Environment textPreview{
             .extract = [extraction](const std::string& path,
                                     const std::atomic<bool>& stop) -> std::optional<std::string> {
                 const auto answer =
@@ -138,6 +138,7 @@ int main(int argc, char** argv)
              .extraction = extraction,
              .mediaServer = mediaServer,
              .settings = settings,
+             .textPreview = std::move(textPreview),
              .startPeerService = [scripter] { startPeerService(scripter); }},
             scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
@@ -197,7 +198,6 @@ int main(int argc, char** argv)
         queryWindows->scripter = nullptr;
         browsers->scripter = nullptr;
         ScriptCatalog::install(nullptr);
-        TextPreviewWindow::environment() = {};
         scriptRunner.stop();
         MainQueue::unbind();
     }
