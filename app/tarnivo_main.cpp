@@ -114,13 +114,13 @@ int main(int argc, char** argv)
             },
             .startup = [extraction] { extraction->startup(); }};
         // The hover preview's text comes from the same extraction, never with text recognition.
-        HoverPreview::environment().hasText = [](const std::string& path) {
-            return Scrivlet::canScrivletFrom(path, false);
-        };
-        HoverPreview::environment().extract = [extraction](const std::string& path, std::int64_t maxLength) {
-            const auto answer = extraction->scrivlet(path, false, maxLength, false);
-            return answer.result ? answer.result->allText(false) : std::nullopt;
-        };
+        queryWindows->hoverPreview = std::make_shared<HoverPreview>(HoverPreview::Environment{
+            .hasText = [](const std::string& path) { return Scrivlet::canScrivletFrom(path, false); },
+            .extract =
+                [extraction](const std::string& path, std::int64_t maxLength) {
+                    const auto answer = extraction->scrivlet(path, false, maxLength, false);
+                    return answer.result ? answer.result->allText(false) : std::nullopt;
+                }});
         const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
             .folder = AppFolders::applicationScriptsDirectory(),
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },

@@ -79,7 +79,7 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
     made.content.openInWindow = made.resultActions.openInWindow;
     content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
                                      std::move(made.field), std::move(made.location),
-                                     std::move(made.resultActions), this);
+                                     std::move(made.resultActions), made.hoverPreview, this);
     content->setShowHelp(made.showHelp);
     setCentralWidget(content);
     auto& list = content->resultsOutlineViewVC();
@@ -99,13 +99,14 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
     });
     if (QAction* button = toolbar_->findChild<QAction*>("inspector"))
         connect(button, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
-    if (QAction* hover = toolbar_->findChild<QAction*>("hover")) {
-        const auto mark = [hover] {
-            hover->setIcon(Images::loadSymbol(HoverPreview::shared().previewsEnabled() ? "photo.fill" : "photo.artframe"));
+    QAction* hover = toolbar_->findChild<QAction*>("hover");
+    if (hover && made.hoverPreview) {
+        const auto mark = [hover, preview = made.hoverPreview.get()] {
+            hover->setIcon(Images::loadSymbol(preview->previewsEnabled() ? "photo.fill" : "photo.artframe"));
         };
         mark();
-        connect(hover, &QAction::triggered, this, [this, mark] {
-            if (HoverPreview::shared().toggle()) {
+        connect(hover, &QAction::triggered, this, [mark, preview = made.hoverPreview.get()] {
+            if (preview->toggle()) {
                 auto told = Alert::alert("When in list view, move your mouse pointer over the name of an image or text "
                                          "file to see a preview.",
                                          "OK");

@@ -19,6 +19,7 @@ class QToolBar;
 
 namespace tarnivo {
 
+class HoverPreview;
 class Scripter;
 
 class QueryWindowContent;
@@ -47,6 +48,8 @@ class QueryWindowController final : public QMainWindow {
         // The user's scripts, for the Scripts menu; null: no such menu.
         std::shared_ptr<Scripter> scripter;
         ShowHelpFile showHelp; // opens the help window on a document; none: no help controls
+        // The program's one hover preview, which its windows share; null: no hover previews.
+        std::shared_ptr<HoverPreview> hoverPreview;
     };
 
     // Makes, lists and shows a new window.
