@@ -196,6 +196,7 @@ int main(int argc, char** argv)
         // The script runner keeps the windows' environment past this scope; what it reaches here goes now.
         queryWindows->resultActions.copyContents = nullptr;
         queryWindows->scripter = nullptr;
+        queryWindows->hoverPreview = nullptr;
         browsers->scripter = nullptr;
         ScriptCatalog::install(nullptr);
         scriptRunner.stop();
