@@ -167,7 +167,9 @@ void AppDelegate::applicationDidFinishLaunching()
         entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;
         entryPoints.activate = [this] { activate(true); };
 
-        CacheLaunch::install(TarnivoApp::isShiftKeyDown, [] { SettingsWindow::show()->select("Caching"); });
+        CacheLaunch::install(TarnivoApp::isShiftKeyDown, [settings = environment.settings] {
+            SettingsWindow::show(*settings)->select("Caching");
+        });
         if (environment.startPeerService)
             environment.startPeerService();
         ContentIndexManager::shared().startup();

@@ -7,12 +7,14 @@
 
 #include <QObject>
 
+#include "app/SettingsWindow.h"
 #include "app/TNScriptRunner.h"
 #include "caches/index/ContentIndexManager.h"
 #include "content/client/ScrivletXPC.h"
 #include "core/Clock.h"
 #include "core/DefaultsStore.h"
 #include "core/QueryURL.h"
+#include "inspector/ui/TextPreviewWindow.h"
 #include "shell/ui/CompanionLoginItem.h"
 
 class QWidget;
@@ -26,6 +28,8 @@ class MediaServer;
 struct QueryWindowAccess {
     // The open query windows in the application's window-list order.
     std::function<std::vector<QWidget*>()> windows = [] { return std::vector<QWidget*>(); };
+    // Makes and shows a new query window (the New Window command); answers it.
+    std::function<QWidget*()> newQueryWindow = [] { return static_cast<QWidget*>(nullptr); };
     // The main window's query window, else the first open one, else a new one; with the flag its
     // search field is selected. Answers its window.
     std::function<QWidget*(bool selectSearchField)> newQueryWindowIfNoneCurrentlyOpen = [](bool) {
@@ -43,6 +47,9 @@ struct BrowserWindowAccess {
     // At quit: the open windows' folders are stored, then the windows close.
     std::function<void()> saveOpenWindows = [] {};
     std::function<void()> closeOpenWindows = [] {};
+    // The File menu's New Disks Window and the Window menu's Disk Activity.
+    std::function<void()> openDisksWindow = [] {};
+    std::function<void()> showDiskActivity = [] {};
 };
 
 // The content caches as quitting sees them: the application's cache registry, or a test's.
@@ -68,6 +75,11 @@ class AppDelegate final : public QObject {
         std::shared_ptr<ScrivletXPC> extraction;
         // Started at the end of the launch (it runs only while switched on) and stopped first at quit.
         std::shared_ptr<MediaServer> mediaServer;
+        // What the Settings window is made with, wherever it is opened from.
+        std::shared_ptr<const SettingsWindow::Environment> settings =
+            std::make_shared<SettingsWindow::Environment>();
+        // What the Text Preview window is made with (Window ▸ Show Text Preview).
+        TextPreviewWindow::Environment textPreview;
         // The companion that the login item keeps running.
         std::filesystem::path companion = CompanionLoginItem::helperProgram();
         // Starts the peer search service's owner at launch; none in tests.
@@ -110,6 +122,11 @@ class AppDelegate final : public QObject {
 
     // The application's settings: the environment's store, else the standard one.
     DefaultsStore& defaults() const;
+    // The query windows the application's commands open and act on.
+    const QueryWindowAccess& queryWindows() const { return environment.windows; }
+    const BrowserWindowAccess& browserWindows() const { return environment.browserWindows; }
+    const SettingsWindow::Environment& settings() const { return *environment.settings; }
+    const TextPreviewWindow::Environment& textPreview() const { return environment.textPreview; }
 
   protected:
     // The application's quit event becomes the terminate request.

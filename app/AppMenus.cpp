@@ -8,8 +8,6 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "actions/ui/DiskActivityWindow.h"
-#include "actions/ui/FileBrowserWindow.h"
 #include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/HelpWindow.h"
@@ -97,7 +95,7 @@ QString archiveNameFilter()
 
 // The archive chosen in the panel is browsed in the query window whose menu was used, else in the
 // main one (made when none is open).
-void viewContentsFromPanel(QMenuBar& menuBar)
+void viewContentsFromPanel(QMenuBar& menuBar, const QueryWindowAccess& windows)
 {
     QPointer<QueryWindowController> remembered = dynamic_cast<QueryWindowController*>(menuBar.window());
     auto* panel = new QFileDialog(menuBar.window(), "Choose an archive (zip or tar) to browse.");
@@ -107,10 +105,13 @@ void viewContentsFromPanel(QMenuBar& menuBar)
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setLabelText(QFileDialog::Accept, "View Contents");
     panel->setNameFilter(archiveNameFilter());
-    QObject::connect(panel, &QFileDialog::fileSelected, [remembered](const QString& file) {
-        QueryWindowController* window =
-            remembered ? remembered.data() : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
-        window->windowContentController()->browsing().showContainer(file.toStdString());
+    QObject::connect(panel, &QFileDialog::fileSelected, [remembered, &windows](const QString& file) {
+        auto* window =
+            remembered
+                ? remembered.data()
+                : dynamic_cast<QueryWindowController*>(windows.newQueryWindowIfNoneCurrentlyOpen(false));
+        if (window)
+            window->windowContentController()->browsing().showContainer(file.toStdString());
     });
     panel->open();
 }
@@ -148,8 +149,9 @@ void showCrashReports(const std::filesystem::path& folder)
 void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 {
     auto* file = new QMenu("File", &menuBar);
-    file->addAction("New Window", QKeySequence::New, [] { QueryWindowController::newQueryWindow(); });
-    file->addAction("New Disks Window", [] { FileBrowserWindow::openDisksWindow(); });
+    file->addAction("New Window", QKeySequence::New,
+                    [&delegate] { delegate.queryWindows().newQueryWindow(); });
+    file->addAction("New Disks Window", [&delegate] { delegate.browserWindows().openDisksWindow(); });
     file->addSeparator();
     file->addAction("Export Results…", [&menuBar] {
         if (auto* window = dynamic_cast<QueryWindowController*>(menuBar.window()))
@@ -161,12 +163,14 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
                             window->windowContent().searchInsideFolderForTextAction();
                     })
         ->setObjectName("searchInsideFolderForText");
-    file->addAction("View Contents…", [&menuBar] { viewContentsFromPanel(menuBar); });
+    file->addAction("View Contents…",
+                    [&menuBar, &delegate] { viewContentsFromPanel(menuBar, delegate.queryWindows()); });
     file->addAction("Show Advanced Info…", [&menuBar] { advancedInfoFromPanel(menuBar); });
     file->addSeparator();
-    file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [] { SettingsWindow::show(); })
+    file->addAction("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                    [&delegate] { SettingsWindow::show(delegate.settings()); })
         ->setMenuRole(QAction::PreferencesRole);
-    file->addAction("Favorite Folders…", [] { SettingsWindow::showFavorites(); });
+    file->addAction("Favorite Folders…", [&delegate] { SettingsWindow::showFavorites(delegate.settings()); });
     if (auto* query = dynamic_cast<QueryWindowController*>(menuBar.window()))
         query->historyMenuController().setClearHistoryMenuItem(file->addAction("Clear History"));
     file->addSeparator();
@@ -176,7 +180,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
 
     auto* window = menuBar.addMenu("Window");
     window->addAction("Activity", [] { ActivityWindowModern::show(true); });
-    window->addAction("Disk Activity", [] { DiskActivityWindow::showTimelineWindow(); });
+    window->addAction("Disk Activity", [&delegate] { delegate.browserWindows().showDiskActivity(); });
     window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
     window->addAction("Log", [] { LogWindowController::show(); });
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });
@@ -184,7 +188,7 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
         if (accessory.identifier != "none")
             window->addAction(accessory.title,
                               [identifier = accessory.identifier] { AccessoriesWindow::show(identifier); });
-    window->addAction("Show Text Preview", [] { TextPreviewWindow::show(); });
+    window->addAction("Show Text Preview", [&delegate] { TextPreviewWindow::show(delegate.textPreview()); });
 
     addSidebarSwitch(menuBar, delegate.defaults());
     addTextSizeMenu(menuBar, delegate.defaults());

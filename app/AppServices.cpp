@@ -16,12 +16,16 @@ void AppServices::install()
     auto& caches = ContentIndexServices::shared();
     caches.anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); };
     caches.anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); };
+}
+
+QueryWindowController::Environment
+AppServices::queryWindows(std::shared_ptr<const SettingsWindow::Environment> settings)
+{
+    QueryWindowController::Environment windows;
     // A window's rows size folders at background priority while any search runs.
-    QueryWindowController::environment().content.anySearchesInProgress = [] {
-        return SearchManager::anySearchesInProgress();
-    };
+    windows.content.anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); };
     // The inspector measures images with Qt's readers and names the type of a file's extension.
-    auto& inspector = QueryWindowController::environment().content.inspector;
+    auto& inspector = windows.content.inspector;
     inspector.imagePixelSize = [](const std::string& path) { return imagePixelSize(path); };
     inspector.typeIdentifier = [](const std::string& path) {
         const auto dot = path.find_last_of("./");
@@ -31,9 +35,8 @@ void AppServices::install()
                                                                       "public.data");
     };
     // The history menus' hint leads to the switch that keeps history.
-    QueryWindowController::environment().showHistoryPreferences = [] {
-        SettingsWindow::show()->select("General");
-    };
+    windows.showHistoryPreferences = [settings] { SettingsWindow::show(*settings)->select("General"); };
+    return windows;
 }
 
 } // namespace tarnivo

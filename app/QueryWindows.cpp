@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "actions/ui/FileBrowserWindow.h"
 #include "core/GCDAdditions.h"
 #include "platform/fs/PathText.h"
 #include "results/ui/ResultsItemModel.h"
@@ -20,7 +19,11 @@ namespace {
 // One window as the script drives it; once the window has closed it acts on nothing and shows nothing.
 class ScriptWindow final : public DebugScriptWindow {
   public:
-    explicit ScriptWindow(QueryWindowController& window) : window(&window) {}
+    ScriptWindow(QueryWindowController& window,
+                 std::shared_ptr<const QueryWindowController::Environment> environment)
+        : window(&window), environment(std::move(environment))
+    {
+    }
 
     std::optional<SearchManagerIdentity> currentSearchManager() const override
     {
@@ -117,7 +120,11 @@ class ScriptWindow final : public DebugScriptWindow {
         if (window)
             hub().browsing().liveDirectoryDescend(folder);
     }
-    void openInWindow(const std::string& folder) override { FileBrowserWindow::open(folder); }
+    void openInWindow(const std::string& folder) override
+    {
+        if (environment->resultActions.openInWindow)
+            environment->resultActions.openInWindow(folder);
+    }
     std::optional<std::string> pathBarFolder(const std::string& name) const override
     {
         if (!window)
@@ -159,11 +166,12 @@ class ScriptWindow final : public DebugScriptWindow {
     }
 
     QPointer<QueryWindowController> window;
+    const std::shared_ptr<const QueryWindowController::Environment> environment;
 };
 
 } // namespace
 
-QueryWindowAccess access()
+QueryWindowAccess access(std::shared_ptr<const QueryWindowController::Environment> environment)
 {
     return {
         .windows =
@@ -171,13 +179,16 @@ QueryWindowAccess access()
                 const auto& all = QueryWindowController::allQueryWindows();
                 return std::vector<QWidget*>(all.begin(), all.end());
             },
-        .newQueryWindowIfNoneCurrentlyOpen = [](bool selectSearchField) -> QWidget* {
-            return QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(selectSearchField);
+        .newQueryWindow = [environment]() -> QWidget* {
+            return QueryWindowController::newQueryWindow(environment);
+        },
+        .newQueryWindowIfNoneCurrentlyOpen = [environment](bool selectSearchField) -> QWidget* {
+            return QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, selectSearchField);
         },
         .searchInQueryWindow =
-            [](const QueryURLRequest& request) {
+            [environment](const QueryURLRequest& request) {
                 QPointer<QueryWindowController> window =
-                    QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+                    QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
                 // The next turn of the loop, so that a new window has finished its own set-up.
                 GCDAdditions::performBlockAfterTinyDelay([window, request] {
                     if (window && window->windowContentController())
@@ -188,15 +199,17 @@ QueryWindowAccess access()
     };
 }
 
-std::shared_ptr<DebugScriptWindow> targetWindowContentController()
+std::shared_ptr<DebugScriptWindow>
+targetWindowContentController(const std::shared_ptr<const QueryWindowController::Environment>& environment)
 {
     const auto& all = QueryWindowController::allQueryWindows();
-    QueryWindowController* window = !all.empty() && all.back()->windowContentController()
-                                        ? all.back()
-                                        : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+    QueryWindowController* window =
+        !all.empty() && all.back()->windowContentController()
+            ? all.back()
+            : QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
     if (!window || !window->windowContentController())
         return nullptr;
-    return std::make_shared<ScriptWindow>(*window);
+    return std::make_shared<ScriptWindow>(*window, environment);
 }
 
 } // namespace tarnivo::QueryWindows

@@ -47,12 +47,6 @@ namespace tarnivo {
 
 namespace {
 
-SettingsWindow::Environment& currentEnvironment()
-{
-    static SettingsWindow::Environment environment;
-    return environment;
-}
-
 SettingsWindow* openWindow = nullptr;
 int lastSelectedSettingsRow = 0;
 
@@ -169,15 +163,10 @@ std::unique_ptr<QFileDialog> SettingsWindow::makePathsDialog(QWidget* parent, Pa
     return dialog;
 }
 
-void SettingsWindow::setEnvironment(Environment environment)
-{
-    currentEnvironment() = std::move(environment);
-}
-
-SettingsWindow* SettingsWindow::show()
+SettingsWindow* SettingsWindow::show(const Environment& environment)
 {
     if (!openWindow)
-        openWindow = new SettingsWindow(currentEnvironment());
+        openWindow = new SettingsWindow(environment);
     openWindow->QWidget::show();
     WindowFrame::keepOnScreen(*openWindow);
     openWindow->raise();
@@ -185,9 +174,9 @@ SettingsWindow* SettingsWindow::show()
     return openWindow;
 }
 
-void SettingsWindow::showFavorites()
+void SettingsWindow::showFavorites(const Environment& environment)
 {
-    show()->select("Favorites");
+    show(environment)->select("Favorites");
 }
 
 SettingsWindow* SettingsWindow::shared()

@@ -43,13 +43,10 @@ class SettingsWindow : public QWidget {
         std::shared_ptr<MediaServer> mediaServer;
     };
 
-    // The environment of every window opened from now on.
-    static void setEnvironment(Environment environment);
-
-    // Opens the window or brings it forward.
-    static SettingsWindow* show();
+    // Opens the window, made with `environment`, or brings the open one forward.
+    static SettingsWindow* show(const Environment& environment);
     // Opens it on the favourite folders.
-    static void showFavorites();
+    static void showFavorites(const Environment& environment);
     // The dialog of each choice, made but not shown: hidden items listed, several chosen where the
     // choice says so.
     static std::unique_ptr<QFileDialog> makePathsDialog(QWidget* parent, PathChoice choice);

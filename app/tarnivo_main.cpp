@@ -11,10 +11,12 @@
 #include "actions/CopyContents.h"
 #include "actions/Scripter.h"
 #include "actions/ui/ClipboardContents.h"
+#include "actions/ui/DiskActivityWindow.h"
 #include "actions/ui/FileBrowserWindow.h"
 #include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/AppServices.h"
 #include "app/HelpWindow.h"
 #include "app/PeerServiceDesktop.h"
 #include "app/QueryWindows.h"
@@ -54,10 +56,16 @@ int main(int argc, char** argv)
     // Qt's FFmpeg media backend, which ships with Qt Multimedia itself, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // What the Settings window and every query window are made with; filled below before the launch
+    // makes the first window.
+    const auto settings = std::make_shared<SettingsWindow::Environment>();
+    const auto queryWindows =
+        std::make_shared<QueryWindowController::Environment>(AppServices::queryWindows(settings));
     // The script thread hands its work to the main queue: it outlives the application object, whose
     // end drops that work and so ends the script.
-    TNScriptRunner scriptRunner(
-        {.targetWindowContentController = QueryWindows::targetWindowContentController});
+    TNScriptRunner scriptRunner({.targetWindowContentController = [queryWindows] {
+        return QueryWindows::targetWindowContentController(queryWindows);
+    }});
     int status = 0;
     {
         QApplication app(argc, argv);
@@ -96,12 +104,10 @@ int main(int argc, char** argv)
                 return index->lastUsedDate(file.string());
             }};
         const auto mediaServer = MediaServer::make(std::move(media));
-        auto settings = SettingsWindow::Environment{};
-        settings.mediaServer = mediaServer;
-        SettingsWindow::setEnvironment(settings);
+        settings->mediaServer = mediaServer;
         const auto extraction = std::make_shared<ScrivletXPC>();
         // The Text Preview window's documents come whole from the extraction.
-        TextPreviewWindow::environment() = {
+        TextPreviewWindow::Environment textPreview{
             .extract = [extraction](const std::string& path,
                                     const std::atomic<bool>& stop) -> std::optional<std::string> {
                 const auto answer =
@@ -113,43 +119,48 @@ int main(int argc, char** argv)
             },
             .startup = [extraction] { extraction->startup(); }};
         // The hover preview's text comes from the same extraction, never with text recognition.
-        HoverPreview::environment().hasText = [](const std::string& path) {
-            return Scrivlet::canScrivletFrom(path, false);
-        };
-        HoverPreview::environment().extract = [extraction](const std::string& path, std::int64_t maxLength) {
-            const auto answer = extraction->scrivlet(path, false, maxLength, false);
-            return answer.result ? answer.result->allText(false) : std::nullopt;
-        };
+        queryWindows->hoverPreview = std::make_shared<HoverPreview>(HoverPreview::Environment{
+            .hasText = [](const std::string& path) { return Scrivlet::canScrivletFrom(path, false); },
+            .extract =
+                [extraction](const std::string& path, std::int64_t maxLength) {
+                    const auto answer = extraction->scrivlet(path, false, maxLength, false);
+                    return answer.result ? answer.result->allText(false) : std::nullopt;
+                }});
         const auto scripter = std::make_shared<Scripter>(Scripter::Environment{
             .folder = AppFolders::applicationScriptsDirectory(),
             .appendToLog = [](const std::string& text) { LogWindowController::show()->addToLogString(text); },
             .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }});
-        AppDelegate delegate({.windows = QueryWindows::access(),
-                              .browserWindows = {.restoreOpenWindows = &FileBrowserWindow::restoreOpenWindows,
-                                                 .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
-                                                 .closeOpenWindows = &FileBrowserWindow::closeAll},
-                              .extraction = extraction,
-                              .mediaServer = mediaServer,
-                              .startPeerService = [scripter] { startPeerService(scripter); }},
-                             scriptRunner);
+        // What every file browser window is made with.
+        const auto browsers = std::make_shared<FileBrowserWindow::Environment>();
+        AppDelegate delegate(
+            {.windows = QueryWindows::access(queryWindows),
+             .browserWindows = {
+                 .restoreOpenWindows = [browsers] { FileBrowserWindow::restoreOpenWindows(browsers); },
+                 .saveOpenWindows = [browsers] { FileBrowserWindow::saveOpenWindows(*browsers); },
+                 .closeOpenWindows = &FileBrowserWindow::closeAll,
+                 .openDisksWindow = [browsers] { FileBrowserWindow::openDisksWindow(browsers); },
+                 .showDiskActivity = [browsers] { DiskActivityWindow::showTimelineWindow(browsers); }},
+             .extraction = extraction,
+             .mediaServer = mediaServer,
+             .settings = settings,
+             .textPreview = std::move(textPreview),
+             .startPeerService = [scripter] { startPeerService(scripter); }},
+            scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
-        QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& menuBar) {
+        queryWindows->addApplicationMenus = [&delegate](QMenuBar& menuBar) {
             installAppMenus(menuBar, delegate);
         };
-        FileBrowserWindow::environment().addApplicationMenus =
-            QueryWindowController::environment().addApplicationMenus;
-        QueryWindowController::environment().windowWillAppear = [&delegate](QMainWindow& window) {
+        browsers->addApplicationMenus = queryWindows->addApplicationMenus;
+        queryWindows->windowWillAppear = [&delegate](QMainWindow& window) {
             WhatsNew::offer(window, delegate.defaults());
         };
-        QueryWindowController::environment().resultActions.openInWindow = [](const std::string& folder) {
-            FileBrowserWindow::open(folder);
+        queryWindows->resultActions.openInWindow = [browsers](const std::string& folder) {
+            FileBrowserWindow::open(browsers, folder);
         };
-        QueryWindowController::environment().resultActions.rename = &RenameDialog::show;
-        QueryWindowController::environment().showHelp = [](const std::string& file) {
-            HelpWindow::show(file);
-        };
-        QueryWindowController::environment().scripter = scripter;
-        FileBrowserWindow::environment().scripter = scripter;
+        queryWindows->resultActions.rename = &RenameDialog::show;
+        queryWindows->showHelp = [](const std::string& file) { HelpWindow::show(file); };
+        queryWindows->scripter = scripter;
+        browsers->scripter = scripter;
         // Queries name and run the same scripts.
         ScriptCatalog::install(scripter);
         // The scripts folder is read again each time the application becomes active.
@@ -166,10 +177,11 @@ int main(int argc, char** argv)
                                                file, useOCR, std::move(progress), std::move(result));
                                        },
                                    .writeClipboard = &writeContentsToClipboard});
-        QueryWindowController::environment().resultActions.copyContents =
-            [&copyContents](const std::string& file, bool useOCR) { copyContents.copy(file, useOCR); };
+        queryWindows->resultActions.copyContents = [&copyContents](const std::string& file, bool useOCR) {
+            copyContents.copy(file, useOCR);
+        };
         // The location menu lists the registry's caches; windows are made after the launch has made it.
-        auto& location = QueryWindowController::environment().location;
+        auto& location = queryWindows->location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
         location.showGroups = [caches = location.caches] {
             GroupsWindow::show(
@@ -184,13 +196,14 @@ int main(int argc, char** argv)
         ApplicationService::openInThisInstance(arguments, EntryPoints::shared());
         status = QApplication::exec();
         endPeerService();
-        // The server ends with this scope, not with the settings' static copy.
-        SettingsWindow::setEnvironment({});
-        QueryWindowController::environment().resultActions.copyContents = nullptr;
-        QueryWindowController::environment().scripter = nullptr;
-        FileBrowserWindow::environment().scripter = nullptr;
+        // The server ends with this scope, not with the settings' environment, which outlives it.
+        settings->mediaServer = nullptr;
+        // The script runner keeps the windows' environment past this scope; what it reaches here goes now.
+        queryWindows->resultActions.copyContents = nullptr;
+        queryWindows->scripter = nullptr;
+        queryWindows->hoverPreview = nullptr;
+        browsers->scripter = nullptr;
         ScriptCatalog::install(nullptr);
-        TextPreviewWindow::environment() = {};
         scriptRunner.stop();
         MainQueue::unbind();
     }

@@ -34,12 +34,13 @@ void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
     auto& app = run.app;
     auto defaults = std::make_unique<DefaultsStore>("");
     Preferences::startup(std::nullopt, *defaults);
-    QueryWindowController::environment().defaults = defaults.get();
-    QueryWindowController::environment().content.search.defaults = defaults.get();
-    QueryWindowController::environment().field.defaults = defaults.get();
+    auto environment = std::make_shared<QueryWindowController::Environment>();
+    environment->defaults = defaults.get();
+    environment->content.search.defaults = defaults.get();
+    environment->field.defaults = defaults.get();
     const std::string folder = bench::makeBigFolder(100'000);
 
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     window->resize(1150, 700);
     auto& content = window->windowContent();
     const auto& items = content.resultsOutlineViewVC().itemModel();
@@ -110,7 +111,6 @@ void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
                 changesProcessorMs, typedLongestMs, typedProcessorMs);
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QueryWindowController::environment() = {};
 }
 BENCHMARK(BM_QueryWindowBrowsesAFolderOf100000EntriesLive)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -21,18 +21,6 @@ std::string trimmed(const std::string& text)
 
 } // namespace
 
-HoverPreview::Environment& HoverPreview::environment()
-{
-    static Environment environment;
-    return environment;
-}
-
-HoverPreview& HoverPreview::shared()
-{
-    static HoverPreview preview(environment());
-    return preview;
-}
-
 HoverPreview::HoverPreview(Environment environment)
     : environment_(std::move(environment)),
       textCache(std::make_shared<Locked<TextCache>>(TextCache{{}, environment_.clock->uptime()}))

@@ -18,9 +18,10 @@ namespace tarnivo {
 
 // The hover preview of the results lists: the beginning of a row's text when it has text, else its
 // thumbnail, for the row the pointer rests on (its name or icon) or the row selected, while
-// "hoverPreviews" is on. One manager for every window; each window hears only its own previews. A load
-// starts once the row has rested `restDelay`, the newest asked for first; what arrives for a row left
-// meanwhile is dropped. Main thread, but for the loads on the manager's own queue.
+// "hoverPreviews" is on. One manager for every window (the program makes it and hands it to each query
+// window); each window hears only its own previews. A load starts once the row has rested `restDelay`,
+// the newest asked for first; what arrives for a row left meanwhile is dropped. Main thread, but for the
+// loads on the manager's own queue.
 class HoverPreview {
   public:
     static constexpr const char* enabledKey = "hoverPreviews";
@@ -45,8 +46,6 @@ class HoverPreview {
         double scale = 2;                        // pixels per point of the thumbnails
         std::shared_ptr<const Clock> clock = Clock::shared();
     };
-    static HoverPreview& shared();
-    static Environment& environment();
     explicit HoverPreview(Environment environment);
     ~HoverPreview();
 

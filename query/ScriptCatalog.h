@@ -24,7 +24,8 @@ class ScriptCatalog {
     // The word a query names the script by: its display name lower-cased, without spaces.
     static std::string commandName(const std::filesystem::path& script);
 
-    // Null uninstalls. Any thread.
+    // Null uninstalls. Any thread. Process-wide: a query names a script where it is parsed, far below
+    // any window that could be handed the catalog.
     static void install(std::shared_ptr<ScriptCatalog> catalog);
     static std::shared_ptr<ScriptCatalog> installed();
 };

@@ -15,9 +15,9 @@ namespace {
 
 DiskActivityWindow* sharedTimelineWindow = nullptr;
 
-FSEventStream::Sources sources()
+FSEventStream::Sources sources(const DiskActivityWindow::Environment& environment)
 {
-    if (const auto& given = DiskActivityWindow::environment().sources)
+    if (const auto& given = environment.sources)
         return *given;
     std::vector<std::string> volumes;
     for (const auto& disk : DiskInfoManager::shared().volumes())
@@ -27,15 +27,11 @@ FSEventStream::Sources sources()
 
 } // namespace
 
-DiskActivityWindow::Environment& DiskActivityWindow::environment()
-{
-    static Environment shared;
-    return shared;
-}
-
 DiskActivityWindow* DiskActivityWindow::shared() { return sharedTimelineWindow; }
 
-DiskActivityWindow* DiskActivityWindow::showTimelineWindow()
+DiskActivityWindow*
+DiskActivityWindow::showTimelineWindow(const std::shared_ptr<const FileBrowserWindow::Environment>& browser,
+                                       const Environment& environment)
 {
     if (sharedTimelineWindow) {
         sharedTimelineWindow->show();
@@ -43,12 +39,14 @@ DiskActivityWindow* DiskActivityWindow::showTimelineWindow()
         sharedTimelineWindow->activateWindow();
         return sharedTimelineWindow;
     }
-    sharedTimelineWindow = new DiskActivityWindow();
+    sharedTimelineWindow = new DiskActivityWindow(browser, environment);
     return sharedTimelineWindow;
 }
 
-DiskActivityWindow::DiskActivityWindow()
-    : FileBrowserWindow("", false), feed_(std::make_unique<DiskActivityFeed>(nodeModel(), sources()))
+DiskActivityWindow::DiskActivityWindow(std::shared_ptr<const FileBrowserWindow::Environment> browser,
+                                       const Environment& environment)
+    : FileBrowserWindow(std::move(browser), "", false),
+      feed_(std::make_unique<DiskActivityFeed>(nodeModel(), sources(environment)))
 {
     setObjectName("diskActivityWindow");
     setWindowTitle("Disk Activity");

@@ -22,11 +22,12 @@ class DiskActivityWindow final : public FileBrowserWindow {
         // None: the whole system (DiskActivityFeed::systemSources over the mounted volumes).
         std::optional<FSEventStream::Sources> sources;
     };
-    // What the window watches; tests set their own.
-    static Environment& environment();
 
-    // Brings the open window forward, or opens a new one.
-    static DiskActivityWindow* showTimelineWindow();
+    // Brings the open window forward, or opens a new one as a browser window made with `browser` that
+    // watches what `environment` says.
+    static DiskActivityWindow*
+    showTimelineWindow(const std::shared_ptr<const FileBrowserWindow::Environment>& browser,
+                       const Environment& environment = {});
     // The open window, or none.
     static DiskActivityWindow* shared(); // one per program, as the Disk Activity window is.
 
@@ -39,7 +40,8 @@ class DiskActivityWindow final : public FileBrowserWindow {
     DiskActivityFeed& feed() const { return *feed_; }
 
   private:
-    DiskActivityWindow();
+    DiskActivityWindow(std::shared_ptr<const FileBrowserWindow::Environment> browser,
+                       const Environment& environment);
     void windowWillClose() override;
     void stopStartButton(QPushButton& sender);
     void clearButton();

@@ -38,12 +38,6 @@ std::vector<FileBrowserWindow*>& windows()
     return list;
 }
 
-DefaultsStore& defaults()
-{
-    auto* store = FileBrowserWindow::environment().defaults;
-    return store ? *store : DefaultsStore::standard();
-}
-
 constexpr Column allColumns[] = {Column::image, Column::name,   Column::size, Column::modDate,
                                  Column::created, Column::lastAccessDate, Column::kind, Column::inside,
                                  Column::tags,  Column::path,   Column::rank};
@@ -71,18 +65,13 @@ std::string rowName(const UINode& node)
 
 } // namespace
 
-FileBrowserWindow::Environment& FileBrowserWindow::environment()
-{
-    static Environment shared;
-    return shared;
-}
-
 const std::vector<FileBrowserWindow*>& FileBrowserWindow::all()
 {
     return windows();
 }
 
-FileBrowserWindow* FileBrowserWindow::open(const std::string& folder)
+FileBrowserWindow* FileBrowserWindow::open(const std::shared_ptr<const Environment>& environment,
+                                           const std::string& folder)
 {
     auto& list = windows();
     if (auto found = std::find_if(list.begin(), list.end(), [&](auto* w) { return w->target() == folder; });
@@ -93,16 +82,18 @@ FileBrowserWindow* FileBrowserWindow::open(const std::string& folder)
         return *found;
     }
     LogFunc(folder);
-    return new FileBrowserWindow(folder, false);
+    return new FileBrowserWindow(environment, folder, false);
 }
 
-FileBrowserWindow* FileBrowserWindow::openDisksWindow()
+FileBrowserWindow* FileBrowserWindow::openDisksWindow(const std::shared_ptr<const Environment>& environment)
 {
-    return new FileBrowserWindow("/", true);
+    return new FileBrowserWindow(environment, "/", true);
 }
 
-FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
-    : target_(std::move(folder)), model(UINodeModel::create({.defaults = FileBrowserWindow::environment().defaults}))
+FileBrowserWindow::FileBrowserWindow(std::shared_ptr<const Environment> madeWith, std::string folder,
+                                     bool showDisks)
+    : environment(std::move(madeWith)), target_(std::move(folder)),
+      model(UINodeModel::create({.defaults = environment->defaults}))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("fileBrowserWindow");
@@ -122,7 +113,7 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
     pathBar_->onFolderClicked = [](const std::string& path) { Workspace::open(path); };
     column->addWidget(pathBar_);
     setCentralWidget(content);
-    if (environment().scripter) {
+    if (environment->scripter) {
         // Unlike a query window's, these rows are not refreshed once a script ends.
         ScriptsMenu::Window rows{.files = [this] {
             std::vector<std::string> files;
@@ -130,10 +121,10 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
                 files.push_back(node->fileURL);
             return files;
         }};
-        menuBar()->addMenu(new ScriptsMenu(environment().scripter, std::move(rows), defaults(), this));
+        menuBar()->addMenu(new ScriptsMenu(environment->scripter, std::move(rows), defaults(), this));
     }
-    if (environment().addApplicationMenus)
-        environment().addApplicationMenus(*menuBar());
+    if (environment->addApplicationMenus)
+        environment->addApplicationMenus(*menuBar());
 
     addSelectionCommands();
     list->setDelegate(this);
@@ -147,7 +138,7 @@ FileBrowserWindow::FileBrowserWindow(std::string folder, bool showDisks)
     // The rows are made off the main thread; the window comes forward with them.
     std::vector<std::string> volumes;
     if (showDisks) {
-        volumes = environment().volumes ? environment().volumes() : mountedVolumes();
+        volumes = environment->volumes ? environment->volumes() : mountedVolumes();
         // The system's own volume first, the others in the order they came.
         std::stable_partition(volumes.begin(), volumes.end(), [](const std::string& v) { return v == "/"; });
     }
@@ -219,6 +210,11 @@ void FileBrowserWindow::showQuickLookPanel()
                           }});
 }
 
+DefaultsStore& FileBrowserWindow::defaults() const
+{
+    return environment->defaults ? *environment->defaults : DefaultsStore::standard();
+}
+
 void FileBrowserWindow::showResultsCompletion()
 {
     show();
@@ -230,7 +226,7 @@ void FileBrowserWindow::showResultsCompletion()
 
 void FileBrowserWindow::restoreState()
 {
-    auto& state = *environment().state;
+    auto& state = *environment->state;
     const auto stored = state.restoreFolderState(BrowsingState::folderStateKey(target_), columnIdentifiers());
     if (!stored)
         return;
@@ -306,7 +302,7 @@ void FileBrowserWindow::saveState()
     for (const Column column : allColumns)
         state.columnWidths[std::string(rawValue(column))] = view->columnWidth(int(column));
     state.expandedItems = expandedPaths();
-    environment().state->saveFolderState(BrowsingState::folderStateKey(target_), state);
+    environment->state->saveFolderState(BrowsingState::folderStateKey(target_), state);
 }
 
 void FileBrowserWindow::addTopStrip(QWidget* strip)
@@ -333,7 +329,7 @@ void FileBrowserWindow::resultsDoubleClick()
     for (const auto& node : items)
         if (node->kind() == UINode::Kind::folder) {
             RecentItems(defaults()).addPopularItem({node->fileURL}, true);
-            open(node->fileURL);
+            open(environment, node->fileURL);
         }
     for (const auto& node : items)
         if (node->kind() == UINode::Kind::file || node->kind() == UINode::Kind::fileWithFoundItems)
@@ -347,19 +343,19 @@ void FileBrowserWindow::selectionDidChange()
     PreviewPanel::reloadIfVisible(this);
 }
 
-void FileBrowserWindow::saveOpenWindows()
+void FileBrowserWindow::saveOpenWindows(const Environment& environment)
 {
     std::vector<std::string> paths;
     for (const auto* window : windows())
         if (!window->target().empty())
             paths.push_back(window->target());
-    environment().state->saveOpenWindowPaths(paths);
+    environment.state->saveOpenWindowPaths(paths);
 }
 
-void FileBrowserWindow::restoreOpenWindows()
+void FileBrowserWindow::restoreOpenWindows(const std::shared_ptr<const Environment>& environment)
 {
-    for (const auto& path : environment().state->openWindowPaths())
-        open(path);
+    for (const auto& path : environment->state->openWindowPaths())
+        open(environment, path);
 }
 
 void FileBrowserWindow::closeAll()

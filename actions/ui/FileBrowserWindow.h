@@ -40,18 +40,17 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
         // The user's scripts, offered in a Scripts menu on the rows; none: no Scripts menu.
         std::shared_ptr<Scripter> scripter;
     };
-    // What every browser window uses; the application's by default, tests set their own.
-    static Environment& environment();
-
     // Brings the window of that folder forward (same path text), else opens a new one.
-    static FileBrowserWindow* open(const std::string& folder);
+    static FileBrowserWindow* open(const std::shared_ptr<const Environment>& environment,
+                                   const std::string& folder);
     // A new window of the mounted volumes, titled "Disks", on "/" (every call opens another).
-    static FileBrowserWindow* openDisksWindow();
+    static FileBrowserWindow* openDisksWindow(const std::shared_ptr<const Environment>& environment);
     // The open windows, in the order they were opened.
     static const std::vector<FileBrowserWindow*>& all();
-    // At quit: the open windows' folders, in order. At launch: a window for each folder stored.
-    static void saveOpenWindows();
-    static void restoreOpenWindows();
+    // At quit: the open windows' folders, in order, into the environment's state. At launch: a window
+    // for each folder stored there.
+    static void saveOpenWindows(const Environment& environment);
+    static void restoreOpenWindows(const std::shared_ptr<const Environment>& environment);
     // At quit, after saving: every window closes as if the user closed it, so that each stores how it
     // was left and its listing ends while the application still exists.
     static void closeAll();
@@ -77,7 +76,7 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
 
   protected:
     // An empty folder: no rows are listed and the window does not come forward by itself.
-    FileBrowserWindow(std::string folder, bool showDisks);
+    FileBrowserWindow(std::shared_ptr<const Environment> madeWith, std::string folder, bool showDisks);
     // A strip of controls along the top of the window, above the list.
     void addTopStrip(QWidget* strip);
     // Runs first when the window closes.
@@ -91,7 +90,11 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
     std::vector<std::string> expandedPaths() const;
     void expandRowOf(const std::string& path);
     void addSelectionCommands();
+    DefaultsStore& defaults() const;
 
+    // What the window was made with (the application's, handed down from app/, or a test's); a window
+    // opened from it is made with the same.
+    const std::shared_ptr<const Environment> environment;
     std::string target_;
     std::shared_ptr<UINodeModel> model;
     std::unique_ptr<ResultsOutlineViewVC> list;

@@ -44,23 +44,17 @@ std::int64_t utf16Length(const std::string& text)
 
 } // namespace
 
-TextPreviewWindow::Environment& TextPreviewWindow::environment()
-{
-    static Environment environment;
-    return environment;
-}
-
 TextPreviewWindow* TextPreviewWindow::shared()
 {
     return instance().get();
 }
 
-TextPreviewWindow* TextPreviewWindow::show()
+TextPreviewWindow* TextPreviewWindow::show(const Environment& environment)
 {
     if (!instance()) {
-        instance().reset(new TextPreviewWindow);
+        instance().reset(new TextPreviewWindow(environment));
         atQuit([] { instance().reset(); });
-        if (const auto startup = environment().startup)
+        if (const auto startup = environment.startup)
             instance()->reading.addOperation(startup);
     }
     auto* window = instance()->window();
@@ -71,7 +65,7 @@ TextPreviewWindow* TextPreviewWindow::show()
     return instance().get();
 }
 
-TextPreviewWindow::TextPreviewWindow()
+TextPreviewWindow::TextPreviewWindow(Environment madeWith) : environment(std::move(madeWith))
 {
     auto window = std::make_unique<QWidget>();
     window->setObjectName("textPreview");
@@ -160,8 +154,8 @@ void TextPreviewWindow::load(std::function<std::string()> resolve, std::vector<s
         *stop = true;
     stop = std::make_shared<std::atomic<bool>>(false);
     loading = true;
-    reading.addOperation([this, resolve = std::move(resolve), mine, weak = std::weak_ptr(generation), halt = stop,
-                          extract = environment().extract] {
+    reading.addOperation([this, resolve = std::move(resolve), mine, weak = std::weak_ptr(generation),
+                          halt = stop, extract = environment.extract] {
         const std::string path = resolve();
         std::optional<std::string> text;
         std::uint64_t next = 0;

@@ -32,14 +32,13 @@ class TextPreviewWindow final : public ViewWindow {
         // Starts the extraction early, when the window opens.
         std::function<void()> startup;
     };
-    static Environment& environment();
     static constexpr std::size_t chunkBytes = 1 << 20;
     static constexpr double restDelay = RestingRequest::selectionRest;
 
     // The window while it is open, else null.
     static TextPreviewWindow* shared();
-    // Opens the window (empty at first) or brings it forward.
-    static TextPreviewWindow* show();
+    // Opens the window (empty at first, made with `environment`) or brings the open one forward.
+    static TextPreviewWindow* show(const Environment& environment);
     ~TextPreviewWindow() override;
 
     // Shows the row's file (an archive member from its extracted copy) and finds the words in it, once
@@ -65,7 +64,7 @@ class TextPreviewWindow final : public ViewWindow {
     void didClose() override;
 
   private:
-    TextPreviewWindow();
+    explicit TextPreviewWindow(Environment madeWith);
     void load(std::function<std::string()> resolve, std::vector<std::string> words);
     void chunkArrived(std::optional<std::string> text, std::uint64_t next, bool atEnd, bool fresh);
     void searchFor(const std::vector<std::string>& words);
@@ -73,6 +72,7 @@ class TextPreviewWindow final : public ViewWindow {
     // The counter, and unless told otherwise the current match selected and scrolled to.
     void showCurrent(bool select = true);
 
+    const Environment environment;
     std::optional<std::string> file_;
     std::optional<std::string> text_;
     std::string cleaned; // what the view shows

@@ -24,8 +24,9 @@ const QtRowImage* qtRowImage(const ImageRef& image);
 // Where the desktop's theme has none of these, the program's own small theme gives them.
 class QtIconSource final : public IconSource {
   public:
-    // The program's theme made the icon themes' fallback, and this source the rows' icon source.
-    // Main thread, once the application exists.
+    // The program's theme made the icon themes' fallback, and this source the rows' icon source (of the
+    // process-wide `UINodeIconCache`, which rows built on any thread reach). Main thread, once the
+    // application exists.
     static void install();
 
     ImageRef iconForFileType(const std::string& extension) override;

@@ -39,8 +39,6 @@ struct FileBrowserWindowTest : test::WidgetsTest {
     {
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::nullopt, *defaults);
-        FileBrowserWindow::environment() = {.state = std::make_shared<BrowsingState>(xdg.dir("cache")),
-                                            .defaults = defaults.get()};
         fs::create_directories(tree / "Photos" / "2024");
         for (const char* name : {"a.txt", "b.txt", ".hidden", "Photos/p.jpg"})
             std::ofstream(tree / name) << "x";
@@ -48,7 +46,6 @@ struct FileBrowserWindowTest : test::WidgetsTest {
     ~FileBrowserWindowTest() override
     {
         closeAll();
-        FileBrowserWindow::environment() = {};
         MainQueue::unbind();
     }
     static void closeAll()
@@ -59,7 +56,7 @@ struct FileBrowserWindowTest : test::WidgetsTest {
     }
     FileBrowserWindow* openListed(const std::string& folder)
     {
-        auto* window = FileBrowserWindow::open(folder);
+        auto* window = FileBrowserWindow::open(environment, folder);
         runUntil([&] { return window->hasShownFirstListing(); });
         return window;
     }
@@ -108,6 +105,10 @@ struct FileBrowserWindowTest : test::WidgetsTest {
     std::unique_ptr<DefaultsStore> defaults = std::make_unique<DefaultsStore>("");
     test::TempFolder folder;
     fs::path tree = folder.path / "Tree";
+    // What the test's windows are made with; a test sets its parts before opening a window.
+    const std::shared_ptr<FileBrowserWindow::Environment> environment =
+        std::make_shared<FileBrowserWindow::Environment>(FileBrowserWindow::Environment{
+            .state = std::make_shared<BrowsingState>(xdg.dir("cache")), .defaults = defaults.get()});
 };
 
 TEST_F(FileBrowserWindowTest, AFolderIsListedWithoutHiddenItemsInAWindowOfItsNameAndOpensOnce)
@@ -115,7 +116,7 @@ TEST_F(FileBrowserWindowTest, AFolderIsListedWithoutHiddenItemsInAWindowOfItsNam
     auto* window = openListed(tree.string());
     EXPECT_EQ(window->windowTitle().toStdString(), "Tree");
     EXPECT_EQ(rowNames(*window), (std::vector<std::string>{"a.txt", "b.txt", "Photos"}));
-    EXPECT_EQ(FileBrowserWindow::open(tree.string()), window);
+    EXPECT_EQ(FileBrowserWindow::open(environment, tree.string()), window);
     // Another form of the path is another window.
     auto* other = openListed(tree.string() + "/");
     EXPECT_NE(other, window);
@@ -170,17 +171,17 @@ TEST_F(FileBrowserWindowTest, TheWindowsOpenAtQuitComeBackInTheirOrder)
     const auto photos = (tree / "Photos").string();
     openListed(photos);
     openListed(tree.string());
-    FileBrowserWindow::saveOpenWindows();
+    FileBrowserWindow::saveOpenWindows(*environment);
     closeAll();
-    FileBrowserWindow::restoreOpenWindows();
+    FileBrowserWindow::restoreOpenWindows(environment);
     ASSERT_EQ(FileBrowserWindow::all().size(), 2u);
     EXPECT_EQ(FileBrowserWindow::all()[0]->target(), photos);
     EXPECT_EQ(FileBrowserWindow::all()[1]->target(), tree.string());
 
     // Nothing open at quit: nothing comes back.
     closeAll();
-    FileBrowserWindow::saveOpenWindows();
-    FileBrowserWindow::restoreOpenWindows();
+    FileBrowserWindow::saveOpenWindows(*environment);
+    FileBrowserWindow::restoreOpenWindows(environment);
     EXPECT_TRUE(FileBrowserWindow::all().empty());
 }
 
@@ -189,7 +190,7 @@ TEST_F(FileBrowserWindowTest, QuittingClosesEveryWindowEvenWhileItsListingRunsAn
     auto* listed = openListed(tree.string());
     listed->resultsOutlineViewVC().resultsOutlineView()->setColumnWidth(int(Column::name), 321);
     // Its listing may still be under way: the window's end waits for it, not the program's.
-    FileBrowserWindow::open((tree / "Photos").string());
+    FileBrowserWindow::open(environment, (tree / "Photos").string());
     FileBrowserWindow::closeAll();
     EXPECT_TRUE(FileBrowserWindow::all().empty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -200,8 +201,8 @@ TEST_F(FileBrowserWindowTest, QuittingClosesEveryWindowEvenWhileItsListingRunsAn
 
 TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRootFolder)
 {
-    FileBrowserWindow::environment().volumes = [this] { return std::vector<std::string>{tree.string(), "/"}; };
-    auto* disks = FileBrowserWindow::openDisksWindow();
+    environment->volumes = [this] { return std::vector<std::string>{tree.string(), "/"}; };
+    auto* disks = FileBrowserWindow::openDisksWindow(environment);
     runUntil([&] { return disks->hasShownFirstListing(); });
     EXPECT_EQ(disks->windowTitle().toStdString(), "Disks");
     // The root first, whatever order the volumes come in.
@@ -209,8 +210,8 @@ TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRoot
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->fileURL, "/");
     EXPECT_EQ(rows[1]->fileURL, tree.string());
-    EXPECT_NE(FileBrowserWindow::openDisksWindow(), disks);
-    EXPECT_EQ(FileBrowserWindow::open("/"), disks);
+    EXPECT_NE(FileBrowserWindow::openDisksWindow(environment), disks);
+    EXPECT_EQ(FileBrowserWindow::open(environment, "/"), disks);
 }
 
 TEST_F(FileBrowserWindowTest, TheRowsCommandsActOnTheSelectionAndWaitForRows)
@@ -261,7 +262,7 @@ TEST_F(FileBrowserWindowTest, TheScriptsMenuListsTheScriptsAndRunsOneOnTheSelect
     fs::permissions(scripts / "Record.shell", fs::perms::owner_all);
     const auto scripter = std::make_shared<Scripter>(Scripter::Environment{.folder = scripts});
     scripter->update();
-    FileBrowserWindow::environment().scripter = scripter;
+    environment->scripter = scripter;
     auto* window = openListed(tree.string());
     auto* menu = window->findChild<ScriptsMenu*>("scriptsMenu");
     ASSERT_TRUE(menu);
@@ -317,15 +318,9 @@ TEST_F(FileBrowserWindowTest, TheActionsButtonShowsTheCommandsWhoseKeysStillWork
 
 // The Disk Activity window over the test's tree, watched with inotify.
 struct DiskActivityWindowTest : FileBrowserWindowTest {
-    DiskActivityWindowTest()
-    {
-        DiskActivityWindow::environment().sources = FSEventStream::Sources{.trees = {tree.string()},
-                                                                           .fileSystemsAllowed = false};
-    }
-    ~DiskActivityWindowTest() override { DiskActivityWindow::environment() = {}; }
     DiskActivityWindow* openRunning()
     {
-        auto* window = DiskActivityWindow::showTimelineWindow();
+        auto* window = DiskActivityWindow::showTimelineWindow(environment, watched);
         runUntil([&] { return window->isVisible(); });
         return window;
     }
@@ -333,13 +328,16 @@ struct DiskActivityWindowTest : FileBrowserWindowTest {
     {
         return *window.findChild<QPushButton*>(name);
     }
+
+    DiskActivityWindow::Environment watched{
+        .sources = FSEventStream::Sources{.trees = {tree.string()}, .fileSystemsAllowed = false}};
 };
 
 TEST_F(DiskActivityWindowTest, OneWindowListsTheChangesAndItsStripPausesAndClears)
 {
     auto* window = openRunning();
     EXPECT_EQ(window->windowTitle().toStdString(), "Disk Activity");
-    EXPECT_EQ(DiskActivityWindow::showTimelineWindow(), window);
+    EXPECT_EQ(DiskActivityWindow::showTimelineWindow(environment, watched), window);
     EXPECT_EQ(DiskActivityWindow::shared(), window);
     EXPECT_TRUE(window->nodeModel()->displayItems().empty());
 
@@ -347,8 +345,8 @@ TEST_F(DiskActivityWindowTest, OneWindowListsTheChangesAndItsStripPausesAndClear
         std::ofstream(tree / "a.txt") << i;
     runUntil([&] { return rowNames(*window) == std::vector<std::string>{"a.txt"}; });
     // Neither stored at quit nor reopened at launch: it shows no folder.
-    FileBrowserWindow::saveOpenWindows();
-    EXPECT_TRUE(FileBrowserWindow::environment().state->openWindowPaths().empty());
+    FileBrowserWindow::saveOpenWindows(*environment);
+    EXPECT_TRUE(environment->state->openWindowPaths().empty());
 
     auto& pause = button(*window, "pauseButton");
     EXPECT_EQ(pause.text(), "Pause");
@@ -377,9 +375,9 @@ TEST_F(DiskActivityWindowTest, OneWindowListsTheChangesAndItsStripPausesAndClear
 
 TEST_F(DiskActivityWindowTest, AStreamThatCannotStartClosesTheWindowAndTellsSo)
 {
-    DiskActivityWindow::environment().sources->trees = {(tree / "missing").string()};
+    watched.sources->trees = {(tree / "missing").string()};
     test::AlertAnswerer answerer("OK");
-    const QPointer<DiskActivityWindow> window = DiskActivityWindow::showTimelineWindow();
+    const QPointer<DiskActivityWindow> window = DiskActivityWindow::showTimelineWindow(environment, watched);
     runUntil([&] { return !answerer.seen.empty(); });
     EXPECT_EQ(answerer.seen, std::vector<std::string>{"Sorry, the disk activity window could not be shown."});
     EXPECT_EQ(DiskActivityWindow::shared(), nullptr);

@@ -14,8 +14,8 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/HelpWindow.h"
+#include "app/QueryWindows.h"
 #include "app/SettingsWindow.h"
-#include "caches/index/ContentIndexServices.h"
 #include "content/search/ArchiveBrowsers.h"
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
@@ -50,11 +50,29 @@ class AppMenusTest : public test::WidgetsTest {
     DefaultsStore store{folder.path / "defaults.json"};
     test::ScopedRunLoop runLoop;
     TNScriptRunner scriptRunner{{}};
+    // What the test's Settings and query windows are made with.
+    const std::shared_ptr<const SettingsWindow::Environment> settings =
+        std::make_shared<SettingsWindow::Environment>(
+            SettingsWindow::Environment{.defaults = &store, .companionChanged = [] {}});
+    const std::shared_ptr<QueryWindowController::Environment> windows = [this] {
+        auto made = std::make_shared<QueryWindowController::Environment>();
+        made->defaults = &store;
+        return made;
+    }();
 };
 
 TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnMenus)
 {
-    AppDelegate delegate({.defaults = &store}, scriptRunner);
+    const auto browsers = std::make_shared<FileBrowserWindow::Environment>();
+    const DiskActivityWindow::Environment watched{
+        .sources = FSEventStream::Sources{.trees = {folder.path.string()}, .fileSystemsAllowed = false}};
+    AppDelegate delegate(
+        {.windows = QueryWindows::access(windows),
+         .browserWindows = {.showDiskActivity =
+                                [&] { DiskActivityWindow::showTimelineWindow(browsers, watched); }},
+         .defaults = &store,
+         .settings = settings},
+        scriptRunner);
     QMenuBar bar;
     bar.addMenu("View");
     installAppMenus(bar, delegate);
@@ -65,29 +83,23 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     EXPECT_EQ(item(bar, "New Window")->shortcut(), QKeySequence(QKeySequence::New));
     EXPECT_EQ(item(bar, "Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
 
-    QueryWindowController::environment().defaults = &store;
     item(bar, "New Window")->trigger();
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
     item(bar, "Activity")->trigger();
     EXPECT_NE(ActivityWindowModern::instance(), nullptr);
     item(bar, "Log")->trigger();
     EXPECT_NE(LogWindowController::existing(), nullptr);
-    DiskActivityWindow::environment().sources = FSEventStream::Sources{.trees = {folder.path.string()},
-                                                                       .fileSystemsAllowed = false};
     item(bar, "Disk Activity")->trigger();
     ASSERT_NE(DiskActivityWindow::shared(), nullptr);
     DiskActivityWindow::shared()->close();
-    DiskActivityWindow::environment() = {};
     item(bar, "Accessories")->trigger();
     ASSERT_NE(AccessoriesWindow::shared(), nullptr);
     EXPECT_TRUE(AccessoriesWindow::shared()->isVisible());
     AccessoriesWindow::closeShared();
     EXPECT_EQ(item(bar, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
     item(bar, "Settings…")->trigger();
     ASSERT_NE(SettingsWindow::shared(), nullptr);
     SettingsWindow::closeShared();
-    SettingsWindow::setEnvironment({});
     EXPECT_EQ(item(bar, "Tarnivo Help")->shortcut(), QKeySequence(QKeySequence::HelpContents));
     item(bar, "Tarnivo Help")->trigger();
     ASSERT_NE(HelpWindow::shared(), nullptr);
@@ -103,20 +115,15 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     // The closed window goes now, and with it its observers of this test's store.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QueryWindowController::environment().defaults = nullptr;
 }
 
 TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHintOpensTheSettings)
 {
     AppDelegate delegate({.defaults = &store}, scriptRunner);
-    const auto savedWindows = QueryWindowController::environment();
-    const auto savedCaches = ContentIndexServices::shared();
-    QueryWindowController::environment().defaults = &store;
-    QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& bar) {
-        installAppMenus(bar, delegate);
-    };
-    AppServices::install();
-    auto* window = QueryWindowController::newQueryWindow();
+    *windows = AppServices::queryWindows(settings);
+    windows->defaults = &store;
+    windows->addApplicationMenus = [&delegate](QMenuBar& bar) { installAppMenus(bar, delegate); };
+    auto* window = QueryWindowController::newQueryWindow(windows);
     QAction* clear = item(*window->menuBar(), "Clear History");
     ASSERT_NE(clear, nullptr);
     auto* file = qobject_cast<QMenu*>(clear->parent());
@@ -132,18 +139,14 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
     EXPECT_TRUE(HistoryController::load(store).empty());
 
     // The hint of the History menu, with history off, leads to the General settings.
-    SettingsWindow::setEnvironment({.defaults = &store, .companionChanged = [] {}});
-    QueryWindowController::environment().showHistoryPreferences();
+    windows->showHistoryPreferences();
     ASSERT_NE(SettingsWindow::shared(), nullptr);
     EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "General");
     SettingsWindow::closeShared();
-    SettingsWindow::setEnvironment({});
 
     window->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QueryWindowController::environment() = savedWindows;
-    ContentIndexServices::shared() = savedCaches;
 }
 
 TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)
@@ -293,8 +296,7 @@ TEST_F(AppMenusTest, CrashReportsOpenTheirFolderOrSayItIsMissing)
 // panel changes nothing.
 TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
 {
-    AppDelegate delegate({.defaults = &store}, scriptRunner);
-    QueryWindowController::environment().defaults = &store;
+    AppDelegate delegate({.windows = QueryWindows::access(windows), .defaults = &store}, scriptRunner);
     QMenuBar bar;
     installAppMenus(bar, delegate);
     const auto panel = [&] {
@@ -329,7 +331,6 @@ TEST_F(AppMenusTest, ViewContentsBrowsesTheArchiveChosenInThePanel)
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QueryWindowController::environment().defaults = nullptr;
 }
 
 TEST_F(AppMenusTest, ShowAdvancedInfoOpensAWindowForEachFileChosenInThePanel)

@@ -15,10 +15,9 @@ using AppServicesTest = SearchManagerFixture;
 TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
 {
     const auto saved = ContentIndexServices::shared();
-    const auto savedWindows = QueryWindowController::environment();
     AppServices::install();
     const auto& caches = ContentIndexServices::shared();
-    const auto& windowRows = QueryWindowController::environment().content;
+    const auto windowRows = AppServices::queryWindows(nullptr).content;
 
     auto e = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
     e->runUntilStopped = true;
@@ -40,7 +39,6 @@ TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
     rows->stop();
 
     ContentIndexServices::shared() = saved;
-    QueryWindowController::environment() = savedWindows;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 // The shell over real (offscreen) query windows.
 class QueryWindowsTest : public test::WidgetsTest {
   protected:
-    QueryWindowsTest() { QueryWindowController::environment().defaults = &store; }
+    QueryWindowsTest() { environment->defaults = &store; }
     ~QueryWindowsTest() override
     {
         for (auto* window : QueryWindowController::allQueryWindows())
@@ -25,7 +25,6 @@ class QueryWindowsTest : public test::WidgetsTest {
         runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
         // The closed windows go now, and with them their observers of this test's store.
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QueryWindowController::environment().defaults = nullptr;
         EntryPoints::shared() = EntryPoints();
     }
     void advance(double seconds)
@@ -40,12 +39,15 @@ class QueryWindowsTest : public test::WidgetsTest {
     DefaultsStore store{folder.path / "defaults.json"};
     test::ScopedRunLoop runLoop;
     TNScriptRunner scriptRunner{{}};
+    const std::shared_ptr<QueryWindowController::Environment> environment =
+        std::make_shared<QueryWindowController::Environment>();
 };
 
 TEST_F(QueryWindowsTest, TheFirstActivationOpensAWindowAndTheCompanionsRequestSelectsItsSearchField)
 {
-    AppDelegate delegate({.windows = QueryWindows::access(), .clock = runLoop.clock, .defaults = &store},
-                         scriptRunner);
+    AppDelegate delegate(
+        {.windows = QueryWindows::access(environment), .clock = runLoop.clock, .defaults = &store},
+        scriptRunner);
     delegate.activate(false);
     advance(0.01);
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u) << "the first activation opens one";

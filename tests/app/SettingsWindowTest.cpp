@@ -50,18 +50,11 @@ class SettingsWindowTest : public test::WidgetsTest {
         test::usePrivateSecretStore(folder.path / "data"); // no device is paired
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::string("1"), store);
-        SettingsWindow::setEnvironment(
-            {.defaults = &store,
-             .contentTypes = &contentTypes,
-             .tags = &tags,
-             .companionChanged = [this] { ++companionCalls; },
-             .choosePaths = [this](QWidget*, SettingsWindow::PathChoice) { return chosen; }});
     }
     ~SettingsWindowTest() override
     {
         SettingsWindow::closeShared();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SettingsWindow::setEnvironment({});
         MainQueue::unbind();
     }
 
@@ -154,31 +147,38 @@ class SettingsWindowTest : public test::WidgetsTest {
     LabelTagManager tags{store, [](const std::string&) { return Result<std::vector<std::string>>(std::vector<std::string>()); }};
     int companionCalls = 0;
     std::vector<std::string> chosen;
+    // What the test's window is made with.
+    SettingsWindow::Environment settings{
+        .defaults = &store,
+        .contentTypes = &contentTypes,
+        .tags = &tags,
+        .companionChanged = [this] { ++companionCalls; },
+        .choosePaths = [this](QWidget*, SettingsWindow::PathChoice) { return chosen; }};
 };
 
 TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
 {
-    SettingsWindow* window = SettingsWindow::show();
+    SettingsWindow* window = SettingsWindow::show(settings);
     EXPECT_EQ(window->paneTitles(),
               (QStringList{"General", "Caching", "Content Search", "Sidebar", "Columns", "Favorites", "Ignore List",
                            "Utilities"}));
-    EXPECT_EQ(SettingsWindow::show(), window) << "at most one Settings window";
+    EXPECT_EQ(SettingsWindow::show(settings), window) << "at most one Settings window";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     window->move(area.bottomRight() - QPoint(100, 100));
-    SettingsWindow::show();
+    SettingsWindow::show(settings);
     EXPECT_TRUE(area.contains(window->frameGeometry())) << "shown inside the screen";
     window->select("Columns");
     SettingsWindow::closeShared();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(SettingsWindow::shared(), nullptr);
-    EXPECT_EQ(SettingsWindow::show()->selectedTitle(), "Columns");
+    EXPECT_EQ(SettingsWindow::show(settings)->selectedTitle(), "Columns");
     SettingsWindow::shared()->select("General");
 }
 
 TEST_F(SettingsWindowTest, EachPaneIsPaintedWithItsControlsEnabledAsTheirStateSays)
 {
     store.set("historyEnabled", false);
-    SettingsWindow::show();
+    SettingsWindow::show(settings);
     expectPainted("General", [](QWidget* control) {
         return control->objectName() != "historyMaxCount" && control->objectName() != "hotKeyShortcut" &&
                control->objectName() != "forgetPairedDevices";
@@ -204,7 +204,7 @@ TEST_F(SettingsWindowTest, EachPaneIsPaintedWithItsControlsEnabledAsTheirStateSa
 
 TEST_F(SettingsWindowTest, AChangeMadeHereIsStoredAndOneMadeElsewhereShowsAtOnce)
 {
-    SettingsWindow::show();
+    SettingsWindow::show(settings);
     auto* size = find<QComboBox>("General", "listTextSize");
     size->activated(size->findText("15"));
     EXPECT_EQ(DefaultsStore(store.fileURL()).integer("listTextSize"), 15);
@@ -225,10 +225,11 @@ TEST_F(SettingsWindowTest, AChangeMadeHereIsStoredAndOneMadeElsewhereShowsAtOnce
 TEST_F(SettingsWindowTest, TheRecorderRecordsOnlyWhileTheHotKeyIsOnAndKeepsWhatItStored)
 {
     int shortcutChanges = 0;
-    SettingsWindow::setEnvironment({.defaults = &store, .contentTypes = &contentTypes, .tags = &tags,
-                                    .companionChanged = [] {}, .shortcutChanged = [&] { ++shortcutChanges; }});
+    settings.companionChanged = [] {};
+    settings.shortcutChanged = [&] { ++shortcutChanges; };
+    settings.choosePaths = nullptr;
     store.set("bringToFrontHotKey", false);
-    SettingsWindow::show();
+    SettingsWindow::show(settings);
     auto* recorder = find<QKeySequenceEdit>("General", "hotKeyShortcut");
     EXPECT_FALSE(recorder->isEnabled());
     find<QCheckBox>("General", "bringToFrontHotKey")->click();
@@ -250,7 +251,7 @@ TEST_F(SettingsWindowTest, TheRecorderRecordsOnlyWhileTheHotKeyIsOnAndKeepsWhatI
 TEST_F(SettingsWindowTest, TheMenuBarIconAsksFirstAndCancelTurnsItOffAgain)
 {
     store.set("showInMenuBar", false);
-    SettingsWindow::show();
+    SettingsWindow::show(settings);
     auto* icon = find<QCheckBox>("General", "showInMenuBar");
     test::AlertAnswerer answerer("Cancel");
     icon->click();
@@ -261,7 +262,7 @@ TEST_F(SettingsWindowTest, TheMenuBarIconAsksFirstAndCancelTurnsItOffAgain)
 
 TEST_F(SettingsWindowTest, TheIgnoreListAddsAFolderOnceAndDeletesTheSelectedEntry)
 {
-    SettingsWindow::show();
+    SettingsWindow::show(settings);
     SettingsWindow::shared()->select("Ignore List");
     auto* table = find<QListWidget>("Ignore List", "ignoreTable");
     auto rows = [&] {
@@ -292,7 +293,7 @@ TEST_F(SettingsWindowTest, TheIgnoreListAddsAFolderOnceAndDeletesTheSelectedEntr
 
 TEST_F(SettingsWindowTest, FavoritesAddEachChosenFolderAndTheDownloadsButtonFollowsTheSelection)
 {
-    SettingsWindow::showFavorites();
+    SettingsWindow::showFavorites(settings);
     EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "Favorites");
     auto* table = find<QTableWidget>("Favorites", "favoritesTable");
     chosen = {"/w/Projects/", "/w/other/Projects/", "/w/Downloads/"};
@@ -329,12 +330,12 @@ TEST_F(SettingsWindowTest, FavoritesAddEachChosenFolderAndTheDownloadsButtonFoll
 
 TEST_F(SettingsWindowTest, TheAddDialogsChooseSeveralFoldersOrSeveralItemsHiddenOnesListed)
 {
-    SettingsWindow::setEnvironment(
-        {.defaults = &store, .contentTypes = &contentTypes, .tags = &tags, .companionChanged = [] {}});
+    settings.companionChanged = [] {};
+    settings.choosePaths = nullptr; // the real dialogs
     const auto place = folder.path / "place";
     for (auto name : {"A", "B", ".C"})
         std::filesystem::create_directories(place / name);
-    SettingsWindow::showFavorites();
+    SettingsWindow::showFavorites(settings);
     answerPathsDialog(place, 3, R"("A" "B" ".C")", QFileDialog::Directory,
                       QAbstractItemView::ExtendedSelection);
     SettingsWindow::shared()->paneView("Favorites")->findChildren<QPushButton*>().at(0)->click();
@@ -360,7 +361,7 @@ TEST_F(SettingsWindowTest, TheAddDialogsChooseSeveralFoldersOrSeveralItemsHidden
 
 TEST_F(SettingsWindowTest, TheFavouritesTakeADroppedItemNotAlreadyThere)
 {
-    SettingsWindow::showFavorites();
+    SettingsWindow::showFavorites(settings);
     auto* table = find<QTableWidget>("Favorites", "favoritesTable");
     const auto projects = folder.path / "Projects";
     std::filesystem::create_directories(projects);
@@ -373,7 +374,7 @@ TEST_F(SettingsWindowTest, TheFavouritesTakeADroppedItemNotAlreadyThere)
 
 TEST_F(SettingsWindowTest, TheIgnoreListTakesADroppedFolderByPathAndAFileByExtension)
 {
-    SettingsWindow::show()->select("Ignore List");
+    SettingsWindow::show(settings)->select("Ignore List");
     auto* table = find<QListWidget>("Ignore List", "ignoreTable");
     const auto build = folder.path / "build";
     std::filesystem::create_directories(build / "inner");
@@ -402,7 +403,7 @@ TEST_F(SettingsWindowTest, TheIgnoreListTakesADroppedFolderByPathAndAFileByExten
 
 TEST_F(SettingsWindowTest, ClearEmptiesTheKnownTags)
 {
-    SettingsWindow::show();
+    SettingsWindow::show(settings);
     SettingsWindow::shared()->paneView("Utilities")->findChild<QPushButton*>()->click();
     EXPECT_EQ(DefaultsStore(store.fileURL()).array("tags"), DefaultsValue::array());
     EXPECT_EQ(find<QLabel>("Utilities", "tagCount")->text().toStdString(),
@@ -419,7 +420,7 @@ struct SettingsReachOpenWindowsTest : test::WindowsTest {};
 
 TEST_F(SettingsReachOpenWindowsTest, AColumnSwitchedOnInSettingsShowsInTheOpenQueryWindowAtOnce)
 {
-    QueryWindowController::newQueryWindow();
+    QueryWindowController::newQueryWindow(environment);
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
     QTreeView* results = nullptr;
     for (auto* tree : QueryWindowController::allQueryWindows().front()->findChildren<QTreeView*>())
@@ -428,12 +429,10 @@ TEST_F(SettingsReachOpenWindowsTest, AColumnSwitchedOnInSettingsShowsInTheOpenQu
     ASSERT_NE(results, nullptr);
     ASSERT_TRUE(results->isColumnHidden(int(Column::tags)));
 
-    SettingsWindow::setEnvironment({.defaults = defaults.get(), .companionChanged = [] {}});
-    SettingsWindow::show()->select("Columns");
+    SettingsWindow::show({.defaults = defaults.get(), .companionChanged = [] {}})->select("Columns");
     SettingsWindow::shared()->paneView("Columns")->findChild<QCheckBox*>("tagsIsVisible")->click();
     EXPECT_FALSE(results->isColumnHidden(int(Column::tags)));
     SettingsWindow::closeShared();
-    SettingsWindow::setEnvironment({});
 }
 
 } // namespace

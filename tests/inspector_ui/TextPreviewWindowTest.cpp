@@ -21,7 +21,11 @@ namespace {
 struct TextPreviewTest : test::WidgetsTest {
     test::ScopedRunLoop main;
     test::TempFolder folder;
-    TextPreviewWindow* window = TextPreviewWindow::show();
+    // What the extraction answers for a document; set only while no file loads.
+    std::optional<std::string> extracted;
+    const TextPreviewWindow::Environment environment{
+        .extract = [this](const std::string&, const std::atomic<bool>&) { return extracted; }};
+    TextPreviewWindow* window = TextPreviewWindow::show(environment);
 
     ~TextPreviewTest() override
     {
@@ -29,7 +33,6 @@ struct TextPreviewTest : test::WidgetsTest {
             open->window()->close();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TextPreviewWindow::environment() = {};
     }
     std::string file(const std::string& name, const std::string& bytes)
     {
@@ -61,7 +64,7 @@ TEST_F(TextPreviewTest, ShownAgainPastTheScreensEdgeItComesInside)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     window->window()->move(area.bottomRight() - QPoint(100, 100));
-    TextPreviewWindow::show();
+    TextPreviewWindow::show(environment);
     EXPECT_TRUE(area.contains(window->window()->frameGeometry()));
 }
 
@@ -145,18 +148,13 @@ TEST_F(TextPreviewTest, AHugeTextFileOpensAtOnceAndIsReadFurtherOnDemand)
 
 TEST_F(TextPreviewTest, ADocumentWithoutTextLeavesTheViewEmptyAndAClosedWindowComesBackEmpty)
 {
-    TextPreviewWindow::environment().extract = [](const std::string&, const std::atomic<bool>&) {
-        return std::optional<std::string>();
-    };
     ASSERT_NO_FATAL_FAILURE(showAndWait(file("scan.pdf", "%PDF-1.4\n"), {"cat"}));
     EXPECT_FALSE(window->textContent());
     EXPECT_TRUE(window->textView().toPlainText().isEmpty());
     EXPECT_EQ(counter(), "");
     EXPECT_EQ(window->window()->windowTitle(), "Text Preview: scan.pdf");
 
-    TextPreviewWindow::environment().extract = [](const std::string&, const std::atomic<bool>&) {
-        return std::optional<std::string>("the cat sat");
-    };
+    extracted = "the cat sat";
     ASSERT_NO_FATAL_FAILURE(showAndWait(file("notes.pdf", "%PDF-1.4\n"), {"cat"}));
     EXPECT_EQ(selected(), "cat");
     EXPECT_EQ(window->textView().wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -165,7 +163,7 @@ TEST_F(TextPreviewTest, ADocumentWithoutTextLeavesTheViewEmptyAndAClosedWindowCo
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(TextPreviewWindow::shared());
-    window = TextPreviewWindow::show();
+    window = TextPreviewWindow::show(environment);
     EXPECT_FALSE(window->file());
     EXPECT_TRUE(window->textView().toPlainText().isEmpty());
 }

@@ -36,21 +36,20 @@ struct HoverPreviewListTest : test::WindowsTest {
         for (const char* name : {"a.txt", "b.html", "c.png"})
             std::ofstream(folder.path / name) << name;
         defaults->set(HoverPreview::enabledKey, true);
-        HoverPreview::environment() = {
+        environment->hoverPreview = std::make_shared<HoverPreview>(HoverPreview::Environment{
             .defaults = defaults.get(),
             .hasText = [](const std::string& path) { return !path.ends_with(".png"); },
             .extract = [](const std::string& path, std::int64_t) -> std::optional<std::string> {
                 return "text of " + fs::path(path).filename().string();
             },
-            .thumbnails = &thumbnails};
-        window = QueryWindowController::newQueryWindow();
+            .thumbnails = &thumbnails});
+        window = QueryWindowController::newQueryWindow(environment);
         runUntil([&] { return window->isVisible(); });
         window->windowContentController()->showContentsOfDirectory(folder.path.string());
         runUntil([&] { return list().model()->rowCount() == 3; });
         window->windowContentController()->search().showResultsTable();
         runUntil([&] { return list().isVisible(); });
     }
-    ~HoverPreviewListTest() override { HoverPreview::environment() = {}; }
     ResultsOutlineView& list() const
     {
         return *window->windowContent().resultsOutlineViewVC().resultsOutlineView();

@@ -29,7 +29,7 @@ struct BrowsingTest : WindowsTest {
         std::filesystem::create_directories(tree / "inner");
         for (const char* name : {"a.txt", "inner/b.txt"})
             std::ofstream(tree / name) << "x";
-        window = QueryWindowController::newQueryWindow();
+        window = QueryWindowController::newQueryWindow(environment);
         runUntil([&] { return window->isVisible(); });
     }
     QueryWindowContent& content() const { return window->windowContent(); }

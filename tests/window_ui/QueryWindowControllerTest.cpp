@@ -27,32 +27,32 @@ std::vector<std::string> titles()
 TEST_F(WindowsTest, TitlesCountEveryWindowEverMade)
 {
     for (int i = 0; i < 3; ++i)
-        QueryWindowController::newQueryWindow();
+        QueryWindowController::newQueryWindow(environment);
     QueryWindowController::allQueryWindows()[1]->close();
-    QueryWindowController::newQueryWindow();
+    QueryWindowController::newQueryWindow(environment);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Find", "Find #3", "Find #4"}));
 }
 
 TEST_F(WindowsTest, ANewWindowTakesTheSizeOfTheMainOneAndStepsDownRight)
 {
-    auto* first = QueryWindowController::newQueryWindow();
+    auto* first = QueryWindowController::newQueryWindow(environment);
     first->resize(400, 300);
     first->move(100, 150);
     runUntil([&] { return first->pos() == QPoint(100, 150); });
-    auto* second = QueryWindowController::newQueryWindow();
+    auto* second = QueryWindowController::newQueryWindow(environment);
     EXPECT_EQ(second->size(), QSize(400, 300));
     EXPECT_EQ(second->frameGeometry().topLeft(), first->frameGeometry().topLeft() + QPoint(40, 40));
 }
 
 TEST_F(WindowsTest, OutsideRequestsUseTheWindowActivatedLast)
 {
-    auto* first = QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false);
+    auto* first = QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
-    auto* second = QueryWindowController::newQueryWindow();
+    auto* second = QueryWindowController::newQueryWindow(environment);
     for (auto* window : {second, first, second}) {
         window->activateWindow();
         runUntil([&] { return QueryWindowController::mainQueryWindow() == window; });
-        EXPECT_EQ(QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(false), window);
+        EXPECT_EQ(QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false), window);
     }
     EXPECT_EQ(QueryWindowController::allQueryWindows().size(), 2u);
 }
@@ -61,8 +61,8 @@ TEST_F(WindowsTest, ClosingTheLastWindowQuitsOnlyWhenAskedTo)
 {
     for (bool quit : {false, true}) {
         defaults->set("quitAfterLastSearchWindowGone", quit);
-        QueryWindowController::newQueryWindow();
-        QueryWindowController::newQueryWindow();
+        QueryWindowController::newQueryWindow(environment);
+        QueryWindowController::newQueryWindow(environment);
         QueryWindowController::allQueryWindows()[0]->close();
         EXPECT_EQ(terminations, 0);
         QueryWindowController::allQueryWindows()[0]->close();
@@ -72,17 +72,17 @@ TEST_F(WindowsTest, ClosingTheLastWindowQuitsOnlyWhenAskedTo)
 
 TEST_F(WindowsTest, TheLastFrameComesBackWithTheNextFirstWindow)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     window->setGeometry(60, 70, 500, 350);
     window->close();
     ASSERT_TRUE(defaults->data("AutoSaveQueryWindow"));
-    window = QueryWindowController::newQueryWindow();
+    window = QueryWindowController::newQueryWindow(environment);
     EXPECT_EQ(window->geometry(), QRect(60, 70, 500, 350));
 }
 
 TEST_F(WindowsTest, TheToolbarShowsOnlyItemsThatActAndEachIsEnabled)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     std::vector<std::string> items;
     for (QAction* action : window->toolbar()->actions())
         if (!action->objectName().isEmpty())
@@ -98,7 +98,7 @@ TEST_F(WindowsTest, TheColumnsMenuFlipsAColumnAndItsMark)
 {
     defaults->set("dateCreatedIsVisible", false);
     defaults->set("sizeIsVisible", true);
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     QMenu* columns = nullptr;
     for (QAction* action : window->toolbar()->actions())
         if (action->objectName() == "columns")
@@ -121,7 +121,7 @@ TEST_F(WindowsTest, TheColumnsMenuFlipsAColumnAndItsMark)
 TEST_F(WindowsTest, TheViewMenuMarksTheStyleAndSortColumnAndSorts)
 {
     defaults->set("resultsViewStyle", 7);
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     QMenu* view = nullptr;
     for (QAction* action : window->menuBar()->actions())
         if (action->text() == "View")
@@ -161,8 +161,8 @@ TEST_F(WindowsTest, TheViewMenuMarksTheStyleAndSortColumnAndSorts)
 
 TEST_F(WindowsTest, AClosedWindowsLocationMenuIsRebuiltNoMore)
 {
-    auto* closing = QueryWindowController::newQueryWindow();
-    auto* staying = QueryWindowController::newQueryWindow();
+    auto* closing = QueryWindowController::newQueryWindow(environment);
+    auto* staying = QueryWindowController::newQueryWindow(environment);
     const auto closedMenu = closing->windowContent().locationPopUp().controller();
     const auto openMenu = staying->windowContent().locationPopUp().controller();
     runUntil([&] { return closedMenu->menu().size() > 0 && openMenu->menu().size() > 0; });
@@ -182,7 +182,7 @@ TEST_F(WindowsTest, AClosedWindowsLocationMenuIsRebuiltNoMore)
 
 TEST_F(WindowsTest, TheSecondEscapeInTheResultsPutsTheFocusIntoTheQueryField)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     window->activateWindow();
     QWidget* list = window->windowContent().resultsOutlineViewVC().resultsOutlineView();
     QWidget* input = window->windowContent().queryTextFieldsVC().searchInput();

@@ -41,7 +41,7 @@ TEST_F(WindowsTest, TypingAWordListsExactlyTheMatchingFiles)
                              "other/readme", "other/reporting/x.txt"})
         tree.file(name, "x");
 
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     const auto& controller = *window->windowContentController();
     runUntil([&] { return content.isVisible(); });
@@ -95,7 +95,7 @@ struct SearchedWindowTest : test::WindowsTest {
         FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
         for (const char* name : {"report.md", "docs/annual report.pdf", "notes.txt"})
             tree.file(name, "x");
-        window = QueryWindowController::newQueryWindow();
+        window = QueryWindowController::newQueryWindow(environment);
         runUntil([&] { return content().isVisible(); });
         controller().changeSearchInsideLocation({tree.root});
         runUntil([&] {
@@ -118,7 +118,7 @@ struct SearchedWindowTest : test::WindowsTest {
 
 TEST_F(WindowsTest, TheFirstWindowOpensAtItsSizeWithNothingToReportAndNoModeButton)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     runUntil([&] { return content.isVisible(); });
     QApplication::processEvents();

@@ -25,8 +25,8 @@ struct ScriptsMenuTest : test::WindowsTest {
         std::ofstream(tree / "b.txt") << "b";
         std::ofstream(tree / "c.txt") << "c";
         scripter->update();
-        QueryWindowController::environment().scripter = scripter;
-        window = QueryWindowController::newQueryWindow();
+        environment->scripter = scripter;
+        window = QueryWindowController::newQueryWindow(environment);
         menu = window->findChild<ScriptsMenu*>("scriptsMenu");
         runUntil([&] { return window->isVisible() && menu && titles().size() == 4; });
     }
@@ -79,9 +79,12 @@ TEST_F(ScriptsMenuTest, ListsTheScriptsBelowItsFixedItemsEnabledOnlyWithRows)
     script("Archive.shell", "");
     fs::remove(scripts / "Tidy.shell");
     emit menu->aboutToShow();
-    runUntil([&] { return titles().contains("Archive"); });
-    EXPECT_EQ(titles(), (QStringList{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"),
-                                     "-", "Archive"}));
+    // The reading of the folder asked for by the opening before may land in between, with the old
+    // script or with both; this opening's reading comes last.
+    const QStringList changed{"Open Scripts Folder", QString::fromUtf8("Show Sample Scripts\u2026"), "-",
+                              "Archive"};
+    runUntil([&] { return titles() == changed; });
+    EXPECT_EQ(titles(), changed);
 }
 
 TEST_F(ScriptsMenuTest, AScriptRunsOnTheSelectedRowsAndTheRowsAreRefreshed)

@@ -32,7 +32,7 @@ QAction* actionTitled(QMenu* menu, const QString& title)
 
 TEST_F(WindowsTest, TheAddCriteriaPopUpTogglesACriterionAndSelectsThePartToChange)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& popUp = window->windowContent().searchArgumentsPopUp();
     auto* input = window->windowContent().queryTextFieldsVC().searchInput();
     EXPECT_EQ(popUp.objectName(), "addCriteriaPopup");
@@ -72,7 +72,7 @@ TEST_F(WindowsTest, TextContentOpensTheTextSearchPanelOverTheQuerysContentComman
 {
     const auto extraction = std::make_shared<ScrivletXPC>();
     ContentSearchEngines::registerAll(extraction);
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& popUp = window->windowContent().searchArgumentsPopUp();
     auto* input = window->windowContent().queryTextFieldsVC().searchInput();
     std::shared_ptr<ContentSearchCommand> shown;

@@ -34,7 +34,7 @@ struct SelectionCommandsMenuTest : test::WindowsTest {
     {
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             std::ofstream(tree / name) << name;
-        window = QueryWindowController::newQueryWindow();
+        window = QueryWindowController::newQueryWindow(environment);
         runUntil([&] { return window->isVisible(); });
         window->windowContentController()->showContentsOfDirectory(tree.string());
         runUntil([&] { return list().model()->rowCount() == 3; });
@@ -213,8 +213,8 @@ TEST_F(SearchInsideFolderTest, ChoosesTheFolderThenWritesAContentQuery)
     ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
     test::TempFolder folder;
     const auto chooser = std::make_shared<ScriptedChooser>();
-    QueryWindowController::environment().location.chooser = chooser;
-    auto* window = QueryWindowController::newQueryWindow();
+    environment->location.chooser = chooser;
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     auto* field = content.queryTextFieldsVC().field().get();
     field->setStringValue("report", false);

@@ -31,7 +31,7 @@ class SidebarWindowTest : public test::WindowsTest {
     {
         defaults = std::make_unique<DefaultsStore>(xdg.dir("config") / "tarnivo" / "defaults.json");
         Preferences::startup(std::nullopt, *defaults);
-        QueryWindowController::environment().defaults = defaults.get();
+        environment->defaults = defaults.get();
     }
     static QMenu* menu(QueryWindowController& window, const char* name)
     {
@@ -80,7 +80,7 @@ TEST_F(SidebarWindowTest, ASavedSearchAndADroppedFavouriteComeBackAfterARestart)
     useStoredDefaults();
     const auto folder = xdg.root.path / "Work Projects";
     std::filesystem::create_directories(folder);
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     runUntil([&] { return window->isVisible(); });
     searchFor(*window, "needle");
 
@@ -103,7 +103,7 @@ TEST_F(SidebarWindowTest, ASavedSearchAndADroppedFavouriteComeBackAfterARestart)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     useStoredDefaults();
-    window = QueryWindowController::newQueryWindow();
+    window = QueryWindowController::newQueryWindow(environment);
     runUntil([&] { return window->isVisible(); });
     const auto rows = sidebarRows(*window);
     EXPECT_TRUE(contains(rows, "Saved Searches/My needles")) << testing::PrintToString(rows);
@@ -126,7 +126,7 @@ TEST_F(SidebarWindowTest, ASavedSearchAndADroppedFavouriteComeBackAfterARestart)
 
 TEST_F(SidebarWindowTest, TheNameSheetRefusesATakenNameAndTheManageWindowRenamesAndDeletes)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     runUntil([&] { return window->isVisible(); });
     SavedSearches searches(*defaults);
     auto photos = SavedSearchItem::makeNew();
@@ -177,7 +177,7 @@ TEST_F(SidebarWindowTest, TheNameSheetRefusesATakenNameAndTheManageWindowRenames
 
 TEST_F(SidebarWindowTest, HidingEverySectionShowsTheHintWhoseTogglesBringThemBack)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     runUntil([&] { return window->isVisible(); });
     auto& sidebar = window->windowContent().sidebarView();
     EXPECT_TRUE(sidebar.hasVisibleSections());
@@ -204,7 +204,7 @@ TEST_F(SidebarWindowTest, HidingEverySectionShowsTheHintWhoseTogglesBringThemBac
 
 TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     runUntil([&] { return window->isVisible(); });
     std::vector<HistoryItem> items;
     for (int i = 0; i < 150; ++i)
@@ -241,9 +241,9 @@ TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
 TEST_F(SidebarWindowTest, WithHistoryOffBothHistoryMenusOfferTheHintThatOpensTheSettings)
 {
     int opened = 0;
-    QueryWindowController::environment().showHistoryPreferences = [&] { ++opened; };
+    environment->showHistoryPreferences = [&] { ++opened; };
     defaults->set("historyEnabled", false);
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     runUntil([&] { return window->isVisible(); });
     auto* history = menu(*window, "historyMenu");
     ASSERT_TRUE(history);

@@ -56,7 +56,7 @@ bool holdsLabel(QWidget* in, const QString& text)
 TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASearch)
 {
     ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     content.queryTextFieldsVC().field()->setStringValue("report -old : max depth 3 locked content \"figures\"", false);
     auto* sheet = content.presentQueryEditor();
@@ -101,7 +101,7 @@ TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASe
 
 TEST_F(WindowsTest, ARowShowsItsRedRemoveButtonWhileTheMouseIsOverItAndItRemovesTheRowsCommand)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     content.queryTextFieldsVC().field()->setStringValue("report : max depth 3 locked", false);
     auto* sheet = content.presentQueryEditor();
@@ -137,7 +137,7 @@ TEST_F(WindowsTest, ARowShowsItsRedRemoveButtonWhileTheMouseIsOverItAndItRemoves
 
 TEST_F(WindowsTest, TheNameRowsLabelFollowsTheTypedNameAndTheInsertWildcardMenu)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     content.queryTextFieldsVC().field()->setStringValue("-old", false);
     auto* sheet = content.presentQueryEditor();
@@ -207,8 +207,8 @@ TEST_F(WindowsTest, TheNameRowsLabelFollowsTheTypedNameAndTheInsertWildcardMenu)
 TEST_F(WindowsTest, HelpButtonsOfRowsAndTheCommandReferenceOpenTheirDocuments)
 {
     std::vector<std::string> opened;
-    QueryWindowController::environment().showHelp = [&](const std::string& file) { opened.push_back(file); };
-    auto* window = QueryWindowController::newQueryWindow();
+    environment->showHelp = [&](const std::string& file) { opened.push_back(file); };
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     content.queryTextFieldsVC().field()->setStringValue("report : max depth 3 show all files locked", false);
     auto* sheet = content.presentQueryEditor();
@@ -247,7 +247,7 @@ TEST_F(WindowsTest, AScriptRowChoosesTheScriptAndEditsItsArguments)
 {
     testing::FakeScriptCatalog::Uninstall uninstall;
     testing::FakeScriptCatalog::install({"/s/tidy.shell", "/s/Backup Photos.shell"});
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     content.queryTextFieldsVC().field()->setStringValue("report : tidy a", false);
     auto* sheet = content.presentQueryEditor();
@@ -281,7 +281,7 @@ TEST_F(WindowsTest, AScriptRowChoosesTheScriptAndEditsItsArguments)
 
 TEST_F(WindowsTest, TheEmptyEditorSaysHowToAddCriteriaAndCancelKeepsTheField)
 {
-    auto* window = QueryWindowController::newQueryWindow();
+    auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     content.queryTextFieldsVC().field()->setStringValue("report", false);
     auto* sheet = content.presentQueryEditor();

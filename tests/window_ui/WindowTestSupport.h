@@ -23,16 +23,14 @@ struct WindowsTest : WidgetsTest {
     {
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::nullopt, *defaults);
-        auto& environment = QueryWindowController::environment();
-        environment.defaults = defaults.get();
-        environment.terminate = [this] { ++terminations; };
+        environment->defaults = defaults.get();
+        environment->terminate = [this] { ++terminations; };
     }
     ~WindowsTest() override
     {
         for (auto* window : std::vector(QueryWindowController::allQueryWindows()))
             window->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QueryWindowController::environment() = {};
         MainQueue::unbind();
     }
 
@@ -61,6 +59,9 @@ struct WindowsTest : WidgetsTest {
     ScopedXdg xdg;
     std::unique_ptr<DefaultsStore> defaults = std::make_unique<DefaultsStore>("");
     int terminations = 0;
+    // What the test's windows are made with; a test sets its parts before making a window.
+    const std::shared_ptr<QueryWindowController::Environment> environment =
+        std::make_shared<QueryWindowController::Environment>();
 };
 
 } // namespace tarnivo::test

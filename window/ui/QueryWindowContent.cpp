@@ -47,8 +47,9 @@ namespace tarnivo {
 QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentController> controller,
                                        DefaultsStore& defaults, QueryField::Environment field,
                                        LocationPopupController::Environment location,
-                                       ResultActions::Services actions, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), defaults(defaults)
+                                       ResultActions::Services actions, std::shared_ptr<HoverPreview> hover,
+                                       QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), defaults(defaults), hover(std::move(hover))
 {
     // The sidebar column beside the detail column: the query controls, the results and the status line.
     auto* outer = new QHBoxLayout(this);
@@ -180,23 +181,29 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
 
     // The hover preview in the list's lower right, for the row whose name or icon the pointer rests on.
     hoverPreview = new HoverPreviewView(*list->resultsOutlineView());
-    HoverPreview::shared().addWindow(this, [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
-    list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view, std::optional<QPoint> pointer) {
-        if (!HoverPreview::shared().previewsEnabled())
-            return;
-        const auto node = [this](const QModelIndex& index) { return list->itemModel().sharedNode(index); };
-        const auto row = pointer ? HoverPreviewView::pointedRow(view, *pointer, node) : nullptr;
-        HoverPreview::shared().rowChanged(this, row);
-    };
+    if (this->hover) {
+        this->hover->addWindow(this,
+                               [this](const HoverPreview::Content& content) { hoverPreview->show(content); });
+        list->resultsOutlineView()->hoverCheck = [this](ResultsOutlineView& view,
+                                                        std::optional<QPoint> pointer) {
+            if (!this->hover->previewsEnabled())
+                return;
+            const auto node = [this](const QModelIndex& index) {
+                return list->itemModel().sharedNode(index);
+            };
+            const auto row = pointer ? HoverPreviewView::pointedRow(view, *pointer, node) : nullptr;
+            this->hover->rowChanged(this, row);
+        };
+    }
     setAcceptDrops(true);
 }
 
 void QueryWindowContent::selectionDidChange()
 {
     controller_->selectionDidChange();
-    if (shownResultsView() == list->resultsOutlineView() && HoverPreview::shared().previewsEnabled()) {
+    if (hover && shownResultsView() == list->resultsOutlineView() && hover->previewsEnabled()) {
         const auto selected = list->allSelectedNodes();
-        HoverPreview::shared().rowChanged(this, selected.size() == 1 ? selected.front() : nullptr);
+        hover->rowChanged(this, selected.size() == 1 ? selected.front() : nullptr);
     }
     PreviewPanel::reloadIfVisible(this);
 }
@@ -257,7 +264,8 @@ QueryWindowContent::~QueryWindowContent()
 {
     controller_->sidebarViewModel().changes.remove(sidebarObserver);
     controller_->inspectorSwitchChanges.remove(inspectorObserver);
-    HoverPreview::shared().removeWindow(this);
+    if (hover)
+        hover->removeWindow(this);
     list->resultsOutlineView()->hoverCheck = nullptr;
     // The inspector watches the hub's model, as the sidebar does.
     delete inspector_;

@@ -30,6 +30,7 @@ class SidebarView;
 class HistoryMenuController;
 class SelectionCommandsMenu;
 class InspectorView;
+class HoverPreview;
 class HoverPreviewView;
 
 // What fills a query window: the row of query controls, the results area (the examples card, the icon
@@ -41,7 +42,8 @@ class QueryWindowContent final : public QWidget,
   public:
     QueryWindowContent(std::shared_ptr<QueryWindowContentController> controller, DefaultsStore& defaults,
                        QueryField::Environment field, LocationPopupController::Environment location,
-                       ResultActions::Services actions, QWidget* parent = nullptr);
+                       ResultActions::Services actions, std::shared_ptr<HoverPreview> hover,
+                       QWidget* parent = nullptr);
     ~QueryWindowContent() override;
 
     const std::shared_ptr<QueryWindowContentController>& controller() const { return controller_; }
@@ -156,6 +158,7 @@ class QueryWindowContent final : public QWidget,
     ChangeObservers::ID sidebarObserver = 0;
     InspectorView* inspector_ = nullptr;
     HoverPreviewView* hoverPreview = nullptr;
+    const std::shared_ptr<HoverPreview> hover; // null: no hover previews
     ChangeObservers::ID inspectorObserver = 0;
     bool hasWindowSetupBeenDone = false;
     QString ownTitle;

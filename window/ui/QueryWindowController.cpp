@@ -48,12 +48,6 @@ WindowFrame frameOf(const QRect& rect)
 
 } // namespace
 
-QueryWindowController::Environment& QueryWindowController::environment()
-{
-    static Environment shared;
-    return shared;
-}
-
 QueryWindowList<QueryWindowController*>& QueryWindowController::list()
 {
     static QueryWindowList<QueryWindowController*> windows;
@@ -70,12 +64,13 @@ QueryWindowController* QueryWindowController::mainQueryWindow()
     return list().mainWindow().value_or(nullptr);
 }
 
-QueryWindowController::QueryWindowController()
+QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> madeWith)
+    : environment(std::move(madeWith))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(400, 300);
     auto& defaults = this->defaults();
-    Environment made = environment();
+    Environment made = *environment;
     for (DefaultsStore** store : {&made.content.search.defaults, &made.field.defaults, &made.location.defaults})
         if (!*store)
             *store = &defaults;
@@ -84,7 +79,7 @@ QueryWindowController::QueryWindowController()
     made.content.openInWindow = made.resultActions.openInWindow;
     content = new QueryWindowContent(QueryWindowContentController::create(made.content), defaults,
                                      std::move(made.field), std::move(made.location),
-                                     std::move(made.resultActions), this);
+                                     std::move(made.resultActions), made.hoverPreview, this);
     content->setShowHelp(made.showHelp);
     setCentralWidget(content);
     auto& list = content->resultsOutlineViewVC();
@@ -104,13 +99,14 @@ QueryWindowController::QueryWindowController()
     });
     if (QAction* button = toolbar_->findChild<QAction*>("inspector"))
         connect(button, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
-    if (QAction* hover = toolbar_->findChild<QAction*>("hover")) {
-        const auto mark = [hover] {
-            hover->setIcon(Images::loadSymbol(HoverPreview::shared().previewsEnabled() ? "photo.fill" : "photo.artframe"));
+    QAction* hover = toolbar_->findChild<QAction*>("hover");
+    if (hover && made.hoverPreview) {
+        const auto mark = [hover, preview = made.hoverPreview.get()] {
+            hover->setIcon(Images::loadSymbol(preview->previewsEnabled() ? "photo.fill" : "photo.artframe"));
         };
         mark();
-        connect(hover, &QAction::triggered, this, [this, mark] {
-            if (HoverPreview::shared().toggle()) {
+        connect(hover, &QAction::triggered, this, [mark, preview = made.hoverPreview.get()] {
+            if (preview->toggle()) {
                 auto told = Alert::alert("When in list view, move your mouse pointer over the name of an image or text "
                                          "file to see a preview.",
                                          "OK");
@@ -122,7 +118,7 @@ QueryWindowController::QueryWindowController()
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());
-    if (environment().scripter) {
+    if (environment->scripter) {
         const std::weak_ptr weak(windowContentController());
         ScriptsMenu::Window rows{.files =
                                      [weak] {
@@ -134,15 +130,15 @@ QueryWindowController::QueryWindowController()
                                          if (const auto window = weak.lock())
                                              window->refreshSelection();
                                      }};
-        menuBar()->addMenu(new ScriptsMenu(environment().scripter, std::move(rows), defaults, this));
+        menuBar()->addMenu(new ScriptsMenu(environment->scripter, std::move(rows), defaults, this));
     }
     // The find key brings the keyboard back to the query, wherever it is in the window.
     auto* find = new QAction(this);
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, [this] { windowContentController()->selectSearchField(); });
     addAction(find);
-    if (environment().addApplicationMenus)
-        environment().addApplicationMenus(*menuBar());
+    if (environment->addApplicationMenus)
+        environment->addApplicationMenus(*menuBar());
     // The content is 1150 × 600 around its bars, as far as the screen has room.
     QSize size = contentSize + QSize(0, toolbar_->sizeHint().height() + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -215,12 +211,12 @@ void QueryWindowController::addHistoryMenu(DefaultsStore& defaults)
         windowContentController()->changeCurrentSearchTextAndSearch(query, "", true);
     };
     for (HistoryMenuController* history : {historyMenu, &content->historyPopUp()})
-        history->showHistoryPreferences = environment().showHistoryPreferences;
+        history->showHistoryPreferences = environment->showHistoryPreferences;
 }
 
 DefaultsStore& QueryWindowController::defaults() const
 {
-    return environment().defaults ? *environment().defaults : DefaultsStore::standard();
+    return environment->defaults ? *environment->defaults : DefaultsStore::standard();
 }
 
 const std::shared_ptr<QueryWindowContentController>& QueryWindowController::windowContentController() const
@@ -228,9 +224,9 @@ const std::shared_ptr<QueryWindowContentController>& QueryWindowController::wind
     return content->controller();
 }
 
-QueryWindowController* QueryWindowController::newQueryWindow()
+QueryWindowController* QueryWindowController::newQueryWindow(std::shared_ptr<const Environment> environment)
 {
-    auto* window = new QueryWindowController();
+    auto* window = new QueryWindowController(std::move(environment));
     const int number = list().add(window);
     const QString title = QString::fromStdString(queryWindowTitle(number));
     window->content->setOwnTitle(title);
@@ -243,11 +239,12 @@ QueryWindowController* QueryWindowController::newQueryWindow()
     return window;
 }
 
-QueryWindowController* QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(bool selectSearchField)
+QueryWindowController* QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(
+    const std::shared_ptr<const Environment>& environment, bool selectSearchField)
 {
     const auto chosen = list().windowToUse();
     if (!chosen)
-        return newQueryWindow();
+        return newQueryWindow(environment);
     if (selectSearchField)
         (*chosen)->windowContentController()->selectSearchField();
     return *chosen;
@@ -294,14 +291,15 @@ void QueryWindowController::closeEvent(QCloseEvent* event)
     content->dispose();
     LeakDetector::check(windowContentController());
     list().remove(this);
-    if (defaults().boolValue("quitAfterLastSearchWindowGone") && list().all().empty() && environment().terminate)
-        environment().terminate();
+    if (defaults().boolValue("quitAfterLastSearchWindowGone") && list().all().empty() &&
+        environment->terminate)
+        environment->terminate();
 }
 
 void QueryWindowController::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous() && environment().windowWillAppear)
-        environment().windowWillAppear(*this);
+    if (!event->spontaneous() && environment->windowWillAppear)
+        environment->windowWillAppear(*this);
     QMainWindow::showEvent(event);
 }
 

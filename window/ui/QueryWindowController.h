@@ -19,6 +19,7 @@ class QToolBar;
 
 namespace tarnivo {
 
+class HoverPreview;
 class Scripter;
 
 class QueryWindowContent;
@@ -29,7 +30,7 @@ class HistoryMenuController;
 // Main thread.
 class QueryWindowController final : public QMainWindow {
   public:
-    // What new windows are made with; tests give their own.
+    // What a window is made with: the application's, handed down from app/, or a test's.
     struct Environment {
         QueryWindowContentController::Environment content;
         // What the results' commands open, delete, rename and copy with.
@@ -47,14 +48,18 @@ class QueryWindowController final : public QMainWindow {
         // The user's scripts, for the Scripts menu; null: no such menu.
         std::shared_ptr<Scripter> scripter;
         ShowHelpFile showHelp; // opens the help window on a document; none: no help controls
+        // The program's one hover preview, which its windows share; null: no hover previews.
+        std::shared_ptr<HoverPreview> hoverPreview;
     };
-    static Environment& environment();
 
     // Makes, lists and shows a new window.
-    static QueryWindowController* newQueryWindow();
-    // The main query window, else the oldest open one; a new one only when none is open. With
-    // `selectSearchField` its query field takes the focus (not when a new window was made).
-    static QueryWindowController* newQueryWindowIfNoneCurrentlyOpen(bool selectSearchField);
+    static QueryWindowController* newQueryWindow(std::shared_ptr<const Environment> environment);
+    // The main query window, else the oldest open one; a new one (made with `environment`) only when
+    // none is open. With `selectSearchField` its query field takes the focus (not when a new window
+    // was made).
+    static QueryWindowController*
+    newQueryWindowIfNoneCurrentlyOpen(const std::shared_ptr<const Environment>& environment,
+                                      bool selectSearchField);
     // Every open query window, oldest first.
     static const std::vector<QueryWindowController*>& allQueryWindows();
     // The query window activated last that is still open.
@@ -86,7 +91,7 @@ class QueryWindowController final : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    QueryWindowController();
+    explicit QueryWindowController(std::shared_ptr<const Environment> madeWith);
     static QueryWindowList<QueryWindowController*>& list();
     DefaultsStore& defaults() const;
     // The Saved Searches menu (Save, Save As, Manage Searches and the saved searches) and the History
@@ -97,6 +102,7 @@ class QueryWindowController final : public QMainWindow {
     void saveFrameSoon();
     void saveFrame();
 
+    const std::shared_ptr<const Environment> environment;
     QueryWindowContent* content = nullptr;
     QToolBar* toolbar_ = nullptr;
     HistoryMenuController* historyMenu = nullptr;
