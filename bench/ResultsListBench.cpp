@@ -220,7 +220,9 @@ void BM_ListTakesLargeFlushes(benchmark::State& state)
                               std::to_string(scrambled % 101) + "/src/lib/part" + std::to_string(scrambled % 7) +
                               "/alpha_report" + std::to_string(scrambled) + ".txt";
             }
-            model->addMoreResults(std::move(results), EnvironmentWindow{});
+            SearchResultBatches batches;
+            batches.push_back(std::move(results));
+            model->addMoreResults(std::move(batches), EnvironmentWindow{});
             while (list.itemModel().rowCount() < int(made))
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
         }

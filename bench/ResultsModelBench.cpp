@@ -206,7 +206,9 @@ void BM_MemoryPerRow(benchmark::State& state)
             const auto first = results.begin() + std::ptrdiff_t(from);
             const auto last = results.begin() + std::ptrdiff_t(std::min(rows, from + batch));
             queue->timed([&] {
-                model->addMoreResults({std::make_move_iterator(first), std::make_move_iterator(last)}, {});
+                SearchResultBatches batches;
+                batches.emplace_back(std::make_move_iterator(first), std::make_move_iterator(last));
+                model->addMoreResults(std::move(batches), {});
             });
         }
         queue->runUntil([&] { return view->shown == rows; });

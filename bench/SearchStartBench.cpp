@@ -38,7 +38,7 @@ struct Views final : QueryWindowSearchViews {
     void searchStarted() override {}
     void searchStopped() override {}
     void clearResults() override {}
-    void addResults(std::vector<SearchResult>) override {}
+    void addResults(SearchResultBatches) override {}
     void setTitle(const std::string&) override {}
     std::int64_t visibleIconCount() const override { return 24; }
     std::int64_t displayedRowCount() const override { return 0; }

@@ -1,6 +1,7 @@
 #include "protocol/SearchResultsBucket.h"
 
 #include <iterator>
+#include <utility>
 
 namespace tarnivo {
 
@@ -11,15 +12,17 @@ SearchResultsBucket::SearchResultsBucket(std::shared_ptr<const Clock> clock)
 {
 }
 
+void SearchResultsBucket::add(SearchResult result)
+{
+    if (batches.empty())
+        batches.emplace_back();
+    batches.back().push_back(std::move(result));
+}
+
 void SearchResultsBucket::add(std::vector<SearchResult> contentsOf)
 {
-    // The first hand-over after a flush is taken whole, without moving its results one by one.
-    if (items.empty()) {
-        items = std::move(contentsOf);
-        return;
-    }
-    items.insert(items.end(), std::make_move_iterator(contentsOf.begin()),
-                 std::make_move_iterator(contentsOf.end()));
+    if (!contentsOf.empty())
+        batches.push_back(std::move(contentsOf));
 }
 
 bool SearchResultsBucket::isTimeToEmpty() const
@@ -27,11 +30,20 @@ bool SearchResultsBucket::isTimeToEmpty() const
     return clock->uptime() - lastFlush > 500ms;
 }
 
+SearchResultBatches SearchResultsBucket::emptyInBatches()
+{
+    lastFlush = clock->uptime();
+    return std::exchange(batches, {});
+}
+
 std::vector<SearchResult> SearchResultsBucket::empty()
 {
+    auto taken = emptyInBatches();
+    if (taken.size() == 1)
+        return std::move(taken.front());
     std::vector<SearchResult> out;
-    out.swap(items);
-    lastFlush = clock->uptime();
+    for (auto& batch : taken)
+        out.insert(out.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     return out;
 }
 

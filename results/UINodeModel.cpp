@@ -279,7 +279,7 @@ void UINodeModel::addMoreNodes(std::vector<UINode::Ptr> nodes)
     });
 }
 
-void UINodeModel::addMoreResults(std::vector<SearchResult> results, EnvironmentWindow window)
+void UINodeModel::addMoreResults(SearchResultBatches results, EnvironmentWindow window)
 {
     const std::uint64_t forGeneration = generation;
     // The query is read here: the window is not locked off the main thread, so it is never let go there.
@@ -287,9 +287,13 @@ void UINodeModel::addMoreResults(std::vector<SearchResult> results, EnvironmentW
     onContentQueue([forGeneration, results = std::move(results), window = std::move(window),
                     words = std::move(words)](UINodeModel& self) mutable {
         std::vector<UINode::Ptr> nodes;
-        nodes.reserve(results.size());
-        for (auto& result : results)
-            nodes.push_back(std::make_shared<UINode>(std::move(result), window, words));
+        std::size_t count = 0;
+        for (const auto& batch : results)
+            count += batch.size();
+        nodes.reserve(count);
+        for (auto& batch : results)
+            for (auto& result : batch)
+                nodes.push_back(std::make_shared<UINode>(std::move(result), window, words));
         results = {};
         self.mergeBatch(std::move(nodes), forGeneration);
     });

@@ -4,6 +4,7 @@
 #include "core/Locked.h"
 #include "core/OperationQueue.h"
 #include "core/SerialQueue.h"
+#include "protocol/SearchResultsBucket.h"
 #include "results/Column.h"
 #include "results/FolderSizingTask.h"
 #include "results/SortedNodes.h"
@@ -78,9 +79,9 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
 
     // Merges a batch; a path already held keeps its row. Main thread.
     void addMoreNodes(std::vector<UINode::Ptr> nodes);
-    // Makes the rows of a batch of `window`'s search on the model's queue and merges them, after
-    // the batches handed over before. Main thread.
-    void addMoreResults(std::vector<SearchResult> results, EnvironmentWindow window);
+    // Makes the rows of `window`'s search's results on the model's queue and merges them as one batch,
+    // after the batches handed over before. Main thread.
+    void addMoreResults(SearchResultBatches results, EnvironmentWindow window);
     // Replaces every row (rows given again keep their place in the views); `onCompletion` runs on the
     // main queue after the views were told. Any thread.
     void showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);

@@ -228,7 +228,7 @@ void QueryWindowContentController::clearResults()
     nodeModel_->clear();
 }
 
-void QueryWindowContentController::addResults(std::vector<SearchResult> results)
+void QueryWindowContentController::addResults(SearchResultBatches results)
 {
     nodeModel_->addMoreResults(std::move(results), weak_from_this());
 }

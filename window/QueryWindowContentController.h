@@ -150,7 +150,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     void searchStarted() override;
     void searchStopped() override;
     void clearResults() override;
-    void addResults(std::vector<SearchResult> results) override;
+    void addResults(SearchResultBatches results) override;
     void setTitle(const std::string& title) override;
     void showQueryProblems() override;
     std::int64_t visibleIconCount() const override;

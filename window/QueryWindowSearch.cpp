@@ -104,7 +104,7 @@ void QueryWindowSearch::doSearch()
         return;
 
     // Nothing the stopped search gathered or timed reaches the new one.
-    finalResults.items.clear();
+    finalResults.clear();
     stopFlushTimer();
     stoppedByUser = false;
 
@@ -183,16 +183,19 @@ void QueryWindowSearch::flushResults()
 {
     if (!currentQuery())
         return;
-    auto batch = finalResults.empty();
-    if (batch.empty())
+    auto batches = finalResults.emptyInBatches();
+    if (batches.empty())
         return;
     auto v = views.lock();
     if (!v || !currentSearchManager || currentSearchManager->shouldStop())
         return;
-    LogFunc("New item count: " + std::to_string(batch.size()));
+    std::size_t count = 0;
+    for (const auto& batch : batches)
+        count += batch.size();
+    LogFunc("New item count: " + std::to_string(count));
     const auto progress = currentSearchManager->currentProgress();
     prepareResultsView(progress.numberOfResultsReturned);
-    v->addResults(std::move(batch));
+    v->addResults(std::move(batches));
     progressViewModel_->searchManagerProgress(progress);
 }
 
@@ -264,7 +267,7 @@ void QueryWindowSearch::locationChanged()
     currentSearchManager.reset();
     // Reports of the stopped search find no current query.
     currentSearch_.access([](auto& current) { current.reset(); });
-    finalResults.items.clear();
+    finalResults.clear();
     stopFlushTimer();
     if (auto v = views.lock()) {
         v->clearResults();

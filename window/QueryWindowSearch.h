@@ -56,8 +56,8 @@ class QueryWindowSearchViews {
     virtual void searchStarted() = 0;
     virtual void searchStopped() = 0;
     virtual void clearResults() = 0;
-    // Rows for a batch of the running search, in order.
-    virtual void addResults(std::vector<SearchResult> results) = 0;
+    // Rows for the running search's results, in order.
+    virtual void addResults(SearchResultBatches results) = 0;
     // An empty title: the window's own, numbered one.
     virtual void setTitle(const std::string& title) = 0;
     // The text is not searched: the field marks what keeps it from being read as typed.

@@ -21,6 +21,45 @@ def skip(why):
     sys.exit(SKIP)
 
 
+def start_x_server(errors):
+    """Starts a private X server (its errors written to the file `errors`) and gives it and its display
+    number once it accepts clients. The server writes the number, then a line feed, when it is ready; it
+    dies if the pipe is closed before the line feed is written, so the whole line is read."""
+    read, write = os.pipe()
+    with open(errors, "w") as out:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                                  pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=out)
+    os.close(write)
+    line = b""
+    with os.fdopen(read, "rb", buffering=0) as ready:
+        while not line.endswith(b"\n"):
+            piece = ready.read(64)
+            if not piece:
+                break
+            line += piece
+    if not line.endswith(b"\n"):
+        server.terminate()
+        server.wait()
+        with open(errors) as out:
+            raise AssertionError("the X server did not start: " + out.read())
+    return server, line.decode().strip()
+
+
+def start_window_manager(env):
+    """Starts openbox on the display of `env` and gives it once it manages the screen."""
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        Desktop.wait_for(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout,
+            "the window manager")
+    except AssertionError:
+        manager.terminate()
+        manager.wait()
+        raise
+    return manager
+
+
 class Desktop:
     def __init__(self, program, source_dir, news_seen=True):
         for tool in ("Xvfb", "dbus-daemon", "dbus-send", "xdotool"):
@@ -72,28 +111,13 @@ class Desktop:
         self.app = None
 
     def start_x_server(self):
-        """Starts the private X server and gives its display number once it accepts clients. The server
-        writes the number, then a line feed, when it is ready; it dies if the pipe is closed before the
-        line feed is written, so the whole line is read."""
-        read, write = os.pipe()
-        with open(self.path("Xvfb.err"), "w") as errors:
-            self.processes.append(subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=errors))
-        os.close(write)
-        line = b""
-        with os.fdopen(read, "rb", buffering=0) as ready:
-            while not line.endswith(b"\n"):
-                piece = ready.read(64)
-                if not piece:
-                    break
-                line += piece
-        if not line.endswith(b"\n"):
-            with open(self.path("Xvfb.err")) as errors:
-                why = errors.read()
+        try:
+            server, display = start_x_server(self.path("Xvfb.err"))
+        except AssertionError:
             self.close()
-            raise AssertionError("the X server did not start: " + why)
-        return line.decode().strip()
+            raise
+        self.processes.append(server)
+        return display
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)

@@ -115,10 +115,12 @@ TEST_F(ModelFixture, OnePublicationPerBatchPerLiveViewInOrder)
 
 TEST_F(ModelFixture, ResultsBecomeRowsInTheOrderTheyWereHandedOver)
 {
-    // Rows made from results on the model's queue meet rows handed over before and after them in turn.
+    // Rows made from results on the model's queue meet rows handed over before and after them in turn; of
+    // the hand-overs of one flush, the later one's row of a path wins.
     auto first = row(result("/x/a"));
     model->addMoreNodes({first});
-    model->addMoreResults({result("/x/a", false, 5), result("/x/b", false, 7), result("/x/b", false, 8)}, {});
+    model->addMoreResults({{result("/x/a", false, 5), result("/x/b", false, 7)}, {result("/x/b", false, 8)}},
+                          {});
     model->addMoreNodes({row(result("/x/b", false, 9)), row(result("/x/c", false, 3))});
     pumpDisplays(3);
     EXPECT_EQ(view->displays.back(), (std::vector<std::string>{"a", "b", "c"}));

@@ -35,11 +35,12 @@ struct FakeViews final : QueryWindowSearchViews {
         ++clears;
         batches.clear();
     }
-    void addResults(std::vector<SearchResult> results) override
+    void addResults(SearchResultBatches results) override
     {
         std::vector<std::string> urls;
-        for (const auto& r : results)
-            urls.push_back(r.path);
+        for (const auto& batch : results)
+            for (const auto& r : batch)
+                urls.push_back(r.path);
         batches.push_back(urls);
     }
     void setTitle(const std::string& value) override { title = value; }
