@@ -135,15 +135,15 @@ void AppDelegate::applicationDidFinishLaunching()
     LogFunc("");
     if (!XCODE_RUNNING_FOR_PREVIEWS()) {
         AppServices::install();
+        const auto caches = AppServices::cacheServices(environment.extraction);
+        ContentIndexManager::setSharedServices(caches);
         Preferences::startup(TarnivoApp::buildNumber(), defaults());
         HistoryController::startup(defaults());
-        ContentIndexEngines::registerAll();
+        ContentIndexEngines::registerAll(caches);
         FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
         SpotlightEngines::registerAll();
         ShowAppsCommandDataSource::registerEngine();
         ContentSearchEngines::registerAll(environment.extraction);
-        if (environment.extraction)
-            ContentIndexServices::shared().useExtraction(environment.extraction);
         QtIconSource::install();
         ThumbnailLoading::install(ThumbnailLoader::make(std::make_shared<DesktopThumbnailGenerator>()));
         Security::shared().startup(TarnivoApp::isShiftKeyDown());

@@ -2,6 +2,7 @@
 
 #include "app/SettingsWindow.h"
 #include "caches/index/ContentIndexServices.h"
+#include "core/ui/ErrorAlert.h"
 #include "inspector/ui/ImagePixelSize.h"
 #include "platform/types/TypeRegistry.h"
 #include "results/UINodeModel.h"
@@ -12,10 +13,6 @@ namespace tarnivo {
 
 void AppServices::install()
 {
-    // Cache builds pause while a search runs or new rows wait for their checks.
-    auto& caches = ContentIndexServices::shared();
-    caches.anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); };
-    caches.anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); };
     // A window's rows size folders at background priority while any search runs.
     QueryWindowController::environment().content.anySearchesInProgress = [] {
         return SearchManager::anySearchesInProgress();
@@ -34,6 +31,17 @@ void AppServices::install()
     QueryWindowController::environment().showHistoryPreferences = [] {
         SettingsWindow::show()->select("General");
     };
+}
+
+std::shared_ptr<ContentIndexServices> AppServices::cacheServices(std::shared_ptr<ScrivletXPC> extraction)
+{
+    auto caches = std::make_shared<ContentIndexServices>(ContentIndexServices::real());
+    caches->anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); };
+    caches->anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); };
+    caches->showErrorAlert = [](const Error& error) { GuruMeditation::showErrorAlert(error); };
+    if (extraction)
+        caches->useExtraction(std::move(extraction));
+    return caches;
 }
 
 } // namespace tarnivo

@@ -15,7 +15,6 @@
 #include "app/AppServices.h"
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
-#include "caches/index/ContentIndexServices.h"
 #include "content/search/ArchiveBrowsers.h"
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
@@ -110,7 +109,6 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
 {
     AppDelegate delegate({.defaults = &store}, scriptRunner);
     const auto savedWindows = QueryWindowController::environment();
-    const auto savedCaches = ContentIndexServices::shared();
     QueryWindowController::environment().defaults = &store;
     QueryWindowController::environment().addApplicationMenus = [&delegate](QMenuBar& bar) {
         installAppMenus(bar, delegate);
@@ -143,7 +141,6 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QueryWindowController::environment() = savedWindows;
-    ContentIndexServices::shared() = savedCaches;
 }
 
 TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)

@@ -14,10 +14,9 @@ using AppServicesTest = SearchManagerFixture;
 // The libraries below app hear of searches and new rows only through what the launch hands them.
 TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
 {
-    const auto saved = ContentIndexServices::shared();
     const auto savedWindows = QueryWindowController::environment();
     AppServices::install();
-    const auto& caches = ContentIndexServices::shared();
+    const auto& caches = *AppServices::cacheServices(nullptr);
     const auto& windowRows = QueryWindowController::environment().content;
 
     auto e = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
@@ -39,7 +38,6 @@ TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
     EXPECT_TRUE(caches.anyNewlyVisibleNodes());
     rows->stop();
 
-    ContentIndexServices::shared() = saved;
     QueryWindowController::environment() = savedWindows;
 }
 

@@ -25,7 +25,7 @@ struct CachingSettingsModelTest : testing::CacheRegistryFixture {
     CachingSettingsModelTest() { Preferences::startup(std::nullopt, defaults); }
 
     DefaultsStore defaults{folder.path / "defaults.json"};
-    ContentIndexManager registry{false, defaults};
+    ContentIndexManager registry{services, false, defaults};
     bool scheduledRefresh = false;
     std::vector<std::filesystem::path> revealed;
     int beeps = 0;

@@ -79,7 +79,7 @@ struct CachingSettingsPaneTest : testing::CacheRegistryFixture {
     char* argv[2] = {name, nullptr};
     QApplication app{argc, argv};
     DefaultsStore defaults{folder.path / "defaults.json"};
-    ContentIndexManager registry{false, defaults};
+    ContentIndexManager registry{services, false, defaults};
     std::unique_ptr<CachingSettingsPane> pane;
 };
 
