@@ -22,6 +22,7 @@
 #include "content/ScrivletCommunications.h"
 #include "content/search/ArchiveTempFiles.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -30,6 +31,7 @@
 #include "core/ui/DistributedNotificationCenter.h"
 #include "inspector/ThumbnailLoader.h"
 #include "inspector/ui/DesktopThumbnailGenerator.h"
+#include "network/media/MediaServer.h"
 #include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/filemanager/FinderSelection.h"
@@ -39,13 +41,12 @@
 #include "query/ShowAppsCommand.h"
 #include "results/ui/QtIconSource.h"
 #include "search/IgnoreItems.h"
-#include "sidebar/GroupStore.h"
 #include "search/fs/FSCILiveManager.h"
 #include "search/fs/FileSystemEngines.h"
 #include "search/metadata/SpotlightEngines.h"
-#include "network/media/MediaServer.h"
 #include "shell/ui/CompanionLoginItem.h"
 #include "shell/ui/EntryPoints.h"
+#include "sidebar/GroupStore.h"
 #include "sidebar/HistoryController.h"
 #include "sidebar/RecentItems.h"
 
@@ -68,6 +69,8 @@ std::string shortestDecimal(double value)
 AppDelegate::AppDelegate(Environment environment, TNScriptRunner& scriptRunner)
     : environment(std::move(environment)), scriptRunner(scriptRunner)
 {
+    if (!this->environment.contentTypes)
+        this->environment.contentTypes = std::make_shared<ContentSearchTypeSettings>(defaults());
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 &AppDelegate::applicationStateChanged);
@@ -143,7 +146,7 @@ void AppDelegate::applicationDidFinishLaunching()
         FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
         SpotlightEngines::registerAll();
         ShowAppsCommandDataSource::registerEngine();
-        ContentSearchEngines::registerAll(environment.extraction);
+        ContentSearchEngines::registerAll(environment.extraction, environment.contentTypes);
         QtIconSource::install();
         ThumbnailLoading::install(ThumbnailLoader::make(std::make_shared<DesktopThumbnailGenerator>()));
         Security::shared().startup(TarnivoApp::isShiftKeyDown());

@@ -206,8 +206,10 @@ SettingsWindow::SettingsWindow(Environment environment)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Settings");
-    if (!this->environment.contentTypes)
-        this->environment.contentTypes = &ContentSearchTypeSettings::shared();
+    if (!this->environment.contentTypes) {
+        ownContentTypes = std::make_unique<ContentSearchTypeSettings>(*this->environment.defaults);
+        this->environment.contentTypes = ownContentTypes.get();
+    }
     if (!this->environment.tags)
         this->environment.tags = &LabelTagManager::shared();
     if (!this->environment.companionChanged)

@@ -26,7 +26,9 @@
 #include "caches/index/ContentIndexManager.h"
 #include "content/Scrivlet.h"
 #include "content/client/ScrivletXPC.h"
+#include "content/search/ContentSearchType.h"
 #include "core/AppFolders.h"
+#include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/BandedScrollBarStyle.h"
@@ -91,7 +93,10 @@ int main(int argc, char** argv)
                 return recent->lastUsedDate(file);
             };
         const auto mediaServer = MediaServer::make(std::move(media));
+        // The commands and the Settings window share one view of the categories searched.
+        const auto contentTypes = std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard());
         auto settings = SettingsWindow::Environment{};
+        settings.contentTypes = contentTypes.get();
         settings.mediaServer = mediaServer;
         SettingsWindow::setEnvironment(settings);
         const auto extraction = std::make_shared<ScrivletXPC>();
@@ -124,6 +129,7 @@ int main(int argc, char** argv)
                                                  .saveOpenWindows = &FileBrowserWindow::saveOpenWindows,
                                                  .closeOpenWindows = &FileBrowserWindow::closeAll},
                               .extraction = extraction,
+                              .contentTypes = contentTypes,
                               .mediaServer = mediaServer,
                               .startPeerService = [scripter] { startPeerService(scripter); }},
                              scriptRunner);
