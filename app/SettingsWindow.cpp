@@ -27,6 +27,7 @@
 #include "app/HelpWindow.h"
 #include "app/MediaServerSettingsPane.h"
 #include "caches/index/ContentIndexManager.h"
+#include "caches/index/ContentIndexPrompts.h"
 #include "caches/manage/CachingPane.h"
 #include "caches/ui/CachingSettingsPane.h"
 #include "companion/CompanionSettings.h"
@@ -344,6 +345,7 @@ QWidget* SettingsWindow::makeCachingPane()
     auto* pane = new CachingSettingsPane(
         {.manager = &ContentIndexManager::shared(),
          .activities = ActivityController::shared().shared_from_this(),
+         .prompts = ContentIndexPrompts::shared(),
          .reveal = [](const std::filesystem::path& file) { Workspace::activateFileViewerSelecting({file}); },
          .showHelp = [] { HelpWindow::show(std::string(CachingPane::helpDocument) + ".md"); }},
         *environment.defaults);

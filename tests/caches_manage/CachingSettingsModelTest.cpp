@@ -36,6 +36,7 @@ struct CachingSettingsModelTest : testing::CacheRegistryFixture {
         return CachingSettingsModel::create({.isDoingScheduledRefresh = [this] { return scheduledRefresh; },
                                              .manager = &registry,
                                              .activities = services.activities,
+                                             .prompts = prompts,
                                              .reveal = [this](const auto& file) { revealed.push_back(file); },
                                              .beep = [this] { ++beeps; },
                                              .showError = [this](const Error& e) { errors.push_back(e); }},
