@@ -22,6 +22,7 @@
 #include "content/ScrivletCommunications.h"
 #include "content/search/ArchiveTempFiles.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
 #include "core/GCDAdditions.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -68,6 +69,8 @@ std::string shortestDecimal(double value)
 AppDelegate::AppDelegate(Environment environment, TNScriptRunner& scriptRunner)
     : environment(std::move(environment)), scriptRunner(scriptRunner)
 {
+    if (!this->environment.contentTypes)
+        this->environment.contentTypes = std::make_shared<ContentSearchTypeSettings>(defaults());
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 &AppDelegate::applicationStateChanged);
@@ -134,16 +137,15 @@ void AppDelegate::applicationDidFinishLaunching()
     const auto launchStart = environment.clock->uptime();
     LogFunc("");
     if (!XCODE_RUNNING_FOR_PREVIEWS()) {
-        AppServices::install();
+        const auto caches = AppServices::cacheServices(environment.extraction);
+        ContentIndexManager::setSharedServices(caches);
         Preferences::startup(TarnivoApp::buildNumber(), defaults());
         HistoryController::startup(defaults());
-        ContentIndexEngines::registerAll();
+        ContentIndexEngines::registerAll(caches);
         FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
         SpotlightEngines::registerAll();
         ShowAppsCommandDataSource::registerEngine();
-        ContentSearchEngines::registerAll(environment.extraction);
-        if (environment.extraction)
-            ContentIndexServices::shared().useExtraction(environment.extraction);
+        ContentSearchEngines::registerAll(environment.extraction, environment.contentTypes);
         QtIconSource::install();
         ThumbnailLoading::install(ThumbnailLoader::make(std::make_shared<DesktopThumbnailGenerator>()));
         Security::shared().startup(TarnivoApp::isShiftKeyDown());

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace tarnivo {
 
+class ContentSearchTypeSettings;
 class MediaServer;
 
 // What the shell asks of the query windows, on the main thread. The application's come from the
@@ -73,6 +74,9 @@ class AppDelegate final : public QObject {
         // The one extraction client, handed to the content command and the caches' builds; null:
         // each content command makes its own.
         std::shared_ptr<ScrivletXPC> extraction;
+        // The categories content commands search, shared with the Settings window; null: the delegate
+        // makes one over its settings.
+        std::shared_ptr<ContentSearchTypeSettings> contentTypes;
         // Started at the end of the launch (it runs only while switched on) and stopped first at quit.
         std::shared_ptr<MediaServer> mediaServer;
         // What the Settings window is made with, wherever it is opened from.

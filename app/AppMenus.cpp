@@ -13,6 +13,7 @@
 #include "app/HelpWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/TarnivoApp.h"
+#include "caches/index/ContentIndexManager.h"
 #include "caches/ui/CacheViewerWindow.h"
 #include "core/Preferences.h"
 #include "core/ui/ActivityWindowModern.h"
@@ -181,7 +182,9 @@ void installAppMenus(QMenuBar& menuBar, AppDelegate& delegate)
     auto* window = menuBar.addMenu("Window");
     window->addAction("Activity", [] { ActivityWindowModern::show(true); });
     window->addAction("Disk Activity", [&delegate] { delegate.browserWindows().showDiskActivity(); });
-    window->addAction("Cache Viewer", [] { CacheViewerWindow::show(); });
+    window->addAction("Cache Viewer", [] {
+        CacheViewerWindow::show([] { return ContentIndexManager::shared().indexes(); });
+    });
     window->addAction("Log", [] { LogWindowController::show(); });
     window->addAction("Accessories", [] { AccessoriesWindow::show(); });
     for (const auto& accessory : AccessoriesWindow::accessories())

@@ -2,6 +2,7 @@
 
 #include "app/SettingsWindow.h"
 #include "caches/index/ContentIndexServices.h"
+#include "core/ui/ErrorAlert.h"
 #include "inspector/ui/ImagePixelSize.h"
 #include "platform/types/TypeRegistry.h"
 #include "results/UINodeModel.h"
@@ -9,14 +10,6 @@
 #include "window/ui/QueryWindowController.h"
 
 namespace tarnivo {
-
-void AppServices::install()
-{
-    // Cache builds pause while a search runs or new rows wait for their checks.
-    auto& caches = ContentIndexServices::shared();
-    caches.anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); };
-    caches.anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); };
-}
 
 QueryWindowController::Environment
 AppServices::queryWindows(std::shared_ptr<const SettingsWindow::Environment> settings)
@@ -37,6 +30,17 @@ AppServices::queryWindows(std::shared_ptr<const SettingsWindow::Environment> set
     // The history menus' hint leads to the switch that keeps history.
     windows.showHistoryPreferences = [settings] { SettingsWindow::show(*settings)->select("General"); };
     return windows;
+}
+
+std::shared_ptr<ContentIndexServices> AppServices::cacheServices(std::shared_ptr<ScrivletXPC> extraction)
+{
+    auto caches = std::make_shared<ContentIndexServices>(ContentIndexServices::real());
+    caches->anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); };
+    caches->anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); };
+    caches->showErrorAlert = [](const Error& error) { GuruMeditation::showErrorAlert(error); };
+    if (extraction)
+        caches->useExtraction(std::move(extraction));
+    return caches;
 }
 
 } // namespace tarnivo

@@ -27,6 +27,7 @@
 #include "app/HelpWindow.h"
 #include "app/MediaServerSettingsPane.h"
 #include "caches/index/ContentIndexManager.h"
+#include "caches/index/ContentIndexPrompts.h"
 #include "caches/manage/CachingPane.h"
 #include "caches/ui/CachingSettingsPane.h"
 #include "companion/CompanionSettings.h"
@@ -195,8 +196,10 @@ SettingsWindow::SettingsWindow(Environment environment)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Settings");
-    if (!this->environment.contentTypes)
-        this->environment.contentTypes = &ContentSearchTypeSettings::shared();
+    if (!this->environment.contentTypes) {
+        ownContentTypes = std::make_unique<ContentSearchTypeSettings>(*this->environment.defaults);
+        this->environment.contentTypes = ownContentTypes.get();
+    }
     if (!this->environment.tags)
         this->environment.tags = &LabelTagManager::shared();
     if (!this->environment.companionChanged)
@@ -331,6 +334,7 @@ QWidget* SettingsWindow::makeCachingPane()
     auto* pane = new CachingSettingsPane(
         {.manager = &ContentIndexManager::shared(),
          .activities = ActivityController::shared().shared_from_this(),
+         .prompts = ContentIndexPrompts::shared(),
          .reveal = [](const std::filesystem::path& file) { Workspace::activateFileViewerSelecting({file}); },
          .showHelp = [] { HelpWindow::show(std::string(CachingPane::helpDocument) + ".md"); }},
         *environment.defaults);

@@ -30,7 +30,7 @@ class SettingsWindow : public QWidget {
     enum class PathChoice { folders, filesAndFolders, oneItem };
     struct Environment {
         DefaultsStore* defaults = &DefaultsStore::standard();
-        ContentSearchTypeSettings* contentTypes = nullptr; // the shared one when null
+        ContentSearchTypeSettings* contentTypes = nullptr; // null: the window's own over `defaults`
         LabelTagManager* tags = nullptr;                   // the shared one when null
         // The companion's toggles: the login item is re-evaluated and the companion told.
         std::function<void()> companionChanged;
@@ -82,6 +82,7 @@ class SettingsWindow : public QWidget {
     void leavingPane();
 
     Environment environment;
+    std::unique_ptr<ContentSearchTypeSettings> ownContentTypes;
     Settings::SettingsModel model;
     Settings::PairedDevicesModel pairedDevices;
     QListWidget* list = nullptr;

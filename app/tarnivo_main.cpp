@@ -28,7 +28,9 @@
 #include "caches/index/ContentIndexManager.h"
 #include "content/Scrivlet.h"
 #include "content/client/ScrivletXPC.h"
+#include "content/search/ContentSearchType.h"
 #include "core/AppFolders.h"
+#include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/BandedScrollBarStyle.h"
@@ -105,6 +107,9 @@ int main(int argc, char** argv)
             }};
         const auto mediaServer = MediaServer::make(std::move(media));
         settings->mediaServer = mediaServer;
+        // The commands and the Settings window share one view of the categories searched.
+        const auto contentTypes = std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard());
+        settings->contentTypes = contentTypes.get();
         const auto extraction = std::make_shared<ScrivletXPC>();
         // The Text Preview window's documents come whole from the extraction.
         TextPreviewWindow::Environment textPreview{
@@ -141,6 +146,7 @@ int main(int argc, char** argv)
                  .openDisksWindow = [browsers] { FileBrowserWindow::openDisksWindow(browsers); },
                  .showDiskActivity = [browsers] { DiskActivityWindow::showTimelineWindow(browsers); }},
              .extraction = extraction,
+             .contentTypes = contentTypes,
              .mediaServer = mediaServer,
              .settings = settings,
              .textPreview = std::move(textPreview),
@@ -198,6 +204,7 @@ int main(int argc, char** argv)
         endPeerService();
         // The server ends with this scope, not with the settings' environment, which outlives it.
         settings->mediaServer = nullptr;
+        settings->contentTypes = nullptr;
         // The script runner keeps the windows' environment past this scope; what it reaches here goes now.
         queryWindows->resultActions.copyContents = nullptr;
         queryWindows->scripter = nullptr;

@@ -4,6 +4,7 @@
 // The cache is made once in the temporary folder ("tarnivo-bench-viewer") and kept for later runs.
 #include "caches/SQLiteContentIndexStorage.h"
 #include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexServices.h"
 #include "caches/manage/CacheViewerModel.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -97,7 +98,9 @@ void BM_CacheViewerOpensAndFilters(benchmark::State& state)
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     for (auto _ : state) {
-        auto cache = std::make_shared<ContentIndex>(file, std::filesystem::temp_directory_path());
+        auto cache = std::make_shared<ContentIndex>(
+            std::make_shared<ContentIndexServices>(ContentIndexServices::real()), file,
+            std::filesystem::temp_directory_path());
         cache->displayName = "Bench";
         auto viewer = CacheViewerModel::create([cache] { return ContentIndexManager::IndexList{cache}; });
         double longestMs = 0;

@@ -56,9 +56,10 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
     defaults.set("diskCatalogCaching", true);
     defaults.set("updateCachesEvery", std::int64_t(800)); // the search starts no build
     const auto extraction = std::make_shared<ScrivletXPC>();
-    ContentIndexServices::shared().useExtraction(extraction);
-    ContentIndexServices::shared().defaults = &defaults;
-    ContentIndexServices::shared().showErrorAlert = [](const Error& error) {
+    const auto services = std::make_shared<ContentIndexServices>(ContentIndexServices::real());
+    services->useExtraction(extraction);
+    services->defaults = &defaults;
+    services->showErrorAlert = [](const Error& error) {
         std::fprintf(stderr, "build failed: %s %d %s\n", error.domain.c_str(), error.code, error.message.c_str());
     };
     const auto recollConfig = root / "recoll";
@@ -75,13 +76,13 @@ void BM_ContentCacheVersusRecoll(benchmark::State& state)
     };
 
     for (auto _ : state) {
-        auto cache = std::make_shared<ContentIndex>(root / "corpus.tncachedb", corpusFolder);
+        auto cache = std::make_shared<ContentIndex>(services, root / "corpus.tncachedb", corpusFolder);
         const double build = secondsOf([&] { cache->build({corpusFolder}, false, ContentIndex::ContentIndexMode::textDocuments); });
         loop->runUntilIdle();
         const double recollIndex =
             bench::secondsOfProgram({"recollindex", "-c", recollConfig.string()});
 
-        ContentIndexSearch engine([cache](const std::optional<SearchLocation>&) {
+        ContentIndexSearch engine(services, [cache](const std::optional<SearchLocation>&) {
             return std::vector<std::shared_ptr<ContentIndex>>{cache};
         });
         std::size_t found = 0;

@@ -6,6 +6,7 @@
 #include "bench/TextCorpus.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -149,7 +150,8 @@ void BM_ContentSearchStopEndsServiceWork(benchmark::State& state)
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     DefaultsStore defaults(root / "defaults.json");
-    ContentSearchEngines::registerAll(extraction);
+    ContentSearchEngines::registerAll(extraction,
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
 
     for (auto _ : state) {
         ContentSearch search(": content \"nowhere\"", root / "docs", defaults);

@@ -1,3 +1,4 @@
+#include "caches/index/ContentIndexServices.h"
 #include "caches/search/ContentIndexSearch.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
@@ -51,7 +52,7 @@ void searchStart(benchmark::State& state, bool parseAgain)
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     // The engines and factories the application registers at launch.
-    ContentIndexEngines::registerAll();
+    ContentIndexEngines::registerAll(std::make_shared<ContentIndexServices>(ContentIndexServices::real()));
     FileSystemEngines::registerAll(std::make_shared<FSCILiveManager>());
     SpotlightEngines::registerAll();
     DefaultsStore defaults(folder / "defaults.json");

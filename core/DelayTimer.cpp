@@ -3,7 +3,7 @@
 namespace tarnivo {
 
 DelayTimer::DelayTimer(double delay, bool fireFirstTime, std::shared_ptr<const Clock> clock)
-    : delay(secondsToDuration(delay)), clock(clock ? std::move(clock) : Clock::shared()),
+    : delay(secondsToDuration(delay)), clock(std::move(clock)),
       last(fireFirstTime ? Clock::Date::min() : this->clock->now())
 {
 }

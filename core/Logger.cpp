@@ -72,11 +72,19 @@ bool fileExists(const std::filesystem::path& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The process-wide clock read at each call: the one log outlives every clock a test sets.
+class ProcessClock final : public Clock {
+  public:
+    Date now() const override { return shared()->now(); }
+    Uptime uptime() const override { return shared()->uptime(); }
+};
+
 } // namespace
 
 Logger& Logger::shared()
 {
-    static Logger* logger = new Logger(); // lives for the process, also during static destruction
+    static Logger* logger =
+        new Logger(std::make_shared<ProcessClock>()); // lives for the process, also during static destruction
     return *logger;
 }
 
@@ -121,7 +129,7 @@ Result<Logger::LogURLs> Logger::logUrls() const
 
 void Logger::log(std::string_view message)
 {
-    const auto now = (clock ? clock : Clock::shared())->now();
+    const auto now = clock->now();
     std::string entry = timeString(now) + " \t" + std::string(message);
     if (!entry.ends_with('\n'))
         entry += '\n';

@@ -30,11 +30,12 @@ class Logger {
   public:
     // The switch LogFunc reads; off at start.
     static inline std::atomic<bool> shouldLog{false};
-    // One per process: the log file and the Log window show every part's lines.
+    // One per process: the log file and the Log window show every part's lines. Its times come from the
+    // process-wide clock at each entry, so a test that sets that clock moves them too.
     static Logger& shared();
 
-    // A logger reading the given clock (the process-wide one, at each entry, when absent).
-    explicit Logger(std::shared_ptr<const Clock> clock = nullptr);
+    // A logger reading the given clock.
+    explicit Logger(std::shared_ptr<const Clock> clock);
 
     // Writes one entry whether logging is on or not. Never fails the caller.
     void log(std::string_view message);

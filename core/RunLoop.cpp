@@ -7,7 +7,7 @@
 namespace tarnivo {
 
 RunLoop::RunLoop(std::shared_ptr<const Clock> clock)
-    : clock(clock ? std::move(clock) : Clock::shared()), owner(std::this_thread::get_id())
+    : clock(std::move(clock)), owner(std::this_thread::get_id())
 {
 }
 

@@ -188,7 +188,7 @@ bool SearchLocation::includesExplicitCache() const
 }
 
 bool SearchLocation::targetContains(const SearchTarget& target, std::string_view path,
-                                    const VolumeModel* model) const
+                                    const VolumeModel& model) const
 {
     if (target.cache())
         return target.cache()->pathIsInLocation(path);
@@ -196,25 +196,19 @@ bool SearchLocation::targetContains(const SearchTarget& target, std::string_view
         return false;
     const std::string& folder = *target.locationURL();
     if (folder == "/")
-        return !path.empty() && path.front() == '/' &&
-               (model ? *model : *VolumeModel::shared()).volumeRootOfPath(path) == "/";
+        return !path.empty() && path.front() == '/' && model.volumeRootOfPath(path) == "/";
     return pathIsInside(folder, path);
 }
 
 bool SearchLocation::pathIsInLocation(std::string_view path) const
 {
-    return pathIsInLocation(path, nullptr);
+    return pathIsInLocation(path, *VolumeModel::shared());
 }
 
 bool SearchLocation::pathIsInLocation(std::string_view path, const VolumeModel& model) const
 {
-    return pathIsInLocation(path, &model);
-}
-
-bool SearchLocation::pathIsInLocation(std::string_view path, const VolumeModel* model) const
-{
     if (locationSet_ == SearchLocationURLSet::home) {
-        const std::string home = (model ? *model : *VolumeModel::shared()).userHomeDirectory();
+        const std::string home = model.userHomeDirectory();
         return !home.empty() && pathIsInside(home, path);
     }
     std::vector<const SearchTarget*> relevant;

@@ -73,6 +73,7 @@ class SearchLocation {
     bool includesExplicitCache() const;
     // Component-boundary containment ("/home/u" admits "/home/u/x", not "/home/uv/x"); the target "/" admits
     // the paths of the root file system and not those of other mounted volumes.
+    // Without a model: the volumes as they are now.
     bool pathIsInLocation(std::string_view path) const;
     bool pathIsInLocation(std::string_view path, const VolumeModel& model) const;
 
@@ -85,8 +86,7 @@ class SearchLocation {
 
   private:
     // The model is asked only for the volume of a path tested against the target "/".
-    bool targetContains(const SearchTarget& target, std::string_view path, const VolumeModel* model) const;
-    bool pathIsInLocation(std::string_view path, const VolumeModel* model) const;
+    bool targetContains(const SearchTarget& target, std::string_view path, const VolumeModel& model) const;
 
     std::optional<SearchLocationURLSet> locationSet_;
     std::vector<SearchTarget> allTargets_;

@@ -3,6 +3,7 @@
 #include "bench/PeerTiming.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
     auto loop = std::make_shared<RunLoop>();
     MainQueue::bind(loop);
     DefaultsStore defaults{std::filesystem::path()};
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>(),
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     QueryParseContext context;
     context.defaults = &defaults;
     const SearchQuery query(std::string(": content \"") + argv[1] + "\"",

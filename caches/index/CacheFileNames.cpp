@@ -1,4 +1,5 @@
 #include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexServices.h"
 
 #include "caches/ContentIndexDB.h"
 #include "core/LogFunc.h"
@@ -72,7 +73,7 @@ bool ContentIndex::upgradeSharedCache(const std::filesystem::path& toRemote)
     }
     // An upgraded file replaces the local copy only once it is copied in whole. The copy has shown
     // its own failure already.
-    if (hasContent && !mirrorCopy(toRemote, *newLocal))
+    if (hasContent && !mirrorCopy(*services, toRemote, *newLocal))
         throw ContentIndexError(Error{"ContentIndex", -128, "\u201c" + name + "\u201d was not copied in."});
     remoteDBFile = toRemote;
     remoteDBBookmark.reset();

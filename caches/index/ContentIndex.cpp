@@ -93,15 +93,18 @@ ContentIndex::DocumentInfo ContentIndex::DocumentInfo::fromJSON(std::string_view
     return info;
 }
 
-ContentIndex::ContentIndex(std::filesystem::path localDBFile, std::optional<std::filesystem::path> targetURL,
+ContentIndex::ContentIndex(std::shared_ptr<const ContentIndexServices> services,
+                           std::filesystem::path localDBFile, std::optional<std::filesystem::path> targetURL,
                            std::optional<std::vector<std::uint8_t>> targetBookmark,
                            std::optional<std::filesystem::path> remoteDBFile,
                            std::optional<std::vector<std::uint8_t>> remoteDBBookmark,
                            const SavedIndexInfo* moreInfo)
-    : id(moreInfo && moreInfo->uuidString ? Uuid::fromString(*moreInfo->uuidString).value_or(Uuid::random())
+    : services(std::move(services)),
+      id(moreInfo && moreInfo->uuidString ? Uuid::fromString(*moreInfo->uuidString).value_or(Uuid::random())
                                           : Uuid::random()),
-      localDBFile(std::move(localDBFile)), remoteDBFile(std::move(remoteDBFile)), targetURL(std::move(targetURL)),
-      targetBookmark(std::move(targetBookmark)), remoteDBBookmark(std::move(remoteDBBookmark)),
+      localDBFile(std::move(localDBFile)), remoteDBFile(std::move(remoteDBFile)),
+      targetURL(std::move(targetURL)), targetBookmark(std::move(targetBookmark)),
+      remoteDBBookmark(std::move(remoteDBBookmark)),
       remoteUnavailableActivity_(std::make_shared<Locked<std::shared_ptr<ActivityItem>>>())
 {
     std::error_code error;
@@ -125,11 +128,13 @@ ContentIndex::~ContentIndex()
         storage_->close();
 }
 
-std::unique_ptr<ContentIndex> ContentIndex::newIndex(const std::optional<std::filesystem::path>& targetURL,
+std::unique_ptr<ContentIndex> ContentIndex::newIndex(std::shared_ptr<const ContentIndexServices> services,
+                                                     const std::optional<std::filesystem::path>& targetURL,
                                                      const std::filesystem::path& localDBFile,
                                                      const std::optional<std::filesystem::path>& remoteDBFile)
 {
-    auto index = std::make_unique<ContentIndex>(localDBFile, targetURL, std::nullopt, remoteDBFile);
+    auto index = std::make_unique<ContentIndex>(std::move(services), localDBFile, targetURL, std::nullopt,
+                                                remoteDBFile);
     index->buildTargetBookmark();
     index->saveDocumentInfo();
     return index;

@@ -28,6 +28,7 @@ namespace tarnivo {
 class ActivityItem;
 class CacheVC_IndexInterface;
 class ContentIndexPrompts;
+struct ContentIndexServices;
 class QueryNameMatcher;
 class SearchLocation;
 class SerialQueue;
@@ -73,7 +74,9 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
         bool operator==(const DocumentInfo&) const = default;
     };
 
-    ContentIndex(std::filesystem::path localDBFile, std::optional<std::filesystem::path> targetURL = std::nullopt,
+    // `services`: what the cache's work uses of the rest of the program (its registry's, or a test's).
+    ContentIndex(std::shared_ptr<const ContentIndexServices> services, std::filesystem::path localDBFile,
+                 std::optional<std::filesystem::path> targetURL = std::nullopt,
                  std::optional<std::vector<std::uint8_t>> targetBookmark = std::nullopt,
                  std::optional<std::filesystem::path> remoteDBFile = std::nullopt,
                  std::optional<std::vector<std::uint8_t>> remoteDBBookmark = std::nullopt,
@@ -83,7 +86,8 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     ContentIndex& operator=(const ContentIndex&) = delete;
 
     // A new cache for a target: its bookmark made and its information saved.
-    static std::unique_ptr<ContentIndex> newIndex(const std::optional<std::filesystem::path>& targetURL,
+    static std::unique_ptr<ContentIndex> newIndex(std::shared_ptr<const ContentIndexServices> services,
+                                                  const std::optional<std::filesystem::path>& targetURL,
                                                   const std::filesystem::path& localDBFile,
                                                   const std::optional<std::filesystem::path>& remoteDBFile);
 
@@ -207,8 +211,9 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
 
     // Mirroring: the newer of the local and the shared file replaces the older, whole.
     enum class MirrorResult { nothingCopied = 0, remoteCopiedToLocal = 1, localCopiedToRemote = 2 };
-    static MirrorResult mirror(const std::filesystem::path& betweenLocal, const std::filesystem::path& andRemote,
-                               bool alwaysSync);
+    static MirrorResult mirror(const ContentIndexServices& services,
+                               const std::filesystem::path& betweenLocal,
+                               const std::filesystem::path& andRemote, bool alwaysSync);
     void mirrorIfNeeded(bool alwaysSync);
     bool discardLocalAndRestoreSharedCopy(double waitingUpTo);
 
@@ -223,6 +228,7 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     // was adopted, false when the cache must be built anew. Throws ContentIndexError.
     bool upgradeSharedCache(const std::filesystem::path& toRemote);
 
+    const std::shared_ptr<const ContentIndexServices> services;
     const Uuid id;
     std::string displayName;
     std::filesystem::path localDBFile;
@@ -262,7 +268,8 @@ class ContentIndex : public ActivityItemCancelProtocol, public std::enable_share
     void clearRemoteUnavailableSignal();
     // Copies `from` over `to` with a mirror entry in the Activity window whose stop control cancels
     // the copy; `to` changes only when the copy completed. Failures are logged and shown.
-    static bool mirrorCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+    static bool mirrorCopy(const ContentIndexServices& services, const std::filesystem::path& from,
+                           const std::filesystem::path& to);
     // After the shared copy replaced the local file: its information is read again.
     void adoptCopiedInFile();
     static bool shouldUseSQLiteStorage(const std::filesystem::path& local,

@@ -59,27 +59,26 @@ bool ContentIndex::badLocations(const std::filesystem::path& folder)
 
 bool ContentIndex::waitUntilClosed(double timeout)
 {
-    auto& services = ContentIndexServices::shared();
-    const auto deadline = services.clock->uptime() + secondsToDuration(timeout);
+    const auto deadline = services->clock->uptime() + secondsToDuration(timeout);
     for (;;) {
         if (openCount_.read([](const Opened& opened) { return opened.count < 1; }))
             return true;
-        if (services.clock->uptime() >= deadline)
+        if (services->clock->uptime() >= deadline)
             return false;
-        services.sleep(secondsToDuration(0.05));
+        services->sleep(secondsToDuration(0.05));
     }
 }
 
 void ContentIndex::build(const std::vector<std::filesystem::path>& items, bool alwaysMirror,
                          ContentIndexMode indexMode)
 {
-    auto& services = ContentIndexServices::shared();
     LogFunc(id.toString());
     state_.access([](auto& state) { state = ContentIndexLMDBState::building; });
     shouldCancel = false;
-    const auto keepAwake = services.keepAwake("Building content index");
-    auto activity = ActivityItem::create(id, "Caching \"" + displayName + "\"", "Cached", "Caching",
-                                         ActivityItem::Image::cache, false, weak_from_this(), services.activities);
+    const auto keepAwake = services->keepAwake("Building content index");
+    auto activity =
+        ActivityItem::create(id, "Caching \"" + displayName + "\"", "Cached", "Caching",
+                             ActivityItem::Image::cache, false, weak_from_this(), services->activities);
     MainQueue::post([activity, total = documentInfo.numberOfFSItems] {
         activity->setTotalUnitCount(total);
         activity->save();
@@ -110,7 +109,8 @@ void ContentIndex::build(const std::vector<std::filesystem::path>& items, bool a
             walkFolder(stack, startVolume, indexMode, activity, numberOfFSItems);
         storage_->finishIndexing();
         if (!shouldCancel) {
-            documentInfo.lastUpdated = durationToSeconds(services.clock->now().time_since_epoch()) - referenceDateOffset;
+            documentInfo.lastUpdated =
+                durationToSeconds(services->clock->now().time_since_epoch()) - referenceDateOffset;
             documentInfo.numberOfFSItems = numberOfFSItems;
             saveDocumentInfo();
             purge();
@@ -124,30 +124,29 @@ void ContentIndex::build(const std::vector<std::filesystem::path>& items, bool a
             discardLocalAndRestoreSharedCopy(10);
         }
     } catch (const std::exception& failure) {
-        services.showErrorAlert(ContentIndexError::errorOf(failure));
+        services->showErrorAlert(ContentIndexError::errorOf(failure));
         close();
     }
-    MainQueue::post([changed = services.cacheListChanged] { changed(); });
+    MainQueue::post([changed = services->cacheListChanged] { changed(); });
     LogFunc(id.toString());
 }
 
 void ContentIndex::pauseWhileTheUserIsBusy(const std::shared_ptr<ActivityItem>& activity)
 {
-    auto& services = ContentIndexServices::shared();
     bool paused = false;
     for (;;) {
-        const bool searching = services.anySearchesInProgress();
-        if (!searching && !services.anyNewlyVisibleNodes() && !services.extractionIsBusy())
+        const bool searching = services->anySearchesInProgress();
+        if (!searching && !services->anyNewlyVisibleNodes() && !services->extractionIsBusy())
             break;
-        std::string note = searching                     ? "Paused \u2014 waiting for a search to finish"
-                           : services.extractionIsBusy() ? "Paused \u2014 waiting for text import to finish"
-                                                         : "Paused";
+        std::string note = searching                      ? "Paused \u2014 waiting for a search to finish"
+                           : services->extractionIsBusy() ? "Paused \u2014 waiting for text import to finish"
+                                                          : "Paused";
         MainQueue::post([activity, note] {
             activity->setStatusNote(note);
             activity->save();
         });
         paused = true;
-        services.sleep(secondsToDuration(1));
+        services->sleep(secondsToDuration(1));
         if (shouldCancel)
             break;
     }

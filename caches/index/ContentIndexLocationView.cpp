@@ -61,7 +61,7 @@ std::string ContentIndex::displayCacheInfoForLocationMenu() const
     icu::SimpleDateFormat slashYear(u"/yyyy", icu::Locale::getDefault(), status);
     if (U_SUCCESS(status)) {
         icu::UnicodeString year;
-        const double now = durationToSeconds(ContentIndexServices::shared().clock->now().time_since_epoch());
+        const double now = durationToSeconds(services->clock->now().time_since_epoch());
         std::string yearText;
         slashYear.format(now * 1000.0, year).toUTF8String(yearText);
         if (auto at = text.find(yearText); at != std::string::npos && !yearText.empty())

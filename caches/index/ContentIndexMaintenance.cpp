@@ -50,7 +50,7 @@ bool ContentIndex::isFileStillActive(const std::optional<std::filesystem::path>&
 
 bool ContentIndex::progressIsDue(double interval)
 {
-    const auto now = ContentIndexServices::shared().clock->uptime();
+    const auto now = services->clock->uptime();
     if (lastProgressUpdateTime != Clock::Uptime{} && now - lastProgressUpdateTime < secondsToDuration(interval))
         return false;
     lastProgressUpdateTime = now;
@@ -100,7 +100,6 @@ void ContentIndex::add(const std::vector<std::filesystem::path>& files, std::uin
     const auto listing = loadFolderContents(parentID);
     if (!listing)
         return;
-    auto& services = ContentIndexServices::shared();
     for (const auto& file : files) {
         if (shouldCancel) {
             LogFunc("shouldCancel!");
@@ -124,8 +123,9 @@ void ContentIndex::add(const std::vector<std::filesystem::path>& files, std::uin
         }
         currentXPCFile.access([&](auto& current) { current = file; });
         std::weak_ptr<ContentIndex> weak = weak_from_this();
-        auto answer = services.wordsInFile(
-            file, indexMode == ContentIndexMode::ocrAndTextDocuments, [weak, file, activity, progressHandler](float p) {
+        auto answer = services->wordsInFile(
+            file, indexMode == ContentIndexMode::ocrAndTextDocuments,
+            [weak, file, activity, progressHandler](float p) {
                 MainQueue::post([weak, file, activity, progressHandler, p] {
                     auto index = weak.lock();
                     if (!index || !index->isFileStillActive(file))
@@ -183,7 +183,7 @@ void ContentIndex::purge()
     try {
         storage_->purgeAndCompact();
     } catch (const std::exception& error) {
-        ContentIndexServices::shared().showErrorAlert(Error{"ContentIndex", -1, error.what()});
+        services->showErrorAlert(Error{"ContentIndex", -1, error.what()});
     }
 }
 

@@ -15,6 +15,7 @@ namespace tarnivo {
 
 class ContentIndex;
 class ContentIndexPrompts;
+struct ContentIndexServices;
 class DefaultsStore;
 
 // The registry of every content cache of the application: the caches in their saved order, where
@@ -30,11 +31,19 @@ class ContentIndexManager {
     // Whether Shift is held when the shared registry is created (the UI reads the keyboard); a held
     // Shift empties the saved list for good instead of loading it.
     static void setShiftHeldTest(std::function<bool()> isShiftHeld);
+    // The services of the shared registry and its caches, given by the launch before its first use;
+    // the registry sets their list and timed-pass hooks.
+    static void setSharedServices(std::shared_ptr<ContentIndexServices> services);
 
-    // A registry over `defaults` (tests; the shared one uses the standard defaults).
-    ContentIndexManager(bool shiftHeld, DefaultsStore& defaults);
+    // A registry over `defaults` whose caches use `services` (tests; the shared one uses the standard
+    // defaults).
+    ContentIndexManager(std::shared_ptr<const ContentIndexServices> services, bool shiftHeld,
+                        DefaultsStore& defaults);
     ContentIndexManager(const ContentIndexManager&) = delete;
     ContentIndexManager& operator=(const ContentIndexManager&) = delete;
+
+    // Handed to every cache the registry makes.
+    const std::shared_ptr<const ContentIndexServices> services;
 
     IndexList indexes() const { return indexes_.value(); }
     bool isIndexing() const;

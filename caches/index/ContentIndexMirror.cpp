@@ -1,4 +1,3 @@
-#include "caches/index/CacheErrors.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexServices.h"
 
@@ -51,12 +50,12 @@ std::int64_t fileSize(const std::filesystem::path& url)
 
 } // namespace
 
-bool ContentIndex::mirrorCopy(const std::filesystem::path& from, const std::filesystem::path& to)
+bool ContentIndex::mirrorCopy(const ContentIndexServices& services, const std::filesystem::path& from,
+                              const std::filesystem::path& to)
 {
     auto cancelRequested = std::make_shared<Locked<bool>>(false);
     auto activity = ActivityItem::create(std::nullopt, "Mirroring Cache File. Please Wait...", "Mirrored", "",
-                                         ActivityItem::Image::cache, true, {},
-                                         ContentIndexServices::shared().activities);
+                                         ActivityItem::Image::cache, true, {}, services.activities);
     try {
         const std::int64_t total = fileSize(from);
         MainQueue::post([activity, cancelRequested, to, total] {
@@ -86,13 +85,14 @@ bool ContentIndex::mirrorCopy(const std::filesystem::path& from, const std::file
         }
         const auto error = ContentIndexError::errorOf(failure);
         LogFunc("Mirror Error: " + GuruMeditation::errorDescription(error));
-        showCacheErrorAlert(error);
+        services.showErrorAlert(error);
         return false;
     }
 }
 
-ContentIndex::MirrorResult ContentIndex::mirror(const std::filesystem::path& local, const std::filesystem::path& remote,
-                                                bool alwaysSync)
+ContentIndex::MirrorResult ContentIndex::mirror(const ContentIndexServices& services,
+                                                const std::filesystem::path& local,
+                                                const std::filesystem::path& remote, bool alwaysSync)
 {
     double localDate = distantPast;
     double remoteDate = distantPast;
@@ -102,10 +102,10 @@ ContentIndex::MirrorResult ContentIndex::mirror(const std::filesystem::path& loc
     } catch (const std::exception& failure) {
         const auto error = ContentIndexError::errorOf(failure);
         LogFunc("Mirror Error: " + GuruMeditation::errorDescription(error));
-        showCacheErrorAlert(error);
+        services.showErrorAlert(error);
         return MirrorResult::nothingCopied;
     }
-    const double now = durationToSeconds(ContentIndexServices::shared().clock->now().time_since_epoch()) - referenceDateOffset;
+    const double now = durationToSeconds(services.clock->now().time_since_epoch()) - referenceDateOffset;
     if (!alwaysSync && localDate != distantPast && std::abs(remoteDate - now) < 120) {
         LogFunc("DB file appears busy: " + remote.string());
         return MirrorResult::nothingCopied;
@@ -114,7 +114,8 @@ ContentIndex::MirrorResult ContentIndex::mirror(const std::filesystem::path& loc
     const double r = std::floor(remoteDate);
     if (l < r) {
         LogFunc("Mirror: Remote " + remote.string() + " to Local " + local.string());
-        return mirrorCopy(remote, local) ? MirrorResult::remoteCopiedToLocal : MirrorResult::nothingCopied;
+        return mirrorCopy(services, remote, local) ? MirrorResult::remoteCopiedToLocal
+                                                   : MirrorResult::nothingCopied;
     }
     if (l == r) {
         LogFunc("Mirror: no sync required.");
@@ -126,7 +127,8 @@ ContentIndex::MirrorResult ContentIndex::mirror(const std::filesystem::path& loc
         return MirrorResult::nothingCopied;
     }
     LogFunc("Mirror: Local " + local.string() + " to remote " + remote.string());
-    return mirrorCopy(local, remote) ? MirrorResult::localCopiedToRemote : MirrorResult::nothingCopied;
+    return mirrorCopy(services, local, remote) ? MirrorResult::localCopiedToRemote
+                                               : MirrorResult::nothingCopied;
 }
 
 void ContentIndex::mirrorIfNeeded(bool alwaysSync)
@@ -140,7 +142,7 @@ void ContentIndex::mirrorIfNeeded(bool alwaysSync)
     // can miss what its write-ahead log still holds.
     if (isOpen())
         LogFunc("Mirror: " + localDBFile.filename().string() + " is open, not mirrored.");
-    else if (mirror(localDBFile, *remoteDBFile, alwaysSync) == MirrorResult::remoteCopiedToLocal)
+    else if (mirror(*services, localDBFile, *remoteDBFile, alwaysSync) == MirrorResult::remoteCopiedToLocal)
         adoptCopiedInFile();
     if (!hadBookmark)
         buildRemoteDBBookmark();
@@ -152,7 +154,7 @@ void ContentIndex::adoptCopiedInFile()
         loadDocumentInfo();
         MainQueue::post([] { Preferences::PostDidChangeNotification(); });
     } catch (const std::exception& failure) {
-        showCacheErrorAlert(ContentIndexError::errorOf(failure));
+        services->showErrorAlert(ContentIndexError::errorOf(failure));
     }
 }
 
@@ -172,7 +174,7 @@ bool ContentIndex::discardLocalAndRestoreSharedCopy(double waitingUpTo)
         LogFunc("Not restoring " + localDBFile.filename().string() + ": no shared copy at " + remoteDBFile->string());
         return false;
     }
-    if (!mirrorCopy(*remoteDBFile, localDBFile))
+    if (!mirrorCopy(*services, *remoteDBFile, localDBFile))
         return false;
     adoptCopiedInFile();
     return true;

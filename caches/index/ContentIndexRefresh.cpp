@@ -44,30 +44,29 @@ void ContentIndex::refresh(bool userInitiated)
 
 void ContentIndex::runBuildOperation(bool userInitiated)
 {
-    auto& services = ContentIndexServices::shared();
     if (shouldCancel || !targetURL || !isTargetMounted()) {
         shouldCancel = false;
         endBuild();
-        services.buildOperationEnded();
+        services->buildOperationEnded();
         return;
     }
     resolveTargetBookmarkForSandbox(userInitiated);
-    MainQueue::post(services.rebuildLocationPopups);
+    MainQueue::post(services->rebuildLocationPopups);
     try {
         build({*targetURL}, userInitiated, documentInfo.lastIndexMode);
     } catch (const std::exception& failure) {
-        services.showErrorAlert(ContentIndexError::errorOf(failure));
+        services->showErrorAlert(ContentIndexError::errorOf(failure));
     }
-    MainQueue::post(services.rebuildLocationPopups);
+    MainQueue::post(services->rebuildLocationPopups);
     shouldCancel = false;
-    services.buildOperationEnded();
+    services->buildOperationEnded();
 }
 
 Preferences::CachingUpdatesTag ContentIndex::updateTiming() const
 {
     if (updatesEvery != Preferences::CachingUpdatesTag::defaultTiming)
         return updatesEvery;
-    const auto& defaults = *ContentIndexServices::shared().defaults;
+    const auto& defaults = *services->defaults;
     return Preferences::cachingUpdatesTag(Preferences::integer(Preferences::Keys::updateCachesEvery, defaults))
         .value_or(Preferences::CachingUpdatesTag::defaultTiming);
 }
@@ -89,7 +88,7 @@ bool ContentIndex::upgradeStorageEngineIfEligible()
 bool ContentIndex::scheduleRefreshIfNeeded()
 {
     using Tag = Preferences::CachingUpdatesTag;
-    const auto& defaults = *ContentIndexServices::shared().defaults;
+    const auto& defaults = *services->defaults;
     if (!Preferences::boolValue(Preferences::Keys::diskCatalogCaching, defaults) ||
         Preferences::boolValue(Preferences::Keys::fileContentCachingTimeUpdatesEnabled, defaults) || isBusy())
         return false;
@@ -102,7 +101,7 @@ bool ContentIndex::scheduleRefreshIfNeeded()
         refresh(false);
         return true;
     }
-    const double now = durationToSeconds(ContentIndexServices::shared().clock->now().time_since_epoch());
+    const double now = durationToSeconds(services->clock->now().time_since_epoch());
     const double last = documentInfo.lastUpdated + referenceDateOffset;
     if (policy == Tag::day) {
         auto calendar = currentCalendar();

@@ -1,7 +1,6 @@
 #include "caches/index/ContentIndexManager.h"
 
 #include "caches/ContentIndexDB.h"
-#include "caches/index/CacheErrors.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexPrompts.h"
 #include "caches/index/ContentIndexServices.h"
@@ -28,6 +27,12 @@ Locked<std::function<bool()>>& shiftHeldTest()
     return test;
 }
 
+Locked<std::shared_ptr<ContentIndexServices>>& sharedServices()
+{
+    static Locked<std::shared_ptr<ContentIndexServices>> services;
+    return services;
+}
+
 bool isCacheExtension(const std::filesystem::path& url)
 {
     const auto extension = url.extension().string();
@@ -50,22 +55,32 @@ void ContentIndexManager::setShiftHeldTest(std::function<bool()> isShiftHeld)
     shiftHeldTest().access([&](auto& test) { test = std::move(isShiftHeld); });
 }
 
+void ContentIndexManager::setSharedServices(std::shared_ptr<ContentIndexServices> services)
+{
+    sharedServices().access([&](auto& given) { given = std::move(services); });
+}
+
 ContentIndexManager& ContentIndexManager::shared()
 {
     static ContentIndexManager& manager = [] () -> ContentIndexManager& {
         auto test = shiftHeldTest().value();
-        static ContentIndexManager made(test && test(), DefaultsStore::standard());
+        // Before the launch gives its services (a program that never launches), the inert ones.
+        auto services = sharedServices().value();
+        if (!services)
+            services = std::make_shared<ContentIndexServices>(ContentIndexServices::real());
         // A build saves the list when it ends and hands the timed pass on to the next cache.
-        auto& services = ContentIndexServices::shared();
-        services.cacheListChanged = [] { shared().save(); };
-        services.buildOperationEnded = [] { shared().performNextTimedIndexRefresh(); };
+        services->cacheListChanged = [] { shared().save(); };
+        services->buildOperationEnded = [] { shared().performNextTimedIndexRefresh(); };
+        static ContentIndexManager made(services, test && test(), DefaultsStore::standard());
         return made;
     }();
     return manager;
 }
 
-ContentIndexManager::ContentIndexManager(bool shiftHeld, DefaultsStore& defaults)
-    : startRefresh([](ContentIndex& index) { index.refresh(false); }), defaults(defaults)
+ContentIndexManager::ContentIndexManager(std::shared_ptr<const ContentIndexServices> services, bool shiftHeld,
+                                         DefaultsStore& defaults)
+    : services(std::move(services)), startRefresh([](ContentIndex& index) { index.refresh(false); }),
+      defaults(defaults)
 {
     if (shiftHeld)
         defaults.set(savedListKey, "[]");
@@ -120,7 +135,8 @@ std::shared_ptr<ContentIndex> ContentIndexManager::newIndex(const std::filesyste
                                                             const std::filesystem::path& localDBFile,
                                                             const std::optional<std::filesystem::path>& remoteDBFile)
 {
-    std::shared_ptr<ContentIndex> index = ContentIndex::newIndex(targetURL, localDBFile, remoteDBFile);
+    std::shared_ptr<ContentIndex> index =
+        ContentIndex::newIndex(services, targetURL, localDBFile, remoteDBFile);
     append(index);
     return index;
 }
@@ -128,8 +144,8 @@ std::shared_ptr<ContentIndex> ContentIndexManager::newIndex(const std::filesyste
 std::shared_ptr<ContentIndex> ContentIndexManager::openExistingIndexFile(const std::filesystem::path& dbfile)
 {
     const auto local = newLocalIndex(dbfile, false, ContentIndex::fileExtension(ContentIndexDB::looksLikeSQLiteFile(dbfile)));
-    ContentIndex::mirror(local, dbfile, true);
-    auto index = std::make_shared<ContentIndex>(local, std::nullopt, std::nullopt, dbfile);
+    ContentIndex::mirror(*services, local, dbfile, true);
+    auto index = std::make_shared<ContentIndex>(services, local, std::nullopt, std::nullopt, dbfile);
     index->updatesEvery = Preferences::CachingUpdatesTag::never;
     return index;
 }
@@ -142,7 +158,9 @@ void ContentIndexManager::addExistingIndex(const std::filesystem::path& dbfile)
         try {
             index = openExistingIndexFile(dbfile);
         } catch (const std::exception& failure) {
-            MainQueue::post([error = ContentIndexError::errorOf(failure)] { showCacheErrorAlert(error); });
+            MainQueue::post([services = services, error = ContentIndexError::errorOf(failure)] {
+                services->showErrorAlert(error);
+            });
             queue.reset();
             return;
         }
@@ -173,7 +191,7 @@ void ContentIndexManager::userDropped(const std::vector<std::filesystem::path>& 
                 addExistingIndex(target);
         }
     } catch (const std::exception& failure) {
-        showCacheErrorAlert(ContentIndexError::errorOf(failure));
+        services->showErrorAlert(ContentIndexError::errorOf(failure));
     }
 }
 

@@ -49,10 +49,4 @@ ContentIndexServices ContentIndexServices::real()
     return services;
 }
 
-ContentIndexServices& ContentIndexServices::shared()
-{
-    static ContentIndexServices services = real();
-    return services;
-}
-
 } // namespace tarnivo

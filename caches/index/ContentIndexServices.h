@@ -13,10 +13,10 @@
 
 namespace tarnivo {
 
-// What the caches' background work uses of the rest of the program. The defaults are the real ones but
-// for the search activity, the rows on show and the extraction client, which the launch gives
-// (app/AppServices); until then a build reads no file's words. The registry and the shell replace the
-// last four at start-up; tests put scripted ones in place.
+// What the caches' work uses of the rest of the program; every cache holds the set of its registry, and
+// the cache search its own. `real()` is inert but for the clock, the settings and keeping awake: the
+// launch (app/AppServices) adds the search activity, the rows on show, the error alert and the
+// extraction client, and the shared registry its list and timed-pass hooks; tests give scripted ones.
 struct ContentIndexServices {
     // `shouldStop` answering true cancels the extraction (the build was cancelled).
     using WordsInFile = std::function<ScrivletXPC::WordsAnswer(const std::filesystem::path& file, bool useOCR,
@@ -48,9 +48,6 @@ struct ContentIndexServices {
     void useExtraction(std::shared_ptr<ScrivletXPC> client);
 
     static ContentIndexServices real();
-    // The set every cache uses; replace it only while no build runs.
-    // Process-wide: builds run on the one build queue and outlive every window.
-    static ContentIndexServices& shared();
 };
 
 } // namespace tarnivo

@@ -1,4 +1,3 @@
-#include "caches/index/CacheErrors.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexServices.h"
 
@@ -48,7 +47,8 @@ void ContentIndex::buildRemoteDBBookmark()
     if (auto bookmark = Bookmark::bookmarkData(*remoteDBFile))
         remoteDBBookmark = std::move(bookmark);
     else if (!shouldCancel)
-        showCacheErrorAlert(Error{"ContentIndex", -1, "No bookmark can be made for " + remoteDBFile->string()});
+        services->showErrorAlert(
+            Error{"ContentIndex", -1, "No bookmark can be made for " + remoteDBFile->string()});
 }
 
 void ContentIndex::resolveRemoteDBBookmark()
@@ -89,9 +89,9 @@ void ContentIndex::showRemoteUnavailableSignal()
     remoteUnavailableActivity_->access([&](std::shared_ptr<ActivityItem>& shown) {
         if (shown)
             return;
-        shown = ActivityItem::create(std::nullopt, "Cache \u201c" + displayName + "\u201d: synced copy unavailable",
-                                     "", "", ActivityItem::Image::cache, true, {},
-                                     ContentIndexServices::shared().activities);
+        shown = ActivityItem::create(std::nullopt,
+                                     "Cache \u201c" + displayName + "\u201d: synced copy unavailable", "", "",
+                                     ActivityItem::Image::cache, true, {}, services->activities);
         item = shown;
     });
     if (!item)

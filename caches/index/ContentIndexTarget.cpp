@@ -1,6 +1,6 @@
-#include "caches/index/CacheErrors.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexPrompts.h"
+#include "caches/index/ContentIndexServices.h"
 
 #include "core/GuruMeditation.h"
 #include "core/LogFunc.h"
@@ -72,7 +72,7 @@ bool ContentIndex::ensureTargetAccess(ContentIndexPrompts& prompts)
             userPickTarget(prompts);
         return true;
     } catch (const std::exception& failure) {
-        showCacheErrorAlert(ContentIndexError::errorOf(failure));
+        services->showErrorAlert(ContentIndexError::errorOf(failure));
         return false;
     }
 }

@@ -1,14 +1,14 @@
 #include "caches/index/SavedCacheList.h"
 
-#include "caches/index/CacheErrors.h"
+#include "caches/ContentIndexDB.h"
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
-#include "caches/ContentIndexDB.h"
-#include "core/AppFolders.h"
-#include "core/DefaultsStore.h"
+#include "caches/index/ContentIndexServices.h"
 #include "caches/index/FileURL.h"
+#include "core/AppFolders.h"
 #include "core/AtomicFile.h"
 #include "core/Base64.h"
+#include "core/DefaultsStore.h"
 #include "core/LogFunc.h"
 
 #include <nlohmann/json.hpp>
@@ -235,7 +235,7 @@ void ContentIndexManager::load()
                 if (auto index = openSaved(record, resave))
                     opened.push_back(std::move(index));
             } catch (const std::exception& failure) {
-                showCacheErrorAlert(ContentIndexError::errorOf(failure));
+                services->showErrorAlert(ContentIndexError::errorOf(failure));
                 failedRecords.push_back(record);
             }
         }
@@ -243,7 +243,7 @@ void ContentIndexManager::load()
         if (resave)
             save();
     } catch (const std::exception& failure) {
-        showCacheErrorAlert(ContentIndexError::errorOf(failure));
+        services->showErrorAlert(ContentIndexError::errorOf(failure));
     }
     importOldestList();
 }
@@ -266,7 +266,7 @@ std::shared_ptr<ContentIndex> ContentIndexManager::openSaved(const SavedIndexInf
         std::optional<std::filesystem::path> target;
         if (record.targetURL)
             target = pathOfFileURL(*record.targetURL);
-        index = std::make_shared<ContentIndex>(local, target, record.targetBookmark, std::nullopt,
+        index = std::make_shared<ContentIndex>(services, local, target, record.targetBookmark, std::nullopt,
                                                record.remoteDBBookmark, &record);
     } catch (...) {
         SavedCacheFiles::clearOpenCrashBreadcrumb(local);
@@ -351,7 +351,7 @@ void ContentIndexManager::importOldestList()
                 index->updatesEvery = Preferences::cachingUpdatesTag(record.updatesEvery)
                                           .value_or(Preferences::CachingUpdatesTag::defaultTiming);
         } catch (const std::exception& failure) {
-            showCacheErrorAlert(ContentIndexError::errorOf(failure));
+            services->showErrorAlert(ContentIndexError::errorOf(failure));
         }
     }
     defaults.removeObject("FSCompactIndexesManagerMetaData");

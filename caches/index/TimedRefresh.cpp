@@ -64,7 +64,7 @@ void ContentIndexManager::startScheduldedRefreshIfNeeded()
 {
     if (!defaults.boolValue("fileContentCachingTimeUpdatesEnabled") || isDoingScheduldedRefresh())
         return;
-    const auto now = ContentIndexServices::shared().clock->now();
+    const auto now = services->clock->now();
     if (auto last = storedDate(defaults, "fileContentCachingUpdateLastTime");
         last && durationToSeconds(now - *last) <= 60.0)
         return;

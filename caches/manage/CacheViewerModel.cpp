@@ -17,8 +17,6 @@ std::shared_ptr<CacheViewerModel> CacheViewerModel::create(std::function<Caches(
 
 CacheViewerModel::CacheViewerModel(std::function<Caches()> source) : cacheSource(std::move(source))
 {
-    if (!cacheSource)
-        cacheSource = [] { return ContentIndexManager::shared().indexes(); };
     caches_ = cacheSource();
     if (!caches_.empty())
         selectedCacheID_ = caches_.front()->id;

@@ -25,8 +25,8 @@ class CacheViewerModel final : public std::enable_shared_from_this<CacheViewerMo
     static constexpr std::size_t wordsGroupingThreshold = 10000;
     static constexpr std::size_t namesGroupingThreshold = 100000;
 
-    // Null: the shared registry's caches.
-    static std::shared_ptr<CacheViewerModel> create(std::function<Caches()> cacheSource = {});
+    // `cacheSource`: the caches to show, in their registry's order.
+    static std::shared_ptr<CacheViewerModel> create(std::function<Caches()> cacheSource);
     ~CacheViewerModel();
 
     static std::string title(CacheViewerDisplayKind kind);

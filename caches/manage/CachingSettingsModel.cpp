@@ -57,7 +57,7 @@ ContentIndexManager& CachingSettingsModel::manager() const
 
 ContentIndexPrompts& CachingSettingsModel::prompts() const
 {
-    return environment.prompts ? *environment.prompts : *ContentIndexPrompts::shared();
+    return *environment.prompts;
 }
 
 void CachingSettingsModel::report(const std::exception& failure) const

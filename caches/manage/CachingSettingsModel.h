@@ -34,7 +34,7 @@ class CachingSettingsModel final : public std::enable_shared_from_this<CachingSe
         std::function<bool()> isDoingScheduledRefresh; // null: the shared registry's timed refresh
         ContentIndexManager* manager = nullptr;        // the cache registry (required)
         std::shared_ptr<ActivityController> activities; // the registry of activities (required)
-        ContentIndexPrompts* prompts = nullptr;       // null: the shared prompts (alerts, panels)
+        std::shared_ptr<ContentIndexPrompts> prompts;   // the alerts and panels (required)
         // What the pane's UI gives; each does nothing (or chooses nothing) while null.
         std::function<std::optional<std::vector<std::filesystem::path>>()> chooseItemsToAdd;
         std::function<void(const std::filesystem::path&)> reveal;

@@ -39,7 +39,11 @@ std::vector<std::string> lowercasedParts(std::string_view text)
 
 } // namespace
 
-ContentIndexSearch::ContentIndexSearch(CachesForLocation caches) : caches(std::move(caches)) {}
+ContentIndexSearch::ContentIndexSearch(std::shared_ptr<const ContentIndexServices> services,
+                                       CachesForLocation caches)
+    : services(std::move(services)), caches(std::move(caches))
+{
+}
 
 void ContentIndexSearch::searchShouldStop()
 {
@@ -53,7 +57,7 @@ bool ContentIndexSearch::keepGoing(const SearchDataSourceDelegate& handler) cons
 
 void ContentIndexSearch::search(const SearchQuery& query, SearchDataSourceDelegate& handler)
 {
-    if (!Preferences::boolValue(Preferences::Keys::diskCatalogCaching, *ContentIndexServices::shared().defaults))
+    if (!Preferences::boolValue(Preferences::Keys::diskCatalogCaching, *services->defaults))
         return;
     if (!query.parsed().searchWords().empty())
         searchNames(query, handler);
@@ -103,9 +107,9 @@ void ContentIndexSearch::searchContentIfNeeded(const SearchQuery& query, SearchD
     const auto command = query.parsed().findCommand<ContentSearchCommand>();
     if (!command)
         return;
-    auto& services = ContentIndexServices::shared();
-    auto activity = ActivityItem::create(std::nullopt, "Searching Caches", "Searched", "", ActivityItem::Image::search,
-                                         false, handler.cancelTarget(), services.activities);
+    auto activity =
+        ActivityItem::create(std::nullopt, "Searching Caches", "Searched", "", ActivityItem::Image::search,
+                             false, handler.cancelTarget(), services->activities);
     const auto list = caches(query.whereLocation());
     LogFunc("cachesForLocations: " + printed(list));
     const auto words = lowercasedParts(command->wordsToSearchForString);
@@ -118,7 +122,7 @@ void ContentIndexSearch::searchContentIfNeeded(const SearchQuery& query, SearchD
         } catch (const std::exception&) {
             break;
         }
-        SearchResultsBucket bucket(services.clock);
+        SearchResultsBucket bucket(services->clock);
         std::set<std::string> reported;
         auto streamPass = [&](bool wholeWords) {
             for (const auto& [item, score] : cache->searchContent(words, excluded, wholeWords, command->allWords)) {
@@ -148,18 +152,20 @@ void ContentIndexSearch::searchContentIfNeeded(const SearchQuery& query, SearchD
     activity->remove();
 }
 
-void ContentIndexEngines::registerAll(std::function<std::vector<std::shared_ptr<ContentIndex>>()> registered)
+void ContentIndexEngines::registerAll(std::shared_ptr<const ContentIndexServices> services,
+                                      std::function<std::vector<std::shared_ptr<ContentIndex>>()> registered)
 {
-    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::contentIndex, [registered] {
-        return std::make_shared<ContentIndexSearch>([registered](const std::optional<SearchLocation>& location) {
-            return ContentIndex::cachesForLocation(location, registered());
-        });
+    SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::contentIndex, [services, registered] {
+        return std::make_shared<ContentIndexSearch>(
+            services, [registered](const std::optional<SearchLocation>& location) {
+                return ContentIndex::cachesForLocation(location, registered());
+            });
     });
 }
 
-void ContentIndexEngines::registerAll()
+void ContentIndexEngines::registerAll(std::shared_ptr<const ContentIndexServices> services)
 {
-    registerAll([] { return ContentIndexManager::shared().indexes(); });
+    registerAll(std::move(services), [] { return ContentIndexManager::shared().indexes(); });
     CachedFolderListings::setLister([](const std::string& folder) {
         std::vector<std::string> paths;
         for (const auto& child : ContentIndexManager::shared().loadChildrenFromCache(folder))

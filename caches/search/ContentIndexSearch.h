@@ -12,6 +12,7 @@
 namespace tarnivo {
 
 class ContentIndex;
+struct ContentIndexServices;
 
 // The engine that answers a query from the user's content caches: names of every stored item of the
 // caches of the query's location, then, for a query with the content command, the documents whose
@@ -23,7 +24,8 @@ class ContentIndexSearch : public SearchDataSource {
     using CachesForLocation =
         std::function<std::vector<std::shared_ptr<ContentIndex>>(const std::optional<SearchLocation>& location)>;
 
-    explicit ContentIndexSearch(CachesForLocation caches);
+    // `services`: the caching switch, the Activity window's registry and the clock of result batches.
+    ContentIndexSearch(std::shared_ptr<const ContentIndexServices> services, CachesForLocation caches);
 
     std::string debugDescription() const override { return "CompactContentIndexSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::CompactContentIndex; }
@@ -35,6 +37,7 @@ class ContentIndexSearch : public SearchDataSource {
     void searchNames(const SearchQuery& query, SearchDataSourceDelegate& handler);
     void searchContentIfNeeded(const SearchQuery& query, SearchDataSourceDelegate& handler);
 
+    std::shared_ptr<const ContentIndexServices> services;
     CachesForLocation caches;
     Locked<bool> userCanceled{false};
 };
@@ -42,10 +45,11 @@ class ContentIndexSearch : public SearchDataSource {
 // Puts the cache search in the manager's first file-system engine slot, reading each search's caches
 // from `registered` (a snapshot of the registry's list).
 namespace ContentIndexEngines {
-void registerAll(std::function<std::vector<std::shared_ptr<ContentIndex>>()> registered);
+void registerAll(std::shared_ptr<const ContentIndexServices> services,
+                 std::function<std::vector<std::shared_ptr<ContentIndex>>()> registered);
 // With the list of ContentIndexManager::shared(), which is first read when caching is on; result rows
 // of a disk that is away list their folders from its caches (CachedFolderListings).
-void registerAll();
+void registerAll(std::shared_ptr<const ContentIndexServices> services);
 }
 
 } // namespace tarnivo

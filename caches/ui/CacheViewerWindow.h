@@ -23,8 +23,8 @@ class CachePathsModel;
 // most one is open. A thin view over `CacheViewerModel`.
 class CacheViewerWindow final : public QWidget {
   public:
-    // Opens the window, or brings the open one forward. `cacheSource`: null for the registry's caches.
-    static CacheViewerWindow* show(std::function<CacheViewerModel::Caches()> cacheSource = {});
+    // Opens the window, or brings the open one forward, over `cacheSource`.
+    static CacheViewerWindow* show(std::function<CacheViewerModel::Caches()> cacheSource);
     static CacheViewerWindow* shown();
     ~CacheViewerWindow() override;
 

@@ -453,8 +453,7 @@ std::vector<pid_t> ScrivletXPC::Pool::pids() const
 ScrivletXPC::ScrivletXPC() : ScrivletXPC(Options{}) {}
 
 ScrivletXPC::ScrivletXPC(Options options)
-    : clock(options.clock), activities(options.activities),
-      pool(Pool::make(options, options.comms ? *options.comms : ScrivletCommunications::shared()))
+    : clock(options.clock), activities(options.activities), pool(Pool::make(options, *options.comms))
 {
 }
 

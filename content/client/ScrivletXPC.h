@@ -70,7 +70,8 @@ class ScrivletXPC {
         Clock::Duration silentCallLimit = defaultSilentCallLimit;
         Clock::Duration cancelGrace = defaultCancelGrace;
         std::size_t poolSize = defaultPoolSize();
-        ScrivletCommunications* comms = nullptr;        // the shared channel when absent
+        // The process's channel, which the services inherit, unless a test gives its own.
+        ScrivletCommunications* comms = &ScrivletCommunications::shared();
         std::shared_ptr<ActivityController> activities; // the shared registry when absent
     };
 

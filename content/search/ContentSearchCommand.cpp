@@ -203,7 +203,7 @@ std::shared_ptr<Command> ContentSearchFactory::create(const std::string& /*comma
 
 std::shared_ptr<ContentSearchCommand> ContentSearchFactory::makeCommand() const
 {
-    return std::make_shared<ContentSearchCommand>(ContentSearchTypeSettings::shared(), extraction);
+    return std::make_shared<ContentSearchCommand>(*contentTypes, extraction);
 }
 
 std::optional<VariableParserResult> ContentSearchFactory::contentSearchVariable(SentenceComponentsView input)

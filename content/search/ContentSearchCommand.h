@@ -97,8 +97,12 @@ class ContentSearchCommand final : public CommandBase, public CommandWithRole, p
 
 class ContentSearchFactory final : public CommandFactory {
   public:
-    // Its commands read document text through `extraction`.
-    explicit ContentSearchFactory(std::shared_ptr<ScrivletXPC> extraction) : extraction(std::move(extraction)) {}
+    // Its commands read document text through `extraction` and the categories searched from `contentTypes`.
+    ContentSearchFactory(std::shared_ptr<ScrivletXPC> extraction,
+                         std::shared_ptr<const ContentSearchTypeSettings> contentTypes)
+        : extraction(std::move(extraction)), contentTypes(std::move(contentTypes))
+    {
+    }
 
     // The switches of the command, read in this order by contentSearchVariable.
     enum class Flag { wholeWords, allWords, allFiles, useOCR, caseSensitive };
@@ -115,6 +119,7 @@ class ContentSearchFactory final : public CommandFactory {
 
   private:
     std::shared_ptr<ScrivletXPC> extraction;
+    std::shared_ptr<const ContentSearchTypeSettings> contentTypes;
 };
 
 } // namespace tarnivo

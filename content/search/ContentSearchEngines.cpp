@@ -6,9 +6,11 @@
 
 namespace tarnivo {
 
-void ContentSearchEngines::registerAll(std::shared_ptr<ScrivletXPC> extraction)
+void ContentSearchEngines::registerAll(std::shared_ptr<ScrivletXPC> extraction,
+                                       std::shared_ptr<const ContentSearchTypeSettings> contentTypes)
 {
-    LanguageParse::registerFactory(std::make_shared<ContentSearchFactory>(std::move(extraction)));
+    LanguageParse::registerFactory(
+        std::make_shared<ContentSearchFactory>(std::move(extraction), std::move(contentTypes)));
     LanguageParse::registerVariableParser("~contentSearchFlags", ContentSearchFactory::contentSearchVariable);
     ArchiveBrowsers::registerAll();
 }

@@ -222,12 +222,6 @@ ContentSearchTypeSettings::ContentSearchTypeSettings(DefaultsStore& store) : sto
     enabled_ = std::move(read);
 }
 
-ContentSearchTypeSettings& ContentSearchTypeSettings::shared()
-{
-    static ContentSearchTypeSettings settings(DefaultsStore::standard());
-    return settings;
-}
-
 bool ContentSearchTypeSettings::isEnabled(ContentSearchType type) const
 {
     if (!ContentSearchTypes::isUserConfigurable(type))

@@ -69,9 +69,8 @@ class ContentSearchTypeSettings {
   public:
     static constexpr std::string_view defaultsKey = "contentSearchEnabledTypes";
 
+    // The program makes one over its settings (the commands and the Settings window share it).
     explicit ContentSearchTypeSettings(DefaultsStore& store);
-    // The program's setting of the categories searched, over the standard store.
-    static ContentSearchTypeSettings& shared();
 
     // Configurable categories: the stored switch, else the default; the others always their default.
     bool isEnabled(ContentSearchType type) const;

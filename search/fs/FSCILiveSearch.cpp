@@ -52,8 +52,8 @@ std::string nameOf(const std::string& path)
 
 } // namespace
 
-FSCILiveSearch::FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches, FSUtilities* fsUtilities)
-    : liveCaches(std::move(liveCaches)), fsUtilities(fsUtilities ? *fsUtilities : FSUtilities::shared())
+FSCILiveSearch::FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches, FSUtilities& fsUtilities)
+    : liveCaches(std::move(liveCaches)), fsUtilities(fsUtilities)
 {
 }
 

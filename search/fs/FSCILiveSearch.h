@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OperationQueue.h"
+#include "platform/fs/FSUtilities.h"
 #include "protocol/SearchDataSource.h"
 
 #include <atomic>
@@ -14,7 +15,6 @@ namespace tarnivo {
 
 class FSCILive;
 class FSCILiveManager;
-class FSUtilities;
 
 // Answers a word search from the live name caches that earlier crawls filled: no folder is read, each
 // cached path that passes the location and name tests is checked with one lstat.
@@ -29,9 +29,10 @@ class FSCILiveSearch final : public SearchDataSource {
         std::int64_t accessTime = 0;
     };
 
-    // `liveCaches`: the caches it serves from; `fsUtilities` none: the running system's, whose path
-    // profile writes the results' paths.
-    explicit FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches, FSUtilities* fsUtilities = nullptr);
+    // `liveCaches`: the caches it serves from; `fsUtilities`, whose path profile writes the results'
+    // paths: the running system's unless a test gives its own.
+    explicit FSCILiveSearch(std::shared_ptr<FSCILiveManager> liveCaches,
+                            FSUtilities& fsUtilities = FSUtilities::shared());
 
     std::string debugDescription() const override { return "FSCILiveSearch"; }
     SearchResultSupplier type() const override { return SearchResultSupplier::FSCILiveSearch; }

@@ -39,10 +39,8 @@ DirectoryIterator& threadIterator()
 
 FileSystemSearch::FileSystemSearch(Environment environment)
     : liveCaches(std::move(environment.liveCaches)),
-      activityController(std::move(environment.activityController)),
-      clock(environment.clock ? environment.clock : Clock::shared()),
-      fsUtilities(environment.fsUtilities ? *environment.fsUtilities : FSUtilities::shared()),
-      progressUpdateTimer(progressInterval, true, clock)
+      activityController(std::move(environment.activityController)), clock(environment.clock),
+      fsUtilities(*environment.fsUtilities), progressUpdateTimer(progressInterval, true, clock)
 {
 }
 

@@ -7,6 +7,7 @@
 #include "core/Locked.h"
 #include "platform/fs/CatalogSearch.h"
 #include "platform/fs/FSItemAndAttrs.h"
+#include "platform/fs/FSUtilities.h"
 #include "protocol/SearchDataSource.h"
 #include "protocol/SearchResult.h"
 
@@ -25,7 +26,6 @@ class ActivityController;
 class CatalogSearch;
 class FSCILive;
 class FSCILiveManager;
-class FSUtilities;
 class FolderDescriptor;
 class SearchDataSourceDelegate;
 
@@ -38,13 +38,14 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     static constexpr std::size_t batchSize = 256; // folders handed to the crawl queue at once
     static constexpr double progressInterval = 0.25;
 
-    // What the engine works with: the live caches it fills (required); an empty member below means
-    // the process-wide one.
+    // What the engine works with: the live caches it fills (required); the Activity window's
+    // registry (empty: the process-wide one); the clock and the running system's file facts unless a
+    // test gives its own.
     struct Environment {
         std::shared_ptr<FSCILiveManager> liveCaches;
         std::shared_ptr<ActivityController> activityController;
-        std::shared_ptr<const Clock> clock;
-        FSUtilities* fsUtilities = nullptr;
+        std::shared_ptr<const Clock> clock = Clock::shared();
+        FSUtilities* fsUtilities = &FSUtilities::shared();
     };
 
     explicit FileSystemSearch(Environment environment);

@@ -51,7 +51,7 @@ std::shared_ptr<SpotlightQuery> SpotlightQuery::create(Environment environment)
 }
 
 SpotlightQuery::SpotlightQuery(Environment environment)
-    : clock(environment.clock ? environment.clock : Clock::shared()),
+    : clock(std::move(environment.clock)),
       defaults(environment.defaults ? environment.defaults : &DefaultsStore::standard()),
       metadataSearch((environment.index ? environment.index : MetadataIndex::shared())->makeQuery())
 {

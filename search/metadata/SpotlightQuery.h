@@ -29,7 +29,7 @@ class SearchDataSourceDelegate;
 // What a metadata query reads; tests give their own.
 struct SpotlightQueryEnvironment {
     std::shared_ptr<MetadataIndex> index;    // null: MetadataIndex::shared()
-    std::shared_ptr<const Clock> clock;      // null: Clock::shared(); must be the main queue's clock
+    std::shared_ptr<const Clock> clock = Clock::shared(); // must be the main queue's clock
     const DefaultsStore* defaults = nullptr; // null: DefaultsStore::standard()
 };
 

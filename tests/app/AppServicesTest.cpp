@@ -14,9 +14,7 @@ using AppServicesTest = SearchManagerFixture;
 // The libraries below app hear of searches and new rows only through what the launch hands them.
 TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
 {
-    const auto saved = ContentIndexServices::shared();
-    AppServices::install();
-    const auto& caches = ContentIndexServices::shared();
+    const auto& caches = *AppServices::cacheServices(nullptr);
     const auto windowRows = AppServices::queryWindows(nullptr).content;
 
     auto e = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
@@ -38,7 +36,6 @@ TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
     EXPECT_TRUE(caches.anyNewlyVisibleNodes());
     rows->stop();
 
-    ContentIndexServices::shared() = saved;
 }
 
 } // namespace

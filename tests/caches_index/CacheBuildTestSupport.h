@@ -23,12 +23,12 @@ namespace tarnivo::test {
 // Scripted services for cache builds: a manual clock that sleeping moves, pause reasons the test
 // sets, an extraction client answering from a table (a file's words, else its error, else nothing),
 // and a record of alerts, awake holds and list saves. The main queue is a run loop the test drains.
+// Caches and registries are given `scripted` (it converts to their services).
 class ScriptedCacheServices {
   public:
     ScriptedCacheServices()
     {
-        saved = ContentIndexServices::shared();
-        auto& s = ContentIndexServices::shared();
+        auto& s = *scripted;
         s.clock = clock;
         Preferences::startup(std::nullopt, defaults);
         s.defaults = &defaults;
@@ -74,8 +74,8 @@ class ScriptedCacheServices {
         // A build operation goes on using these services after its cache stops being busy.
         waitForBuilds();
         loop.loop->runUntilIdle();
-        ContentIndexServices::shared() = saved;
     }
+    operator std::shared_ptr<const ContentIndexServices>() const { return scripted; }
 
     // Pumps the main queue until the caches' build queue has nothing waiting or running.
     bool waitForBuilds()
@@ -92,6 +92,7 @@ class ScriptedCacheServices {
     }
 
     ScopedRunLoop loop;
+    std::shared_ptr<ContentIndexServices> scripted = std::make_shared<ContentIndexServices>();
     DefaultsStore defaults{""};
     std::shared_ptr<ManualClock> clock = loop.clock;
     std::shared_ptr<ActivityController> activities = ActivityController::make();
@@ -107,10 +108,15 @@ class ScriptedCacheServices {
     bool extractionToldToStop = false; // an extraction in flight found its stop answering true
 
   private:
-    ContentIndexServices saved;
     std::mutex mutex;
     std::vector<std::string> extracted;
 };
+
+// The services of a program that has not launched (no extraction; errors go to the log).
+inline std::shared_ptr<const ContentIndexServices> realCacheServices()
+{
+    return std::make_shared<ContentIndexServices>(ContentIndexServices::real());
+}
 
 // Writes a file with a modification time `age` seconds before now, so folders and files can be dated.
 inline void writeFile(const std::filesystem::path& path, const std::string& text = "x")
@@ -133,7 +139,7 @@ inline std::shared_ptr<ContentIndex> builtTextCache(ScriptedCacheServices& servi
     const auto target = folder / name;
     for (const auto& file : files)
         writeFile(target / file);
-    auto cache = std::make_shared<ContentIndex>(folder / (name + ".tncachedb"), target);
+    auto cache = std::make_shared<ContentIndex>(services, folder / (name + ".tncachedb"), target);
     cache->displayName = name;
     cache->build({target}, false, ContentIndex::ContentIndexMode::textDocuments);
     services.loop.loop->runUntilIdle();

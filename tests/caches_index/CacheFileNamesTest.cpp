@@ -13,7 +13,7 @@ struct CacheFileNamesTest : CacheRegistryFixture {
     void touch(const std::string& name) { testing::writeBytes(folder.path / name, {}); }
     void sqliteCache(const std::filesystem::path& file, std::int64_t items)
     {
-        ContentIndex index(file);
+        ContentIndex index(services, file);
         index.documentInfo.numberOfFSItems = items;
         index.saveDocumentInfo();
     }
@@ -36,7 +36,7 @@ TEST_F(CacheFileNamesTest, ALocalFileTakesTheExtensionOfItsFormat)
     const auto misnamed = folder.path / "Disk.tncache";
     sqliteCache(misnamed, 3);
     touch("Disk.tncachedb");
-    ContentIndex index(misnamed);
+    ContentIndex index(services, misnamed);
     index.open();
     EXPECT_FALSE(index.adoptExtensionMatchingFormat()); // open: left alone
     index.close();
@@ -89,7 +89,7 @@ TEST_F(CacheFileNamesTest, UpgradingASharedCache)
             chosen = dir / "no such folder" / "Team.tncachedb";
             break;
         }
-        ContentIndex index(oldLocal, std::nullopt, std::nullopt, oldShared);
+        ContentIndex index(services, oldLocal, std::nullopt, std::nullopt, oldShared);
         const auto bookmarkBefore = index.remoteDBBookmark;
         try {
             EXPECT_EQ(index.upgradeSharedCache(chosen), c.expected);
@@ -125,7 +125,7 @@ TEST_F(CacheFileNamesTest, AnUpgradeThatCannotFinishChangesNothing)
     const auto chosen = folder.path / "shared" / "Team.tncachedb";
     std::filesystem::create_directories(chosen.parent_path());
     sqliteCache(chosen, 1);
-    ContentIndex index(oldLocal);
+    ContentIndex index(services, oldLocal);
     try {
         index.upgradeSharedCache(chosen);
         ADD_FAILURE() << "no error";

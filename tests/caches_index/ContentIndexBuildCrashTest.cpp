@@ -89,7 +89,7 @@ TEST(ContentIndexBuildCrashTest, AKilledFirstBuildLosesNoFileOnceABuildCompletes
         }
         ASSERT_EQ(exitStatus(test::spawn({driver().string(), cache.string(), target.string()})), 0);
 
-        auto index = std::make_shared<ContentIndex>(cache, target);
+        auto index = std::make_shared<ContentIndex>(services, cache, target);
         index->open();
         std::set<std::string> stored;
         index->storage()->iterateFSItems([&](const ContentIndexFSItem& item) {

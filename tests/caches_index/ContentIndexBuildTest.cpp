@@ -22,7 +22,7 @@ struct BuildFixture {
         test::writeFile(target / "docs/b.txt");
         test::writeFile(target / "docs/sub/c.txt");
         dateEverything();
-        index = std::make_shared<ContentIndex>(temp.path / "c.tncachedb", target);
+        index = std::make_shared<ContentIndex>(services, temp.path / "c.tncachedb", target);
         services.words = {{"a.txt", {{"alpha", 1}}}, {"b.txt", {{"beta", 2}}}, {"c.txt", {{"gamma", 1}}}};
     }
 

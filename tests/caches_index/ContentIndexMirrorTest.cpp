@@ -69,7 +69,7 @@ TEST_F(ContentIndexMirrorTest, TheNewerCopyReplacesTheOlderOne)
         const auto localBytes = make(local, c.local, c.localDate, 'l');
         const auto remoteBytes = make(remote, c.remote, c.remoteDate, 'r');
         const int before = logged(c.logLine);
-        EXPECT_EQ(ContentIndex::mirror(local, remote, c.alwaysSync), c.result) << n;
+        EXPECT_EQ(ContentIndex::mirror(*services.scripted, local, remote, c.alwaysSync), c.result) << n;
         EXPECT_EQ(logged(c.logLine), before + 1) << n << " " << c.logLine;
         const auto& expectedLocal = c.result == Result::remoteCopiedToLocal ? remoteBytes : localBytes;
         const auto& expectedRemote = c.result == Result::localCopiedToRemote ? localBytes : remoteBytes;
@@ -130,7 +130,8 @@ TEST_F(ContentIndexMirrorTest, AStopDuringTheCopyLeavesTheDestinationAsItWas)
             }
     };
     MainQueue::bind(stepwise);
-    auto result = std::async(std::launch::async, [&] { return ContentIndex::mirror(local, remote, false); });
+    auto result = std::async(std::launch::async,
+                             [&] { return ContentIndex::mirror(*services.scripted, local, remote, false); });
     ASSERT_TRUE(run.loop->runUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     MainQueue::bind(run.loop);
     EXPECT_EQ(result.get(), Result::nothingCopied);
@@ -150,7 +151,7 @@ struct MirrorCacheTest : ContentIndexMirrorTest {
     void cacheFile(const std::filesystem::path& file, std::int64_t items, double secondsSince1970)
     {
         {
-            ContentIndex index(file);
+            ContentIndex index(services, file);
             index.documentInfo.numberOfFSItems = items;
             index.saveDocumentInfo();
         }
@@ -163,7 +164,7 @@ TEST_F(MirrorCacheTest, AnOpenCacheIsNeverMirroredAndASharedURLGetsItsBookmark)
     const auto local = folder.path / "local.tncachedb";
     const auto remote = folder.path / "remote.tncachedb";
     cacheFile(local, 1, base - 100);
-    ContentIndex index(local, std::nullopt, std::nullopt, remote); // the copy is not there yet
+    ContentIndex index(services, local, std::nullopt, std::nullopt, remote); // the copy is not there yet
     EXPECT_FALSE(index.remoteDBBookmark);
     cacheFile(remote, 2, base);
     // A copy replaces the file by a rename: a new inode.
@@ -189,10 +190,10 @@ TEST_F(MirrorCacheTest, DiscardingTheLocalCopyNeedsTheSharedOneInPlace)
     const auto remote = folder.path / "remote.tncachedb";
     cacheFile(local, 1, base);
     {
-        ContentIndex unshared(local);
+        ContentIndex unshared(services, local);
         EXPECT_FALSE(unshared.discardLocalAndRestoreSharedCopy(10));
     }
-    ContentIndex index(local, std::nullopt, std::nullopt, remote);
+    ContentIndex index(services, local, std::nullopt, std::nullopt, remote);
     EXPECT_FALSE(index.discardLocalAndRestoreSharedCopy(10)); // no shared copy: the local file stays
     EXPECT_EQ(index.documentInfo.numberOfFSItems, 1);
     EXPECT_TRUE(std::filesystem::exists(local));

@@ -3,6 +3,7 @@
 #include "query/QueryContainer.h"
 #include "query/QueryNameMatcher.h"
 #include "tests/caches/CacheTestSupport.h"
+#include "tests/caches_index/CacheBuildTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ constexpr auto file = Item::Types::file;
 // /t holding docs/{report.txt, notes.txt}, music/report.txt and top.txt.
 struct StoredTree {
     test::TempFolder temp;
-    ContentIndex index{temp.path / "c.tncachedb", std::filesystem::path("/t")};
+    ContentIndex index{test::realCacheServices(), temp.path / "c.tncachedb", std::filesystem::path("/t")};
     StoredTree()
     {
         index.open();
@@ -64,7 +65,7 @@ TEST(ContentIndexQueriesTest, NameSearchDeliversMatchesAndAlwaysAFinalBatch)
     Clock::setShared(Clock::system());
 
     test::TempFolder temp;
-    ContentIndex empty(temp.path / "e.tncachedb");
+    ContentIndex empty(test::realCacheServices(), temp.path / "e.tncachedb");
     empty.open();
     batches.clear();
     empty.searchForFSItemNames(
@@ -150,13 +151,14 @@ TEST(ContentIndexQueriesTest, FolderListingsAreCachedUntilAFolderIsWritten)
 TEST(ContentIndexQueriesTest, DisplayFactsOfACacheWithoutTarget)
 {
     test::TempFolder temp;
-    ContentIndex index(temp.path / "n.tncachedb");
+    ContentIndex index(test::realCacheServices(), temp.path / "n.tncachedb");
     EXPECT_EQ(index.displayTargetLocationDescription(), "-");
     EXPECT_FALSE(index.isTargetMounted());
     EXPECT_GT(index.cacheSizeOnDisk(), 0);
     index.localDBFile = temp.path / "missing";
     EXPECT_EQ(index.cacheSizeOnDisk(), 0);
-    ContentIndex onVolume(temp.path / "v.tncachedb", std::filesystem::path("/Volumes/Disk/Folder"));
+    ContentIndex onVolume(test::realCacheServices(), temp.path / "v.tncachedb",
+                          std::filesystem::path("/Volumes/Disk/Folder"));
     EXPECT_EQ(onVolume.displayTargetLocationDescription(), "/Disk/Folder");
 }
 

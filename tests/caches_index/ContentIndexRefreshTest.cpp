@@ -39,7 +39,8 @@ struct RefreshFixture {
     double now() const { return durationToSeconds(services.clock->now().time_since_epoch()); }
     std::shared_ptr<ContentIndex> cache(std::optional<std::filesystem::path> at = std::nullopt)
     {
-        return std::make_shared<ContentIndex>(temp.path / ("c" + std::to_string(made++) + ".tncachedb"),
+        return std::make_shared<ContentIndex>(services,
+                                              temp.path / ("c" + std::to_string(made++) + ".tncachedb"),
                                               at ? at : std::optional(target));
     }
     void settle() { ContentIndex::indexBuildQueue().waitUntilAllOperationsAreFinished(); }
@@ -145,7 +146,7 @@ TEST(ContentIndexRefreshTest, ALegacyNamesOnlyCacheIsRebuiltInTheCurrentFormat)
         db.put(std::string("x"), "g", "k");
         db.close();
     }
-    auto cache = std::make_shared<ContentIndex>(legacy, f.target);
+    auto cache = std::make_shared<ContentIndex>(f.services, legacy, f.target);
     cache->updatesEvery = Tag::never;
     EXPECT_FALSE(cache->scheduleRefreshIfNeeded()); // never is asked first
     cache->updatesEvery = Tag::month;

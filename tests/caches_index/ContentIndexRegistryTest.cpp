@@ -21,7 +21,7 @@ struct ContentIndexRegistryTest : CacheRegistryFixture {
     ~ContentIndexRegistryTest() override { services.waitForBuilds(); }
 
     DefaultsStore defaults{folder.path / "defaults.json"};
-    ContentIndexManager registry{false, defaults};
+    ContentIndexManager registry{services, false, defaults};
     std::filesystem::path appFolder = xdg.dir("data") / "tarnivo";
 };
 
@@ -212,7 +212,7 @@ struct TimedRefreshTest : ContentIndexRegistryTest {
             std::unique_lock hold(gateLock);
             gate.wait_for(hold, test::safetyLimit, [this] { return released.load(); });
         };
-        ContentIndexServices::shared().buildOperationEnded = [this] { registry.performNextTimedIndexRefresh(); };
+        services.scripted->buildOperationEnded = [this] { registry.performNextTimedIndexRefresh(); };
         registry.startRefresh = [this](ContentIndex& index) {
             order.push_back(index.displayName);
             index.refresh(false);

@@ -18,7 +18,7 @@ struct ContentIndexTargetTest : CacheRegistryFixture {
 TEST_F(ContentIndexTargetTest, TheFirstResolutionMakesTheMissingBookmarkAndNoneRunsTwice)
 {
     const auto target = makeFolder("Photos");
-    ContentIndex index(folder.path / "p.tncachedb", target);
+    ContentIndex index(services, folder.path / "p.tncachedb", target);
     index.resolveTargetBookmarkForSandbox(false);
     ASSERT_TRUE(index.targetBookmark);
     EXPECT_EQ(*Bookmark::resolve(*index.targetBookmark), target);
@@ -39,7 +39,7 @@ TEST_F(ContentIndexTargetTest, ABookmarkThatDoesNotResolveKeepsTheTargetAndIsLog
     std::filesystem::rename(target, folder.path / "Elsewhere");
     makeFolder("Disk"); // the same path, another folder
     for (const auto& bookmark : {foreignBookmark(), ours}) {
-        ContentIndex index(folder.path / "d.tncachedb", target, bookmark);
+        ContentIndex index(services, folder.path / "d.tncachedb", target, bookmark);
         index.resolveTargetBookmarkForSandbox(false);
         EXPECT_EQ(index.targetURL, target);
         EXPECT_EQ(index.targetBookmark, bookmark);
@@ -62,7 +62,7 @@ TEST_F(ContentIndexTargetTest, PickingATargetAgain)
         {chosen, ContentIndex::UIResult::ok, chosen, true},
     };
     for (const auto& c : cases) {
-        ContentIndex index(folder.path / "t.tncachedb", old, Bookmark::bookmarkData(old));
+        ContentIndex index(services, folder.path / "t.tncachedb", old, Bookmark::bookmarkData(old));
         index.documentInfo.suggestedTarget = old;
         prompts->folderAnswers = {c.panel};
         EXPECT_EQ(index.userPickTarget(*prompts), c.result);
@@ -100,7 +100,7 @@ TEST_F(ContentIndexTargetTest, EnsuringAccessAsksOnlyForAMissingTarget)
             prompts->alertAnswers.push_back(*c.alert);
         prompts->folderAnswers = {c.panel};
         const auto stored = std::vector<std::uint8_t>{1, 2, 3};
-        ContentIndex index(folder.path / "e.tncachedb", c.target,
+        ContentIndex index(services, folder.path / "e.tncachedb", c.target,
                            c.withBookmark ? std::optional(stored) : std::nullopt);
         EXPECT_TRUE(index.ensureTargetAccess(*prompts));
         ASSERT_EQ(prompts->alerts.size(), c.alert ? 1u : 0u);
@@ -132,8 +132,9 @@ struct SharedCopyTest : ContentIndexTargetTest {
     std::unique_ptr<ContentIndex> sharedCache(std::vector<std::uint8_t> bookmark)
     {
         const auto local = folder.path / "local.tncachedb";
-        ContentIndex{local};
-        auto index = std::make_unique<ContentIndex>(local, std::nullopt, std::nullopt, std::nullopt, bookmark);
+        ContentIndex{services, local};
+        auto index = std::make_unique<ContentIndex>(services, local, std::nullopt, std::nullopt, std::nullopt,
+                                                    bookmark);
         index->displayName = "Team";
         return index;
     }
@@ -192,7 +193,7 @@ TEST_F(SharedCopyTest, OpeningWithoutALocalFileResolvesTheCopyBeforeTheEngineIsC
 {
     const auto shared = folder.path / "Team.tncache";
     legacyFile(shared);
-    ContentIndex index(folder.path / "local.tncache", std::nullopt, std::nullopt, std::nullopt,
+    ContentIndex index(services, folder.path / "local.tncache", std::nullopt, std::nullopt, std::nullopt,
                        Bookmark::bookmarkData(shared));
     EXPECT_EQ(index.remoteDBFile, shared);
     EXPECT_TRUE(index.isOnLegacyLMDBFormat());

@@ -4,6 +4,7 @@
 #include "caches/index/ContentIndexServices.h"
 #include "content/ScrivletCommunications.h"
 #include "tests/caches/CacheTestSupport.h"
+#include "tests/caches_index/CacheBuildTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ std::string storedInfo(const std::filesystem::path& file)
 TEST(ContentIndexTest, NestedOpensShareOneEngineAndALoneCloseIsHarmless)
 {
     test::TempFolder folder;
-    ContentIndex index(folder.path / "a.tncachedb");
+    ContentIndex index(test::realCacheServices(), folder.path / "a.tncachedb");
     index.close(); // never opened
     EXPECT_FALSE(index.isOpen());
     index.open();
@@ -65,10 +66,10 @@ TEST(ContentIndexTest, AMissingLocalFileFollowsTheSharedFilesFormat)
     int n = 0;
     for (const auto& c : cases) {
         const auto local = folder.path / ("local" + std::to_string(n++));
-        ContentIndex index(local, std::nullopt, std::nullopt, c.remote);
+        ContentIndex index(test::realCacheServices(), local, std::nullopt, std::nullopt, c.remote);
         EXPECT_EQ(index.isOnLegacyLMDBFormat(), c.legacy) << local;
     }
-    ContentIndex gone(folder.path / "gone");
+    ContentIndex gone(test::realCacheServices(), folder.path / "gone");
     std::filesystem::remove(folder.path / "gone");
     EXPECT_FALSE(gone.isOnLegacyLMDBFormat());
 }
@@ -78,7 +79,7 @@ TEST(ContentIndexTest, DocumentInfoIsStoredAsExactJSON)
     test::TempFolder folder;
     const auto file = folder.path / "c.tncachedb";
     {
-        ContentIndex index(file);
+        ContentIndex index(test::realCacheServices(), file);
         index.documentInfo.lastIndexMode = Mode::textDocuments;
         index.documentInfo.lastUpdated = 819028800; // 2026-12-15 12:00:00 UTC
         index.documentInfo.numberOfFSItems = 1234;
@@ -133,19 +134,19 @@ TEST(ContentIndexTest, CreationFailsOnUnreadableStoredInformation)
         storage.saveDocumentInfo(R"({"lastUpdated":1,"lastIndexMode":1})");
         storage.close();
     }
-    EXPECT_THROW(ContentIndex{file}, ContentIndexError);
+    EXPECT_THROW((ContentIndex{test::realCacheServices(), file}), ContentIndexError);
 }
 
 TEST(ContentIndexTest, ChangeModeSavesOnlyAChange)
 {
     test::TempFolder folder;
     const auto file = folder.path / "m.tncachedb";
-    ContentIndex index(file);
+    ContentIndex index(test::realCacheServices(), file);
     index.changeMode(Mode::off);
     EXPECT_EQ(storedInfo(file), "");
     index.changeMode(Mode::ocrAndTextDocuments);
     EXPECT_TRUE(index.hasTextContent());
-    ContentIndex reread(file);
+    ContentIndex reread(test::realCacheServices(), file);
     EXPECT_TRUE(reread.documentInfo.isDirty);
     EXPECT_EQ(reread.documentInfo.lastIndexMode, Mode::ocrAndTextDocuments);
 }
@@ -153,7 +154,7 @@ TEST(ContentIndexTest, ChangeModeSavesOnlyAChange)
 TEST(ContentIndexTest, PathPartsCompareWholeComponents)
 {
     test::TempFolder folder;
-    ContentIndex index(folder.path / "p.tncachedb", std::filesystem::path("/a/b"));
+    ContentIndex index(test::realCacheServices(), folder.path / "p.tncachedb", std::filesystem::path("/a/b"));
     struct Case {
         const char* url;
         std::vector<std::string> parts;
@@ -169,7 +170,7 @@ TEST(ContentIndexTest, PathForWalksUpToTheTargetAndStopsAtALoop)
     test::TempFolder folder;
     std::filesystem::create_directories(folder.path / "t" / "sub");
     testing::writeBytes(folder.path / "t" / "sub" / "f.txt", {'a', 'b'});
-    ContentIndex index(folder.path / "p.tncachedb", folder.path / "t");
+    ContentIndex index(test::realCacheServices(), folder.path / "p.tncachedb", folder.path / "t");
     index.open();
     auto sub = index.urlToFSItem(0, folder.path / "t" / "sub");
     index.write(sub);
@@ -203,7 +204,7 @@ namespace {
 TEST(ContentIndexTest, CancelWithoutAFileInHandStillTellsTheService)
 {
     test::TempFolder folder;
-    ContentIndex index(folder.path / "x.tncachedb");
+    ContentIndex index(test::realCacheServices(), folder.path / "x.tncachedb");
     index.cancel();
     EXPECT_TRUE(index.shouldCancel);
     const auto sent = ScrivletCommunications::shared().didCancel();

@@ -31,7 +31,7 @@ TEST_F(SavedCacheListTest, AListSavedAndLoadedAgainGivesTheSameCaches)
 {
     std::vector<std::tuple<Uuid, std::string, std::optional<std::filesystem::path>, Tag>> saved;
     {
-        ContentIndexManager registry(false, defaults);
+        ContentIndexManager registry(services, false, defaults);
         const auto photos = makeFolder("Photos");
         const auto first = registry.newIndex(photos, folder.path / "Photos.tncachedb", std::nullopt);
         first->updatesEvery = Tag::fortnight;
@@ -44,7 +44,7 @@ TEST_F(SavedCacheListTest, AListSavedAndLoadedAgainGivesTheSameCaches)
     EXPECT_NE(text.find("\"targetURL\":\"file://" + (folder.path / "Photos").string() + "/\""), std::string::npos);
     EXPECT_EQ(stored("SavedIndexInfoV2")[0]["uuidString"].get<std::string>().find_first_of("abcdef"), std::string::npos);
 
-    ContentIndexManager again(false, defaults);
+    ContentIndexManager again(services, false, defaults);
     ASSERT_EQ(again.indexes().size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const auto& index = *again.indexes()[i];
@@ -61,7 +61,7 @@ TEST_F(SavedCacheListTest, RecordsOpenAsTheirFieldsSay)
     odd["updatesEvery"] = 250;
     odd["uuidString"] = "0F8FAD5B-D9CB-469F-A165-70867728950E";
     store("SavedIndexInfoV2", {noID, odd});
-    ContentIndexManager registry(false, defaults);
+    ContentIndexManager registry(services, false, defaults);
     ASSERT_EQ(registry.indexes().size(), 2u);
     EXPECT_EQ(registry.indexes()[1]->updatesEvery, Tag::week);
     EXPECT_EQ(registry.indexes()[1]->id.toString(), "0f8fad5b-d9cb-469f-a165-70867728950e");
@@ -77,7 +77,7 @@ TEST_F(SavedCacheListTest, ADamagedListLeavesTheRegistryEmptyAndTheTextInPlace)
     for (const std::string& text : {nlohmann::json::array({bad}).dump(), std::string("[{\"displayName\":"),
                                     std::string("{}"), std::string("[1]")}) {
         defaults.set("SavedIndexInfoV2", text);
-        ContentIndexManager registry(false, defaults);
+        ContentIndexManager registry(services, false, defaults);
         EXPECT_TRUE(registry.indexes().empty()) << text;
         EXPECT_EQ(defaults.string("SavedIndexInfoV2"), text);
     }
@@ -91,7 +91,7 @@ TEST_F(SavedCacheListTest, ACacheWhoseOpeningCrashedIsQuarantined)
     testing::writeBytes(folder.path / "Photos.tncachedb.corrupt", {'o', 'l', 'd'});
     store("SavedIndexInfoV2", {record("Photos", photos)});
 
-    ContentIndexManager registry(false, defaults);
+    ContentIndexManager registry(services, false, defaults);
     ASSERT_EQ(registry.indexes().size(), 1u);
     EXPECT_EQ(testing::readBytes(folder.path / "Photos.tncachedb.corrupt"), std::vector<std::uint8_t>{'x'});
     EXPECT_FALSE(std::filesystem::exists(folder.path / "Photos.tncachedb.opening"));
@@ -104,7 +104,7 @@ TEST_F(SavedCacheListTest, ARecordThatCannotBeOpenedStaysInTheList)
 {
     const auto folderInstead = makeFolder("NotAFile.tncachedb");
     store("SavedIndexInfoV2", {record("Broken", folderInstead), record("Fine", folder.path / "Fine.tncachedb")});
-    ContentIndexManager registry(false, defaults);
+    ContentIndexManager registry(services, false, defaults);
     ASSERT_EQ(registry.indexes().size(), 1u);
     EXPECT_EQ(registry.indexes()[0]->displayName, "Fine");
     EXPECT_FALSE(std::filesystem::exists(folder.path / "NotAFile.tncachedb.opening"));
@@ -118,12 +118,12 @@ TEST_F(SavedCacheListTest, ThePreviousListIsConvertedOnce)
 {
     const auto missing = folder.path / "Missing.tncache";
     const auto sqlite = folder.path / "Current.tncachedb";
-    ContentIndex{sqlite};
+    ContentIndex{services, sqlite};
     const auto legacy = folder.path / "A.tncache";
     legacyFile(legacy);
     store("SavedIndexInfo", {record("Missing", missing), record("Current", sqlite), record("A", legacy)});
 
-    ContentIndexManager registry(false, defaults);
+    ContentIndexManager registry(services, false, defaults);
     std::vector<std::string> paths;
     for (const auto& each : stored("SavedIndexInfoV2"))
         paths.push_back(each["localDBFilePath"]);
@@ -137,7 +137,7 @@ TEST_F(SavedCacheListTest, ThePreviousListIsConvertedOnce)
     // A second launch finds the new list and leaves both alone.
     const auto newList = *defaults.string("SavedIndexInfoV2");
     const auto oldList = *defaults.string("SavedIndexInfo");
-    ContentIndexManager again(false, defaults);
+    ContentIndexManager again(services, false, defaults);
     EXPECT_EQ(*defaults.string("SavedIndexInfo"), oldList);
     EXPECT_FALSE(std::filesystem::exists(folder.path / "A-2.tncache"));
     EXPECT_EQ(again.indexes().size(), 3u);
@@ -156,12 +156,12 @@ TEST_F(SavedCacheListTest, TheOldestListIsImportedOnlyBesideASavedList)
           {"updatesEvery", 250}});
     store("FSCompactIndexesManagerMetaData", {oldest});
     {
-        ContentIndexManager registry(false, defaults);
+        ContentIndexManager registry(services, false, defaults);
         EXPECT_TRUE(registry.indexes().empty());
         EXPECT_TRUE(defaults.string("FSCompactIndexesManagerMetaData"));
     }
     store("SavedIndexInfoV2", {});
-    ContentIndexManager registry(false, defaults);
+    ContentIndexManager registry(services, false, defaults);
     ASSERT_EQ(registry.indexes().size(), 1u);
     const auto& index = *registry.indexes()[0];
     EXPECT_EQ(index.targetURL, photos);
@@ -174,7 +174,7 @@ TEST_F(SavedCacheListTest, TheOldestListIsImportedOnlyBesideASavedList)
 TEST_F(SavedCacheListTest, HoldingShiftEmptiesTheListForGood)
 {
     store("SavedIndexInfoV2", {record("Photos", folder.path / "Photos.tncachedb")});
-    ContentIndexManager registry(true, defaults);
+    ContentIndexManager registry(services, true, defaults);
     EXPECT_TRUE(registry.indexes().empty());
     EXPECT_EQ(defaults.string("SavedIndexInfoV2"), "[]");
     EXPECT_FALSE(std::filesystem::exists(folder.path / "Photos.tncachedb"));

@@ -100,7 +100,7 @@ TEST_F(ViewerFixture, NamesLoadOnceFilterByTextAndModeAndListTheirPaths)
 
 TEST_F(ViewerFixture, AnUnreadableCacheListsNothing)
 {
-    auto cache = std::make_shared<ContentIndex>(temp.path / "garbage.tncachedb", temp.path);
+    auto cache = std::make_shared<ContentIndex>(services, temp.path / "garbage.tncachedb", temp.path);
     test::writeFile(temp.path / "garbage.tncachedb", "not a cache at all");
     auto model = WordsSectionModel::create();
     count(*model);

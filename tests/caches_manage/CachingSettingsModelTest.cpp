@@ -25,7 +25,7 @@ struct CachingSettingsModelTest : testing::CacheRegistryFixture {
     CachingSettingsModelTest() { Preferences::startup(std::nullopt, defaults); }
 
     DefaultsStore defaults{folder.path / "defaults.json"};
-    ContentIndexManager registry{false, defaults};
+    ContentIndexManager registry{services, false, defaults};
     bool scheduledRefresh = false;
     std::vector<std::filesystem::path> revealed;
     int beeps = 0;
@@ -36,6 +36,7 @@ struct CachingSettingsModelTest : testing::CacheRegistryFixture {
         return CachingSettingsModel::create({.isDoingScheduledRefresh = [this] { return scheduledRefresh; },
                                              .manager = &registry,
                                              .activities = services.activities,
+                                             .prompts = prompts,
                                              .reveal = [this](const auto& file) { revealed.push_back(file); },
                                              .beep = [this] { ++beeps; },
                                              .showError = [this](const Error& e) { errors.push_back(e); }},

@@ -46,8 +46,8 @@ struct EngineFixture {
         test::writeFile(textTarget / "notes/report.md");
         test::writeFile(namesTarget / "report.log");
         services.words = {{"report.txt", {{"budget", 1}}}, {"plan.txt", {{"budgetary", 3}}}, {"report.md", {{"other", 1}}}};
-        text = std::make_shared<ContentIndex>(temp.path / "t.tncachedb", textTarget);
-        names = std::make_shared<ContentIndex>(temp.path / "n.tncachedb", namesTarget);
+        text = std::make_shared<ContentIndex>(services, temp.path / "t.tncachedb", textTarget);
+        names = std::make_shared<ContentIndex>(services, temp.path / "n.tncachedb", namesTarget);
         text->build({textTarget}, false, Mode::textDocuments);
         names->build({namesTarget}, false, Mode::off);
         services.loop.loop->runUntilIdle();
@@ -69,7 +69,8 @@ struct EngineFixture {
 
     std::shared_ptr<ContentIndexSearch> engine()
     {
-        return std::make_shared<ContentIndexSearch>([this](const std::optional<SearchLocation>&) { return list; });
+        return std::make_shared<ContentIndexSearch>(
+            services, [this](const std::optional<SearchLocation>&) { return list; });
     }
 
     // The found paths below the temporary folder, with "*" after content matches.
@@ -151,7 +152,7 @@ TEST(ContentIndexSearchTest, AStoppedEngineFindsNothingMore)
     EXPECT_FALSE(f.text->isOpen());
 
     // A cache that cannot be opened ends the name search; the content search still runs.
-    auto broken = std::make_shared<ContentIndex>(f.temp.path / "b.tncachedb", f.temp.path / "b");
+    auto broken = std::make_shared<ContentIndex>(f.services, f.temp.path / "b.tncachedb", f.temp.path / "b");
     std::filesystem::remove(f.temp.path / "b.tncachedb");
     std::filesystem::create_directory(f.temp.path / "b.tncachedb"); // no file can be opened there
     f.list = {broken, f.text};
@@ -161,7 +162,7 @@ TEST(ContentIndexSearchTest, AStoppedEngineFindsNothingMore)
 TEST(ContentIndexSearchTest, TheRegisteredEngineReadsTheCachesOfTheQueryLocation)
 {
     EngineFixture f;
-    ContentIndexEngines::registerAll([&] { return f.list; });
+    ContentIndexEngines::registerAll(f.services, [&] { return f.list; });
     auto engine = SearchEngineRegistry::makeEngines().fileSystemSearchDataSources.at(0);
     SearchEngineRegistry::registerEngine(SearchEngineRegistry::Slot::contentIndex, {});
     EXPECT_EQ(engine->type(), SearchResultSupplier::CompactContentIndex);
@@ -202,7 +203,7 @@ TEST(ContentIndexSearchTest, ASearchDuringABuildOfTheSameCacheFindsOnlyWhatIsThe
         files.insert(name);
         f.services.words["f" + std::to_string(n) + ".txt"] = {{"every", 1}, {"w" + std::to_string(n), 1}};
     }
-    auto cache = std::make_shared<ContentIndex>(f.temp.path / "big.tncachedb", target);
+    auto cache = std::make_shared<ContentIndex>(f.services, f.temp.path / "big.tncachedb", target);
     f.list = {cache};
 
     // Names with "f1" and content with "every", over and over while the first build runs on a thread of

@@ -29,7 +29,9 @@ struct CachingSettingsPaneTest : testing::CacheRegistryFixture {
     {
         Preferences::startup(std::nullopt, defaults);
         pane = std::make_unique<CachingSettingsPane>(
-            CachingSettingsModel::Environment{.manager = &registry, .activities = services.activities}, defaults);
+            CachingSettingsModel::Environment{
+                .manager = &registry, .activities = services.activities, .prompts = prompts},
+            defaults);
     }
 
     // The details of an earlier selection go on a later turn.
@@ -79,7 +81,7 @@ struct CachingSettingsPaneTest : testing::CacheRegistryFixture {
     char* argv[2] = {name, nullptr};
     QApplication app{argc, argv};
     DefaultsStore defaults{folder.path / "defaults.json"};
-    ContentIndexManager registry{false, defaults};
+    ContentIndexManager registry{services, false, defaults};
     std::unique_ptr<CachingSettingsPane> pane;
 };
 

@@ -3,6 +3,7 @@
 #include "content/ScrivletCommunications.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
 #include "core/DefaultsStore.h"
 #include "query/QueryContainer.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 std::shared_ptr<ContentSearchCommand> parsed(const std::string& text)
 {
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>(),
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     const QueryContainer query(text);
     return query.findCommand<ContentSearchCommand>();
 }
@@ -83,7 +85,8 @@ TEST(ContentSearchCommand, FlagsAreReadOnceInTheirFixedOrder)
 TEST(ContentSearchCommand, FactoryReadsFlagsAndArguments)
 {
     const auto extraction = std::make_shared<ScrivletXPC>();
-    const ContentSearchFactory factory(extraction);
+    const ContentSearchFactory factory(
+        extraction, std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     const auto token = SentenceWords("Total").front();
     EXPECT_EQ(factory.create("textContent", {}, {}), nullptr);
     EXPECT_EQ(factory.create("textContent", {std::string("text")}, {}), nullptr);
@@ -98,6 +101,8 @@ TEST(ContentSearchCommand, FactoryReadsFlagsAndArguments)
 
 TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
 {
+    DefaultsStore store{""};
+    const ContentSearchTypeSettings types{store};
     const std::vector<Fields> cases = {
         {"Q4 forecast", "", false, true, false, false, false},
         {"say \"hi\"", "", true, false, false, false, true},
@@ -105,7 +110,7 @@ TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
         {"a\" : size > 1mb \"b", "x", false, false, true, true, false},
     };
     for (const auto& fields : cases) {
-        ContentSearchCommand command(ContentSearchTypeSettings::shared(), nullptr);
+        ContentSearchCommand command(types, nullptr);
         command.wordsToSearchForString = fields.search;
         command.wordsToExcludeString = fields.exclude;
         command.wholeWord = fields.wholeWord;
@@ -114,27 +119,31 @@ TEST(ContentSearchCommand, TextFormsParseBackToAnEqualCommand)
         command.useOCR = fields.useOCR;
         command.caseSensitive = fields.caseSensitive;
         const std::string text = ": " + command.commandToString();
-        ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+        ContentSearchEngines::registerAll(
+            std::make_shared<ScrivletXPC>(),
+            std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
         const QueryContainer query(text);
         ASSERT_EQ(query.commandsFoundInQuery().size(), 1u) << text;
         const auto back = query.findCommand<ContentSearchCommand>();
         ASSERT_TRUE(back) << text;
         EXPECT_EQ(fieldsOf(*back), fields) << text;
     }
-    ContentSearchCommand example(ContentSearchTypeSettings::shared(), nullptr);
+    ContentSearchCommand example(types, nullptr);
     example.wordsToSearchForString = "total";
     EXPECT_EQ(example.commandExample(), "content \"**total**\"");
 }
 
 TEST(ContentSearchCommand, WordsReplacementAndCopies)
 {
+    DefaultsStore store{""};
+    const ContentSearchTypeSettings types{store};
     EXPECT_EQ(searchWordParts("\"Q4 forecast\", budget,, plan"),
               (std::vector<std::string>{"Q4 forecast", "budget", "plan"}));
     EXPECT_EQ(searchWordParts("\"a,b\""), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(searchWordParts("a, ,b"), (std::vector<std::string>{"a", "", "b"}));
 
     const QueryContainer plain(": ");
-    ContentSearchCommand command(ContentSearchTypeSettings::shared(), nullptr);
+    ContentSearchCommand command(types, nullptr);
     command.wordsToSearchForString = "Total, Sum";
     EXPECT_EQ(command.searchWords(plain), (std::vector<std::string>{"total", "sum"}));
     command.caseSensitive = true;
@@ -143,10 +152,9 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
     EXPECT_EQ(command.wordsToSearchFor(), (std::vector<std::string>{"Total", "Sum"})); // as written
     command.caseSensitive = true;
 
-    ContentSearchCommand without(ContentSearchTypeSettings::shared(), nullptr);
+    ContentSearchCommand without(types, nullptr);
     without.wordsToExcludeString = "draft";
-    EXPECT_TRUE(
-        command.isReplaceableWith(ContentSearchCommand(ContentSearchTypeSettings::shared(), nullptr)));
+    EXPECT_TRUE(command.isReplaceableWith(ContentSearchCommand(types, nullptr)));
     EXPECT_FALSE(command.isReplaceableWith(without));
 
     command.removeCommand = true;
@@ -158,9 +166,11 @@ TEST(ContentSearchCommand, WordsReplacementAndCopies)
 
 TEST(ContentSearchCommand, SeesACancelOfTheTextExtractionWhileItIsPending)
 {
+    DefaultsStore store{""};
+    const ContentSearchTypeSettings types{store};
     using Message = ScrivletCommunications::PackedCancel::Message;
     auto& channel = ScrivletCommunications::shared();
-    const ContentSearchCommand command(ContentSearchTypeSettings::shared(), nullptr);
+    const ContentSearchCommand command(types, nullptr);
     channel.setCancel(Message::cancelFile, "/x/a.txt");
     EXPECT_TRUE(command.isTextExtractionCancelPending());
     channel.setCancel(Message::none, std::nullopt);

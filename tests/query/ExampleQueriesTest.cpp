@@ -1,10 +1,12 @@
+#include "query/ExampleQueries.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
+#include "core/DefaultsStore.h"
 #include "query/LanguageParse.h"
 #include "query/LanguageParseCache.h"
 #include "query/PendingCommandFactory.h"
 #include "tests/query/QueryTestSupport.h"
-#include "query/ExampleQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +111,8 @@ VariableParsers standInParsers()
 
 TEST(ExampleQueries, CommandWordsAreRecognisedOnceTheirFactoriesExist)
 {
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>(),
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     ASSERT_FALSE(LanguageParseCache::shared().allTemplates().empty());
     const auto factories = LanguageParse::factories();
     for (const auto& row : waitingForFactories) {

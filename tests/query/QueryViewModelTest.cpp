@@ -1,9 +1,11 @@
+#include "query/QueryViewModel.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
+#include "core/DefaultsStore.h"
 #include "query/Command.h"
 #include "query/CommandRowEditorView.h"
 #include "query/ExactNameCommand.h"
-#include "query/QueryViewModel.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +131,8 @@ TEST(QueryViewModel, RowEditsRewriteTheTextAndAnEmptiedRowIsRefused)
 
 TEST(QueryViewModel, TheContentRowIsTallerThanTheOthers)
 {
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>(),
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     QueryViewModel model("a : content \"figures\" locked");
     const auto rows = model.commandRows();
     ASSERT_EQ(rows.size(), 2u);

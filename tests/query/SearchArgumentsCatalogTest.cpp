@@ -1,6 +1,7 @@
 #include "query/SearchArgumentsCatalog.h"
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
 #include "core/DefaultsStore.h"
 #include "query/Command.h"
 #include "query/QueryContainer.h"
@@ -98,7 +99,12 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
 
 class SearchArgumentsCatalogQueries : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>()); }
+    static void SetUpTestSuite()
+    {
+        ContentSearchEngines::registerAll(
+            std::make_shared<ScrivletXPC>(),
+            std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
+    }
     // Settings of its own.
     test::ScopedXdg xdg;
 };

@@ -156,7 +156,7 @@ TEST_F(FSCILiveSearchTest, VolumesAndResultPathsFollowTheGivenPathProfiles)
     EXPECT_EQ(cache->diskURL, root.string());
 
     CollectingSearchDataSourceDelegate handler(false, [] { return false; });
-    FSCILiveSearch(caches, &mac).search(query("notes", {root.string()}), handler);
+    FSCILiveSearch(caches, mac).search(query("notes", {root.string()}), handler);
     ASSERT_EQ(handler.results().size(), 1u);
     EXPECT_EQ(handler.results()[0].path, "/Volumes/Main" + (root / "docs/alpha-notes.md").string());
 }

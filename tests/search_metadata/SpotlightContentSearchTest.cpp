@@ -3,6 +3,8 @@
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchCommand.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
+#include "core/DefaultsStore.h"
 #include "platform/metadata/NoMetadataIndex.h"
 #include "query/SearchQuery.h"
 #include "tests/search/SearchManagerTestSupport.h"
@@ -42,7 +44,8 @@ class SpotlightContentSearchEngine : public testing::SearchManagerFixture {
 
 TEST_F(SpotlightContentSearchEngine, RunsOnlyForContentCommandsAndEnds)
 {
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>(),
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     auto index = std::make_shared<testing::ScriptedMetadataIndex>();
     {
         SpotlightContentSearch engine(SpotlightQuery::create({index, clock, &defaults}));

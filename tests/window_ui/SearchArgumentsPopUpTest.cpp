@@ -3,6 +3,8 @@
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchCommand.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
+#include "core/DefaultsStore.h"
 #include "query/ui/AppleMLShowCategoriesVC.h"
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
@@ -71,7 +73,8 @@ TEST_F(WindowsTest, TheAddCriteriaPopUpTogglesACriterionAndSelectsThePartToChang
 TEST_F(WindowsTest, TextContentOpensTheTextSearchPanelOverTheQuerysContentCommand)
 {
     const auto extraction = std::make_shared<ScrivletXPC>();
-    ContentSearchEngines::registerAll(extraction);
+    ContentSearchEngines::registerAll(extraction,
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     auto* window = QueryWindowController::newQueryWindow(environment);
     auto& popUp = window->windowContent().searchArgumentsPopUp();
     auto* input = window->windowContent().queryTextFieldsVC().searchInput();

@@ -2,6 +2,8 @@
 
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
+#include "core/DefaultsStore.h"
 #include "inspector/InspectorViewModel.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
 #include "inspector/ui/PreviewPanel.h"
@@ -210,7 +212,8 @@ struct SearchInsideFolderTest : test::WindowsTest {};
 TEST_F(SearchInsideFolderTest, ChoosesTheFolderThenWritesAContentQuery)
 {
     // The content command comes from its registered factory, as in the program.
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>(),
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     test::TempFolder folder;
     const auto chooser = std::make_shared<ScriptedChooser>();
     environment->location.chooser = chooser;

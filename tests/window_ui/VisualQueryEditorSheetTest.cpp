@@ -2,6 +2,8 @@
 
 #include "content/client/ScrivletXPC.h"
 #include "content/search/ContentSearchEngines.h"
+#include "content/search/ContentSearchType.h"
+#include "core/DefaultsStore.h"
 #include "core/ui/Images.h"
 #include "query/ExactNameCommand.h"
 #include "tests/query/FakeScriptCatalog.h"
@@ -55,7 +57,8 @@ bool holdsLabel(QWidget* in, const QString& text)
 
 TEST_F(WindowsTest, TheEditorSheetShowsTheQueryAsRowsAndOkWritesItBackWithoutASearch)
 {
-    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>());
+    ContentSearchEngines::registerAll(std::make_shared<ScrivletXPC>(),
+                                      std::make_shared<ContentSearchTypeSettings>(DefaultsStore::standard()));
     auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
     content.queryTextFieldsVC().field()->setStringValue("report -old : max depth 3 locked content \"figures\"", false);

@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     std::uint64_t read = 0;
     bool failed = false;
 
-    auto& services = ContentIndexServices::shared();
+    auto shared = std::make_shared<ContentIndexServices>(ContentIndexServices::real());
+    auto& services = *shared;
     services.defaults = &defaults;
     services.anySearchesInProgress = [] { return false; };
     services.anyNewlyVisibleNodes = [] { return false; };
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
         return answer;
     };
 
-    auto index = std::make_shared<ContentIndex>(argv[1], std::filesystem::path(argv[2]));
+    auto index = std::make_shared<ContentIndex>(shared, argv[1], std::filesystem::path(argv[2]));
     index->build({argv[2]}, false, ContentIndex::ContentIndexMode::textDocuments);
     return failed ? 1 : 0;
 }
