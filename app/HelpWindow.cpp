@@ -29,10 +29,7 @@ HelpWindow* HelpWindow::show(const std::optional<std::string>& fileName, const Q
     (void)registered;
     if (!openWindow)
         openWindow = new HelpWindow(folder, fileName);
-    openWindow->QWidget::show();
-    WindowFrame::keepOnScreen(*openWindow);
-    openWindow->raise();
-    openWindow->activateWindow();
+    WindowFrame::bringForward(*openWindow);
     return openWindow;
 }
 

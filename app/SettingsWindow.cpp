@@ -168,10 +168,7 @@ SettingsWindow* SettingsWindow::show(const Environment& environment)
 {
     if (!openWindow)
         openWindow = new SettingsWindow(environment);
-    openWindow->QWidget::show();
-    WindowFrame::keepOnScreen(*openWindow);
-    openWindow->raise();
-    openWindow->activateWindow();
+    WindowFrame::bringForward(*openWindow);
     return openWindow;
 }
 

@@ -242,19 +242,13 @@ bool ActivityWindowModern::show(bool orderFrontIfAlreadyOpen, ActivityController
     registry.setWindowClosedManually(false);
     if (current) {
         const bool wasVisible = current->isVisible();
-        if (orderFrontIfAlreadyOpen) {
-            current->QWidget::show();
-            current->raise();
-            current->activateWindow();
-        }
+        if (orderFrontIfAlreadyOpen)
+            WindowFrame::bringForward(*current);
         return !wasVisible;
     }
     current = new ActivityWindowModern(registry, store);
-    current->QWidget::show();
     // A frame saved on a screen that has gone, or one placed past the edge, comes back on screen.
-    WindowFrame::keepOnScreen(*current);
-    current->raise();
-    current->activateWindow();
+    WindowFrame::bringForward(*current);
     return true;
 }
 

@@ -40,4 +40,15 @@ void keepOnScreen(QWidget& window)
                 QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2));
 }
 
+void bringForward(QWidget& window)
+{
+    // Showing a minimized window leaves it minimized: a window manager without a task bar would keep it
+    // out of reach.
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    keepOnScreen(window);
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace tarnivo::WindowFrame

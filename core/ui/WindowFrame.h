@@ -16,6 +16,8 @@ void save(const QWidget& window, DefaultsStore& store, const std::string& key);
 // Brings a shown window whose frame is not inside one screen's available area into the middle of the
 // area of its screen (the primary one when it is on none), made smaller where the area is smaller.
 void keepOnScreen(QWidget& window);
+// Shows the window, minimized or not, inside the screen (as keepOnScreen), raised and active.
+void bringForward(QWidget& window);
 } // namespace WindowFrame
 
 } // namespace tarnivo

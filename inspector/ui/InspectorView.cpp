@@ -110,7 +110,9 @@ void addInfoRow(QGridLayout* grid, const QString& label, const std::optional<std
         return;
     const int row = grid->rowCount();
     grid->addWidget(secondary(label), row, 0, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(selectable(QString::fromStdString(*value)), row, 1, Qt::AlignLeft | Qt::AlignTop);
+    // As wide as its cell: at a narrower width of its own the text wraps to more lines than the row's
+    // height was reckoned for, and the last ones are cut.
+    grid->addWidget(selectable(QString::fromStdString(*value)), row, 1, Qt::AlignTop);
 }
 
 QGridLayout* infoGrid()

@@ -58,10 +58,7 @@ TextPreviewWindow* TextPreviewWindow::show(const Environment& environment)
             instance()->reading.addOperation(startup);
     }
     auto* window = instance()->window();
-    window->show();
-    WindowFrame::keepOnScreen(*window);
-    window->raise();
-    window->activateWindow();
+    WindowFrame::bringForward(*window);
     return instance().get();
 }
 

@@ -167,6 +167,9 @@ TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
     window->move(area.bottomRight() - QPoint(100, 100));
     SettingsWindow::show(settings);
     EXPECT_TRUE(area.contains(window->frameGeometry())) << "shown inside the screen";
+    window->showMinimized();
+    SettingsWindow::show(settings);
+    EXPECT_FALSE(window->isMinimized()) << "a minimized window comes back";
     window->select("Columns");
     SettingsWindow::closeShared();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -124,6 +125,34 @@ TEST_F(InspectorViewTest, HashesComeOnRequestAndCopyExactlyTheDigest)
     sha256->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST_F(InspectorViewTest, InformationTextsTooLongForTheNarrowestColumnWrapWithAllTheirLinesShown)
+{
+    // An old date is written whole ("Dec 19, 2026, 12:47 AM"), wider than the values' column of the
+    // narrowest inspector.
+    auto r =
+        test::result((folder.path / "a-file-with-a-long-name-in-the-narrow-column.txt").string(), false, 4);
+    test::writeFile(r.path, "text");
+    r.creationDate = r.modDate = r.lastAccessDate = 1'500'000'000;
+    model->update({test::row(r)}, true);
+    view.resize(280, 900);
+    view.show();
+    ASSERT_TRUE(main.loop->runUntil([&] { return texts().contains("Last opened"); }));
+    click("Show More");
+    QApplication::processEvents();
+    int wrapped = 0;
+    for (auto* label : view.findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->wordWrap())
+            continue;
+        const int lines = label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+        wrapped += lines > 1;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << label->text().toStdString() << " loses lines";
+        EXPECT_LE(label->mapTo(&view, QPoint(label->width(), 0)).x(), view.width())
+            << label->text().toStdString();
+    }
+    EXPECT_GT(wrapped, 0) << "the fixture has a text that needs more than one line";
 }
 
 TEST_F(InspectorViewTest, ThePreviewLoadsOnlyOnceTheSelectionRests)
