@@ -1,6 +1,7 @@
 #include "app/AccessoriesWindow.h"
 
 #include "actions/ui/AudioPlayerView.h"
+#include "core/ui/WindowFrame.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -37,9 +38,7 @@ AccessoriesWindow* AccessoriesWindow::show()
         instance = new AccessoriesWindow;
         instance->pick("none");
     }
-    instance->QWidget::show();
-    instance->raise();
-    instance->activateWindow();
+    WindowFrame::bringForward(*instance);
     return instance;
 }
 

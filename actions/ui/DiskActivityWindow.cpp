@@ -2,6 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "core/ui/Alert.h"
+#include "core/ui/WindowFrame.h"
 #include "platform/volumes/DiskInfoManager.h"
 #include "results/ui/ResultsOutlineView.h"
 
@@ -34,9 +35,7 @@ DiskActivityWindow::showTimelineWindow(const std::shared_ptr<const FileBrowserWi
                                        const Environment& environment)
 {
     if (sharedTimelineWindow) {
-        sharedTimelineWindow->show();
-        sharedTimelineWindow->raise();
-        sharedTimelineWindow->activateWindow();
+        WindowFrame::bringForward(*sharedTimelineWindow);
         return sharedTimelineWindow;
     }
     sharedTimelineWindow = new DiskActivityWindow(browser, environment);

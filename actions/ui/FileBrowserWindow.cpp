@@ -4,6 +4,7 @@
 #include "core/MainQueue.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/Images.h"
+#include "core/ui/WindowFrame.h"
 #include "inspector/ui/PreviewPanel.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/fs/PathText.h"
@@ -76,9 +77,7 @@ FileBrowserWindow* FileBrowserWindow::open(const std::shared_ptr<const Environme
     auto& list = windows();
     if (auto found = std::find_if(list.begin(), list.end(), [&](auto* w) { return w->target() == folder; });
         found != list.end()) {
-        (*found)->show();
-        (*found)->raise();
-        (*found)->activateWindow();
+        WindowFrame::bringForward(**found);
         return *found;
     }
     LogFunc(folder);

@@ -22,6 +22,7 @@
 
 #include "caches/index/ContentIndex.h"
 #include "core/ui/Images.h"
+#include "core/ui/WindowFrame.h"
 #include "platform/desktop/ui/Workspace.h"
 
 namespace tarnivo {
@@ -195,8 +196,7 @@ CacheViewerWindow* CacheViewerWindow::show(std::function<CacheViewerModel::Cache
         kept()->QWidget::show();
         kept()->viewer->appeared();
     }
-    kept()->raise();
-    kept()->activateWindow();
+    WindowFrame::bringForward(*kept());
     return kept();
 }
 

@@ -3,6 +3,7 @@
 #include "core/MainQueue.h"
 #include "core/StringUtils.h"
 #include "core/ui/ErrorAlert.h"
+#include "core/ui/WindowFrame.h"
 #include "inspector/FileDigests.h"
 #include "platform/fs/FSUtilities.h"
 #include "platform/types/TypeRegistry.h"
@@ -63,9 +64,7 @@ AdvancedInfoWindow* AdvancedInfoWindow::show(const std::string& path)
         windows.push_back(std::unique_ptr<AdvancedInfoWindow>(new AdvancedInfoWindow(path)));
         shown = windows.back().get();
     }
-    shown->window()->show();
-    shown->window()->raise();
-    shown->window()->activateWindow();
+    WindowFrame::bringForward(*shown->window());
     return shown;
 }
 

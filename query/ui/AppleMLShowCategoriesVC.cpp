@@ -86,9 +86,7 @@ void AppleMLShowCategoriesVC::show()
 {
     if (!openWindow())
         openWindow() = new AppleMLShowCategoriesVC();
-    openWindow()->QWidget::show();
-    openWindow()->raise();
-    openWindow()->activateWindow();
+    WindowFrame::bringForward(*openWindow());
 }
 
 } // namespace tarnivo

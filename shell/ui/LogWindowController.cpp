@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "core/ui/WindowFrame.h"
 #include "platform/desktop/ui/Workspace.h"
 
 namespace tarnivo {
@@ -65,9 +66,7 @@ LogWindowController* LogWindowController::show()
         instance = new LogWindowController(); // kept for the rest of the run
         instance->windowDidLoad();
     } else {
-        instance->window_->show();
-        instance->window_->raise();
-        instance->window_->activateWindow();
+        WindowFrame::bringForward(*instance->window_);
     }
     if (!isPreReleaseBuild)
         Logger::shouldLog = true;

@@ -24,6 +24,7 @@
 
 #include "core/ui/Alert.h"
 #include "core/ui/Images.h"
+#include "core/ui/WindowFrame.h"
 #include "platform/desktop/ui/Workspace.h"
 
 namespace tarnivo {
@@ -63,8 +64,7 @@ GroupsWindow* GroupsWindow::show(Environment environment)
         kept() = new GroupsWindow(std::move(environment));
         kept()->QWidget::show();
     }
-    kept()->raise();
-    kept()->activateWindow();
+    WindowFrame::bringForward(*kept());
     return kept();
 }
 

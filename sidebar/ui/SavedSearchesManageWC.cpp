@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/Alert.h"
+#include "core/ui/WindowFrame.h"
 #include "sidebar/ui/SidebarIcons.h"
 
 namespace tarnivo {
@@ -30,9 +31,7 @@ SavedSearchesManageWC* SavedSearchesManageWC::showSavedSearchesManageWindow(Defa
 {
     if (!kept())
         kept() = new SavedSearchesManageWC(store);
-    kept()->show();
-    kept()->raise();
-    kept()->activateWindow();
+    WindowFrame::bringForward(*kept());
     return kept();
 }
 

@@ -42,5 +42,23 @@ TEST_F(WindowFrameTest, AWindowPastTheEdgeOrLargerThanTheScreenComesInsideItsAva
     EXPECT_EQ(inside.frameGeometry(), before);
 }
 
+// Each window opened again by its menu item comes through here: a minimized one must come back, since a
+// desktop without a task bar leaves no other way to reach it.
+TEST_F(WindowFrameTest, AWindowBroughtForwardIsShownUnminimizedInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.resize(300, 200);
+    window.move(area.bottomRight() - QPoint(100, 100));
+    window.showMinimized();
+    WindowFrame::bringForward(window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    window.hide();
+    WindowFrame::bringForward(window);
+    EXPECT_TRUE(window.isVisible()) << "a closed window shows again";
+}
+
 } // namespace
 } // namespace tarnivo
