@@ -2,8 +2,10 @@
 #include "bench/TimedApplication.h"
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
+#include "platform/bookmarks/Security.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineViewVC.h"
+#include "sidebar/GroupStore.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 #include "window/ui/QueryWindowController.h"
@@ -38,6 +40,10 @@ void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
     environment->defaults = defaults.get();
     environment->content.search.defaults = defaults.get();
     environment->field.defaults = defaults.get();
+    GroupStore groups{*defaults};
+    Security security{*defaults};
+    environment->location.groups = &groups;
+    environment->location.security = &security;
     const std::string folder = bench::makeBigFolder(100'000);
 
     auto* window = QueryWindowController::newQueryWindow(environment);

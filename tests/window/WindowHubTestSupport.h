@@ -2,6 +2,9 @@
 
 #include "window/QueryWindowContentController.h"
 
+#include "platform/bookmarks/Security.h"
+#include "sidebar/GroupStore.h"
+
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/window/FakeSearchManager.h"
 
@@ -70,6 +73,8 @@ struct HubFixture {
     test::ScopedXdg xdg;
     test::ScopedRunLoop main;
     DefaultsStore defaults{xdg.dir("config") / "defaults.json"};
+    GroupStore groups{defaults};
+    Security security{defaults};
     std::vector<std::shared_ptr<test::FakeManager>> managers;
     FakeContentViews views;
     std::shared_ptr<QueryWindowContentController> controller;
@@ -78,7 +83,9 @@ struct HubFixture {
     std::shared_ptr<LocationPopupController> popup = LocationPopupController::create(
         {.defaults = &defaults,
          .volumes = std::make_shared<VolumeModel>(std::vector<DiskInfo>{{.url = "/"}}, xdg.root.path.string(),
-                                                  std::map<std::string, std::string>{{"/", "System"}})});
+                                                  std::map<std::string, std::string>{{"/", "System"}}),
+         .security = &security,
+         .groups = &groups});
 
     HubFixture()
     {
