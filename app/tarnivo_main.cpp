@@ -43,6 +43,7 @@
 #include "platform/metadata/MetadataIndex.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "platform/recents/RecentlyUsedFiles.h"
+#include "platform/tags/LabelTagManager.h"
 #include "query/ScriptCatalog.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
@@ -193,6 +194,8 @@ int main(int argc, char** argv)
         // The user's groups and granted folders, the program's one of each.
         location.groups = &GroupStore::shared();
         location.security = &Security::shared();
+        // The inspector adds the tags it reads to the program's list of known tags.
+        queryWindows->content.inspector.tags = &LabelTagManager::shared();
         location.showGroups = [caches = location.caches, groups = location.groups] {
             GroupsWindow::show(
                 {.editor = {.store = groups, .caches = caches},

@@ -23,6 +23,8 @@
 #include "inspector/ui/AdvancedInfoWindow.h"
 #include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
 #include "shell/ui/LogWindowController.h"
 #include "sidebar/GroupStore.h"
 #include "sidebar/HistoryController.h"
@@ -54,6 +56,7 @@ class AppMenusTest : public test::WidgetsTest {
     TNScriptRunner scriptRunner{{}};
     GroupStore groups{store};
     Security security{store};
+    LabelTagManager tags{store, tagNames};
     // What the test's Settings and query windows are made with.
     const std::shared_ptr<const SettingsWindow::Environment> settings =
         std::make_shared<SettingsWindow::Environment>(
@@ -63,6 +66,7 @@ class AppMenusTest : public test::WidgetsTest {
         made->defaults = &store;
         made->location.groups = &groups;
         made->location.security = &security;
+        made->content.inspector.tags = &tags;
         return made;
     }();
 };
@@ -130,6 +134,7 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
     windows->defaults = &store;
     windows->location.groups = &groups;
     windows->location.security = &security;
+    windows->content.inspector.tags = &tags;
     windows->addApplicationMenus = [&delegate](QMenuBar& bar) { installAppMenus(bar, delegate); };
     auto* window = QueryWindowController::newQueryWindow(windows);
     QAction* clear = item(*window->menuBar(), "Clear History");

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 
 #include "platform/bookmarks/Security.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
 #include "shell/ui/EntryPoints.h"
 #include "sidebar/GroupStore.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -43,10 +45,12 @@ class QueryWindowsTest : public test::WidgetsTest {
     TNScriptRunner scriptRunner{{}};
     GroupStore groups{store};
     Security security{store};
+    LabelTagManager tags{store, tagNames};
     const std::shared_ptr<QueryWindowController::Environment> environment = [this] {
         auto made = std::make_shared<QueryWindowController::Environment>();
         made->location.groups = &groups;
         made->location.security = &security;
+        made->content.inspector.tags = &tags;
         return made;
     }();
 };

@@ -3,6 +3,8 @@
 #include "window/QueryWindowContentController.h"
 
 #include "platform/bookmarks/Security.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
 #include "sidebar/GroupStore.h"
 
 #include "tests/core/UtilsTestSupport.h"
@@ -75,6 +77,7 @@ struct HubFixture {
     DefaultsStore defaults{xdg.dir("config") / "defaults.json"};
     GroupStore groups{defaults};
     Security security{defaults};
+    LabelTagManager tags{defaults, tagNames};
     std::vector<std::shared_ptr<test::FakeManager>> managers;
     FakeContentViews views;
     std::shared_ptr<QueryWindowContentController> controller;
@@ -91,6 +94,7 @@ struct HubFixture {
     {
         QueryWindowContentController::Environment environment;
         environment.search.defaults = &defaults;
+        environment.inspector.tags = &tags;
         environment.search.clock = main.clock;
         environment.search.makeManager = test::fakeManagerMaker(managers);
         environment.anySearchesInProgress = [] { return false; };
