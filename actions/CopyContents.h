@@ -26,7 +26,7 @@ class CopyContents {
         // Replaces the clipboard's contents with the result's text and picture (nothing: emptied).
         // Main thread.
         std::function<void(const CopyContentsImportsResult&)> writeClipboard;
-        std::shared_ptr<ActivityController> activities; // the shared registry when absent
+        std::shared_ptr<ActivityController> activities = ActivityController::shared();
     };
 
     explicit CopyContents(Environment environment);

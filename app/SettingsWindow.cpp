@@ -330,7 +330,7 @@ QWidget* SettingsWindow::makeCachingPane()
 {
     auto* pane = new CachingSettingsPane(
         {.manager = &ContentIndexManager::shared(),
-         .activities = ActivityController::shared().shared_from_this(),
+         .activities = ActivityController::shared(),
          .prompts = ContentIndexPrompts::shared(),
          .reveal = [](const std::filesystem::path& file) { Workspace::activateFileViewerSelecting({file}); },
          .showHelp = [] { HelpWindow::show(std::string(CachingPane::helpDocument) + ".md"); }},

@@ -39,9 +39,11 @@
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/TextPreviewWindow.h"
 #include "network/media/MediaServer.h"
+#include "platform/bookmarks/Security.h"
 #include "platform/metadata/MetadataIndex.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "platform/recents/RecentlyUsedFiles.h"
+#include "platform/tags/LabelTagManager.h"
 #include "query/ScriptCatalog.h"
 #include "shell/ui/ApplicationService.h"
 #include "shell/ui/EntryPoints.h"
@@ -189,9 +191,14 @@ int main(int argc, char** argv)
         // The location menu lists the registry's caches; windows are made after the launch has made it.
         auto& location = queryWindows->location;
         location.caches = [] { return ContentIndex::locationViews(ContentIndexManager::shared().indexes()); };
-        location.showGroups = [caches = location.caches] {
+        // The user's groups and granted folders, the program's one of each.
+        location.groups = &GroupStore::shared();
+        location.security = &Security::shared();
+        // The inspector adds the tags it reads to the program's list of known tags.
+        queryWindows->content.inspector.tags = &LabelTagManager::shared();
+        location.showGroups = [caches = location.caches, groups = location.groups] {
             GroupsWindow::show(
-                {.editor = {.store = &GroupStore::shared(), .caches = caches},
+                {.editor = {.store = groups, .caches = caches},
                  .chooseFolders = [] { return FolderChooser(GroupsWindow::shown()).chooseFolders({}); }});
         };
         location.isIndexingDisk = [](const std::string& disk) {

@@ -2,8 +2,12 @@
 #include "bench/TimedApplication.h"
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
+#include "platform/bookmarks/Security.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineViewVC.h"
+#include "sidebar/GroupStore.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 #include "window/ui/QueryWindowController.h"
@@ -38,6 +42,12 @@ void BM_QueryWindowBrowsesAFolderOf100000EntriesLive(benchmark::State& state)
     environment->defaults = defaults.get();
     environment->content.search.defaults = defaults.get();
     environment->field.defaults = defaults.get();
+    GroupStore groups{*defaults};
+    Security security{*defaults};
+    LabelTagManager tags{*defaults, tagNames};
+    environment->location.groups = &groups;
+    environment->location.security = &security;
+    environment->content.inspector.tags = &tags;
     const std::string folder = bench::makeBigFolder(100'000);
 
     auto* window = QueryWindowController::newQueryWindow(environment);

@@ -15,10 +15,10 @@ constexpr double autoShowDelay = 2.0;
 
 } // namespace
 
-ActivityController& ActivityController::shared()
+std::shared_ptr<ActivityController> ActivityController::shared()
 {
     static auto* instance = new std::shared_ptr<ActivityController>(make()); // kept for the process
-    return **instance;
+    return *instance;
 }
 
 std::shared_ptr<ActivityController> ActivityController::make()

@@ -21,7 +21,7 @@ class ActivityController : public std::enable_shared_from_this<ActivityControlle
   public:
     static constexpr const char* StatusChangedNotification = "ActivityItem.StatusChangedNotification";
     // One per program: the Activity window lists every background task of the process.
-    static ActivityController& shared();
+    static std::shared_ptr<ActivityController> shared();
     // A registry of its own (tests); items reach it through ActivityItem::create's `controller`.
     static std::shared_ptr<ActivityController> make();
 

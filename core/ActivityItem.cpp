@@ -47,7 +47,7 @@ ActivityItem::ActivityItem(Private, std::optional<Uuid> parent, Image image, boo
                            std::shared_ptr<ActivityController> controller)
     : id(Uuid::random()), parent(parent), createdAt(Clock::shared()->now()), image(image),
       autoShowWindow(autoShowWindow), verb(std::move(verb)), activeVerb(std::move(activeVerb)),
-      controller(controller ? std::optional(std::weak_ptr(controller)) : std::nullopt)
+      controller(controller)
 {
 }
 
@@ -70,7 +70,7 @@ std::shared_ptr<ActivityItem> ActivityItem::create(std::optional<Uuid> parent, s
 
 std::shared_ptr<ActivityController> ActivityItem::registry() const
 {
-    return controller ? controller->lock() : ActivityController::shared().shared_from_this();
+    return controller.lock();
 }
 
 void ActivityItem::setStatusNote(std::optional<std::string> note)

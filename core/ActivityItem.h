@@ -40,12 +40,12 @@ class ActivityItem : public std::enable_shared_from_this<ActivityItem> {
     using CancelFunc = std::function<void(ActivityItem&)>;
 
     // Returns at once; the title, the cancel target and the first save() follow on the main queue.
-    // `controller` is the registry to use (the shared one when absent).
+    // `controller` is the registry the item reports to (ActivityController::shared() in the program).
     static std::shared_ptr<ActivityItem> create(std::optional<Uuid> parent, std::string title,
                                                 std::string verb, std::string activeVerb, Image image,
                                                 bool autoShowWindow,
-                                                std::weak_ptr<ActivityItemCancelProtocol> cancelTarget = {},
-                                                std::shared_ptr<ActivityController> controller = nullptr);
+                                                std::weak_ptr<ActivityItemCancelProtocol> cancelTarget,
+                                                std::shared_ptr<ActivityController> controller);
     ActivityItem(Private, std::optional<Uuid> parent, Image image, bool autoShowWindow, std::string verb,
                  std::string activeVerb, std::shared_ptr<ActivityController> controller);
 
@@ -130,8 +130,8 @@ class ActivityItem : public std::enable_shared_from_this<ActivityItem> {
     std::weak_ptr<ActivityItemCancelProtocol> cancelTarget;
     CancelFunc cancelFunc;
     bool didAutoShowController_ = false;
-    // Held weakly: the registry holds its items. Absent for the shared registry.
-    std::optional<std::weak_ptr<ActivityController>> controller;
+    // Held weakly: the registry holds its items.
+    std::weak_ptr<ActivityController> controller;
     ChangeObservers observers;
 };
 

@@ -101,7 +101,7 @@ void InspectorViewModel::loadTagsAndDimensions(const std::string& url)
     background.addOperation([weak = weak_from_this(), url, tagList = environment.tags,
                              measure = environment.imagePixelSize] {
         std::vector<Tag> tags;
-        for (auto& name : (tagList ? *tagList : LabelTagManager::shared()).labels(url)) {
+        for (auto& name : tagList->labels(url)) {
             auto color = tagColor(name);
             tags.push_back({std::move(name), color});
         }

@@ -86,14 +86,13 @@ class InspectorViewModel : public std::enable_shared_from_this<InspectorViewMode
 
     // What the model reads beyond the rows; tests give their own.
     struct Environment {
-        LabelTagManager* tags = nullptr; // null: the shared tag list
+        LabelTagManager* tags = nullptr; // the known tags, which every read of a file's tags adds to (required)
         // "640 × 480" of an image file, none for anything else; null: no image is measured.
         std::function<std::optional<std::string>(const std::string& path)> imagePixelSize;
         // The type identifier of a path's extension among data types; null: none.
         std::function<std::optional<std::string>(const std::string& path)> typeIdentifier;
     };
     static std::shared_ptr<InspectorViewModel> create(Environment environment);
-    static std::shared_ptr<InspectorViewModel> create() { return create(Environment{}); }
 
     const State& state() const { return state_; }
     const HashState& hashState() const { return hashState_; }

@@ -32,11 +32,12 @@ class Deletor {
         std::function<void(const Error&)> showError;
         // Deletes one item; platform/fs removeItem when absent.
         std::function<std::optional<Error>(const std::string& path)> remove;
-        // The Activity window's registry; the shared one when absent.
-        std::shared_ptr<ActivityController> activities;
+        // The Activity window's registry.
+        std::shared_ptr<ActivityController> activities = ActivityController::shared();
     };
 
-    explicit Deletor(Environment environment = {}) : environment(std::move(environment)) {}
+    Deletor() : Deletor(Environment{}) {}
+    explicit Deletor(Environment environment) : environment(std::move(environment)) {}
 
     // The alert's texts for the rows (at least one).
     static Confirmation confirmationFor(const std::vector<UINode::Ptr>& nodes);

@@ -456,7 +456,7 @@ std::string LocationPopupController::displayNameForURLS(const std::vector<std::s
 
 GroupStore& LocationPopupController::groups() const
 {
-    return environment.groups ? *environment.groups : GroupStore::shared();
+    return *environment.groups;
 }
 
 void LocationPopupController::addGroups()
@@ -554,7 +554,7 @@ bool LocationPopupController::chooseLocation(bool performSearch, bool addSearchA
     for (const std::string& folder : folders)
         if (fs.isInsideOSDirectory(folder) || fs.isInvisibleOrInsidePackage(folder))
             defaults().set(searchInsideSystemAndAppsKey, true);
-    (environment.security ? *environment.security : Security::shared()).addScopedURLsSuppliedByOpenPanel(folders);
+    environment.security->addScopedURLsSuppliedByOpenPanel(folders);
     if (folders.size() == 1)
         addRecentLocation(folders.front());
     else

@@ -56,7 +56,7 @@ class LocationPopupController final : public std::enable_shared_from_this<Locati
     struct Environment {
         DefaultsStore* defaults = nullptr;           // null: the standard store
         std::shared_ptr<const VolumeModel> volumes;  // null: the shared model
-        Security* security = nullptr;                // null: the shared store
+        Security* security = nullptr;                // the access the user grants (required)
         std::shared_ptr<FolderChooserPanel> chooser; // null: "Choose..." chooses nothing
         // The content caches, in their registry's order; none until the registry exists.
         std::function<std::vector<std::shared_ptr<const CacheVC_IndexInterface>>()> caches;
@@ -64,7 +64,7 @@ class LocationPopupController final : public std::enable_shared_from_this<Locati
         std::function<bool(const std::string& diskPath)> isIndexingDisk;
         // Opens the groups window; null leaves "Edit Groups..." disabled.
         std::function<void()> showGroups;
-        GroupStore* groups = nullptr; // null: the shared store
+        GroupStore* groups = nullptr; // the groups listed (required)
     };
 
     static constexpr std::size_t searchLocationPopupDefaultNumberOfItemsLeading = 6;

@@ -44,7 +44,6 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     };
 
     static std::shared_ptr<QueryWindowContentController> create(Environment environment);
-    static std::shared_ptr<QueryWindowContentController> create() { return create(Environment{}); }
     ~QueryWindowContentController() override;
 
     // The widgets, or null once they are gone.

@@ -36,7 +36,6 @@ ContentIndexServices ContentIndexServices::real()
         .keepAwake = [](const std::string& why) -> std::shared_ptr<void> {
             return SleepInhibitor::begin(why);
         },
-        .activities = nullptr,
         .showErrorAlert =
             [](const Error& error) {
                 if (!GuruMeditation::isUserCancellation(error))

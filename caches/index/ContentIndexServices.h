@@ -34,7 +34,7 @@ struct ContentIndexServices {
     WordsInFile wordsInFile;
     // Keeps the machine awake while it lives; absent where that is not possible.
     std::function<std::shared_ptr<void>(const std::string& why)> keepAwake;
-    std::shared_ptr<ActivityController> activities; // the shared registry when absent
+    std::shared_ptr<ActivityController> activities = ActivityController::shared();
     // The error alert; user cancellations must show nothing.
     std::function<void(const Error&)> showErrorAlert;
     // The saved cache list should be written again (after every build).

@@ -72,7 +72,7 @@ class ScrivletXPC {
         std::size_t poolSize = defaultPoolSize();
         // The process's channel, which the services inherit, unless a test gives its own.
         ScrivletCommunications* comms = &ScrivletCommunications::shared();
-        std::shared_ptr<ActivityController> activities; // the shared registry when absent
+        std::shared_ptr<ActivityController> activities = ActivityController::shared();
     };
 
     ScrivletXPC();

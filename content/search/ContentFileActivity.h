@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ActivityController.h"
 #include "core/ActivityItem.h"
 #include "core/LatestReport.h"
 #include "core/Locked.h"
@@ -21,8 +22,9 @@ class SearchDataSourceDelegate;
 class ContentFileActivity {
   public:
     // The item of the search that reports to `feedback`; without one, an item of its own.
-    static std::shared_ptr<ContentFileActivity> forSearch(const SearchDataSourceDelegate* feedback,
-                                                          std::shared_ptr<ActivityController> controller = nullptr);
+    static std::shared_ptr<ContentFileActivity>
+    forSearch(const SearchDataSourceDelegate* feedback,
+              std::shared_ptr<ActivityController> controller = ActivityController::shared());
     // `cancellation`: the skips of the search whose file this item shows, which its cancel adds to.
     ContentFileActivity(std::shared_ptr<ContentSearchCancellation> cancellation,
                         std::shared_ptr<ActivityController> controller);

@@ -135,8 +135,9 @@ ContentFileActivity& ContentSearchCommand::currentFileActivity(const SearchDataS
         // Without a search, the item's cancel skips in the command's own cancellation, which its matcher
         // reads.
         currentCancellation(feedback);
-        fileActivity = feedback ? ContentFileActivity::forSearch(feedback)
-                                : std::make_shared<ContentFileActivity>(cancellation, nullptr);
+        fileActivity =
+            feedback ? ContentFileActivity::forSearch(feedback)
+                     : std::make_shared<ContentFileActivity>(cancellation, ActivityController::shared());
     }
     return *fileActivity;
 }

@@ -63,7 +63,7 @@ class ActivityWindowModern final : public QWidget {
     // Opens the window (a new one when none is open) and answers true when it was not visible
     // before; an open window comes to the front only when `orderFrontIfAlreadyOpen`.
     static bool show(bool orderFrontIfAlreadyOpen,
-                     ActivityController& registry = ActivityController::shared(),
+                     ActivityController& registry = *ActivityController::shared(),
                      DefaultsStore& store = DefaultsStore::standard());
     static ActivityWindowModern* instance();
 
@@ -89,6 +89,6 @@ class ActivityWindowModern final : public QWidget {
 // The registry's hooks: its auto-show and auto-close reach the Activity window.
 bool ActivityWindowShow(bool orderFrontIfAlreadyOpen);
 void ActivityWindowClose();
-void installActivityWindowHooks(ActivityController& registry = ActivityController::shared());
+void installActivityWindowHooks(ActivityController& registry = *ActivityController::shared());
 
 } // namespace tarnivo

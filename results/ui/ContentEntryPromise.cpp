@@ -30,8 +30,9 @@ void ContentEntryPromiseDelegate::writePromise(ContentEntryPromise promise,
             completion(Error{"Archive", 0, "no reader for " + promise.container});
             return;
         }
-        auto item = ActivityItem::create(std::nullopt, "Extracting", "Extracted", "Extracting",
-                                         ActivityItem::Image::document, false);
+        auto item =
+            ActivityItem::create(std::nullopt, "Extracting", "Extracted", "Extracting",
+                                 ActivityItem::Image::document, false, {}, ActivityController::shared());
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         const std::filesystem::path target = promise.container + "/" + promise.entryPath;
         MainQueue::post([item, cancelled, target] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ActivityController.h"
 #include "core/ActivityItem.h"
 #include "core/ActivityItemCancelProtocol.h"
 #include "core/Clock.h"
@@ -43,7 +44,7 @@ class FileSystemSearch final : public SearchDataSource, public ActivityItemCance
     // test gives its own.
     struct Environment {
         std::shared_ptr<FSCILiveManager> liveCaches;
-        std::shared_ptr<ActivityController> activityController;
+        std::shared_ptr<ActivityController> activityController = ActivityController::shared();
         std::shared_ptr<const Clock> clock = Clock::shared();
         FSUtilities* fsUtilities = &FSUtilities::shared();
     };

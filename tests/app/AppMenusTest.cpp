@@ -21,8 +21,12 @@
 #include "core/Preferences.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
+#include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
 #include "shell/ui/LogWindowController.h"
+#include "sidebar/GroupStore.h"
 #include "sidebar/HistoryController.h"
 #include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -50,6 +54,9 @@ class AppMenusTest : public test::WidgetsTest {
     DefaultsStore store{folder.path / "defaults.json"};
     test::ScopedRunLoop runLoop;
     TNScriptRunner scriptRunner{{}};
+    GroupStore groups{store};
+    Security security{store};
+    LabelTagManager tags{store, tagNames};
     // What the test's Settings and query windows are made with.
     const std::shared_ptr<const SettingsWindow::Environment> settings =
         std::make_shared<SettingsWindow::Environment>(
@@ -57,6 +64,9 @@ class AppMenusTest : public test::WidgetsTest {
     const std::shared_ptr<QueryWindowController::Environment> windows = [this] {
         auto made = std::make_shared<QueryWindowController::Environment>();
         made->defaults = &store;
+        made->location.groups = &groups;
+        made->location.security = &security;
+        made->content.inspector.tags = &tags;
         return made;
     }();
 };
@@ -122,6 +132,9 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
     AppDelegate delegate({.defaults = &store}, scriptRunner);
     *windows = AppServices::queryWindows(settings);
     windows->defaults = &store;
+    windows->location.groups = &groups;
+    windows->location.security = &security;
+    windows->content.inspector.tags = &tags;
     windows->addApplicationMenus = [&delegate](QMenuBar& bar) { installAppMenus(bar, delegate); };
     auto* window = QueryWindowController::newQueryWindow(windows);
     QAction* clear = item(*window->menuBar(), "Clear History");

@@ -4,7 +4,11 @@
 
 #include <QLineEdit>
 
+#include "platform/bookmarks/Security.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
 #include "shell/ui/EntryPoints.h"
+#include "sidebar/GroupStore.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ui/QueryTextFieldsVC.h"
@@ -39,8 +43,16 @@ class QueryWindowsTest : public test::WidgetsTest {
     DefaultsStore store{folder.path / "defaults.json"};
     test::ScopedRunLoop runLoop;
     TNScriptRunner scriptRunner{{}};
-    const std::shared_ptr<QueryWindowController::Environment> environment =
-        std::make_shared<QueryWindowController::Environment>();
+    GroupStore groups{store};
+    Security security{store};
+    LabelTagManager tags{store, tagNames};
+    const std::shared_ptr<QueryWindowController::Environment> environment = [this] {
+        auto made = std::make_shared<QueryWindowController::Environment>();
+        made->location.groups = &groups;
+        made->location.security = &security;
+        made->content.inspector.tags = &tags;
+        return made;
+    }();
 };
 
 TEST_F(QueryWindowsTest, TheFirstActivationOpensAWindowAndTheCompanionsRequestSelectsItsSearchField)

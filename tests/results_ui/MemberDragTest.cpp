@@ -63,7 +63,7 @@ struct MemberDragTest : test::ListFixture {
     static std::vector<std::shared_ptr<ActivityItem>> extractingItems()
     {
         std::vector<std::shared_ptr<ActivityItem>> found;
-        for (const auto& item : ActivityController::shared().items())
+        for (const auto& item : ActivityController::shared()->items())
             if (item->activeVerb == "Extracting")
                 found.push_back(item);
         return found;

@@ -244,6 +244,7 @@ TEST(QueryWindowContentController, TheInspectorSwitchIsStoredAndShowsTheSelectio
     f.defaults.set(QueryWindowContentController::inspectorShouldShowKey, true);
     QueryWindowContentController::Environment next;
     next.search.defaults = &f.defaults;
+    next.inspector.tags = &f.tags;
     EXPECT_TRUE(QueryWindowContentController::create(next)->showsInspector());
 }
 

@@ -2,6 +2,11 @@
 
 #include "window/QueryWindowContentController.h"
 
+#include "platform/bookmarks/Security.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
+#include "sidebar/GroupStore.h"
+
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/window/FakeSearchManager.h"
 
@@ -70,6 +75,9 @@ struct HubFixture {
     test::ScopedXdg xdg;
     test::ScopedRunLoop main;
     DefaultsStore defaults{xdg.dir("config") / "defaults.json"};
+    GroupStore groups{defaults};
+    Security security{defaults};
+    LabelTagManager tags{defaults, tagNames};
     std::vector<std::shared_ptr<test::FakeManager>> managers;
     FakeContentViews views;
     std::shared_ptr<QueryWindowContentController> controller;
@@ -78,12 +86,15 @@ struct HubFixture {
     std::shared_ptr<LocationPopupController> popup = LocationPopupController::create(
         {.defaults = &defaults,
          .volumes = std::make_shared<VolumeModel>(std::vector<DiskInfo>{{.url = "/"}}, xdg.root.path.string(),
-                                                  std::map<std::string, std::string>{{"/", "System"}})});
+                                                  std::map<std::string, std::string>{{"/", "System"}}),
+         .security = &security,
+         .groups = &groups});
 
     HubFixture()
     {
         QueryWindowContentController::Environment environment;
         environment.search.defaults = &defaults;
+        environment.inspector.tags = &tags;
         environment.search.clock = main.clock;
         environment.search.makeManager = test::fakeManagerMaker(managers);
         environment.anySearchesInProgress = [] { return false; };

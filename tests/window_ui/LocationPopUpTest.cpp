@@ -5,6 +5,7 @@
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
 #include "platform/bookmarks/Security.h"
+#include "sidebar/GroupStore.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -44,11 +45,12 @@ class LocationPopUpTest : public test::WidgetsTest {
     test::ScopedXdg xdg;
     DefaultsStore store{xdg.dir("config") / "defaults.json"};
     Security security{store};
+    GroupStore groups{store};
 };
 
 TEST_F(LocationPopUpTest, DrawsTheMenuAndHandsPicksAndShortcutsBack)
 {
-    LocationPopUp popup(nullptr, {.defaults = &store, .security = &security});
+    LocationPopUp popup(nullptr, {.defaults = &store, .security = &security, .groups = &groups});
     auto window = std::make_shared<FakeWindow>();
     popup.setDelegate(window);
     EXPECT_EQ(popup.objectName(), "searchLocationPopup");
@@ -146,7 +148,7 @@ TEST_F(LocationPopUpTest, SeveralFoldersComeBackInOneChoice)
 
 TEST_F(LocationPopUpTest, ChoosingAWholeVolumeShowsTheAlertAndCancellingShowsNothing)
 {
-    LocationPopUp popup(nullptr, {.defaults = &store, .security = &security});
+    LocationPopUp popup(nullptr, {.defaults = &store, .security = &security, .groups = &groups});
     runUntil([&] { return popup.count() > 6; });
     test::AlertAnswerer answerer("OK");
     // The dialog opens modally: confirm it on "/" (a whole volume), then cancel the next one.

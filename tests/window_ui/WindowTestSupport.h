@@ -2,6 +2,10 @@
 
 #include "core/Preferences.h"
 #include "core/ui/QtMainQueue.h"
+#include "platform/bookmarks/Security.h"
+#include "platform/tags/FileTags.h"
+#include "platform/tags/LabelTagManager.h"
+#include "sidebar/GroupStore.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ui/QueryWindowController.h"
@@ -24,6 +28,9 @@ struct WindowsTest : WidgetsTest {
         MainQueue::bind(std::make_shared<QtMainQueue>());
         Preferences::startup(std::nullopt, *defaults);
         environment->defaults = defaults.get();
+        environment->location.groups = &groups;
+        environment->location.security = &security;
+        environment->content.inspector.tags = &tags;
         environment->terminate = [this] { ++terminations; };
     }
     ~WindowsTest() override
@@ -58,6 +65,9 @@ struct WindowsTest : WidgetsTest {
 
     ScopedXdg xdg;
     std::unique_ptr<DefaultsStore> defaults = std::make_unique<DefaultsStore>("");
+    GroupStore groups{*defaults};
+    Security security{*defaults};
+    LabelTagManager tags{*defaults, tagNames};
     int terminations = 0;
     // What the test's windows are made with; a test sets its parts before making a window.
     const std::shared_ptr<QueryWindowController::Environment> environment =
