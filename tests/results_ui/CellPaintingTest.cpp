@@ -30,6 +30,25 @@ struct CellPaintingTest : test::ListFixture {
         return grab(QRect(cell.left() + 2, cell.top() + (cell.height() - 16) / 2, 16, 16));
     }
 
+    // A small file and a 2 GB one, both sized, shown once their bars' scale has reached the list, the Size
+    // column 200 points wide.
+    std::pair<UINode::Ptr, UINode::Ptr> showSmallAndBig(std::uint64_t smallSize)
+    {
+        auto small = file("small", smallSize), big = file("big", 2'000'000'000);
+        for (auto& node : {small, big}) {
+            auto changes = node->dynamic();
+            changes.totalSize = node == small ? smallSize : 2'000'000'000;
+            node->changed(changes);
+        }
+        model->showResults({small, big}, nullptr);
+        // The bars' scale is worked out beside the rows and may reach the list after them.
+        runUntil([&] {
+            return list->itemModel().rowCount() == 2 && list->scales().highestSize == 2'000'000'000u;
+        });
+        view().setColumnWidth(int(Column::size), 200);
+        return {small, big};
+    }
+
     // Whether some pixel of the rectangle has that colour.
     static bool anyPixel(const QImage& image, const QRect& rect, QColor color)
     {
@@ -45,16 +64,7 @@ TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
 {
     // Small letters: the size texts leave the bar its usual start.
     defaults->set("listTextSize", 9);
-    auto small = file("small", 1), big = file("big", 2'000'000'000);
-    for (auto& node : {small, big}) {
-        auto changes = node->dynamic();
-        changes.totalSize = node == small ? 1 : 2'000'000'000;
-        node->changed(changes);
-    }
-    model->showResults({small, big}, nullptr);
-    // The bars' scale is worked out beside the rows and may reach the list after them.
-    runUntil([&] { return list->itemModel().rowCount() == 2 && list->scales().highestSize == 2'000'000'000u; });
-    view().setColumnWidth(int(Column::size), 200);
+    const auto [small, big] = showSmallAndBig(1);
     // A view that gets the focus makes its first row current, which tints it.
     view().setCurrentIndex(QModelIndex());
     const QImage shot = grab();
@@ -76,16 +86,8 @@ TEST_F(CellPaintingTest, SizeBarsShowTheirTierAndLength)
 TEST_F(CellPaintingTest, SizeTextsAreWholeBeforeTheBar)
 {
     defaults->set("listTextSize", 18);
-    auto small = file("small", 222), big = file("big", 2'000'000'000);
-    for (auto& node : {small, big}) {
-        auto changes = node->dynamic();
-        changes.totalSize = node == small ? 222 : 2'000'000'000;
-        node->changed(changes);
-    }
-    model->showResults({small, big}, nullptr);
-    runUntil([&] { return list->itemModel().rowCount() == 2 && list->scales().highestSize == 2'000'000'000u; });
+    const auto [small, big] = showSmallAndBig(222);
     ASSERT_EQ(list->itemModel().indexOf(*small, int(Column::size)).data().toString(), "222 bytes");
-    view().setColumnWidth(int(Column::size), 200);
     const QImage shot = grab();
     const QRect cell = view().visualRect(list->itemModel().indexOf(*small, int(Column::size)));
     QFont font = view().font();
