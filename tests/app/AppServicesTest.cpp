@@ -14,28 +14,27 @@ using AppServicesTest = SearchManagerFixture;
 // The libraries below app hear of searches and new rows only through what the launch hands them.
 TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
 {
-    const auto& caches = *AppServices::cacheServices(nullptr);
+    const auto caches = AppServices::cacheServices(nullptr);
     const auto windowRows = AppServices::queryWindows(nullptr).content;
 
     auto e = std::make_shared<ScriptedEngine>(SearchResultSupplier::fileSystem);
     e->runUntilStopped = true;
     auto m = makeManager(query("report"), {{}, {e}});
-    EXPECT_FALSE(caches.anySearchesInProgress());
+    EXPECT_FALSE(caches->anySearchesInProgress());
     m->search();
     ASSERT_TRUE(e->started.wait());
-    EXPECT_TRUE(caches.anySearchesInProgress());
+    EXPECT_TRUE(caches->anySearchesInProgress());
     EXPECT_TRUE(windowRows.anySearchesInProgress());
     e->searchShouldStop();
     ASSERT_TRUE(runUntilFinished());
-    EXPECT_FALSE(caches.anySearchesInProgress());
+    EXPECT_FALSE(caches->anySearchesInProgress());
     EXPECT_FALSE(windowRows.anySearchesInProgress());
 
     auto rows = UINodeModel::create();
-    EXPECT_FALSE(caches.anyNewlyVisibleNodes());
+    EXPECT_FALSE(caches->anyNewlyVisibleNodes());
     rows->addRequiredChecks({std::make_shared<UINode>(fileResult("/x/a"), EnvironmentWindow{})});
-    EXPECT_TRUE(caches.anyNewlyVisibleNodes());
+    EXPECT_TRUE(caches->anyNewlyVisibleNodes());
     rows->stop();
-
 }
 
 } // namespace
