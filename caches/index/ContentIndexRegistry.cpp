@@ -308,8 +308,8 @@ void ContentIndexManager::showLegacyContentCacheAlertIfNeeded()
     std::string names;
     for (const auto& index : list)
         names += (names.empty() ? "" : "\n") + index->displayName;
-    auto& prompts = *ContentIndexPrompts::shared();
-    const auto answer = prompts.runAlert({
+    const auto prompts = ContentIndexPrompts::shared();
+    const auto answer = prompts->runAlert({
         .message = "Some caches need to be rebuilt",
         .informativeText = "The following caches include file content and haven't been upgraded to "
                            "Tarnivo's newer cache format:\n\n" +
@@ -321,7 +321,7 @@ void ContentIndexManager::showLegacyContentCacheAlertIfNeeded()
         .showsSuppressionButton = true,
     });
     if (answer.button == 1u)
-        prompts.openCacheSettings();
+        prompts->openCacheSettings();
     if (answer.suppressionChecked)
         defaults.set(suppressedKey, true);
 }
