@@ -137,7 +137,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const auto launchStart = environment.clock->uptime();
     LogFunc("");
     if (!XCODE_RUNNING_FOR_PREVIEWS()) {
-        const auto caches = AppServices::cacheServices(environment.extraction);
+        const auto caches = AppServices::cacheServices(environment.extraction, environment.launchDate);
         ContentIndexManager::setSharedServices(caches);
         Preferences::startup(TarnivoApp::buildNumber(), defaults());
         HistoryController::startup(defaults());

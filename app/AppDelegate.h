@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QObject>
@@ -88,6 +90,8 @@ class AppDelegate final : public QObject {
         std::filesystem::path companion = CompanionLoginItem::helperProgram();
         // Starts the peer search service's owner at launch; none in tests.
         std::function<void()> startPeerService;
+        // When the program started; none in tests.
+        std::optional<std::chrono::system_clock::time_point> launchDate;
     };
 
     // The script runner outlives the application object, which it hands its work to.

@@ -32,9 +32,12 @@ AppServices::queryWindows(std::shared_ptr<const SettingsWindow::Environment> set
     return windows;
 }
 
-std::shared_ptr<ContentIndexServices> AppServices::cacheServices(std::shared_ptr<ScrivletXPC> extraction)
+std::shared_ptr<ContentIndexServices>
+AppServices::cacheServices(std::shared_ptr<ScrivletXPC> extraction,
+                           std::optional<std::chrono::system_clock::time_point> launchDate)
 {
     auto caches = std::make_shared<ContentIndexServices>(ContentIndexServices::real());
+    caches->launchDate = launchDate;
     caches->anySearchesInProgress = [] { return SearchManager::anySearchesInProgress(); };
     caches->anyNewlyVisibleNodes = [] { return UINodeModel::anyNewlyVisibleNodes(); };
     caches->showErrorAlert = [](const Error& error) { GuruMeditation::showErrorAlert(error); };

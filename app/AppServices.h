@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/SettingsWindow.h"
 #include "window/ui/QueryWindowController.h"
@@ -19,8 +21,11 @@ namespace AppServices {
 // is made with `settings`); the composition root adds its own parts.
 QueryWindowController::Environment queryWindows(std::shared_ptr<const SettingsWindow::Environment> settings);
 // The caches' services: builds pause while a search runs or new rows wait for their checks, read words
-// through `extraction` (none: no file's words) and show their errors in the error alert.
-std::shared_ptr<ContentIndexServices> cacheServices(std::shared_ptr<ScrivletXPC> extraction);
+// through `extraction` (none: no file's words) and show their errors in the error alert; `launchDate` is
+// when the program started.
+std::shared_ptr<ContentIndexServices>
+cacheServices(std::shared_ptr<ScrivletXPC> extraction,
+              std::optional<std::chrono::system_clock::time_point> launchDate = std::nullopt);
 } // namespace AppServices
 
 } // namespace tarnivo

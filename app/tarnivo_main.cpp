@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -57,6 +58,7 @@ using namespace tarnivo;
 
 int main(int argc, char** argv)
 {
+    const auto launchDate = std::chrono::system_clock::now();
     // Qt's FFmpeg media backend, which ships with Qt Multimedia itself, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
@@ -152,7 +154,8 @@ int main(int argc, char** argv)
              .mediaServer = mediaServer,
              .settings = settings,
              .textPreview = std::move(textPreview),
-             .startPeerService = [scripter] { startPeerService(scripter); }},
+             .startPeerService = [scripter] { startPeerService(scripter); },
+             .launchDate = launchDate},
             scriptRunner);
         TerminationSignals termination([&delegate] { delegate.terminate(); });
         queryWindows->addApplicationMenus = [&delegate](QMenuBar& menuBar) {

@@ -245,6 +245,17 @@ void LMDBFileCheck::verify(int fd)
     Checker(fd, static_cast<std::uint64_t>(st.st_size)).run();
 }
 
+bool LMDBFileCheck::looksLikeLMDBFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::uint32_t magic = 0;
+    const bool read = ::pread(fd, &magic, sizeof magic, pageHeaderSize) == static_cast<ssize_t>(sizeof magic);
+    ::close(fd);
+    return read && magic == metaMagic;
+}
+
 void LMDBFileCheck::verify(const std::filesystem::path& file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);

@@ -14,6 +14,8 @@ class LMDBFileCheck {
     static void verify(const std::filesystem::path& file);
     // The same for a file already open for reading.
     static void verify(int fd);
+    // Only whether a file begins with an LMDB meta page: a quick look, no check.
+    static bool looksLikeLMDBFile(const std::filesystem::path& file);
 };
 
 } // namespace tarnivo

@@ -1,4 +1,5 @@
 #include "caches/index/ContentIndex.h"
+#include "caches/index/ContentIndexServices.h"
 #include "caches/index/ContentIndexManager.h"
 #include "caches/index/FileURL.h"
 #include "caches/index/SavedCacheList.h"
@@ -169,7 +170,7 @@ void ContentIndex::open()
         if (shouldUseSQLiteStorage(localDBFile, remoteDBFile)) {
             storage_ = std::make_unique<SQLiteContentIndexStorage>(localDBFile);
         } else {
-            auto db = std::make_shared<SimpleLMDB>();
+            auto db = std::make_shared<SimpleLMDB>(services->launchDate);
             db->open(localDBFile, true);
             storage_ = std::make_unique<LMDBContentIndexStorage>(db, localDBFile);
             db_ = std::move(db);

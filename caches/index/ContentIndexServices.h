@@ -6,9 +6,11 @@
 #include "core/DefaultsStore.h"
 #include "core/Error.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tarnivo {
@@ -43,6 +45,9 @@ struct ContentIndexServices {
     std::function<void()> buildOperationEnded;
     // The location menus show each cache's state.
     std::function<void()> rebuildLocationPopups;
+    // When the program started: it names the temporary copy of a compacted legacy cache file (none: no
+    // stamp in the name).
+    std::optional<std::chrono::system_clock::time_point> launchDate;
 
     // Builds read word counts through `client`, and pause while it has calls.
     void useExtraction(std::shared_ptr<ScrivletXPC> client);

@@ -1,6 +1,8 @@
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexServices.h"
 
+#include "caches/ContentIndexDB.h"
+#include "caches/LMDBFileCheck.h"
 #include "core/ActivityItem.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -8,6 +10,7 @@
 #include "platform/volumes/DiskMountUnmountNotification.h"
 
 #include <mutex>
+#include <sys/stat.h>
 
 namespace tarnivo {
 
@@ -38,6 +41,16 @@ class MountGenerationCounter {
     std::int64_t generation = 0;
 };
 
+// Mirroring replaces a shared copy whole, by a rename, so the file its bookmark named is gone while the
+// same cache lies under the same name: a regular file with content in either cache format.
+bool isCacheFile(const std::filesystem::path& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return false;
+    return ContentIndexDB::looksLikeSQLiteFile(file) || LMDBFileCheck::looksLikeLMDBFile(file);
+}
+
 } // namespace
 
 void ContentIndex::buildRemoteDBBookmark()
@@ -59,7 +72,7 @@ void ContentIndex::resolveRemoteDBBookmark()
     if (generation == lastRemoteDBResolveGeneration_)
         return;
     lastRemoteDBResolveGeneration_ = generation;
-    auto resolved = Bookmark::resolve(*remoteDBBookmark);
+    auto resolved = Bookmark::resolve(*remoteDBBookmark, isCacheFile);
     if (!resolved) {
         LogFunc("Failed to resolve remote DB bookmark (" + std::to_string(resolved.error().code) +
                 "): " + resolved.error().message);
@@ -67,7 +80,9 @@ void ContentIndex::resolveRemoteDBBookmark()
         showRemoteUnavailableSignal();
         return;
     }
-    remoteDBFile = *resolved;
+    remoteDBFile = resolved->path;
+    if (resolved->stale)
+        buildRemoteDBBookmark();
     clearRemoteUnavailableSignal();
 }
 

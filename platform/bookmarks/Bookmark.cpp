@@ -52,6 +52,16 @@ std::optional<std::vector<std::uint8_t>> Bookmark::bookmarkData(const std::files
 
 Result<std::filesystem::path> Bookmark::resolve(std::span<const std::uint8_t> data)
 {
+    auto resolved = resolve(data, {});
+    if (!resolved)
+        return resolved.error();
+    return std::move(resolved).value().path;
+}
+
+Result<Bookmark::Resolution>
+Bookmark::resolve(std::span<const std::uint8_t> data,
+                  const std::function<bool(const std::filesystem::path&)>& standsForTheBookmarkedFile)
+{
     if (data.size() < headerSize || std::memcmp(data.data(), magic, sizeof magic) != 0 || data[3] != version)
         return bookmarkError(malformed, "not a bookmark of this version");
     const std::uint64_t device = getLE(data, 4, 8);
@@ -64,9 +74,11 @@ Result<std::filesystem::path> Bookmark::resolve(std::span<const std::uint8_t> da
     if (::stat(path.c_str(), &st) != 0)
         return bookmarkError(notFound, "bookmarked file not found: " + path.string() + ": " +
                                            std::strerror(errno));
-    if (st.st_dev != device || st.st_ino != inode)
-        return bookmarkError(replaced, "bookmarked file was replaced: " + path.string());
-    return path;
+    if (st.st_dev == device && st.st_ino == inode)
+        return Resolution{std::move(path), false};
+    if (standsForTheBookmarkedFile && standsForTheBookmarkedFile(path))
+        return Resolution{std::move(path), true};
+    return bookmarkError(replaced, "bookmarked file was replaced: " + path.string());
 }
 
 } // namespace tarnivo

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +29,17 @@ class Bookmark {
     // inode now.
     enum Code { malformed = 1, notFound = 2, replaced = 3 };
     static Result<std::filesystem::path> resolve(std::span<const std::uint8_t> data);
+
+    // As `resolve`, but when the path names another inode now and `standsForTheBookmarkedFile` says the
+    // file there is the one meant (a copy renamed over it), the path resolves and the bookmark is stale:
+    // it should be made again.
+    struct Resolution {
+        std::filesystem::path path;
+        bool stale = false;
+    };
+    static Result<Resolution>
+    resolve(std::span<const std::uint8_t> data,
+            const std::function<bool(const std::filesystem::path&)>& standsForTheBookmarkedFile);
 };
 
 } // namespace tarnivo

@@ -37,5 +37,13 @@ TEST_F(AppServicesTest, CacheBuildsAndWindowRowsHearOfSearchesAndNewRows)
     rows->stop();
 }
 
+// A compacted legacy cache file's temporary copy is named after the program's start.
+TEST(AppServicesLaunch, TheCachesKnowWhenTheProgramStarted)
+{
+    const auto started = std::chrono::system_clock::now();
+    EXPECT_EQ(AppServices::cacheServices(nullptr, started)->launchDate, started);
+    EXPECT_FALSE(AppServices::cacheServices(nullptr)->launchDate);
+}
+
 } // namespace
 } // namespace tarnivo::testing

@@ -184,6 +184,39 @@ TEST_F(MirrorCacheTest, AnOpenCacheIsNeverMirroredAndASharedURLGetsItsBookmark)
     EXPECT_EQ(index.documentInfo.numberOfFSItems, 2);
 }
 
+// Every mirror out writes the shared copy anew (another inode): the next launch's cache object, made
+// with the saved bookmark, still finds its copy, renews the bookmark and mirrors to it.
+TEST_F(MirrorCacheTest, ACopyWrittenOutTwiceIsFoundAgainAfterARestart)
+{
+    const auto local = folder.path / "local.tncachedb";
+    const auto remote = folder.path / "remote.tncachedb";
+    cacheFile(remote, 1, base - 300);
+    cacheFile(local, 2, base - 200);
+    // Each earlier copy keeps its inode in use, so that no new copy is given an old inode number again.
+    int kept = 0;
+    const auto keepCopy = [&] { std::filesystem::create_hard_link(remote, folder.path / std::to_string(++kept)); };
+    std::optional<std::vector<std::uint8_t>> saved;
+    {
+        keepCopy();
+        ContentIndex index(services, local, std::nullopt, std::nullopt, remote);
+        index.mirrorIfNeeded(true);
+        keepCopy();
+        cacheFile(local, 3, base - 100);
+        index.mirrorIfNeeded(true);
+        saved = index.remoteDBBookmark;
+    }
+    ASSERT_TRUE(saved);
+    ContentIndex restarted(services, local, std::nullopt, std::nullopt, std::nullopt, saved);
+    restarted.resolveRemoteDBBookmark();
+    EXPECT_EQ(restarted.remoteDBFile, remote);
+    EXPECT_EQ(logged("Failed to resolve remote DB bookmark"), 0);
+    ASSERT_TRUE(restarted.remoteDBBookmark);
+    EXPECT_EQ(*Bookmark::resolve(*restarted.remoteDBBookmark), remote); // renewed: it names this very file
+    cacheFile(local, 4, base - 50);
+    restarted.mirrorIfNeeded(true);
+    EXPECT_EQ(ContentIndex(services, remote).documentInfo.numberOfFSItems, 4);
+}
+
 TEST_F(MirrorCacheTest, DiscardingTheLocalCopyNeedsTheSharedOneInPlace)
 {
     const auto local = folder.path / "local.tncachedb";

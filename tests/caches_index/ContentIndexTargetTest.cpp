@@ -5,6 +5,9 @@
 #include "platform/bookmarks/Bookmark.h"
 #include "tests/caches_index/CacheRegistryTestSupport.h"
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace tarnivo {
 namespace {
 
@@ -172,6 +175,51 @@ TEST_F(SharedCopyTest, AnUnreachableCopyIsTriedOncePerMountGeneration)
     EXPECT_EQ(index.remoteDBFile, shared);
     EXPECT_EQ(signalsShown(), 0u);
     EXPECT_FALSE(index.remoteUnavailableActivity());
+}
+
+// Mirroring writes the shared copy anew by a rename: the bookmark's file is gone, the same cache stands
+// under its name, and the bookmark is made again. Anything else under the name is not the copy.
+TEST_F(SharedCopyTest, ACacheFileRenamedOverTheCopyResolvesAndRenewsTheBookmark)
+{
+    const auto shared = folder.path / "Team.tncachedb";
+    const auto replacement = folder.path / "replacement";
+    const std::string sqliteHeader("SQLite format 3\0", 16);
+    struct Case {
+        const char* what;
+        std::function<void()> make; // writes `replacement`, or makes it some other kind of file
+        bool resolves;
+    } cases[] = {
+        {"a current cache file",
+         [&] { testing::writeBytes(replacement, std::vector<std::uint8_t>(sqliteHeader.begin(), sqliteHeader.end())); },
+         true},
+        {"a legacy cache file", [&] { legacyFile(replacement); }, true},
+        {"a text file", [&] { testing::writeBytes(replacement, {'h', 'i', '\n'}); }, false},
+        {"an empty file", [&] { testing::writeBytes(replacement, {}); }, false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(replacement.c_str(), 0600), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::writeBytes(shared, {1});
+        const auto bookmark = *Bookmark::bookmarkData(shared);
+        c.make();
+        std::filesystem::rename(replacement, shared);
+        auto cache = sharedCache(bookmark);
+        cache->resolveRemoteDBBookmark();
+        if (c.resolves) {
+            EXPECT_EQ(cache->remoteDBFile, shared);
+            ASSERT_TRUE(cache->remoteDBBookmark);
+            ASSERT_TRUE(Bookmark::resolve(*cache->remoteDBBookmark)) << "the bookmark was made again";
+            EXPECT_EQ(signalsShown(), 0u);
+        } else {
+            EXPECT_FALSE(cache->remoteDBFile);
+            EXPECT_EQ(cache->remoteDBBookmark, bookmark);
+            EXPECT_EQ(signalsShown(), 1u);
+        }
+        cache.reset();
+        run.loop->runUntilIdle();
+        std::filesystem::remove(shared);
+    }
+    EXPECT_EQ(logged("bookmarked file was replaced"), 3);
 }
 
 TEST_F(SharedCopyTest, StoppingTheSignalRemovesItAndTheNextFailureShowsItAgain)

@@ -44,7 +44,21 @@ TEST(Bookmark, ReportsRemovedReplacedAndMalformed)
     EXPECT_EQ(replaced.error().domain, "Bookmark");
     EXPECT_EQ(replaced.error().code, Bookmark::replaced);
 
+    // Where the caller knows the file now there stands for the old one, the bookmark resolves as stale.
+    const auto standsFor = [&](const std::filesystem::path& path) { return path == file; };
+    auto stale = Bookmark::resolve(data, standsFor);
+    ASSERT_TRUE(stale) << stale.error().message;
+    EXPECT_EQ(stale->path, file);
+    EXPECT_TRUE(stale->stale);
+    auto fresh = Bookmark::resolve(*Bookmark::bookmarkData(file), standsFor);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->stale);
+    auto refused = Bookmark::resolve(data, [](const std::filesystem::path&) { return false; });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, Bookmark::replaced);
+
     std::filesystem::remove(file);
+    EXPECT_EQ(Bookmark::resolve(data, standsFor).error().code, Bookmark::notFound);
     auto gone = Bookmark::resolve(data);
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().code, Bookmark::notFound);
