@@ -59,6 +59,56 @@ std::optional<std::string> read(const std::filesystem::path& path)
     return text;
 }
 
+BoundedRead readRegular(const std::filesystem::path& path, std::size_t maxSize)
+{
+    // Not blocking: opening a FIFO for reading would wait for a writer. It has no effect on a regular file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable, {}, errno};
+    auto done = [&](BoundedRead result) {
+        ::close(fd);
+        return result;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return done({ReadOutcome::unreadable, {}, errno});
+    if (!S_ISREG(st.st_mode))
+        return done({ReadOutcome::notRegular, {}, 0});
+    if (static_cast<std::uintmax_t>(st.st_size) > maxSize)
+        return done({ReadOutcome::tooLarge, {}, 0});
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return done({ReadOutcome::unreadable, {}, errno});
+        if (n == 0)
+            break;
+        text.append(buffer, std::size_t(n));
+        if (text.size() > maxSize) // grew while read
+            return done({ReadOutcome::tooLarge, {}, 0});
+    }
+    return done({ReadOutcome::read, std::move(text), 0});
+}
+
+std::filesystem::path linkTarget(const std::filesystem::path& path)
+{
+    std::filesystem::path current = path;
+    for (int hops = 0; hops < 40; ++hops) { // the system's own limit on links in a row
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec)))
+            return current;
+        const auto target = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            return path;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return path;
+}
+
 std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
 {
     auto folder = path.parent_path();

@@ -14,6 +14,22 @@ namespace tarnivo::AtomicFile {
 // The whole content of `path`, or absent when it cannot be read.
 std::optional<std::string> read(const std::filesystem::path& path);
 
+// What readRegular() found.
+enum class ReadOutcome { read, missing, notRegular, tooLarge, unreadable };
+struct BoundedRead {
+    ReadOutcome outcome = ReadOutcome::unreadable;
+    std::string text; // when read
+    int error = 0;    // errno when unreadable
+};
+
+// The content of `path` when it is (or links to) a regular file of at most `maxSize` bytes. A FIFO, a
+// device or a socket is never opened for reading, so nothing waits for a writer or reads without end.
+BoundedRead readRegular(const std::filesystem::path& path, std::size_t maxSize);
+
+// The file that `path` names once every symbolic link is followed (the path itself when it is none, or
+// when the links go round); the target need not exist. Writes go there, so a link stays a link.
+std::filesystem::path linkTarget(const std::filesystem::path& path);
+
 // Makes `folder` and its missing parents, each 0700.
 std::optional<Error> makeFolders(const std::filesystem::path& folder);
 

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <utility>
 
 #include "core/AppFolders.h"
 #include "core/AtomicFile.h"
+#include "core/FileLock.h"
 #include "core/Logger.h"
 
 namespace tarnivo {
@@ -242,6 +243,40 @@ std::int64_t nanos(const struct timespec& t)
     return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Reading a file stops keeping pace with the other processes while it is rewritten in place; a few
+// looks spread over a fifth of a second see the writer through before the file is judged damaged.
+constexpr int damagedRereads = 10;
+constexpr useconds_t damagedRereadPauseMicros = 20'000;
+
+// The longest text (key or value) in a stored value.
+std::size_t longestText(const json& value)
+{
+    std::size_t longest = 0;
+    if (value.is_string())
+        return value.get_ref<const std::string&>().size();
+    if (value.is_object())
+        for (auto it = value.begin(); it != value.end(); ++it)
+            longest = std::max({longest, it.key().size(), longestText(it.value())});
+    else if (value.is_array())
+        for (const auto& element : value)
+            longest = std::max(longest, longestText(element));
+    return longest;
+}
+
+// Encodes the stored form into `text`; says why when the reader would not read it whole.
+std::optional<std::string> unreadableBecause(const json& stored, std::string& text)
+{
+    if (std::size_t longest = longestText(stored); longest > DefaultsStore::maxValueSize)
+        return "a text of " + std::to_string(longest) + " bytes, more than a setting holds (" +
+               std::to_string(DefaultsStore::maxValueSize) + ")";
+    text = stored.dump(2, ' ', false, json::error_handler_t::replace);
+    text += '\n';
+    if (text.size() > DefaultsStore::maxFileSize)
+        return "the file would be " + std::to_string(text.size()) + " bytes, more than settings take (" +
+               std::to_string(DefaultsStore::maxFileSize) + ")";
+    return std::nullopt;
+}
+
 std::int64_t saturatedInteger(double d)
 {
     if (std::isnan(d))
@@ -252,34 +287,6 @@ std::int64_t saturatedInteger(double d)
         return INT64_MIN;
     return std::int64_t(d);
 }
-
-// Holds an exclusive advisory lock on "<file>.lock" for the lifetime of the object, so that the
-// read-modify-write of one process never interleaves with another's.
-class FileLock {
-  public:
-    explicit FileLock(const std::filesystem::path& lockFile)
-    {
-        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        int rc;
-        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        locked = rc == 0;
-    }
-    bool isLocked() const { return locked; }
-    ~FileLock()
-    {
-        if (fd >= 0)
-            ::close(fd); // releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-  private:
-    int fd = -1;
-    bool locked = false;
-};
 
 } // namespace
 
@@ -349,19 +356,39 @@ void DefaultsStore::reloadIfChanged(State& s) const
                              (kept ? ", kept it as " + bad.string() : ", could not keep it"));
         return;
     }
-    auto text = AtomicFile::read(file);
-    if (!text) {
-        // Unreadable for now (permissions, a vanished file): keep what we have and try again later.
+    auto read = AtomicFile::readRegular(file, maxFileSize);
+    if (read.outcome == AtomicFile::ReadOutcome::notRegular) {
+        // A FIFO or a device: reading it could wait for ever. What we knew stays until it is replaced.
+        Logger::shared().log("Defaults file " + file.string() + " is not a regular file, not read");
+        return;
+    }
+    if (read.outcome != AtomicFile::ReadOutcome::read) {
+        // Unreadable for now (permissions, a vanished or just grown file): keep what we have and try
+        // again later.
         s.loaded.reset();
         return;
     }
-    ParsedFile parsed = parseDefaults(*text);
+    std::string text = std::move(read.text);
+    ParsedFile parsed = parseDefaults(text);
+    // Another program may be rewriting the file in place: look again for a while before judging it.
+    for (int look = 0; parsed.damaged && look < damagedRereads; ++look) {
+        ::usleep(damagedRereadPauseMicros);
+        auto again = AtomicFile::readRegular(file, maxFileSize);
+        if (again.outcome != AtomicFile::ReadOutcome::read) {
+            s.loaded.reset();
+            return;
+        }
+        if (again.text != text) {
+            text = std::move(again.text);
+            parsed = parseDefaults(text);
+        }
+    }
     if (parsed.damaged) {
         // Keys we knew and the damaged file no longer shows are kept; what it still shows wins.
         for (auto it = s.stored.begin(); it != s.stored.end(); ++it)
             if (!parsed.stored.contains(it.key()))
                 parsed.stored[it.key()] = it.value();
-        bool copied = !AtomicFile::write(badCopyURL(), *text).has_value();
+        bool copied = !AtomicFile::write(badCopyURL(), text).has_value();
         Logger::shared().log(
             "Damaged defaults file " + file.string() + ": read " + std::to_string(parsed.stored.size()) +
             " keys" + (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
@@ -369,11 +396,16 @@ void DefaultsStore::reloadIfChanged(State& s) const
     s.stored = std::move(parsed.stored);
 }
 
-bool DefaultsStore::writeLocked(State& s) const
+bool DefaultsStore::writeLocked(State& s, const std::string& text) const
 {
-    std::string text = toStored(s.stored).dump(2, ' ', false, json::error_handler_t::replace);
-    text += '\n';
-    if (auto error = AtomicFile::write(file, text)) {
+    // Through a link to the file it names, so the link stays; never over a FIFO or a device.
+    const auto target = AtomicFile::linkTarget(file);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        Logger::shared().log("Could not write defaults file " + file.string() + ": not a regular file");
+        return false;
+    }
+    if (auto error = AtomicFile::write(target, text)) {
         // The value stays in memory for this process; the file is as it was.
         Logger::shared().log("Could not write defaults file " + file.string() + ": " + error->message);
         return false;
@@ -384,17 +416,28 @@ bool DefaultsStore::writeLocked(State& s) const
 
 bool DefaultsStore::change(std::string_view key, DefaultsValue value)
 {
+    const std::string name(key);
     auto apply = [&](State& s) {
         if (value.is_null())
-            s.stored.erase(std::string(key));
+            s.stored.erase(name);
         else
-            s.stored[std::string(key)] = std::move(value);
+            s.stored[name] = value;
+    };
+    // Callers store what they already hold (a setting at every search): an equal value writes nothing.
+    auto unchanged = [&](const State& s) {
+        auto it = s.stored.find(name);
+        return value.is_null() ? it == s.stored.end() : it != s.stored.end() && *it == value;
     };
     if (file.empty()) {
         state.access(apply);
         ++changes;
         return false;
     }
+    if (state.access([&](State& s) {
+            reloadIfChanged(s);
+            return unchanged(s);
+        }))
+        return true;
     auto lockFile = file;
     lockFile += ".lock";
     AtomicFile::makeFolders(file.parent_path());
@@ -402,12 +445,29 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
     // Every writer holds the lock while its temporary file exists: those found now are of writers
     // that died before their rename, and would otherwise stay for ever.
     if (fileLock.isLocked())
-        AtomicFile::removeAbandonedTemporaries(file);
+        AtomicFile::removeAbandonedTemporaries(AtomicFile::linkTarget(file));
     return state.access([&](State& s) {
         reloadIfChanged(s);
+        if (unchanged(s))
+            return true;
+        std::optional<DefaultsValue> before;
+        if (auto it = s.stored.find(name); it != s.stored.end())
+            before = *it;
         apply(s);
+        std::string text;
+        if (auto why = unreadableBecause(toStored(s.stored), text)) {
+            // The next start would set the file aside: the change is refused whole.
+            if (before)
+                s.stored[name] = std::move(*before);
+            else
+                s.stored.erase(name);
+            const std::string shownName = name.size() > 64 ? name.substr(0, 64) + "…" : name;
+            Logger::shared().log("Did not store \"" + shownName + "\" in defaults file " + file.string() + ": " +
+                                 *why);
+            return false;
+        }
         ++changes;
-        return writeLocked(s);
+        return writeLocked(s, text);
     });
 }
 

@@ -59,8 +59,11 @@ class DefaultsStore {
     std::optional<DefaultsValue> array(std::string_view key) const;
     std::optional<DefaultsValue> dictionary(std::string_view key) const;
 
-    // Store and write through. A null value removes the key. Answers false when the file could not
-    // be written (the value is kept in memory for this process and one line is logged).
+    // Store and write through. A null value removes the key; a value equal to the stored one writes
+    // nothing. Answers false when the file could not be written (the value is kept in memory for this
+    // process and one line is logged), and when the file would hold more than a read takes
+    // (`maxValueSize`, `maxFileSize`): then nothing changes and the line says why. A file that is a
+    // link is written through it; one that is no regular file (a FIFO) is neither read nor replaced.
     bool set(std::string_view key, DefaultsValue value);
     bool setData(std::string_view key, const DefaultsData& bytes);
     bool removeObject(std::string_view key);
@@ -97,7 +100,7 @@ class DefaultsStore {
 
     static FileIdentity identityOf(const std::filesystem::path& path);
     void reloadIfChanged(State& state) const;
-    bool writeLocked(State& state) const;
+    bool writeLocked(State& state, const std::string& text) const;
     bool change(std::string_view key, DefaultsValue value);
 
     std::filesystem::path file;

@@ -1,6 +1,8 @@
 #include "sidebar/RecentItems.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "core/NotificationCenter.h"
@@ -17,6 +19,8 @@ namespace {
 
 // The stored times count from 1 January 2001.
 constexpr double referenceDateOffset = 978307200;
+// A time point holds about 292 years either side of 1970; a stored date past that is not noted.
+constexpr double maxNotedSeconds = 9e9;
 
 bool isRecordable(const std::string& path)
 {
@@ -113,11 +117,17 @@ void RecentItems::save() const
 
 void RecentItems::tryBuildRecentMenu() const
 {
-    std::vector<std::string> paths;
-    for (const auto& item : RecentItems(*store).itemsForDisplay())
-        if (!isInProtectedAppDataLocation(item.path))
-            paths.push_back(item.path);
-    RecentDocuments::noteNewRecentDocuments(paths);
+    // Each item keeps its own date: only the one just used is noted as used now. The list may be
+    // large and shared with other writers, so the note is made off this thread.
+    std::vector<RecentDocuments::Use> uses;
+    for (const auto& item : RecentItems(*store).itemsForDisplay()) {
+        if (isInProtectedAppDataLocation(item.path) || !std::isfinite(item.lastSeen) ||
+            std::abs(item.lastSeen) > maxNotedSeconds)
+            continue;
+        uses.push_back({item.path, Clock::Date(std::chrono::duration_cast<Clock::Date::duration>(
+                                       std::chrono::duration<double>(item.lastSeen)))});
+    }
+    RecentDocuments::noteUsesInBackground(std::move(uses));
 }
 
 bool RecentItems::isInProtectedAppDataLocation(const std::string& path)

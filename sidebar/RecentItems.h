@@ -45,8 +45,8 @@ class RecentItems {
     RecentItems deleteURL(const std::string& url, bool save) const;
     // Writes the list, posts DidChange with no object and hands the list to the desktop's.
     void save() const;
-    // Notes the stored items, in display order, in the desktop's list of recently used files, all but
-    // those in another program's protected data.
+    // Notes the stored items, each with its own last-seen date, in the desktop's list of recently used
+    // files, all but those in another program's protected data. In the background: returns at once.
     void tryBuildRecentMenu() const;
     // Whether the path lies in another program's protected data: the component after the first
     // "Library" is "Mail", "Containers", "Group Containers", "Mobile Documents" or "CloudStorage".

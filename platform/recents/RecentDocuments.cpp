@@ -1,10 +1,17 @@
 #include "platform/recents/RecentDocuments.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <gio/gio.h>
+#include <sys/stat.h>
 
 #include "core/AppFolders.h"
+#include "core/AtomicFile.h"
+#include "core/FileLock.h"
+#include "core/SerialQueue.h"
 
 namespace tarnivo::RecentDocuments {
 
@@ -18,6 +25,7 @@ template <typename T, void (*Free)(T*)> struct Freer {
 };
 using Bookmarks = std::unique_ptr<GBookmarkFile, Freer<GBookmarkFile, g_bookmark_file_free>>;
 using Text = std::unique_ptr<gchar, Freer<void, g_free>>;
+using Time = std::unique_ptr<GDateTime, Freer<GDateTime, g_date_time_unref>>;
 
 std::string mimeTypeOf(const std::string& path)
 {
@@ -27,6 +35,62 @@ std::string mimeTypeOf(const std::string& path)
     Text type(g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
     Text mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
     return mime ? mime.get() : "application/octet-stream";
+}
+
+gint64 microsecondsOf(GDateTime* time)
+{
+    return g_date_time_to_unix(time) * G_USEC_PER_SEC + g_date_time_get_microsecond(time);
+}
+
+Time timeOf(Clock::Date date)
+{
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count();
+    const gint64 seconds = micro / G_USEC_PER_SEC - (micro % G_USEC_PER_SEC < 0 ? 1 : 0);
+    Time whole(g_date_time_new_from_unix_utc(seconds));
+    return Time(whole ? g_date_time_add(whole.get(), micro - seconds * G_USEC_PER_SEC) : nullptr);
+}
+
+// The later of the entry's visit and change, in microseconds since 1970.
+std::optional<gint64> lastUseOf(GBookmarkFile* bookmarks, const char* uri)
+{
+    std::optional<gint64> latest;
+    for (GDateTime* time : {g_bookmark_file_get_visited_date_time(bookmarks, uri, nullptr),
+                            g_bookmark_file_get_modified_date_time(bookmarks, uri, nullptr)})
+        if (time)
+            latest = latest ? std::max(*latest, microsecondsOf(time)) : microsecondsOf(time);
+    return latest;
+}
+
+// Notes one use; false when the entry already shows a use as late.
+bool note(GBookmarkFile* bookmarks, const Use& use)
+{
+    Text uri(g_filename_to_uri(use.path.c_str(), nullptr, nullptr));
+    Time when = timeOf(use.lastUsed);
+    if (!uri || !when)
+        return false;
+    const bool listed = g_bookmark_file_has_item(bookmarks, uri.get());
+    if (listed) {
+        const auto known = lastUseOf(bookmarks, uri.get());
+        if (known && *known >= microsecondsOf(when.get()))
+            return false;
+    } else {
+        g_bookmark_file_set_mime_type(bookmarks, uri.get(), mimeTypeOf(use.path).c_str());
+        g_bookmark_file_set_added_date_time(bookmarks, uri.get(), when.get());
+    }
+    guint count = 0;
+    g_bookmark_file_get_application_info(bookmarks, uri.get(), applicationName, nullptr, &count, nullptr,
+                                         nullptr);
+    g_bookmark_file_set_application_info(bookmarks, uri.get(), applicationName, applicationExec, int(count + 1),
+                                         when.get(), nullptr);
+    g_bookmark_file_set_modified_date_time(bookmarks, uri.get(), when.get());
+    g_bookmark_file_set_visited_date_time(bookmarks, uri.get(), when.get());
+    return true;
+}
+
+SerialQueue& noteQueue()
+{
+    static SerialQueue queue("RecentDocuments");
+    return queue;
 }
 
 } // namespace
@@ -39,39 +103,94 @@ std::optional<std::filesystem::path> listFile()
     return *data / "recently-used.xbel";
 }
 
-bool noteNewRecentDocuments(const std::vector<std::string>& paths)
+bool desktopRemembersRecentFiles(const std::filesystem::path& schemaFolder)
 {
-    const auto file = listFile();
-    if (!file)
+    constexpr const char* schemaId = "org.gnome.desktop.privacy";
+    constexpr const char* key = "remember-recent-files";
+    GSettingsSchemaSource* source = nullptr;
+    if (schemaFolder.empty()) {
+        source = g_settings_schema_source_get_default(); // none when no schema is installed
+        if (source)
+            g_settings_schema_source_ref(source);
+    } else {
+        source = g_settings_schema_source_new_from_directory(schemaFolder.c_str(), nullptr, false, nullptr);
+    }
+    if (!source)
+        return true;
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaId, true);
+    g_settings_schema_source_unref(source);
+    if (!schema)
+        return true;
+    bool remembers = true;
+    if (g_settings_schema_has_key(schema, key)) {
+        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+        remembers = g_settings_get_boolean(settings, key);
+        g_object_unref(settings);
+    }
+    g_settings_schema_unref(schema);
+    return remembers;
+}
+
+bool noteUses(const std::filesystem::path& list, const std::vector<Use>& uses)
+{
+    const auto target = AtomicFile::linkTarget(list);
+    if (AtomicFile::makeFolders(target.parent_path()))
         return false;
+    auto lockFile = target;
+    lockFile += ".lock";
+    FileLock lock(lockFile);
+    // Read again under the lock: what another program noted since is kept.
+    const auto read = AtomicFile::readRegular(target, maxListSize);
+    mode_t mode = 0600;
     Bookmarks bookmarks(g_bookmark_file_new());
-    GError* error = nullptr;
-    if (!g_bookmark_file_load_from_file(bookmarks.get(), file->c_str(), &error)) {
-        // A list not made yet starts empty; one that can't be read is not overwritten.
-        const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-        g_error_free(error);
-        if (!missing)
-            return false;
+    if (read.outcome == AtomicFile::ReadOutcome::read) {
+        struct stat st {};
+        if (::stat(target.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR))
+            return false; // read-only: the user keeps the list as it is
+        mode = st.st_mode & 07777;
+        if (!g_bookmark_file_load_from_data(bookmarks.get(), read.text.data(), read.text.size(), nullptr))
+            return false; // damaged: not overwritten
+    } else if (read.outcome != AtomicFile::ReadOutcome::missing) {
+        return false;
     }
-    GDateTime* now = g_date_time_new_now_utc();
-    for (const auto& path : paths) {
-        Text uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-        if (!uri)
-            continue;
-        if (!g_bookmark_file_has_item(bookmarks.get(), uri.get()))
-            g_bookmark_file_set_mime_type(bookmarks.get(), uri.get(), mimeTypeOf(path).c_str());
-        g_bookmark_file_set_modified_date_time(bookmarks.get(), uri.get(), now);
-        g_bookmark_file_set_visited_date_time(bookmarks.get(), uri.get(), now);
-        g_bookmark_file_add_application(bookmarks.get(), uri.get(), applicationName, applicationExec);
-    }
-    g_date_time_unref(now);
-    std::error_code made;
-    std::filesystem::create_directories(file->parent_path(), made);
-    // Written to a temporary file and renamed over the list.
-    const bool written = g_bookmark_file_to_file(bookmarks.get(), file->c_str(), &error);
-    if (!written)
-        g_error_free(error);
-    return written;
+    bool changed = false;
+    for (const auto& use : uses)
+        changed = note(bookmarks.get(), use) || changed;
+    if (!changed)
+        return true;
+    gsize length = 0;
+    Text text(g_bookmark_file_to_data(bookmarks.get(), &length, nullptr));
+    if (!text)
+        return false;
+    return !AtomicFile::write(target, std::string_view(text.get(), length), mode).has_value();
+}
+
+void noteUsesInBackground(std::vector<Use> uses)
+{
+    auto list = listFile();
+    if (!list)
+        return;
+    noteQueue().addOperation([list = std::move(*list), uses = std::move(uses)] {
+        if (desktopRemembersRecentFiles())
+            noteUses(list, uses);
+    });
+}
+
+bool waitUntilNoted(std::chrono::milliseconds limit)
+{
+    struct Signal {
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool done = false;
+    };
+    auto signal = std::make_shared<Signal>();
+    noteQueue().addOperation([signal] {
+        std::lock_guard lock(signal->mutex);
+        signal->done = true;
+        signal->condition.notify_all();
+    });
+    std::unique_lock lock(signal->mutex);
+    return signal->condition.wait_for(lock, limit, [&] { return signal->done; });
 }
 
 } // namespace tarnivo::RecentDocuments

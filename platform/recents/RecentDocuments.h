@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/Clock.h"
 
 namespace tarnivo::RecentDocuments {
 
@@ -11,9 +15,31 @@ namespace tarnivo::RecentDocuments {
 // $XDG_DATA_HOME/recently-used.xbel. None without a data folder.
 std::optional<std::filesystem::path> listFile();
 
-// Notes each path, in order, as used now by this program (the last one given is the newest): an item
-// already listed is brought forward, a new one added with its type. One read and one atomic write of the
-// list; false when it can't be read or written (the list is then left as it was).
-bool noteNewRecentDocuments(const std::vector<std::string>& paths);
+// A list larger than this is not read, and so never rewritten.
+inline constexpr std::size_t maxListSize = 16 << 20;
+
+// This program's last use of a file or folder.
+struct Use {
+    std::string path;
+    Clock::Date lastUsed;
+};
+
+// Whether the desktop keeps its list at all: the "remember-recent-files" key of the desktop's privacy
+// settings, true where those settings are not installed. The compiled schemas are looked up in
+// `schemaFolder` when one is given, else where the system keeps them.
+bool desktopRemembersRecentFiles(const std::filesystem::path& schemaFolder = {});
+
+// Notes the uses in `list`: a file not listed yet is added with its type and the date of its use; a
+// listed one takes the date only when it is later than the entry's own, so an entry keeps the date of its
+// last use. Other programs write the list too: the read, the merge and the atomic write happen under a
+// lock ("<list>.lock", flock), so no two of ours interleave, and a link is written through. A list that
+// is no regular file, holds more than `maxListSize` bytes, can't be parsed, or is read-only (which users
+// set to stop the recording) is left as it was: false. True when the list holds the uses.
+bool noteUses(const std::filesystem::path& list, const std::vector<Use>& uses);
+
+// noteUses on the desktop's list, on a serial queue of its own, unless the desktop is set not to remember.
+void noteUsesInBackground(std::vector<Use> uses);
+// Waits until every note handed to noteUsesInBackground so far has ended; false when `limit` passed first.
+bool waitUntilNoted(std::chrono::milliseconds limit);
 
 } // namespace tarnivo::RecentDocuments

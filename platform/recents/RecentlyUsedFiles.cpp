@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/AtomicFile.h"
+
 namespace tarnivo {
 
 RecentlyUsedFiles::RecentlyUsedFiles(std::filesystem::path list) : list(std::move(list)) {}
@@ -33,7 +35,10 @@ void RecentlyUsedFiles::reloadIfChanged()
     dates.clear();
     std::unique_ptr<GBookmarkFile, decltype(&g_bookmark_file_free)> bookmarks(g_bookmark_file_new(),
                                                                               &g_bookmark_file_free);
-    if (!g_bookmark_file_load_from_file(bookmarks.get(), list.c_str(), nullptr))
+    // Only a regular file, and one of a size a list has: a FIFO or a device is not read.
+    const auto read = AtomicFile::readRegular(list, RecentDocuments::maxListSize);
+    if (read.outcome != AtomicFile::ReadOutcome::read ||
+        !g_bookmark_file_load_from_data(bookmarks.get(), read.text.data(), read.text.size(), nullptr))
         return;
     gsize count = 0;
     std::unique_ptr<gchar*, decltype(&g_strfreev)> uris(g_bookmark_file_get_uris(bookmarks.get(), &count),

@@ -1,5 +1,6 @@
 #include "core/DefaultsStore.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -7,12 +8,16 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/core/DefaultsTestSupport.h"
+#include "tests/core/SafetyLimit.h"
 
 namespace tarnivo {
 
@@ -284,6 +289,144 @@ TEST_F(DefaultsStoreTest, AFailedWriteKeepsTheValueInMemoryAndSaysSo)
     DefaultsStore store(folder.path / "plain" / "defaults.json");
     EXPECT_FALSE(store.set("after", 2));
     EXPECT_EQ(store.integer("after"), 2);
+}
+
+TEST_F(DefaultsStoreTest, AWriteTheReaderWouldRefuseFailsAndChangesNothing)
+{
+    const std::string overLong(DefaultsStore::maxValueSize + 1, 'x');
+    const std::string large(DefaultsStore::maxValueSize * 7 / 8, 'y'); // under the value limit
+    struct Case {
+        const char* name;
+        int largeTextsBefore; // stored first, each under the limit
+        std::string key;
+        DefaultsValue value;
+    };
+    const Case cases[] = {
+        {"a text past the value limit", 0, "text", overLong},
+        {"a key past the value limit", 0, overLong, 1},
+        {"a text deep in a list", 0, "list", DefaultsValue::array({1, DefaultsValue::object({{"a", overLong}})})},
+        {"data whose stored text is past the limit", 0, "data",
+         DefaultsValue::binary(DefaultsData(DefaultsStore::maxValueSize, 7))},
+        {"a file past the file limit", 4, "large4", large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder caseFolder;
+        const auto file = defaultsFile(caseFolder);
+        DefaultsStore store(file);
+        ASSERT_TRUE(store.set("kept", "yes"));
+        std::optional<std::string> earlier; // what the key held before, if a key that long can be stored
+        if (c.key.size() <= DefaultsStore::maxValueSize) {
+            earlier = "before";
+            ASSERT_TRUE(store.set(c.key, *earlier));
+        }
+        for (int i = 0; i < c.largeTextsBefore; ++i)
+            ASSERT_TRUE(store.set("large" + std::to_string(i), large));
+        const std::string before = readText(file);
+        const int refusals = logLinesContaining("more than");
+        EXPECT_FALSE(store.set(c.key, c.value));
+        EXPECT_EQ(logLinesContaining("more than"), refusals + 1);
+        EXPECT_TRUE(store.string(c.key) == earlier);
+        EXPECT_TRUE(readText(file) == before);
+        DefaultsStore next(file);
+        EXPECT_EQ(next.string("kept"), "yes");
+        EXPECT_TRUE(next.string(c.key) == earlier);
+        EXPECT_FALSE(std::filesystem::exists(next.badCopyURL()));
+    }
+}
+
+TEST_F(DefaultsStoreTest, StoringTheValueAlreadyStoredWritesNothing)
+{
+    const auto file = defaultsFile(folder);
+    DefaultsStore store(file);
+    const std::vector<std::pair<std::string, DefaultsValue>> values{
+        {"flag", false}, {"count", 3}, {"ratio", 0.5}, {"name", "text"},
+        {"data", DefaultsValue::binary({1, 2})}, {"list", DefaultsValue::array({1, "a"})},
+        {"dictionary", {{"a", {1, 2}}}}};
+    for (const auto& [key, value] : values)
+        ASSERT_TRUE(store.set(key, value));
+    const auto inodeOf = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return st.st_ino; // every write renames a new file into place
+    };
+    const ino_t written = inodeOf();
+    DefaultsStore other(file); // equal to what another process stored, too
+    for (const auto& [key, value] : values) {
+        EXPECT_TRUE(store.set(key, value)) << key;
+        EXPECT_TRUE(other.set(key, value)) << key;
+    }
+    EXPECT_TRUE(store.removeObject("never stored"));
+    EXPECT_EQ(inodeOf(), written);
+    EXPECT_TRUE(store.set("count", 4));
+    EXPECT_NE(inodeOf(), written);
+    EXPECT_EQ(DefaultsStore(file).integer("count"), 4);
+}
+
+TEST_F(DefaultsStoreTest, AFifoIsNeitherReadNorReplaced)
+{
+    const auto file = defaultsFile(folder);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::int64_t read = -1;
+    std::thread reader([&] {
+        DefaultsStore store(file);
+        read = store.integer("count");
+        EXPECT_FALSE(store.set("count", 2));
+        done = true;
+    });
+    // A reader stuck in open() is let go by a writer, so a failure ends the test instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+        ADD_FAILURE() << "reading the settings waits on the FIFO";
+        ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    reader.join();
+    EXPECT_EQ(read, 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+}
+
+TEST_F(DefaultsStoreTest, ALinkedFileIsWrittenThroughTheLink)
+{
+    const auto file = defaultsFile(folder);
+    const auto target = folder.path / "dotfiles" / "tarnivo.json";
+    writeText(target, R"({"kept": 1})");
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink("../dotfiles/tarnivo.json", file);
+    DefaultsStore store(file);
+    ASSERT_TRUE(store.set("added", 2));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(fileJSON(target), (nlohmann::json{{"kept", 1}, {"added", 2}}));
+    EXPECT_EQ(DefaultsStore(file).integer("added"), 2);
+}
+
+TEST_F(DefaultsStoreTest, AFileRewrittenInPlaceIsReadAgainBeforeItIsJudged)
+{
+    const auto file = defaultsFile(folder);
+    const std::string good = R"({"kept": "yes", "other": [1, 2, 3]})" "\n";
+    writeText(file, good);
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_CLOSE_NOWRITE), 0);
+    // Another program truncates the file and writes it again; the store reads it between the two writes.
+    int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, good.data(), 10), 10);
+    std::thread writer([&] {
+        pollfd ready{watch, POLLIN, 0};
+        EXPECT_EQ(::poll(&ready, 1, int(std::chrono::milliseconds(test::safetyLimit).count())), 1);
+        EXPECT_EQ(::write(fd, good.data() + 10, good.size() - 10), ssize_t(good.size() - 10));
+        ::close(fd);
+    });
+    DefaultsStore store(file);
+    EXPECT_EQ(store.string("kept"), "yes");
+    writer.join();
+    ::close(watch);
+    EXPECT_FALSE(std::filesystem::exists(store.badCopyURL()));
+    EXPECT_EQ(logLinesContaining("Damaged defaults file"), 0);
 }
 
 } // namespace tarnivo

@@ -6,6 +6,9 @@
 #include "platform/filemanager/FinderSelection.h"
 #include "platform/fs/URLValues.h"
 #include "platform/recents/RecentDocuments.h"
+#include "platform/recents/RecentlyUsedFiles.h"
+#include "query/DateHelper.h"
+#include "tests/core/SafetyLimit.h"
 #include "sidebar/RecentItems.h"
 #include "tests/sidebar/SidebarTestSupport.h"
 
@@ -109,6 +112,7 @@ TEST_F(RecentItemsTest, SavingHandsTheItemsToTheDesktopsRecentlyUsedList)
         std::filesystem::create_directories(folder.path / folderName);
     RecentItems(*store).addPopularItem(
         {file("a"), file("Library"), file("Library/Containers/app"), file("Library/Preferences")}, true);
+    ASSERT_TRUE(RecentDocuments::waitUntilNoted(test::safetyLimit));
     const auto list = RecentDocuments::listFile();
     ASSERT_EQ(list, xdg.dir("data") / "recently-used.xbel");
     std::ifstream in(*list);
@@ -122,10 +126,28 @@ TEST_F(RecentItemsTest, SavingHandsTheItemsToTheDesktopsRecentlyUsedList)
     EXPECT_FALSE(listed("Library/Containers/app"));
     // Recording again keeps one entry per item.
     RecentItems(*store).addPopularItem({file("a")}, true);
+    ASSERT_TRUE(RecentDocuments::waitUntilNoted(test::safetyLimit));
     std::ifstream again(*list);
     const std::string later((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
     const std::string uri = "\"file://" + file("a") + "\"";
     EXPECT_EQ(later.find(uri), later.rfind(uri));
+}
+
+// Items used weeks ago must not look just used to the other programs that read the desktop's list.
+TEST_F(RecentItemsTest, TheDesktopsListGetsEachItemsOwnDate)
+{
+    test::ScopedXdg xdg;
+    const auto date = [](double seconds) {
+        return Clock::Date(std::chrono::duration_cast<Clock::Date::duration>(std::chrono::duration<double>(seconds)));
+    };
+    const double weeksAgo = dateNow() - 21 * 86400.0;
+    store->set("recentSmartItems",
+               nlohmann::json::array({{{"path", file("a")}, {"lastSeen", weeksAgo - 978307200}}}).dump());
+    RecentItems(*store).addPopularItem({file("b")}, true);
+    ASSERT_TRUE(RecentDocuments::waitUntilNoted(test::safetyLimit));
+    RecentlyUsedFiles recent(*RecentDocuments::listFile());
+    EXPECT_EQ(recent.lastUsedDate(file("a")), date(weeksAgo));
+    EXPECT_EQ(recent.lastUsedDate(file("b")), date(dateNow()));
 }
 
 TEST_F(RecentItemsTest, ProtectedAppDataIsTheFolderAfterTheFirstLibrary)
