@@ -313,23 +313,12 @@ void SQLite::write(const DBValue& value, const std::string& toField, const std::
                 return v;
         },
         value.value);
-    bool exists = false;
-    try {
-        const int changesBefore = sqlite3_total_changes(dbSqlite_);
-        execute(std::string("insert into fields (parentRecordID,fieldNameID,lastModified,") + column +
-                    ") values (?,?,?,?)",
-                {recordID, fieldNameID, now, stored});
-        // With constraint errors ignored, an existing field makes the insert change nothing.
-        exists = sqlite3_total_changes(dbSqlite_) == changesBefore;
-    } catch (const SQLiteError& e) {
-        if (e.error().domain != ErrorDomain || e.error().code != SQLITE_CONSTRAINT)
-            throw;
-        exists = true;
-    }
-    if (exists)
-        execute(std::string("update fields set ") + column +
-                    " = ?, lastModified = ? where parentRecordID = ? and fieldNameID = ?",
-                {stored, now, recordID, fieldNameID});
+    // One statement that inserts the field or, when the record has it already, replaces its value:
+    // an overwrite is a normal write, not a failed insert.
+    execute(std::string("insert into fields (parentRecordID,fieldNameID,lastModified,") + column +
+                ") values (?,?,?,?) on conflict (parentRecordID,fieldNameID) do update set " + column +
+                " = excluded." + column + ", lastModified = excluded.lastModified",
+            {recordID, fieldNameID, now, stored});
 }
 
 std::optional<DBValue> SQLite::readValue(const std::string& field, const std::string& key,

@@ -16,6 +16,7 @@
 #include "content/OfficeDocumentReader.h"
 #include "content/RTFReader.h"
 #include "content/VisionTextCollector.h"
+#include "content/WordDocumentReader.h"
 #include "core/StringUtils.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/html/reader/HTMLReader.h"
@@ -40,21 +41,33 @@ std::string joinLines(const std::vector<std::string>& lines)
     return joined;
 }
 
-// RTF by its opening, read whole; DOCX and ODT by the parts of their zip package, of which only
-// the directory and the document part are read.
+std::optional<std::string> rtfText(const std::filesystem::path& file)
+{
+    auto bytes = readFileBytes(file);
+    if (!bytes)
+        return std::nullopt;
+    return RTFReader::plainText({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+}
+
+// The text of a rich-text document: RTF by its opening, read whole; Word 97–2003 by its compound-file
+// opening, read by WordDocumentReader; DOCX and ODT by the parts of their zip package, of which only
+// the directory and the document part are read. An RTFD document is a folder holding "TXT.rtf".
 std::optional<std::string> attributedPlainText(const std::filesystem::path& file)
 {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return rtfText(file / "TXT.rtf");
     auto opened = RegularFile::open(file);
     if (!opened)
         return std::nullopt;
     constexpr std::string_view rtf = "{\\rtf";
-    std::string opening(rtf.size(), '\0');
-    if (::pread(opened->descriptor(), opening.data(), opening.size(), 0) == ssize_t(rtf.size()) && opening == rtf) {
-        auto bytes = readFileBytes(file);
-        if (!bytes)
-            return std::nullopt;
-        return RTFReader::plainText({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
-    }
+    std::string opening(WordDocumentReader::openingSize, '\0');
+    const ssize_t got = ::pread(opened->descriptor(), opening.data(), opening.size(), 0);
+    opening.resize(got > 0 ? std::size_t(got) : 0);
+    if (opening.starts_with(rtf))
+        return rtfText(file);
+    if (WordDocumentReader::isCompoundFile(opening))
+        return WordDocumentReader::plainText(opened->descriptor());
     return OfficeDocumentReader::plainText(ZipArchive(std::move(opened).value()));
 }
 

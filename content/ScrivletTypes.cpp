@@ -23,8 +23,8 @@ std::map<std::string, Scrivlet::Reader> makeReaders(bool useOCR)
 {
     using Reader = Scrivlet::Reader;
     std::map<std::string, Reader> readers;
-    for (const char* type :
-         {"public.rtf", "org.openxmlformats.wordprocessingml.document", "org.oasis-open.opendocument.text"})
+    for (const char* type : {"public.rtf", "com.apple.rtfd", "com.microsoft.word.doc",
+                             "org.openxmlformats.wordprocessingml.document", "org.oasis-open.opendocument.text"})
         readers[type] = Reader::attributedString;
     if (useOCR)
         for (const char* type : {"public.png", "public.jpeg", "public.tiff", "com.microsoft.bmp", "com.compuserve.gif",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,46 +110,98 @@ std::filesystem::path linkTarget(const std::filesystem::path& path)
     return path;
 }
 
-std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+namespace {
+
+// The permission bits a file made with 0666 gets; read, not set, so no other thread sees a changed mask.
+mode_t newFileMode()
 {
-    auto folder = path.parent_path();
-    if (auto error = makeFolders(folder))
-        return error;
+    mode_t mask = 022;
+    if (const auto status = read("/proc/self/status")) {
+        const auto at = status->find("\nUmask:");
+        if (at != std::string::npos)
+            mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8));
+    }
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+Result<Writer> Writer::create(const std::filesystem::path& path, std::optional<mode_t> mode)
+{
+    const auto folder = path.parent_path();
     std::string temp = (folder / (temporaryPrefix(path) + std::string(temporarySuffixLength, 'X'))).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return Error::posix(errno, "create " + temp);
-    auto fail = [&](const std::string& what) {
-        int code = errno;
+    Writer writer(path, std::move(temp), fd);
+    if (::fchmod(fd, mode.value_or(newFileMode())) != 0)
+        return Error::posix(errno, "chmod " + writer.temporary);
+    return writer;
+}
+
+Writer::Writer(Writer&& other) noexcept
+    : path(std::move(other.path)), temporary(std::move(other.temporary)), fd(other.fd), failure(other.failure)
+{
+    other.fd = -1;
+}
+
+Writer::~Writer()
+{
+    if (fd >= 0) {
         ::close(fd);
-        ::unlink(temp.c_str());
-        return Error::posix(code, what);
+        ::unlink(temporary.c_str());
+    }
+}
+
+int Writer::append(std::string_view bytes)
+{
+    if (!failure && fd >= 0)
+        failure = writeAll(fd, bytes);
+    return failure;
+}
+
+std::optional<Error> Writer::commit()
+{
+    if (fd < 0)
+        return Error::posix(EBADF, "write " + temporary);
+    // `code` is an errno value taken right after the failed call.
+    auto fail = [&](int code, std::string_view step, const std::string& name) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        ::unlink(temporary.c_str());
+        return Error::posix(code, std::string(step) + " " + name);
     };
-    if (::fchmod(fd, mode) != 0)
-        return fail("chmod " + temp);
-    if (int error = writeAll(fd, bytes)) {
-        errno = error;
-        return fail("write " + temp);
-    }
+    if (failure)
+        return fail(failure, "write", temporary);
     if (::fsync(fd) != 0)
-        return fail("fsync " + temp);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        return Error::posix(code, "close " + temp);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        return Error::posix(code, "rename " + path.string());
-    }
+        return fail(errno, "fsync", temporary);
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    fd = -1;
+    if (closed)
+        return fail(closed, "close", temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(errno, "rename", path.string());
     // Make the rename itself durable.
+    const auto folder = path.parent_path();
     int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
     return std::nullopt;
+}
+
+std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+{
+    if (auto error = makeFolders(path.parent_path()))
+        return error;
+    auto writer = Writer::create(path, mode);
+    if (!writer)
+        return writer.error();
+    Writer file = std::move(writer).value();
+    file.append(bytes);
+    return file.commit();
 }
 
 void removeAbandonedTemporaries(const std::filesystem::path& path)

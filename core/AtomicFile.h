@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "core/Error.h"
+#include "core/Result.h"
 
 namespace tarnivo::AtomicFile {
 
@@ -33,9 +34,37 @@ std::filesystem::path linkTarget(const std::filesystem::path& path);
 // Makes `folder` and its missing parents, each 0700.
 std::optional<Error> makeFolders(const std::filesystem::path& folder);
 
+// A file written in pieces in a temporary file beside `path`, which takes the name `path` only at
+// commit(): until then (and for good when a write fails) `path` keeps what it held, and a writer
+// dropped without commit() removes its temporary file.
+class Writer {
+  public:
+    // The temporary file, with `mode`; none means what a new file gets (0666 less the umask). The folder
+    // must exist.
+    static Result<Writer> create(const std::filesystem::path& path, std::optional<mode_t> mode);
+    Writer(Writer&& other) noexcept;
+    Writer& operator=(Writer&&) = delete;
+    ~Writer();
+
+    // Appends every byte; 0, or the error number of the first failed write (later appends do nothing).
+    int append(std::string_view bytes);
+    // fsync, close, rename onto `path`, fsync of the folder; absent on success. The first failure of an
+    // append or of these steps is the error, and the temporary file is removed.
+    std::optional<Error> commit();
+
+  private:
+    Writer(std::filesystem::path path, std::string temporary, int fd)
+        : path(std::move(path)), temporary(std::move(temporary)), fd(fd)
+    {
+    }
+    std::filesystem::path path;
+    std::string temporary;
+    int fd = -1;
+    int failure = 0;
+};
+
 // Replaces `path` with `bytes` so that readers see either the old or the new content, never a part:
-// a temporary file beside it, fsync, rename, fsync of the folder. Missing folders are made 0700.
-// Absent on success.
+// a Writer. Missing folders are made 0700. Absent on success.
 std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
 // Removes the temporary files that write() of `path` left behind when its process died before the

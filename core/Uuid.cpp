@@ -2,29 +2,24 @@
 
 #include "core/StringUtils.h"
 
-#include <mutex>
-#include <random>
+#include <cerrno>
+#include <system_error>
+#include <sys/random.h>
 
 namespace tarnivo {
 
 Uuid Uuid::random()
 {
-    // One generator seeded from the system's entropy source; guarded because identifiers are made on any
-    // thread.
-    static std::mutex mutex;
-    static std::mt19937_64 generator = [] {
-        std::random_device rd;
-        std::seed_seq seed{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
-        return std::mt19937_64(seed);
-    }();
+    // Straight from the kernel for each identifier: no generator state in the process, so a forked child
+    // never draws its parent's identifiers.
     Uuid u;
-    {
-        std::lock_guard lock(mutex);
-        for (std::size_t i = 0; i < u.bytes_.size(); i += 8) {
-            const std::uint64_t v = generator();
-            for (std::size_t j = 0; j < 8; ++j)
-                u.bytes_[i + j] = static_cast<std::uint8_t>(v >> (8 * j));
-        }
+    std::size_t filled = 0;
+    while (filled < u.bytes_.size()) {
+        const ssize_t n = ::getrandom(u.bytes_.data() + filled, u.bytes_.size() - filled, 0);
+        if (n > 0)
+            filled += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "getrandom");
     }
     u.bytes_[6] = static_cast<std::uint8_t>((u.bytes_[6] & 0x0F) | 0x40);
     u.bytes_[8] = static_cast<std::uint8_t>((u.bytes_[8] & 0x3F) | 0x80);

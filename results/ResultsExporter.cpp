@@ -1,14 +1,14 @@
 #include "results/ResultsExporter.h"
 
+#include "core/AtomicFile.h"
 #include "core/MainQueue.h"
 #include "core/StringUtils.h"
-#include "core/WriteAll.h"
-#include "platform/fs/FileBytes.h"
 #include "platform/fs/PathText.h"
 #include "query/DAZDateFormatter.h"
 
 #include <cerrno>
-#include <unistd.h>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -40,42 +40,54 @@ std::string joined(ResultsExporter::Format format, const std::array<std::string,
     return line + "\n";
 }
 
-// The file's descriptor with a buffer: lines go out as they are made, never the whole file at once.
+// The file's writer with a buffer: lines go out as they are made, never the whole file at once.
 class LineWriter {
   public:
-    explicit LineWriter(int fd) : fd(fd) {}
-    ~LineWriter()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    explicit LineWriter(AtomicFile::Writer file) : file(std::move(file)) {}
     void write(const std::string& line)
     {
         buffer += line;
         if (buffer.size() >= 64 * 1024)
             flush();
     }
-    // The first error of a write or of closing, as an errno value; 0 when every byte reached the file.
-    int finish()
+    // Absent when every byte reached the file and it took the output's name.
+    std::optional<Error> finish()
     {
         flush();
-        if (::close(fd) != 0 && !error)
-            error = errno;
-        fd = -1;
-        return error;
+        return file.commit();
     }
 
   private:
     void flush()
     {
-        if (!error)
-            error = writeAll(fd, buffer);
+        file.append(buffer);
         buffer.clear();
     }
-    int fd;
-    int error = 0;
+    AtomicFile::Writer file;
     std::string buffer;
 };
+
+// Where the rows go, and with which permission bits: a link's target (the link stays), an existing
+// file's own bits kept. Anything but a regular file is refused before it is opened, so no FIFO blocks.
+struct ExportTarget {
+    std::filesystem::path path;
+    std::optional<mode_t> mode; // none for a new file
+};
+
+Result<ExportTarget> exportTarget(const std::string& output)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::weakly_canonical(output, error);
+    if (error)
+        path = output;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? Result<ExportTarget>(ExportTarget{path, std::nullopt})
+                               : Result<ExportTarget>(Error::posix(errno, output));
+    if (!S_ISREG(st.st_mode))
+        return Error{"POSIX", EINVAL, output + ": not a regular file"};
+    return ExportTarget{path, st.st_mode & 07777};
+}
 
 } // namespace
 
@@ -178,16 +190,21 @@ std::string ResultsExporter::rowLine(Format format, const UINode& node, const DA
 std::optional<Error> ResultsExporter::exportResults(Format format, const std::vector<UINode::Ptr>& results,
                                                     const std::string& output)
 {
-    auto file = RegularFile::replace(output);
+    // Written beside the output and put in its place only when whole: a failure (a full disk) leaves
+    // an earlier file of that name as it was, and no part of the new one.
+    const auto target = exportTarget(output);
+    if (!target)
+        return target.error();
+    auto file = AtomicFile::Writer::create(target->path, target->mode);
     if (!file)
         return file.error();
-    LineWriter writer(std::move(file).value().release());
+    LineWriter writer(std::move(file).value());
     const DAZDateFormatter dates(DateFormatStyle::shortStyle, DateFormatStyle::shortStyle);
     writer.write(headerLine(format));
     for (const auto& node : results)
         writer.write(rowLine(format, *node, dates));
-    if (const int error = writer.finish())
-        return Error::posix(error, "write " + output);
+    if (const auto error = writer.finish())
+        return Error::posix(error->code, "write " + output);
     return std::nullopt;
 }
 

@@ -45,7 +45,7 @@ void ArchiveBrowsers::registerAll()
                  return Error{"Archive", 0, "no reader for " + archive};
              const auto base = folder == ContainerExtractionFolder::open ? ArchiveTempFiles::openDirectory()
                                                                          : ArchiveTempFiles::previewDirectory();
-             const auto file = ArchiveTempFiles::extractMember(base, *reader, archive, entryPath, progress);
+             const auto file = ArchiveTempFiles::keptMember(base, *reader, archive, entryPath, progress);
              if (!file)
                  return file.error();
              return file->string();

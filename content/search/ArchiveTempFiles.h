@@ -34,6 +34,14 @@ Result<std::filesystem::path> extractMember(const Result<std::filesystem::path>&
                                             const std::filesystem::path& archive, const std::string& memberPath,
                                             const ContentProgress& progress);
 
+// The member for opening or previewing, in `base`: the copy made before when neither the archive nor
+// that copy changed since, so that opening one member again and again keeps one copy; else a new
+// extractMember copy, which replaces the one made before unless that was changed since (then it is the
+// user's, and stays).
+Result<std::filesystem::path> keptMember(const Result<std::filesystem::path>& base, const ContentExtractor& extractor,
+                                         const std::filesystem::path& archive, const std::string& memberPath,
+                                         const ContentProgress& progress);
+
 // Removes the three folders with their contents, failures ignored (at quit).
 void removeAll();
 

@@ -159,7 +159,12 @@ void removeAbandonedCopies(const std::filesystem::path& to)
          it.increment(error)) {
         const auto& path = it->path();
         const std::string name = path.filename().string();
-        if (!name.starts_with(prefix) || !Uuid::fromString(std::string_view(name).substr(prefix.size())))
+        if (!name.starts_with(prefix))
+            continue;
+        // Only the names partialName() makes: the identifier in lower case.
+        const std::string_view unique = std::string_view(name).substr(prefix.size());
+        const auto id = Uuid::fromString(unique);
+        if (!id || id->toString() != unique)
             continue;
         const Descriptor partial{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
         struct stat info {};

@@ -72,7 +72,7 @@ void onSpawningThread(const std::function<void()>& work)
 } // namespace
 
 Result<ChildProcess> ChildProcess::spawn(const std::filesystem::path& program, std::vector<std::string> arguments,
-                                         const std::vector<int>& inherited)
+                                         const std::vector<int>& inherited, std::optional<int> output)
 {
     // Move the descriptors out of the way first, so that placing one at 3.. can't overwrite another.
     std::vector<int> high;
@@ -80,7 +80,10 @@ Result<ChildProcess> ChildProcess::spawn(const std::filesystem::path& program, s
         for (int fd : high)
             ::close(fd);
     };
-    for (int fd : inherited) {
+    std::vector<int> moved = inherited;
+    if (output)
+        moved.push_back(*output); // the last of the copies, put at 1 below
+    for (int fd : moved) {
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 100);
         if (copy < 0) {
             const int e = errno;
@@ -91,9 +94,13 @@ Result<ChildProcess> ChildProcess::spawn(const std::filesystem::path& program, s
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (std::size_t i = 0; i < high.size(); ++i)
+    for (std::size_t i = 0; i < inherited.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, high[i], static_cast<int>(3 + i));
-    posix_spawn_file_actions_addclosefrom_np(&actions, static_cast<int>(3 + high.size()));
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, high.back(), STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, static_cast<int>(3 + inherited.size()));
     std::vector<char*> argv;
     std::string programText = program.string();
     argv.push_back(programText.data());

@@ -18,8 +18,9 @@ namespace tarnivo {
 // with the process, not with whichever worker thread happened to start it.
 class ChildProcess {
   public:
+    // `output`, when given, becomes its standard output, and its standard error goes to /dev/null.
     static Result<ChildProcess> spawn(const std::filesystem::path& program, std::vector<std::string> arguments,
-                                      const std::vector<int>& inherited);
+                                      const std::vector<int>& inherited, std::optional<int> output = std::nullopt);
     ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     // Reaps the child, killing it first if it still runs.

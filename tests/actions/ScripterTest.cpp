@@ -123,6 +123,19 @@ TEST_F(ScripterTest, OutputOfAMebibyteAndFailuresReachTheUser)
     EXPECT_TRUE(logged.empty());
 }
 
+// A run over files and folders counts the files and ends well, whatever comes last.
+TEST_F(ScripterTest, TheLineCountingSampleCountsFilesAndPassesOverFolders)
+{
+    const fs::path sample = folder.path / "Count Lines.shell";
+    fs::copy_file(fs::path(TARNIVO_SAMPLE_SCRIPTS) / "Count Lines.shell", sample);
+    std::ofstream(work.path / "two.txt") << "one\ntwo\n";
+    fs::create_directory(work.path / "folder");
+    run(sample, {(work.path / "two.txt").string(), (work.path / "folder").string()});
+    EXPECT_TRUE(shown.empty()) << shown.front().message;
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("2 2 8 " + (work.path / "two.txt").string()), std::string::npos) << logged[0];
+}
+
 TEST_F(ScripterTest, APairedDeviceRunsOnlyRemoteScriptsOfTheFolder)
 {
     const std::string marker = (work.path / "ran").string();

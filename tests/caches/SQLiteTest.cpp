@@ -141,6 +141,8 @@ TEST_F(FieldStoreTest, RewritingKeepsOneRowAndTextComesFirst)
     db.ignoreUniqueConstraintErrors = true;
     db.write(std::string("second"), "f", "k");
     EXPECT_EQ(db.read<std::string>("f", "k"), "second");
+    // An overwrite is a normal write: no error reaches the handler (or the log).
+    EXPECT_TRUE(handled.empty()) << handled.front().message;
 }
 
 TEST_F(FieldStoreTest, FailedWriteIsReported)

@@ -12,6 +12,12 @@
 namespace tarnivo {
 namespace {
 
+// A small real document kept in tests/content/documents.
+std::filesystem::path documentFixture(const std::string& name)
+{
+    return std::filesystem::path(TARNIVO_CONTENT_DOCUMENTS) / name;
+}
+
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -39,6 +45,9 @@ TEST(Scrivlet, ImporterChoiceForEveryRule)
         {"letter.rtf", "{\\rtf1 rich}", false, true, true, true},
         {"report.docx", test::docxWithParagraphs("<w:p><w:r><w:t>docx</w:t></w:r></w:p>"), false, true, true, true},
         {"essay.odt", test::odtWithBody("<text:p>odt</text:p>"), false, true, true, true},
+        {"memo.doc", test::readFile(documentFixture("words.doc")), false, true, true, true},
+        // A Word name on what no reader takes: it has an importer, which gives no text.
+        {"junk.doc", "not a document", false, true, false, false},
         // A precompiled header conforms to plain text but is read only raw.
         {"prefix.pch", "header bytes", false, false, false, true},
         // Web archives get no importer.
@@ -63,6 +72,45 @@ TEST(Scrivlet, ImporterChoiceForEveryRule)
     // An empty file read raw yields nothing at all.
     test::writeFile(folder.path / "empty.txt", "");
     EXPECT_FALSE(engine.importFileText(folder.path / "empty.txt", false, Scrivlet::noLimit, false));
+}
+
+// Word 97–2003 documents and RTFD folders are read as the other rich-text documents are, their length
+// limit included.
+TEST(Scrivlet, WordDocumentsAndRTFDFoldersGiveTheirText)
+{
+    test::TempFolder folder;
+    std::filesystem::copy_file(documentFixture("words.doc"), folder.path / "memo.doc");
+    const auto rtfd = folder.path / "notes.rtfd";
+    std::filesystem::create_directory(rtfd);
+    test::writeFile(rtfd / "TXT.rtf", "{\\rtf1\\ansi Folder \\u233? text\\par}");
+    const struct {
+        std::filesystem::path file;
+        std::int64_t maxLength;
+        std::string text;
+    } cases[] = {
+        {folder.path / "memo.doc", Scrivlet::noLimit, "Word words caf\u00E9 notes\nSecond paragraph"},
+        {folder.path / "memo.doc", 4, "Word"},
+        {rtfd, Scrivlet::noLimit, "Folder \u00E9 text"},
+        {rtfd, 6, "Folder"},
+    };
+    Scrivlet engine;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(engine.canScrivletFrom(c.file, false)) << c.file;
+        const auto result = engine.importFileText(c.file, false, c.maxLength, false);
+        ASSERT_TRUE(result && result->text && result->text->size() == 1u) << c.file;
+        std::string text = result->text->at(0).text;
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        EXPECT_EQ(text, c.text) << c.file;
+    }
+    EXPECT_TRUE(engine.canScrivletFromName("memo.DOC", false));
+    // A damaged document fails its reader and gives no text.
+    test::writeFile(folder.path / "damaged.doc",
+                    test::readFile(folder.path / "memo.doc").substr(0, 3000) + std::string(500, '\xFF'));
+    EXPECT_FALSE(engine.importFileText(folder.path / "damaged.doc", false, Scrivlet::noLimit, false));
+    // An RTFD folder without its text gives none.
+    std::filesystem::remove(rtfd / "TXT.rtf");
+    EXPECT_FALSE(engine.importFileText(rtfd, false, Scrivlet::noLimit, false));
 }
 
 TEST(Scrivlet, RecognisesPicturesAndPairsPDFPages)

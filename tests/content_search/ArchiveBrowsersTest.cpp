@@ -1,6 +1,7 @@
 #include "content/search/ArchiveBrowsers.h"
 
 #include "content/search/ArchiveTempFiles.h"
+#include "core/StringUtils.h"
 #include "platform/types/TypeRegistry.h"
 #include "tests/content/ContentFixtures.h"
 #include "tests/content_search/ArchiveFixtures.h"
@@ -120,7 +121,7 @@ TEST(ArchiveBrowsers, ReadableZipAndTarArchivesGiveBrowsers)
     EXPECT_EQ(ContainerBrowsers::browsableContentTypes(), types);
 }
 
-TEST(ArchiveBrowsers, MembersTakenOutGoToAFreshPrivateFolderEachTime)
+TEST(ArchiveBrowsers, AMemberTakenOutAgainKeepsOnePrivateCopy)
 {
     test::ScopedXdg xdg;
     ArchiveBrowsers::registerAll();
@@ -133,20 +134,42 @@ TEST(ArchiveBrowsers, MembersTakenOutGoToAFreshPrivateFolderEachTime)
         std::error_code ignored;
         return std::distance(std::filesystem::directory_iterator(base, ignored), std::filesystem::directory_iterator());
     };
+    const auto preview = [&] {
+        return ContainerBrowsers::extractToTemporaryFolder(zip.string(), "docs/readme.txt",
+                                                           ContainerExtractionFolder::preview);
+    };
 
-    const auto first = ContainerBrowsers::extractToTemporaryFolder(zip.string(), "docs/readme.txt",
-                                                                   ContainerExtractionFolder::preview);
-    const auto second = ContainerBrowsers::extractToTemporaryFolder(zip.string(), "docs/readme.txt",
-                                                                    ContainerExtractionFolder::preview);
-    ASSERT_TRUE(first && second);
-    for (const std::filesystem::path file : {*first, *second}) {
-        EXPECT_EQ(file.filename(), "readme.txt");
-        EXPECT_EQ(file.parent_path().parent_path(), previews);
-        EXPECT_EQ(test::readFile(file), "hello");
-        EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all);
+    const auto first = preview();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(std::filesystem::path(*first).filename(), "readme.txt");
+    EXPECT_EQ(std::filesystem::path(*first).parent_path().parent_path(), previews);
+    EXPECT_EQ(std::filesystem::status(std::filesystem::path(*first).parent_path()).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    for (int again = 0; again < 3; ++again) {
+        const auto same = preview();
+        ASSERT_TRUE(same);
+        EXPECT_EQ(*same, *first);
     }
-    EXPECT_NE(*first, *second);
+    EXPECT_EQ(subfolders(previews), 1);
+
+    // A changed archive gives a new copy in place of the old one.
+    test::writeFile(zip, test::zipWith({{"docs/readme.txt", "hello again"}, {"../up.txt", "x"}}));
+    const auto second = preview();
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+    EXPECT_EQ(test::readFile(*second), "hello again");
+    EXPECT_EQ(subfolders(previews), 1);
+
+    // A copy that was changed since is the user's: it stays, and the member comes out afresh.
+    test::writeFile(*second, "my notes");
+    const auto third = preview();
+    ASSERT_TRUE(third);
+    EXPECT_NE(*third, *second);
+    EXPECT_EQ(test::readFile(*third), "hello again");
+    EXPECT_EQ(test::readFile(*second), "my notes");
+    EXPECT_EQ(subfolders(previews), 2);
+
     // A member that escapes keeps only its last name component.
     const auto up = ContainerBrowsers::extractToTemporaryFolder(zip.string(), "../up.txt", ContainerExtractionFolder::open);
     ASSERT_TRUE(up);
@@ -159,6 +182,31 @@ TEST(ArchiveBrowsers, MembersTakenOutGoToAFreshPrivateFolderEachTime)
     EXPECT_FALSE(ContainerBrowsers::extractToTemporaryFolder((folder.path / "notes.txt").string(), "a",
                                                              ContainerExtractionFolder::preview));
     EXPECT_EQ(subfolders(previews), 2);
+}
+
+TEST(ArchiveBrowsers, AMemberNameBecomesOneWholeFileName)
+{
+    std::string e;
+    for (int i = 0; i < 150; ++i)
+        e += "\xC3\xA9"; // 300 bytes
+    const struct {
+        std::string memberPath;
+        std::string expected;
+    } cases[] = {
+        {"docs/readme.txt", "readme.txt"},
+        {"docs\\win.txt", "win.txt"},
+        {"folder/", "folder"},
+        {"a/../", "member"},
+        {"tab\there.txt", "tabhere.txt"},
+        {std::string(300, 'a') + ".txt", std::string(251, 'a') + ".txt"},
+        {e + ".txt", e.substr(50) + ".txt"}, // 255 bytes would begin inside a character
+    };
+    for (const auto& c : cases) {
+        const std::string name = ArchiveTempFiles::safeMemberFileName(c.memberPath);
+        EXPECT_EQ(name, c.expected) << c.memberPath;
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(isUTF8(name)) << c.memberPath;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/fs/DarwinCopyFile.h"
+#include "core/Uuid.h"
 #include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
 
@@ -140,6 +141,8 @@ TEST(DarwinCopyFileTest, APartialCopyWhoseCopierDiedGoesWithTheNextCopyToTheSame
     const std::string abandonedBytes = abandoned.begin()->second;
     EXPECT_FALSE(abandonedBytes.empty());
     put(temp.path / ".dst.copying-by hand", "by hand");
+    const std::string usersOwn = ".dst.copying-" + Uuid::random().toUpperString();
+    put(temp.path / usersOwn, "the user's");
 
     // A copy held at its first report: its own partial file stays through another copy's sweep.
     std::promise<void> started, release;
@@ -161,7 +164,7 @@ TEST(DarwinCopyFileTest, APartialCopyWhoseCopierDiedGoesWithTheNextCopyToTheSame
     });
     ASSERT_EQ(started.get_future().wait_for(test::safetyLimit), std::future_status::ready);
     const auto whileRunning = partialCopies(temp.path);
-    EXPECT_EQ(whileRunning.size(), 2u);
+    EXPECT_EQ(whileRunning.size(), 3u);
     for (const auto& [name, bytes] : whileRunning)
         EXPECT_NE(bytes, abandonedBytes) << "the dead copier's partial file is still there";
     DarwinCopyFile().copyItem(temp.path / "src", destination);
@@ -169,7 +172,7 @@ TEST(DarwinCopyFileTest, APartialCopyWhoseCopierDiedGoesWithTheNextCopyToTheSame
     release.set_value();
     running.join();
     EXPECT_EQ(partialCopies(temp.path),
-              (std::map<std::string, std::string>{{".dst.copying-by hand", "by hand"}}));
+              (std::map<std::string, std::string>{{".dst.copying-by hand", "by hand"}, {usersOwn, "the user's"}}));
     EXPECT_EQ(contents(destination), contents(temp.path / "src"));
 }
 

@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "tests/core/TempFolder.h"
+#include "tests/platform_fs/TempTree.h"
 
 using namespace tarnivo;
 namespace fs = std::filesystem;
@@ -40,14 +44,40 @@ TEST(FileRemoval, ErrorsNameThePath)
     EXPECT_EQ(missing->code, ENOENT);
     EXPECT_NE(missing->message.find("missing"), std::string::npos);
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may change every folder";
-    fs::create_directories(tree.path / "locked" / "inner");
-    std::ofstream(tree.path / "locked" / "inner" / "f") << "x";
-    fs::permissions(tree.path / "locked" / "inner", fs::perms::owner_read | fs::perms::owner_exec,
-                    fs::perm_options::replace);
-    const auto denied = removeItem((tree.path / "locked").string());
-    fs::permissions(tree.path / "locked" / "inner", fs::perms::owner_all, fs::perm_options::replace);
-    ASSERT_TRUE(denied);
-    EXPECT_EQ(denied->code, EACCES);
+    // Permission bits stop no removal by root: the locked half runs in a child that has dropped to an
+    // unprivileged user, in a folder of its own.
+    fs::permissions(tree.path, fs::perms::all, fs::perm_options::replace);
+    const std::string root = tree.path.string();
+    constexpr int outOfReach = 200, notDenied = 201;
+    const auto status = tarnivo::testing::runUnprivileged([&] {
+        const fs::path mine = fs::path(root) / "mine";
+        std::error_code error;
+        if (!fs::create_directories(mine / "locked" / "inner", error))
+            return outOfReach;
+        std::ofstream(mine / "locked" / "inner" / "f") << "x";
+        fs::permissions(mine / "locked" / "inner", fs::perms::owner_read | fs::perms::owner_exec,
+                        fs::perm_options::replace);
+        const auto denied = removeItem((mine / "locked").string());
+        fs::permissions(mine / "locked" / "inner", fs::perms::owner_all, fs::perm_options::replace);
+        if (!denied || denied->message.find("inner") == std::string::npos)
+            return notDenied;
+        return denied->code;
+    });
+    if (!status)
+        GTEST_SKIP() << "cannot drop privileges here";
+    if (*status == outOfReach)
+        GTEST_SKIP() << "the temporary folder is closed to other users";
+    EXPECT_EQ(*status, EACCES);
+}
+
+TEST(FileRemoval, ACrashedUnprivilegedChildFailsTheTest)
+{
+    std::optional<int> status;
+    EXPECT_NONFATAL_FAILURE(status = tarnivo::testing::runUnprivileged([] {
+                                ::kill(::getpid(), SIGKILL);
+                                return 0;
+                            }),
+                            "died of signal");
+    ASSERT_TRUE(status) << "a crash passed as a skip";
+    EXPECT_EQ(*status, tarnivo::testing::diedOfSignal(SIGKILL));
 }

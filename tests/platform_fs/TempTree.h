@@ -139,8 +139,13 @@ class TempTree {
 
 namespace tarnivo::testing {
 
+// The status runUnprivileged gives for a child that died of signal `number`: beyond every exit status,
+// so that it matches no answer a test expects and the test fails.
+constexpr int diedOfSignal(int number) { return 256 + number; }
+
 // Runs `body` in a forked child as the unprivileged user 65534 and gives its exit status, so that
-// permission bits take effect even when the tests run as root. None when privileges can't be dropped.
+// permission bits take effect even when the tests run as root. None (the test skips) only when
+// privileges can't be dropped; a child that crashed gives diedOfSignal() of its signal.
 inline std::optional<int> runUnprivileged(const std::function<int()>& body)
 {
     constexpr int cannotDrop = 254;
@@ -151,8 +156,15 @@ inline std::optional<int> runUnprivileged(const std::function<int()>& body)
         ::_exit(body());
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) == cannotDrop)
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "the child could not be started or awaited";
+        return diedOfSignal(0);
+    }
+    if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the child died of signal " << WTERMSIG(status);
+        return diedOfSignal(WTERMSIG(status));
+    }
+    if (WEXITSTATUS(status) == cannotDrop)
         return std::nullopt;
     return WEXITSTATUS(status);
 }

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <set>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/StringUtils.h"
 #include "tests/platform_fs/TempTree.h"
@@ -37,6 +42,22 @@ class ResultsExporterTest : public ::testing::Test {
         const auto path = (folder.path / "out").string();
         EXPECT_EQ(ResultsExporter::exportResults(format, rows, path), std::nullopt);
         return read(path);
+    }
+
+    std::vector<UINode::Ptr> rows(int count)
+    {
+        std::vector<UINode::Ptr> made;
+        for (int i = 0; i < count; ++i)
+            made.push_back(node("/data/a-rather-long-file-name-" + std::to_string(i) + ".txt", 1, "2026-03-10 09:05",
+                                "2026-03-10 09:05"));
+        return made;
+    }
+    static std::set<std::string> names(const std::filesystem::path& in)
+    {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(in))
+            found.insert(entry.path().filename().string());
+        return found;
     }
 
     tarnivo::testing::DateEnvironment dates{"de_DE", "Europe/Berlin", "2026-03-10 12:00"};
@@ -103,6 +124,42 @@ TEST_F(ResultsExporterTest, CsvFields)
         EXPECT_EQ(ResultsExporter::csvField(c.value), c.field) << c.value;
 }
 
+// A write that fails part way (here the file size limit, as a full disk would) leaves the earlier
+// export whole and nothing beside it; a link to the export stays a link, and the file keeps its mode.
+TEST_F(ResultsExporterTest, AnExportTakesTheNameOnlyWhenWhole)
+{
+    const auto out = folder.path / "out.csv";
+    ASSERT_EQ(ResultsExporter::exportResults(Format::csv, rows(2), out.string()), std::nullopt);
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+    const std::string earlier = read(out.string());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        const auto error = ResultsExporter::exportResults(Format::csv, rows(200), out.string());
+        ::_exit(!error ? 1 : error->code == EFBIG ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the export reported success, 2: another error";
+    EXPECT_TRUE(read(out.string()) == earlier) << "the earlier export now holds " << read(out.string()).size()
+                                              << " bytes, not " << earlier.size();
+    EXPECT_EQ(names(folder.path), std::set<std::string>{"out.csv"});
+
+    const auto link = folder.path / "link.csv";
+    std::filesystem::create_symlink(out, link);
+    ASSERT_EQ(ResultsExporter::exportResults(Format::csv, rows(3), link.string()), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read(out.string()), exported(Format::csv, rows(3)));
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(ResultsExporterTest, FailuresReachTheCompletion)
 {
     const auto missingFolder = (folder.path / "none" / "out.csv").string();
@@ -110,17 +167,19 @@ TEST_F(ResultsExporterTest, FailuresReachTheCompletion)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "POSIX");
     EXPECT_EQ(error->code, ENOENT);
-    // A full disk is an error too, not a success.
+    // A full disk is an error too, not a success, and the export made there before stays whole.
     std::filesystem::create_directory(folder.path / "small");
     tarnivo::testing::TmpfsMount small((folder.path / "small").string(), "size=64k");
     if (small.mounted) {
-        std::vector<UINode::Ptr> many;
-        for (int i = 0; i < 2000; ++i)
-            many.push_back(node("/data/a-rather-long-file-name-" + std::to_string(i) + ".txt", 1, "2026-03-10 09:05",
-                                "2026-03-10 09:05"));
-        const auto full = ResultsExporter::exportResults(Format::csv, many, (folder.path / "small/out.csv").string());
+        const auto out = (folder.path / "small/out.csv").string();
+        ASSERT_EQ(ResultsExporter::exportResults(Format::csv, rows(150), out), std::nullopt);
+        const std::string earlier = read(out);
+        const auto full = ResultsExporter::exportResults(Format::csv, rows(2000), out);
         ASSERT_TRUE(full);
         EXPECT_EQ(full->code, ENOSPC);
+        EXPECT_TRUE(read(out) == earlier) << "the earlier export now holds " << read(out).size() << " bytes, not "
+                                          << earlier.size();
+        EXPECT_EQ(names(folder.path / "small"), std::set<std::string>{"out.csv"});
     }
     // Only a regular file is written: a FIFO or a device is refused at once, nothing opens it.
     const auto fifo = folder.path / "fifo";
