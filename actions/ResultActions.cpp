@@ -120,6 +120,33 @@ ResultActions::ItemState ResultActions::validate(const MenuItem& item, const std
     const auto nodes = targets();
     const auto disabled = [&] { return ItemState{false, title}; };
     const auto enabled = [&](std::string shown) { return ItemState{true, std::move(shown)}; };
+    // The items that name what they act on: hidden while there is no name to show (nothing to act on,
+    // no extension, no folder), greyed with the name when it is ignored or a favourite already.
+    const auto named = [&](bool canAct, const std::string& name) {
+        return ItemState{canAct, fillPlaceholder(item.title, name)};
+    };
+    const auto hidden = [&] { return ItemState{false, item.title, false}; };
+    if (item.action == Action::ignoreFolder) {
+        if (nodes.empty())
+            return hidden();
+        return named(!IgnoreItems(defaults()).contains(nodes[0]->fileURL),
+                     shortened(fs::path(nodes[0]->fileURL).filename().string(), 64));
+    }
+    if (item.action == Action::ignoreExtension) {
+        const std::string extension = nodes.empty() ? std::string{} : extensionOf(nodes[0]->fileURL);
+        if (extension.empty())
+            return hidden();
+        return named(!IgnoreItems(defaults()).containsExtension(extension), extension);
+    }
+    if (item.action == Action::addToFavorites) {
+        if (nodes.empty())
+            return hidden();
+        const std::string& path = nodes[0]->fileURL;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return hidden();
+        return named(!isFavorite(FavoriteFolders(std::as_const(defaults())), path), fs::path(path).filename().string());
+    }
     if (item.tag == tagOpenInWindow)
         return {std::any_of(nodes.begin(), nodes.end(),
                             [](const auto& node) { return node->kind() == UINode::Kind::folder; }),
@@ -140,29 +167,6 @@ ResultActions::ItemState ResultActions::validate(const MenuItem& item, const std
         return {nodes.size() == 1 && !nodes[0]->container && ContainerBrowsers::canBrowse(nodes[0]->fileURL), title};
     if (item.tag == tagStopSearch)
         return {environment.searchInProgress && environment.searchInProgress(), title};
-    if (item.action == Action::ignoreFolder) {
-        if (nodes.empty() || IgnoreItems(defaults()).contains(nodes[0]->fileURL))
-            return {false, item.title};
-        return enabled(fillPlaceholder(item.title, shortened(fs::path(nodes[0]->fileURL).filename().string(), 64)));
-    }
-    if (item.action == Action::ignoreExtension) {
-        const std::string extension = nodes.empty() ? std::string{} : extensionOf(nodes[0]->fileURL);
-        if (extension.empty() || IgnoreItems(defaults()).containsExtension(extension))
-            return {false, item.title};
-        return enabled(fillPlaceholder(item.title, extension));
-    }
-    if (item.action == Action::addToFavorites) {
-        if (nodes.empty())
-            return {false, item.title};
-        const std::string& path = nodes[0]->fileURL;
-        struct stat st {};
-        const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (!folder)
-            return {false, item.title, false};
-        if (isFavorite(FavoriteFolders(std::as_const(defaults())), path))
-            return {false, item.title};
-        return enabled(fillPlaceholder(item.title, fs::path(path).filename().string()));
-    }
     if (item.tag == tagCopyItems)
         return enabled(nodes.size() < 2 ? "Copy Item" : "Copy " + std::to_string(nodes.size()) + " Items");
     return enabled(title);

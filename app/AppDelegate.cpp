@@ -163,6 +163,17 @@ void AppDelegate::applicationDidFinishLaunching()
             Alert::runModal(*alert);
         });
 
+        Workspace::setNoFileManagerHandler([openFolder = environment.browserWindows.openFolder](
+                                               const std::filesystem::path& folder) {
+            const std::string name = folder.filename().empty() ? folder.string() : folder.filename().string();
+            auto alert = Alert::alert("No file manager is installed that can show \u201c" + name + "\u201d.",
+                                      "Show in Tarnivo Window", "Cancel", std::nullopt,
+                                      "Tarnivo can show the folder in a window of its own.");
+            alert->setIcon(QMessageBox::Critical);
+            if (Alert::runModal(*alert) == Alert::Response::first)
+                openFolder(folder.string());
+        });
+
         MailSearchDataSource::setNoMailAccessAlert([this] { showNoMailAccessAlert(); });
 
         auto& entryPoints = EntryPoints::shared();

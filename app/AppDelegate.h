@@ -52,6 +52,8 @@ struct BrowserWindowAccess {
     std::function<void()> closeOpenWindows = [] {};
     // The File menu's New Disks Window and the Window menu's Disk Activity.
     std::function<void()> openDisksWindow = [] {};
+    // A folder in a window of the program's own (where no file manager can show it).
+    std::function<void(const std::string& folder)> openFolder = [](const std::string&) {};
     std::function<void()> showDiskActivity = [] {};
 };
 

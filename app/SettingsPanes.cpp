@@ -56,7 +56,7 @@ Pane general()
              picker(history, "History items", "historyMaxCount", historyChoices, 20, Announce::nothing,
                     "historyEnabled"),
              picker(history, "Recent items", "recentItemsMaxCount", historyChoices, 10, Announce::nothing),
-             toggle("Network", "Allow Network Searches from Tarnivo on iOS", "allowNetworkSearches", false,
+             toggle("Network", "Allow Network Searches from Paired Devices", "allowNetworkSearches", false,
                     Announce::networkSearches)},
             {}};
 }

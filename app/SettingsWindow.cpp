@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -36,10 +37,15 @@
 #include "core/GCDAdditions.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
+#include "core/ui/Images.h"
 #include "core/ui/WindowFrame.h"
+#include "network/peer/NetworkRequestKeys.h"
+#include "network/peer/TarnivoNetworking.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/LabelTagManager.h"
+#include "platform/types/TypeRegistry.h"
 #include "query/FavoriteFolders.h"
+#include "results/ui/QtIconSource.h"
 #include "search/IgnoreItems.h"
 #include "shell/ui/CompanionLoginItem.h"
 #include "window/ui/FolderChooser.h"
@@ -50,6 +56,15 @@ namespace {
 
 SettingsWindow* openWindow = nullptr;
 int lastSelectedSettingsRow = 0;
+
+// The desktop's icon of a type identifier, by its MIME type.
+QIcon typeIcon(const std::string& identifier)
+{
+    const auto declaration = TypeRegistry::shared().declaration(identifier);
+    const std::string mimeType = declaration && !declaration->mimeTypes.empty() ? declaration->mimeTypes.front()
+                                                                                : "application/octet-stream";
+    return QtIconSource::iconOfMimeType(QMimeDatabase().mimeTypeForName(QString::fromStdString(mimeType)));
+}
 
 QLabel* header(const QString& text)
 {
@@ -221,18 +236,19 @@ SettingsWindow::SettingsWindow(Environment environment)
     layout->addWidget(stack, 1);
 
     Preferences::PostDidChangeNotification();
-    addPane("General", makeControlsPane(*Settings::pane("General")));
-    addPane("Caching", makeCachingPane());
-    addPane("Content Search", makeContentSearchPane());
-    addPane("Sidebar", makeControlsPane(*Settings::pane("Sidebar")));
-    addPane("Columns", makeControlsPane(*Settings::pane("Columns")));
-    addPane("Favorites", makeFavoritesPane());
-    addPane("Ignore List", makeIgnoreListPane());
-    addPane("Utilities", makeUtilitiesPane());
+    addPane("General", Images::loadSymbol("switch.2"), makeControlsPane(*Settings::pane("General")));
+    addPane("Caching", Images::loadSymbol("externaldrive"), makeCachingPane());
+    addPane("Content Search", Images::loadSymbol("doc.text.magnifyingglass"), makeContentSearchPane());
+    addPane("Sidebar", Images::loadSymbol("sidebar.squares.left"), makeControlsPane(*Settings::pane("Sidebar")));
+    addPane("Columns", Images::loadSymbol("rectangle.split.3x1"), makeControlsPane(*Settings::pane("Columns")));
+    // The two list panes fall back to the folder image.
+    addPane("Favorites", Images::loadSymbol("folder", "folder"), makeFavoritesPane());
+    addPane("Ignore List", Images::loadSymbol("nosign", "folder"), makeIgnoreListPane());
+    addPane("Utilities", Images::loadSymbol("wrench.and.screwdriver"), makeUtilitiesPane());
     if (this->environment.mediaServer) {
         auto* media = new MediaServerSettingsPane(this->environment.mediaServer, *this->environment.defaults);
         refreshers.push_back([media] { media->refresh(); });
-        addPane("Media Server", media);
+        addPane("Media Server", {}, media);
     }
     refresh();
 
@@ -258,7 +274,7 @@ SettingsWindow::SettingsWindow(Environment environment)
 
 SettingsWindow::~SettingsWindow()
 {
-    NotificationCenter::defaultCenter().removeObserver(observer);
+    stopObserving();
     if (openWindow == this)
         openWindow = nullptr;
 }
@@ -267,8 +283,7 @@ void SettingsWindow::closeEvent(QCloseEvent* event)
 {
     if (openWindow == this)
         openWindow = nullptr;
-    NotificationCenter::defaultCenter().removeObserver(observer);
-    observer = 0;
+    stopObserving();
     leavingPane();
     Preferences::PostDidChangeNotification();
     QWidget::closeEvent(event);
@@ -300,10 +315,10 @@ QWidget* SettingsWindow::paneView(const QString& title) const
     return row >= 0 ? stack->widget(row) : nullptr;
 }
 
-void SettingsWindow::addPane(const QString& title, QWidget* view)
+void SettingsWindow::addPane(const QString& title, const QIcon& icon, QWidget* view)
 {
     view->setObjectName(title);
-    list->addItem(title);
+    list->addItem(new QListWidgetItem(icon, title));
     stack->addWidget(view);
 }
 
@@ -398,6 +413,8 @@ QWidget* SettingsWindow::makeControlsPane(const Settings::Pane& pane)
 void SettingsWindow::addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, const Settings::Control& hotKey)
 {
     // The recorder stands at the end of the hot key's row and records only while the hot key is on.
+    // While none is stored the companion's own key is in force, and the field shows it.
+    CompanionSettings::registerDefaults(*environment.defaults);
     layout->removeWidget(toggle);
     auto* row = new QHBoxLayout;
     row->addWidget(toggle);
@@ -460,16 +477,31 @@ void SettingsWindow::addForgetPairedDevicesButton(QBoxLayout* layout, QWidget* t
         pairedDevices.forget();
         forget->setEnabled(pairedDevices.hasPairedDevices());
     });
-    // Every change of a control refreshes the pane, and the listener follows its switch at once.
+    // Every change of a control refreshes the pane, and the listener follows its switch at once; a
+    // device that pairs, connects or goes is shown while the pane is open.
     auto* status = new QLabel;
     status->setObjectName("networkSearchesStatus");
     status->setWordWrap(true);
     layout->addWidget(status);
-    refreshers.push_back([this, forget, status] {
+    const auto refreshStatus = [this, forget, status] {
         pairedDevices.refresh();
         status->setText(QString::fromStdString(pairedDevices.status()));
         forget->setEnabled(pairedDevices.hasPairedDevices());
-    });
+    };
+    refreshers.push_back(refreshStatus);
+    for (std::string_view name : {TarnivoNetworking::statusNotification, NetworkRequestKeys::didChangeNotification})
+        networkObservers.push_back(NotificationCenter::defaultCenter().addObserver(
+            std::string(name), [refreshStatus](const Notification&) { refreshStatus(); },
+            NotificationCenter::Delivery::mainQueue));
+}
+
+void SettingsWindow::stopObserving()
+{
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    observer = 0;
+    for (auto id : networkObservers)
+        NotificationCenter::defaultCenter().removeObserver(id);
+    networkObservers.clear();
 }
 
 void SettingsWindow::controlChanged(const Settings::Control& control, bool on)
@@ -506,6 +538,8 @@ QWidget* SettingsWindow::makeContentSearchPane()
         auto* box = new QCheckBox(QString::fromUtf8(ContentSearchTypes::title(type).data(),
                                                     qsizetype(ContentSearchTypes::title(type).size())));
         box->setObjectName(box->text());
+        box->setIcon(typeIcon(ContentSearchTypes::iconType(type)));
+        box->setIconSize(QSize(20, 20));
         layout->addWidget(box);
         const std::string_view text = ContentSearchTypes::description(type);
         if (!text.empty())

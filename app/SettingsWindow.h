@@ -67,7 +67,8 @@ class SettingsWindow : public QWidget {
 
   private:
     explicit SettingsWindow(Environment environment);
-    void addPane(const QString& title, QWidget* view);
+    // A pane of the list; a null icon shows none.
+    void addPane(const QString& title, const QIcon& icon, QWidget* view);
     QWidget* makeControlsPane(const Settings::Pane& pane);
     QWidget* makeCachingPane();
     void paneAppeared();
@@ -78,6 +79,7 @@ class SettingsWindow : public QWidget {
     void addShortcutRecorder(QBoxLayout* layout, QWidget* toggle, const Settings::Control& hotKey);
     void addForgetPairedDevicesButton(QBoxLayout* layout, QWidget* toggle);
     void controlChanged(const Settings::Control& control, bool on);
+    void stopObserving();
     void refresh();
     void leavingPane();
 
@@ -89,6 +91,7 @@ class SettingsWindow : public QWidget {
     QStackedWidget* stack = nullptr;
     std::vector<std::function<void()>> refreshers;
     NotificationCenter::ObserverID observer = 0;
+    std::vector<NotificationCenter::ObserverID> networkObservers; // the network status line's
 };
 
 } // namespace tarnivo

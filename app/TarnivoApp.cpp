@@ -5,7 +5,19 @@
 #include "core/LogFunc.h"
 #include "shell/ui/LogWindowController.h"
 
+// The icon is compiled into this library, which nothing else references.
+static void registerApplicationIcon()
+{
+    Q_INIT_RESOURCE(appicon);
+}
+
 namespace tarnivo::TarnivoApp {
+
+QIcon applicationIcon()
+{
+    registerApplicationIcon();
+    return QIcon::fromTheme("com.vantrelle.Tarnivo", QIcon(":/app/com.vantrelle.Tarnivo.svg"));
+}
 
 std::string versionString()
 {

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QIcon>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace tarnivo::TarnivoApp {
 
-// The application's short version ("0.1.0") and its build number (decimal text).
+// The application's short version ("1.42.0") and its build number (decimal text).
 std::string versionString();
 std::string buildNumber();
+
+// The icon every window of the program carries: the installed one of the icon theme, else the one built
+// into the program. Needs the application object.
+QIcon applicationIcon();
 
 // The program's own file, /proc/self/exe; empty when it cannot be read.
 std::filesystem::path executablePath();

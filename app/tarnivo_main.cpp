@@ -23,6 +23,7 @@
 #include "app/QueryWindows.h"
 #include "app/SettingsWindow.h"
 #include "app/TNScriptRunner.h"
+#include "app/TarnivoApp.h"
 #include "app/TerminationSignals.h"
 #include "app/WhatsNew.h"
 #include "caches/index/ContentIndex.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
         QApplication::setStyle(new BandedScrollBarStyle);
         // Ties the windows to the installed desktop entry (its name and icon in the shell).
         QGuiApplication::setDesktopFileName("com.vantrelle.Tarnivo");
+        QApplication::setWindowIcon(TarnivoApp::applicationIcon());
         // Closing the last window keeps the application; quitting is its own request.
         QApplication::setQuitOnLastWindowClosed(false);
         MainQueue::bind(std::make_shared<QtMainQueue>());
@@ -148,6 +150,7 @@ int main(int argc, char** argv)
                  .saveOpenWindows = [browsers] { FileBrowserWindow::saveOpenWindows(*browsers); },
                  .closeOpenWindows = &FileBrowserWindow::closeAll,
                  .openDisksWindow = [browsers] { FileBrowserWindow::openDisksWindow(browsers); },
+                 .openFolder = [browsers](const std::string& folder) { FileBrowserWindow::open(browsers, folder); },
                  .showDiskActivity = [browsers] { DiskActivityWindow::showTimelineWindow(browsers); }},
              .extraction = extraction,
              .contentTypes = contentTypes,

@@ -453,8 +453,12 @@ std::vector<std::string> localizedSort(std::vector<std::string> texts)
 std::string decimal(std::int64_t value)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+    // A session without a locale (C, POSIX) gets ICU's POSIX locale, which never groups digits: its
+    // numbers are English, so they are grouped as English ones.
+    const icu::Locale& current = icu::Locale::getDefault();
+    const icu::Locale locale = std::string_view(current.getVariant()) == "POSIX" ? icu::Locale(current.getLanguage())
+                                                                                 : current;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale, status));
     if (U_FAILURE(status) || !format)
         return std::to_string(value);
     format->setGroupingUsed(true);

@@ -73,7 +73,7 @@ UINode::VisibleCheckResult UINode::visibleOnScreenChecksModern(const QueryContai
         result.action = Action::reload;
     }
     if (isSymbolicLink(fileURL)) {
-        changes.displayKind = "Alias";
+        changes.displayKind = "Symbolic Link";
         result.action = Action::reload;
     }
     if (old->tryCollectSummaryLines && query && query->holdsCommandWithRole(CommandRole::contentSearch)) {

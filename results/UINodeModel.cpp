@@ -465,7 +465,16 @@ void UINodeModel::removeNodes(std::vector<UINode::Ptr> items)
             self.onMain([node, next = std::move(next)](UINodeModel&) mutable { node->changed(std::move(next)); });
         }
         // A substituted row is held under the path of the row it replaced, so go by row, not by path.
-        std::erase_if(self.contentOrder, [&](const UINode::Ptr& node) { return gone.contains(node->id); });
+        const std::size_t removed =
+            std::erase_if(self.contentOrder, [&](const UINode::Ptr& node) { return gone.contains(node->id); });
+        if (removed > 0)
+            self.onMain([forGeneration, removed](UINodeModel& model) {
+                // Rows of a generation that a clear() outdated are no longer counted anywhere.
+                if (model.generation != forGeneration)
+                    return;
+                if (auto delegate = model.selectionDelegateNow())
+                    delegate->rowsRemoved(removed);
+            });
         self.keptOrder.reset();
         std::erase_if(self.content, [&](const auto& entry) { return gone.contains(entry.second->id); });
         std::vector<UINode::Ptr> kept;

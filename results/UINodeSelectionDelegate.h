@@ -2,6 +2,7 @@
 
 #include "results/UINode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +31,8 @@ class UINodeSelectionDelegate {
         (void)itemCount;
         (void)totalBytes;
     }
+    // Top-level rows of the rows shown that removeNodes took out (trashed, deleted, gone).
+    virtual void rowsRemoved(std::size_t count) { (void)count; }
     virtual std::shared_ptr<const QueryContainer> currentQuery() const = 0;
     virtual std::shared_ptr<UIUpdateProgress> progressView() const = 0;
 };

@@ -55,6 +55,7 @@ void ProgressViewModel::searchesWillBeginNotification()
 {
     postToMain([](ProgressViewModel& self) {
         self.progress = {};
+        self.removedResults = 0;
         self.totalErrorCount = 0;
         self.selectedFilesInfo_.clear();
         self.liveDirectoryItemCount.reset();
@@ -115,6 +116,14 @@ void ProgressViewModel::extraction(std::optional<std::string> name, std::optiona
     });
 }
 
+void ProgressViewModel::resultsRemoved(std::int64_t count)
+{
+    postToMain([count](ProgressViewModel& self) {
+        self.removedResults += count;
+        self.update();
+    });
+}
+
 void ProgressViewModel::searchingInsideFile(const std::string& name, bool inProgress, float progressPercantage)
 {
     if (!searchInProgress_)
@@ -139,6 +148,7 @@ void ProgressViewModel::clearForNewSearch()
     // Posted like the reports, so one of the old search that is still queued cannot land after it.
     postToMain([](ProgressViewModel& self) {
         self.progress = {};
+        self.removedResults = 0;
         self.liveDirectoryItemCount.reset();
         self.hasSearched = false;
         self.queryIsInvalid = false;
@@ -159,7 +169,7 @@ void ProgressViewModel::invalidQuery()
 
 std::string ProgressViewModel::foundItemsCountString() const
 {
-    const auto r = progress.numberOfResultsReturned;
+    const auto r = progress.numberOfResultsReturned - removedResults;
     if (r == 1)
         return "1 item found.";
     if (r < 2)

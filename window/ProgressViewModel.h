@@ -41,6 +41,9 @@ class ProgressViewModel final : public UIUpdateProgress, public std::enable_shar
     void startUIUpdateProgress() override;
     void stopUIUpdateProgress() override;
     void extraction(std::optional<std::string> name, std::optional<float> percent);
+    // Rows of the search's results that left the results (trashed, deleted, gone): the found count
+    // shows what is left.
+    void resultsRemoved(std::int64_t count);
     // What a new search clears before it begins: the text, the counts and the browsed-folder count; until a
     // search begins the line shows no counts.
     void clearForNewSearch();
@@ -71,6 +74,7 @@ class ProgressViewModel final : public UIUpdateProgress, public std::enable_shar
     bool searchWasStopped = false;
     bool queryIsInvalid = false;
     SearchManagerProgress progress;
+    std::int64_t removedResults = 0;
     std::string searchingFileName;
     float searchingFileNamePercentageProgress = 0;
     std::string selectedFilesInfo_;

@@ -291,6 +291,11 @@ void QueryWindowContentController::refreshSelection()
     });
 }
 
+void QueryWindowContentController::rowsRemoved(std::size_t count)
+{
+    progressViewModel_->resultsRemoved(static_cast<std::int64_t>(count));
+}
+
 void QueryWindowContentController::selectionSizeCalculated(std::int64_t itemCount, std::uint64_t totalBytes)
 {
     progressViewModel_->updateSelectionSize(itemCount, totalBytes);

@@ -168,6 +168,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::vector<UINode::Ptr> relevantItems() const override;
     void refreshSelection() override;
     void selectionSizeCalculated(std::int64_t itemCount, std::uint64_t totalBytes) override;
+    void rowsRemoved(std::size_t count) override;
     std::shared_ptr<const QueryContainer> currentQuery() const override { return search_->currentQuery(); }
     std::shared_ptr<UIUpdateProgress> progressView() const override { return progressViewModel_; }
 

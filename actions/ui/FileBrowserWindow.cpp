@@ -101,6 +101,7 @@ FileBrowserWindow::FileBrowserWindow(std::shared_ptr<const Environment> madeWith
     if (!target_.empty())
         setWindowFilePath(QString::fromStdString(target_));
     resize(700, 450);
+    WindowFrame::closesWithCloseKey(*this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "caches/index/ContentIndexPrompts.h"
+#include "caches/manage/CacheRowPresentation.h"
 #include "core/ActivityController.h"
 #include "core/ActivityItem.h"
 #include "core/LogFunc.h"
@@ -106,7 +107,7 @@ void CachingSettingsModel::reload()
     if (selectedID_ && !selectedCache())
         selectedID_.reset();
     bumpRevision();
-    updateBusyTimer();
+    updateTicks();
 }
 
 void CachingSettingsModel::moveSelection(int delta)
@@ -129,29 +130,54 @@ void CachingSettingsModel::bumpRevision()
     changeObservers.notify();
 }
 
-void CachingSettingsModel::updateBusyTimer()
+std::optional<double> CachingSettingsModel::neededTickInterval() const
 {
-    const bool anyBusy = std::ranges::any_of(caches_, [](const auto& cache) { return cache->isBusy(); });
-    if (!anyBusy) {
-        busyTimer.reset();
+    std::optional<double> needed;
+    const double now = CacheRowPresentation::secondsSince2001(environment.clock->now());
+    for (const auto& cache : caches_) {
+        double interval = 3600;
+        if (cache->isBusy())
+            interval = 1;
+        else if (cache->documentInfo.lastUpdated <= ContentIndex::distantPast)
+            continue; // "Not cached yet" stays
+        else if (const double age = now - cache->documentInfo.lastUpdated; age < 60)
+            interval = 1;
+        else if (age < 3600)
+            interval = 60;
+        needed = std::min(needed.value_or(interval), interval);
+    }
+    return needed;
+}
+
+void CachingSettingsModel::updateTicks()
+{
+    const auto needed = neededTickInterval();
+    if (!needed) {
+        tick.reset();
         return;
     }
-    if (busyTimer)
+    if (tick && runningInterval <= *needed)
         return;
-    busyTimer = std::make_shared<int>();
-    scheduleTick(busyTimer);
+    tick = std::make_shared<int>();
+    runningInterval = *needed;
+    scheduleTick(tick);
 }
 
 void CachingSettingsModel::scheduleTick(std::weak_ptr<int> token)
 {
-    MainQueue::postAfter(1.0, [weak = weak_from_this(), token] {
+    MainQueue::postAfter(runningInterval, [weak = weak_from_this(), token] {
         auto self = weak.lock();
         if (!self || token.expired())
             return;
         self->bumpRevision();
-        self->updateBusyTimer();
-        if (!token.expired())
-            self->scheduleTick(token);
+        // The next tick at the pace the rows need now, which may be slower.
+        const auto needed = self->neededTickInterval();
+        if (!needed) {
+            self->tick.reset();
+            return;
+        }
+        self->runningInterval = *needed;
+        self->scheduleTick(token);
     });
 }
 
@@ -171,7 +197,7 @@ void CachingSettingsModel::startObserving()
         [weak](const Notification&) {
             if (auto self = weak.lock()) {
                 self->bumpRevision();
-                self->updateBusyTimer();
+                self->updateTicks();
             }
         },
         NotificationCenter::Delivery::mainQueue));
@@ -278,7 +304,7 @@ void CachingSettingsModel::refreshSelected()
             cache->refresh(true);
         }
         self.bumpRevision();
-        self.updateBusyTimer();
+        self.updateTicks();
     });
 }
 

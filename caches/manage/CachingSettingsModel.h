@@ -10,6 +10,7 @@
 #include "caches/index/ContentIndex.h"
 #include "caches/index/ContentIndexManager.h"
 #include "core/ChangeObservers.h"
+#include "core/Clock.h"
 #include "core/Error.h"
 #include "core/NotificationCenter.h"
 #include "core/Uuid.h"
@@ -22,8 +23,9 @@ class ContentIndexPrompts;
 
 // The state behind the Caching pane: the caches shown, the selected one, a revision that the views
 // re-render on, and the user's actions on caches. It never touches a cache file itself: every action
-// goes through the caches and their registry, then reads the list again. While any cache is busy a
-// one-second tick bumps the revision, so progress and relative times stay current. Main thread only;
+// goes through the caches and their registry, then reads the list again. A tick bumps the revision so
+// progress and the "Updated … ago" texts stay current: once a second while a cache is busy or its text
+// counts seconds, once a minute while it counts minutes, else once an hour; none without such a text. Main thread only;
 // made with create() (notifications and ticks hold it weakly).
 class CachingSettingsModel final : public std::enable_shared_from_this<CachingSettingsModel> {
   public:
@@ -41,6 +43,7 @@ class CachingSettingsModel final : public std::enable_shared_from_this<CachingSe
         std::function<void()> beep;
         std::function<void()> showHelp;
         std::function<void(const Error&)> showError;
+        std::shared_ptr<const Clock> clock = Clock::shared(); // what "ago" is counted from
     };
 
     static std::shared_ptr<CachingSettingsModel> create(Environment environment, bool observesNotifications);
@@ -61,7 +64,8 @@ class CachingSettingsModel final : public std::enable_shared_from_this<CachingSe
     // and none is busy.
     static bool canRefresh(const Caches& caches, bool isDoingScheduledRefresh);
     std::shared_ptr<ActivityItem> activity(const ContentIndex& cache) const;
-    bool isBusyTimerRunning() const { return busyTimer != nullptr; }
+    // The running tick's interval in seconds; none while nothing needs one.
+    std::optional<double> tickInterval() const { return tick ? std::optional(runningInterval) : std::nullopt; }
 
     void reload();
     // The arrow keys: -1 and +1.
@@ -93,7 +97,10 @@ class CachingSettingsModel final : public std::enable_shared_from_this<CachingSe
   private:
     explicit CachingSettingsModel(Environment environment);
     void startObserving();
-    void updateBusyTimer();
+    // What the rows need now (see above); none when no row's text can change by itself.
+    std::optional<double> neededTickInterval() const;
+    // Starts a tick when none runs or the one running is slower than the rows need.
+    void updateTicks();
     void scheduleTick(std::weak_ptr<int> token);
     void bumpRevision();
     void removeWhenIdle(const std::shared_ptr<ContentIndex>& cache, int attempt);
@@ -107,7 +114,8 @@ class CachingSettingsModel final : public std::enable_shared_from_this<CachingSe
     std::optional<Uuid> selectedID_;
     int revision_ = 0;
     std::vector<NotificationCenter::ObserverID> observers;
-    std::shared_ptr<int> busyTimer; // the running tick's token; a tick whose token is gone stops
+    std::shared_ptr<int> tick; // the running tick's token; a tick whose token is gone stops
+    double runningInterval = 0;
 };
 
 } // namespace tarnivo

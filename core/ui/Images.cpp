@@ -22,7 +22,7 @@ namespace tarnivo::Images {
 
 namespace {
 
-constexpr std::array<SymbolEntry, 35> table{{
+constexpr std::array<SymbolEntry, 41> table{{
     {"link", "emblem-symbolic-link", "link"},
     {"tablecells", "x-office-spreadsheet", "tablecells"},
     {"chevron.down", "go-down", "chevron.down"},
@@ -59,6 +59,13 @@ constexpr std::array<SymbolEntry, 35> table{{
     {"minus.circle", "", "minus.circle"},
     {"questionmark.circle", "help-contents", "questionmark.circle"},
     {"arrow.clockwise", "view-refresh", "arrow.clockwise"},
+    // The Settings window's panes.
+    {"switch.2", "", "switch.2"},
+    {"doc.text.magnifyingglass", "", "text.page.badge.magnifyingglass"},
+    {"sidebar.squares.left", "", "sidebar.squares.left"},
+    {"rectangle.split.3x1", "", "rectangle.split.3x1"},
+    {"nosign", "", "nosign"},
+    {"wrench.and.screwdriver", "", "wrench.and.screwdriver"},
 }};
 
 QString qs(std::string_view text)

@@ -2,8 +2,10 @@
 
 #include "core/DefaultsStore.h"
 
+#include <QAction>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <QWidget>
 
@@ -49,6 +51,19 @@ void bringForward(QWidget& window)
     keepOnScreen(window);
     window.raise();
     window.activateWindow();
+}
+
+void closesWithCloseKey(QWidget& window)
+{
+    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!keys.contains(key))
+            keys << key;
+    auto* close = new QAction(&window);
+    close->setShortcuts(keys);
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, &window, &QWidget::close);
+    window.addAction(close);
 }
 
 } // namespace tarnivo::WindowFrame

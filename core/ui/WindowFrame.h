@@ -18,6 +18,8 @@ void save(const QWidget& window, DefaultsStore& store, const std::string& key);
 void keepOnScreen(QWidget& window);
 // Shows the window, minimized or not, inside the screen (as keepOnScreen), raised and active.
 void bringForward(QWidget& window);
+// The desktop's Close key (Ctrl+W, and the platform's others) closes the window while it is active.
+void closesWithCloseKey(QWidget& window);
 } // namespace WindowFrame
 
 } // namespace tarnivo

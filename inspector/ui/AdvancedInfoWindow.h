@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace tarnivo {
 
-// The Advanced Info window of one file or folder: its type identifier, the names of its extended
+// The Advanced Info window of one file or folder: its type (the MIME type), the names of its extended
 // attributes and, on request, the time reading it takes and its seven digests. One window per path,
 // compared as written (a link and its target get two); asking again brings it forward. Main thread.
 class AdvancedInfoWindow final : public ViewWindow {

@@ -1,5 +1,6 @@
 #include "network/peer/NetworkRequestKeys.h"
 
+#include "core/NotificationCenter.h"
 #include "platform/secret/KeychainService.h"
 
 namespace tarnivo::NetworkRequestKeys {
@@ -7,6 +8,7 @@ namespace tarnivo::NetworkRequestKeys {
 void addKey(std::string_view label, std::string_view value)
 {
     KeychainService::savePassword(service, label, value);
+    NotificationCenter::defaultCenter().post(std::string(didChangeNotification));
 }
 
 std::optional<std::string> keyForComputer(std::string_view label)
@@ -17,6 +19,7 @@ std::optional<std::string> keyForComputer(std::string_view label)
 void deleteKeyForComputer(std::string_view label)
 {
     KeychainService::removePassword(service, label);
+    NotificationCenter::defaultCenter().post(std::string(didChangeNotification));
 }
 
 bool hasAnyPairedDevices()
@@ -27,6 +30,7 @@ bool hasAnyPairedDevices()
 void forgetAllPairedDevices()
 {
     KeychainService::removeAllPasswords(service);
+    NotificationCenter::defaultCenter().post(std::string(didChangeNotification));
 }
 
 } // namespace tarnivo::NetworkRequestKeys

@@ -64,11 +64,18 @@ DefaultsStore& TarnivoNetworking::defaults() const
 void TarnivoNetworking::preferencesDidChangeNotification()
 {
     followNetworkSearchesSetting(*listener, defaults());
+    statusMayHaveChanged();
+}
+
+void TarnivoNetworking::statusMayHaveChanged()
+{
+    parameters.notifications->post(std::string(statusNotification));
 }
 
 void TarnivoNetworking::removeIncomingConnection(const std::shared_ptr<NetworkRequestChannel>& channel)
 {
-    std::erase(incoming, channel);
+    if (std::erase(incoming, channel) > 0)
+        statusMayHaveChanged();
 }
 
 void TarnivoNetworking::disconnectAllActiveConnections()
@@ -76,6 +83,7 @@ void TarnivoNetworking::disconnectAllActiveConnections()
     for (const auto& channel : incoming)
         channel->disconnect();
     incoming.clear();
+    statusMayHaveChanged();
 }
 
 std::string TarnivoNetworking::statusText(bool anyPairedDevices) const
@@ -101,6 +109,7 @@ void TarnivoNetworking::server(const std::shared_ptr<TNServer>&,
             if (auto self = weak.lock())
                 self->removeIncomingConnection(closed);
         });
+    statusMayHaveChanged();
     LogFunc("");
 }
 

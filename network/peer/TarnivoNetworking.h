@@ -24,6 +24,9 @@ class TarnivoNetworking final : public TNServerDelegate,
     static constexpr std::string_view localPeerIDKey = "localPeerID.TN";
     // Posted by whoever changes "allowNetworkSearches".
     static constexpr std::string_view onOffNotification = "BonjourBroadcast.OnOffPreferenceDidChange";
+    // Posted through the parameters' centre after the listener followed its switch or a link came or
+    // went: what statusText says may have changed.
+    static constexpr std::string_view statusNotification = "TarnivoNetworking.StatusDidChange";
 
     struct Parameters {
         PeerAuthorization::Environment services;
@@ -66,6 +69,7 @@ class TarnivoNetworking final : public TNServerDelegate,
 
   private:
     DefaultsStore& defaults() const;
+    void statusMayHaveChanged();
 
     Parameters parameters;
     std::shared_ptr<TNServer> listener;

@@ -30,14 +30,19 @@ void QtIconSource::install()
     UINodeIconCache::install(std::make_shared<QtIconSource>());
 }
 
-ImageRef QtIconSource::iconForType(const QMimeType& type)
+QIcon QtIconSource::iconOfMimeType(const QMimeType& type)
 {
     QIcon icon = QIcon::fromTheme(type.iconName());
     if (icon.isNull())
         icon = QIcon::fromTheme(type.genericIconName());
     if (icon.isNull())
         icon = QIcon::fromTheme("application-x-generic");
-    return std::make_shared<QtRowImage>(icon);
+    return icon;
+}
+
+ImageRef QtIconSource::iconForType(const QMimeType& type)
+{
+    return std::make_shared<QtRowImage>(iconOfMimeType(type));
 }
 
 ImageRef QtIconSource::iconForFileType(const std::string& extension)

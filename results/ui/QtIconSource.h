@@ -28,6 +28,8 @@ class QtIconSource final : public IconSource {
     // process-wide `UINodeIconCache`, which rows built on any thread reach). Main thread, once the
     // application exists.
     static void install();
+    // The type's icon, else its generic icon, else the generic file icon. Main thread.
+    static QIcon iconOfMimeType(const QMimeType& type);
 
     ImageRef iconForFileType(const std::string& extension) override;
     ImageRef iconForFile(const std::string& path) override;

@@ -33,9 +33,14 @@ void openParentInFinderAction(const UINode& node)
 
 void getInfoAction(const UINode& node)
 {
-    Workspace::showItemProperties(node.fileURL, [](const std::string& message) {
-        auto alert = Alert::alert("File Manager Error.", "OK", std::nullopt, std::nullopt, message);
-        alert->setIcon(QMessageBox::Information);
+    const std::string name = std::filesystem::path(node.fileURL).filename().string();
+    Workspace::showItemProperties(node.fileURL, [name](const Workspace::FileManagerError& error) {
+        // The bus's words are in the log; the user reads what failed and why.
+        auto alert = Alert::alert(
+            "The information of \u201c" + name + "\u201d can\u2019t be shown.", "OK", std::nullopt, std::nullopt,
+            error.noFileManager ? "No file manager is installed that can show it."
+                                : "The file manager did not show its information window.");
+        alert->setIcon(QMessageBox::Critical);
         Alert::runModal(*alert);
     });
 }

@@ -13,7 +13,7 @@ bool openAction(const UINode& node);
 void showInFinderAction(const UINode& node);
 // Opens the folder that holds the file.
 void openParentInFinderAction(const UINode& node);
-// The file manager's properties window; a refusal shows an alert with its message.
+// The file manager's properties window; a failure shows an error alert that says why in the user's terms.
 void getInfoAction(const UINode& node);
 
 // The rows' paths, or only their names, one a line, as plain text on the clipboard.

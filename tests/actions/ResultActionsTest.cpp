@@ -113,10 +113,15 @@ TEST_F(ResultActionsFixture, TheMenuIsEnabledAndTitledForTheRowsActedOn)
         {{projects}, Action::ignoreFolder, {true, "Ignore “Projects”"}},
         {{longFolder}, Action::ignoreFolder, {true, "Ignore “" + x30 + "..." + x30 + "”"}},
         {{photo}, Action::ignoreExtension, {true, "Ignore Extension “JPG”"}},
-        {{plain}, Action::ignoreExtension, {false, "Ignore Extension “”"}},
+        // An item with no name to show is not offered: nothing to act on, no extension, no folder.
+        {{}, Action::ignoreFolder, {false, "Ignore “”", false}},
+        {{}, Action::ignoreExtension, {false, "Ignore Extension “”", false}},
+        {{}, Action::addToFavorites, {false, "Add “” to Favorites", false}},
+        {{plain}, Action::ignoreExtension, {false, "Ignore Extension “”", false}},
+        {{projects}, Action::ignoreExtension, {false, "Ignore Extension “”", false}},
         {{longFolder}, Action::addToFavorites, {true, "Add “" + longName + "” to Favorites"}},
-        // A favourite already is greyed; a file or a folder that is gone is not offered at all.
-        {{projects}, Action::addToFavorites, {false, "Add “” to Favorites"}},
+        // A favourite already is greyed under its name; a file or a folder that is gone is not offered.
+        {{projects}, Action::addToFavorites, {false, "Add “Projects” to Favorites"}},
         {{photo}, Action::addToFavorites, {false, "Add “” to Favorites", false}},
         {{row(result((tree.path / "gone").string(), true))}, Action::addToFavorites,
          {false, "Add “” to Favorites", false}},
@@ -129,11 +134,12 @@ TEST_F(ResultActionsFixture, TheMenuIsEnabledAndTitledForTheRowsActedOn)
         targets = rows;
         EXPECT_EQ(validate(action), expected);
     }
-    // With nothing to act on, an item with a name keeps what it showed last, disabled.
+    // With nothing to act on, the copy item keeps what it showed last, disabled; an item naming a row
+    // goes.
     targets = {};
     EXPECT_EQ(validate(Action::copyItem, "Copy 3 Items"), (ResultActions::ItemState{false, "Copy 3 Items"}));
     EXPECT_EQ(validate(Action::ignoreFolder, "Ignore “Projects”"),
-              (ResultActions::ItemState{false, "Ignore “Projects”"}));
+              (ResultActions::ItemState{false, "Ignore “”", false}));
 
     // Once ignored, the folder's and the extension's items are off; each search runs again.
     targets = {projects, photo};
@@ -143,9 +149,9 @@ TEST_F(ResultActionsFixture, TheMenuIsEnabledAndTitledForTheRowsActedOn)
     EXPECT_TRUE(IgnoreItems(*defaults).contains(projects->fileURL));
     EXPECT_TRUE(IgnoreItems(*defaults).containsExtension("JPG"));
     targets = {projects};
-    EXPECT_FALSE(validate(Action::ignoreFolder).enabled);
+    EXPECT_EQ(validate(Action::ignoreFolder), (ResultActions::ItemState{false, "Ignore “Projects”"}));
     targets = {photo};
-    EXPECT_FALSE(validate(Action::ignoreExtension).enabled);
+    EXPECT_EQ(validate(Action::ignoreExtension), (ResultActions::ItemState{false, "Ignore Extension “JPG”"}));
     actions.ignoreExtension();
     EXPECT_EQ(IgnoreItems(*defaults).pathExtensions().size(), 1u);
 

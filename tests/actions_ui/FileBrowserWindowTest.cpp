@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 #include <filesystem>
@@ -212,6 +213,11 @@ TEST_F(FileBrowserWindowTest, TheDisksWindowListsTheVolumesAndComesBackAsTheRoot
     EXPECT_EQ(rows[1]->fileURL, tree.string());
     EXPECT_NE(FileBrowserWindow::openDisksWindow(environment), disks);
     EXPECT_EQ(FileBrowserWindow::open(environment, "/"), disks);
+    // The Close key closes it.
+    QPointer<FileBrowserWindow> shown = disks;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(disks, 60'000));
+    QTest::keyClick(disks, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(!shown || !shown->isVisible());
 }
 
 TEST_F(FileBrowserWindowTest, TheRowsCommandsActOnTheSelectionAndWaitForRows)

@@ -4,13 +4,18 @@
 #include <csignal>
 
 #include <QDBusConnection>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/TarnivoApp.h"
 #include "app/TerminationSignals.h"
+#include "platform/desktop/ui/Workspace.h"
 #include "core/ui/DistributedNotificationCenter.h"
 #include "shell/ui/EntryPoints.h"
+#include "tests/core/TempFolder.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -31,6 +36,22 @@ TEST(TarnivoApp, PreReleaseBuildsAreTheAlphaBetaAndDebugOnes)
     for (const auto& c : cases)
         EXPECT_EQ(TarnivoApp::isPreRelease(c.version, c.program), c.preRelease)
             << c.version << " " << c.program;
+}
+
+using TarnivoAppIconTest = test::WidgetsTest;
+
+// Without an icon theme that has it (a build not installed), the icon built into the program stands.
+TEST_F(TarnivoAppIconTest, TheApplicationIconIsThereWithoutTheTheme)
+{
+    const QIcon icon = TarnivoApp::applicationIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(64, 64).toImage();
+    ASSERT_FALSE(image.isNull());
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            painted += qAlpha(image.pixel(x, y)) > 128;
+    EXPECT_GT(painted, image.width() * image.height() / 4);
 }
 
 // A delegate over real (offscreen) windows and a main queue on a manual clock.
@@ -129,6 +150,31 @@ TEST_F(AppDelegateTest, TheLaunchWiresTheEntryPointsAndTheCompanionsRequest)
     EntryPoints::shared().activate();
     advance(0.01);
     EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    EntryPoints::shared() = EntryPoints();
+}
+
+// Where no file manager can show a folder, the launch's alert says so and offers the program's own window.
+TEST_F(AppDelegateTest, AFolderNoFileManagerCanShowIsOfferedInAWindowOfTheProgramsOwn)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    if (Workspace::anyFolderApplication())
+        GTEST_SKIP() << "the desktop has an application for folders";
+    std::vector<std::string> opened;
+    environment.browserWindows.openFolder = [&](const std::string& folder) { opened.push_back(folder); };
+    AppDelegate delegate(environment, scriptRunner);
+    delegate.launch();
+    advance(0.01);
+    test::TempFolder folder;
+    std::filesystem::create_directory(folder.path / "Reports");
+    test::AlertAnswerer answerer("Show in Tarnivo Window");
+    Workspace::open(folder.path / "Reports");
+    runUntil([&] { return !opened.empty(); });
+    EXPECT_EQ(answerer.seen, std::vector<std::string>{"No file manager is installed that can show \u201cReports\u201d."});
+    EXPECT_EQ(answerer.icons, std::vector<int>{QMessageBox::Critical});
+    EXPECT_EQ(opened, std::vector<std::string>{(folder.path / "Reports").string()});
+    Workspace::setNoFileManagerHandler(nullptr);
+    Workspace::setOpenFailureHandler(nullptr);
     EntryPoints::shared() = EntryPoints();
 }
 

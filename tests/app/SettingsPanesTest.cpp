@@ -179,6 +179,8 @@ TEST_F(SettingsPanesTest, TheNetworkSwitchTellsThePeerServiceAndForgettingRemove
     auto peer = NotificationCenter::defaultCenter().addObserver(std::string(TarnivoNetworking::onOffNotification),
                                                                 [&](const Notification&) { ++switched; });
     const Control& network = control("General", "allowNetworkSearches");
+    // Named by the devices that search this computer, which are no phones of another platform.
+    EXPECT_EQ(network.title, "Allow Network Searches from Paired Devices");
     EXPECT_FALSE(model.isOn(network));
     model.setOn(network, true);
     EXPECT_TRUE(store.boolValue("allowNetworkSearches"));

@@ -1,4 +1,7 @@
 #include "app/SettingsWindow.h"
+
+#include "network/peer/NetworkRequestKeys.h"
+#include "results/ui/QtIconSource.h"
 #include "companion/CompanionSettings.h"
 
 #include <fstream>
@@ -178,6 +181,32 @@ TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
     SettingsWindow::shared()->select("General");
 }
 
+// Every row of the list carries its pane's picture, and each content type its type's icon at 20 × 20.
+TEST_F(SettingsWindowTest, TheListRowsAndTheContentTypesShowTheirIcons)
+{
+    QtIconSource::install(); // the program's own theme, where the desktop's has none
+    SettingsWindow* window = SettingsWindow::show(settings);
+    auto* list = window->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    std::vector<QImage> pictures;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        SCOPED_TRACE(item->text().toStdString());
+        const QImage picture = item->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(picture.isNull());
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << "each pane a picture of its own";
+        pictures.push_back(picture);
+    }
+    for (const char* title : {"Zip Directories", "Zip Contents", "Tar Directories", "Tar Contents"}) {
+        SCOPED_TRACE(title);
+        auto* box = find<QCheckBox>("Content Search", title);
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->icon().pixmap(20, 20).isNull());
+        EXPECT_EQ(box->iconSize(), QSize(20, 20));
+    }
+}
+
 TEST_F(SettingsWindowTest, EachPaneIsPaintedWithItsControlsEnabledAsTheirStateSays)
 {
     store.set("historyEnabled", false);
@@ -235,6 +264,8 @@ TEST_F(SettingsWindowTest, TheRecorderRecordsOnlyWhileTheHotKeyIsOnAndKeepsWhatI
     SettingsWindow::show(settings);
     auto* recorder = find<QKeySequenceEdit>("General", "hotKeyShortcut");
     EXPECT_FALSE(recorder->isEnabled());
+    // Nothing stored: the field shows the key the companion uses then.
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_F1));
     find<QCheckBox>("General", "bringToFrontHotKey")->click();
     ASSERT_TRUE(recorder->isEnabled());
 
@@ -249,6 +280,21 @@ TEST_F(SettingsWindowTest, TheRecorderRecordsOnlyWhileTheHotKeyIsOnAndKeepsWhatI
     EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
     EXPECT_TRUE(CompanionSettings::hotKey(store).has_value());
     EXPECT_EQ(shortcutChanges, 1) << "the switch re-evaluates the login item, not the shortcut";
+}
+
+// A device that pairs while the pane is open shows there without a control being touched.
+TEST_F(SettingsWindowTest, TheNetworkRowFollowsPairingsWhileThePaneIsOpen)
+{
+    SettingsWindow::show(settings);
+    auto* forget = find<QPushButton>("General", "forgetPairedDevices");
+    ASSERT_NE(forget, nullptr);
+    EXPECT_FALSE(forget->isEnabled());
+    NetworkRequestKeys::addKey("0A0B0C0D-0000-4000-8000-0000000000CC", "token");
+    runUntil([&] { return forget->isEnabled(); });
+    EXPECT_TRUE(forget->isEnabled());
+    NetworkRequestKeys::forgetAllPairedDevices();
+    runUntil([&] { return !forget->isEnabled(); });
+    EXPECT_FALSE(forget->isEnabled());
 }
 
 TEST_F(SettingsWindowTest, TheMenuBarIconAsksFirstAndCancelTurnsItOffAgain)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "app/HelpWindow.h"
+#include "app/TarnivoApp.h"
 #include "core/DefaultsStore.h"
 #include "core/ui/Images.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -38,6 +39,14 @@ TEST(WhatsNew, NewsAreShownOncePerNewsVersion)
         EXPECT_EQ(store.integer(WhatsNew::newsKey), 142000);
         EXPECT_FALSE(WhatsNew::showNews(store)) << "the second time";
     }
+}
+
+// The sheet names the release About shows (its version without the patch number).
+TEST(WhatsNew, TitleNamesTheProgramsVersion)
+{
+    const std::string version = TarnivoApp::versionString();
+    const std::string release = version.substr(0, version.rfind('.'));
+    EXPECT_EQ(std::string(WhatsNew::title()), "What's New in Tarnivo v" + release);
 }
 
 TEST(WhatsNew, HeightFollowsTheFeaturesWithinTheScreen)

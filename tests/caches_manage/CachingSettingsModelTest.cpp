@@ -39,7 +39,8 @@ struct CachingSettingsModelTest : testing::CacheRegistryFixture {
                                              .prompts = prompts,
                                              .reveal = [this](const auto& file) { revealed.push_back(file); },
                                              .beep = [this] { ++beeps; },
-                                             .showError = [this](const Error& e) { errors.push_back(e); }},
+                                             .showError = [this](const Error& e) { errors.push_back(e); },
+                                             .clock = run.clock},
                                             observes);
     }
     std::shared_ptr<ContentIndex> addCache(const std::string& name)
@@ -124,7 +125,7 @@ TEST_F(CachingSettingsModelTest, ABusyCacheTicksTheRevisionOnceASecondWithOneTim
     BuildGate gate;
     cache->refresh(true);
     model->reload();
-    ASSERT_TRUE(model->isBusyTimerRunning());
+    ASSERT_EQ(model->tickInterval(), 1.0);
     int revision = model->revision();
     model->reload(); // a second check while busy starts no second timer
     revision += 1;
@@ -136,11 +137,55 @@ TEST_F(CachingSettingsModelTest, ABusyCacheTicksTheRevisionOnceASecondWithOneTim
     }
     gate.release();
     ASSERT_TRUE(services.waitForBuilds());
+    cache->documentInfo.lastUpdated = ContentIndex::distantPast; // "Not cached yet" never changes
     turn(1.0); // the first tick after the build ends stops the timer
-    EXPECT_FALSE(model->isBusyTimerRunning());
+    EXPECT_EQ(model->tickInterval(), std::nullopt);
     revision = model->revision();
     turn(3.0);
     EXPECT_EQ(model->revision(), revision);
+}
+
+TEST_F(CachingSettingsModelTest, UpdatedAgoTextsTickAtThePaceTheyChange)
+{
+    test::ScopedLocale english("en_US");
+    auto model = makeModel();
+    auto cache = addCache("Docs");
+    const auto summary = [&] {
+        const double now = CacheRowPresentation::secondsSince2001(run.clock->now());
+        return CacheRowPresentation::of(*cache, nullptr, now).secondLine;
+    };
+    // Just built: the text counts seconds, so the rows are told each second.
+    cache->documentInfo.lastUpdated = CacheRowPresentation::secondsSince2001(run.clock->now());
+    model->reload();
+    EXPECT_EQ(model->tickInterval(), 1.0);
+    int revision = model->revision();
+    turn(1.5);
+    EXPECT_EQ(model->revision(), revision + 1);
+    EXPECT_EQ(summary(), "Updated 1 second ago");
+    for (int second = 2; second <= 9; ++second)
+        turn(1.0);
+    EXPECT_EQ(model->revision(), revision + 9);
+    EXPECT_EQ(summary(), "Updated 9 seconds ago");
+    // Past a minute the text counts minutes: one tick a minute, then, past an hour, one an hour.
+    for (int second = 10; second <= 60; ++second)
+        turn(1.0);
+    EXPECT_EQ(model->tickInterval(), 60.0);
+    revision = model->revision();
+    turn(30.0);
+    EXPECT_EQ(model->revision(), revision);
+    turn(30.0);
+    EXPECT_EQ(model->revision(), revision + 1);
+    EXPECT_EQ(summary(), "Updated 2 minutes ago");
+    for (int minute = 3; minute <= 60; ++minute)
+        turn(60.0);
+    EXPECT_EQ(model->tickInterval(), 3600.0);
+    // A build asks for seconds again at once.
+    BuildGate gate;
+    cache->refresh(true);
+    model->reload();
+    EXPECT_EQ(model->tickInterval(), 1.0);
+    gate.release();
+    ASSERT_TRUE(services.waitForBuilds());
 }
 
 TEST_F(CachingSettingsModelTest, RemovingAsksThenWaitsForABuildToStop)
@@ -204,7 +249,7 @@ TEST_F(CachingSettingsModelTest, UpdateOrRebuild)
     turn();
     EXPECT_TRUE(cache->documentInfo.isDirty);
     EXPECT_EQ(cache->state(), State::waitingToBuild);
-    EXPECT_TRUE(model->isBusyTimerRunning());
+    EXPECT_EQ(model->tickInterval(), 1.0);
     prompts->alertAnswers = {Answer{.button = 0}}; // Update while waiting: no second build
     model->refreshSelected();
     turn();

@@ -163,6 +163,10 @@ TEST(StringUtils, LocalizedSortAndDecimal)
     EXPECT_EQ(localizedCompare("ABC", "abc"), 0);
     EXPECT_EQ(decimal(1234567), "1,234,567");
     EXPECT_EQ(decimal(-12), "-12");
+    // A session without a locale still groups.
+    icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
+    EXPECT_EQ(decimal(176445), "176,445");
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
 }
 
 TEST(StringUtils, CollationKeysOrderAsTheirCollator)

@@ -46,6 +46,8 @@ class AlertAnswerer {
             if (!box)
                 return;
             seen.push_back(box->text().toStdString());
+            informative.push_back(box->informativeText().toStdString());
+            icons.push_back(box->icon());
             int open = 0;
             for (QWidget* widget : QApplication::topLevelWidgets())
                 open += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
@@ -60,6 +62,8 @@ class AlertAnswerer {
         timer.start(5);
     }
     std::vector<std::string> seen;
+    std::vector<std::string> informative; // each alert's informative text, in the order seen
+    std::vector<int> icons;               // each alert's QMessageBox::Icon
     int mostOpenAtOnce = 0;
 
   private:

@@ -13,12 +13,14 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -201,7 +203,14 @@ TEST_F(PreviewTest, AdvancedInfoIsOneWindowPerPathWithEveryDigestOfTheFile)
     std::filesystem::create_directory(path("folder"));
     auto* folderWindow = AdvancedInfoWindow::show(path("folder"));
     EXPECT_TRUE(folderWindow->calculateButton().isHidden()) << "folders get no digests";
-    EXPECT_EQ(folderWindow->typeField().text(), "public.folder");
+    EXPECT_EQ(folderWindow->typeField().text(), "inode/directory"); // the MIME type a Linux user knows
+    std::ofstream(path("notes.md")) << "# Notes\n";
+    auto* markdownWindow = AdvancedInfoWindow::show(path("notes.md"));
+    EXPECT_EQ(markdownWindow->typeField().text(), "text/markdown");
+    // The Close key closes it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(markdownWindow->window(), 60'000));
+    QTest::keyClick(markdownWindow->window(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(markdownWindow->window()->isVisible());
 
     for (const auto& open : std::vector<AdvancedInfoWindow*>{window, folderWindow})
         open->window()->close();

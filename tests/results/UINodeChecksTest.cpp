@@ -63,7 +63,7 @@ TEST(UINodeChecks, ActionRules)
         {"folders never get thumbnails", folder, [](SearchResult& r) { r.isDirectory = true; }, {}, Hint::icons,
          false, Action::reload, [](const auto& c) { EXPECT_FALSE(c.isPreviewEligible); }},
         {"a symbolic link shows as an alias", link, {}, {}, Hint::list, false, Action::reload,
-         [](const auto& c) { EXPECT_EQ(c.displayKind, "Alias"); }},
+         [](const auto& c) { EXPECT_EQ(c.displayKind, "Symbolic Link"); }},
         {"a vanished file on a present volume is struck through", gone,
          [](SearchResult& r) { r.strikeThroughDisplayNameIfMissing = true; }, {}, Hint::list, false,
          Action::reload, [](const auto& c) { EXPECT_TRUE(c.displayStrikeThroughText); }},

@@ -4,6 +4,9 @@
 #include "tests/results_ui/ListTestSupport.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -40,7 +43,25 @@ TEST_F(FileActionsTest, TheFileManagerGetsTheRowsURIs)
     test::AlertAnswerer answerer("OK");
     UINodeActions::getInfoAction(*plain);
     runUntil([&] { return !answerer.seen.empty(); });
-    EXPECT_EQ(answerer.seen, std::vector<std::string>{"File Manager Error."});
+    EXPECT_EQ(answerer.seen, std::vector<std::string>{"The information of \u201cb.txt\u201d can\u2019t be shown."});
+}
+
+// Without a file manager the alert says so, in the user's words, not the bus's.
+TEST_F(FileActionsTest, GetInfoWithoutAFileManagerSaysNoneIsInstalled)
+{
+    auto* bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        GTEST_SKIP() << "no session bus";
+    if (bus->isServiceRegistered("org.freedesktop.FileManager1") ||
+        bus->activatableServiceNames().value().contains("org.freedesktop.FileManager1"))
+        GTEST_SKIP() << "the session has a file manager of its own";
+    auto plain = file("b.txt");
+    test::AlertAnswerer answerer("OK");
+    UINodeActions::getInfoAction(*plain);
+    runUntil([&] { return !answerer.seen.empty(); });
+    EXPECT_EQ(answerer.seen, std::vector<std::string>{"The information of \u201cb.txt\u201d can\u2019t be shown."});
+    EXPECT_EQ(answerer.informative, std::vector<std::string>{"No file manager is installed that can show it."});
+    EXPECT_EQ(answerer.icons, std::vector<int>{QMessageBox::Critical});
 }
 
 TEST_F(FileActionsTest, ClipboardHoldsNamesPathsAndURLs)

@@ -1,5 +1,8 @@
 #include "platform/desktop/ui/Workspace.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
 #include <QUrl>
 
 #include <future>
@@ -22,6 +25,7 @@ class WorkspaceTest : public test::WidgetsTest {
     {
         Workspace::setOpener(nullptr);
         Workspace::setOpenFailureHandler(nullptr);
+        Workspace::setNoFileManagerHandler(nullptr);
     }
     std::vector<std::filesystem::path> opened;
 };
@@ -41,7 +45,7 @@ TEST_F(WorkspaceTest, AFileManagerThatAnswersWithAnErrorGetsNoSecondWindowBeside
         Workspace::activateFileViewerSelecting({"/tmp/logs/Today's Log.txt"});
         // The answer to a later call arrives after the first one's: then the first was handled.
         bool answered = false;
-        Workspace::showItemProperties("/tmp/logs", [&](const std::string&) { answered = true; });
+        Workspace::showItemProperties("/tmp/logs", [&](const Workspace::FileManagerError&) { answered = true; });
         runUntil([&] { return answered; });
         EXPECT_EQ(manager.calls.size(), 1u);
         EXPECT_TRUE(opened.empty());
@@ -62,6 +66,32 @@ TEST_F(WorkspaceTest, AFileThatDoesNotOpenReachesTheFailureHandler)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().first, missing);
     EXPECT_FALSE(failures.front().second.empty());
+}
+
+// A folder that no application opens goes to the handler that offers another way to show it; a file
+// that does not open is still the failure handler's.
+TEST_F(WorkspaceTest, AFolderNoApplicationOpensReachesTheNoFileManagerHandler)
+{
+    if (Workspace::anyFolderApplication())
+        GTEST_SKIP() << "the desktop has an application for folders";
+    Workspace::setOpener(nullptr);
+    test::TempFolder folder;
+    std::vector<std::filesystem::path> offered, failed;
+    Workspace::setNoFileManagerHandler([&](const std::filesystem::path& shown) { offered.push_back(shown); });
+    Workspace::setOpenFailureHandler([&](const std::filesystem::path& file, const std::string&) { failed.push_back(file); });
+    Workspace::open(folder.path);
+    runUntil([&] { return !offered.empty() || !failed.empty(); });
+    EXPECT_EQ(offered, std::vector<std::filesystem::path>{folder.path});
+    EXPECT_TRUE(failed.empty());
+
+    // Show in File Manager without a file manager on the bus offers the file's folder at once.
+    auto* bus = QDBusConnection::sessionBus().interface();
+    if (!bus || bus->activatableServiceNames().value().contains("org.freedesktop.FileManager1"))
+        GTEST_SKIP() << "no session bus, or a file manager can be started on it";
+    offered.clear();
+    Workspace::activateFileViewerSelecting({folder.path / "a.txt"});
+    runUntil([&] { return !offered.empty(); });
+    EXPECT_EQ(offered, std::vector<std::filesystem::path>{folder.path});
 }
 
 TEST_F(WorkspaceTest, TheFileManagersOpenWindowsAreItsLocalFoldersEachOnce)

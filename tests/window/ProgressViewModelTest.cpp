@@ -99,6 +99,26 @@ const StatusCase statusCases[] = {
          m.updateSelectionSize(1, 10);
      },
      "3 items found. Search complete.", "3 items found. Search complete."},
+    {"rows trashed after the search",
+     [](auto& m) {
+         finished(m, counts(4, 0, 0, 0));
+         m.resultsRemoved(1);
+     },
+     "3 items found. Search complete.", "3 items found. Search complete."},
+    {"rows gone while the search runs, then more found",
+     [](auto& m) {
+         searching(m, counts(1500, 0, 0, 0));
+         m.resultsRemoved(2);
+         m.searchManagerProgress(counts(2001, 0, 0, 0));
+     },
+     "1,999 items found. Search Continues...", "1.999 items found. Search Continues..."},
+    {"a new search forgets the rows that went",
+     [](auto& m) {
+         finished(m, counts(4, 0, 0, 0));
+         m.resultsRemoved(3);
+         finished(m, counts(2, 0, 0, 0));
+     },
+     "2 items found. Search complete.", "2 items found. Search complete."},
     {"finished with nothing", [](auto& m) { finished(m, {}); }, "No items found. Search complete.",
      "No items found. Search complete."},
     {"browsing a folder",
@@ -163,6 +183,8 @@ TEST(ProgressViewModel, StatusTextRules)
         EXPECT_EQ(statusAfter(c, "en_US"), c.english) << c.situation;
         EXPECT_EQ(statusAfter(c, "de_DE"), c.german) << c.situation;
     }
+    // A session without a locale groups as English.
+    EXPECT_EQ(statusAfter(statusCases[1], "en_US_POSIX"), statusCases[1].english);
 }
 
 TEST(ProgressViewModel, ErrorMarkLastsUntilTheSearchEndsAndSpinnerFollowsChecksAndExtraction)

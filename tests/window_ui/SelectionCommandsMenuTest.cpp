@@ -327,6 +327,10 @@ TEST_F(SelectionCommandsMenuTest, AdvancedInfoFollowsGetInfoAndPreviewFollowsRen
                                 "Add “” to Favorites, -, Ignore “”, Ignore Extension “”");
     EXPECT_EQ(menu().action(Action::preview)->shortcut(), QKeySequence(Qt::Key_Space));
     menu().validate();
+    // Nothing selected: no item shows an empty name.
+    for (const QAction* item : menu().actions())
+        EXPECT_FALSE(item->isVisible() && item->text().contains(QString::fromUtf8("\u201c\u201d")))
+            << item->text().toStdString();
     EXPECT_FALSE(menu().action(Action::showAdvancedInfo)->isEnabled());
     EXPECT_FALSE(menu().action(Action::preview)->isEnabled());
 

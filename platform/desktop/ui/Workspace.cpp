@@ -38,6 +38,19 @@ bool isNoFileManager(const QDBusError& error)
     return error.type() == QDBusError::ServiceUnknown || error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner";
 }
 
+std::function<void(const std::filesystem::path&)>& noFileManagerHandler()
+{
+    static std::function<void(const std::filesystem::path&)> handler;
+    return handler;
+}
+
+// GIO found no application for the item's type.
+bool isNoApplication(const GError* error)
+{
+    return error && error->domain == G_IO_ERROR &&
+           (error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_NOT_SUPPORTED);
+}
+
 std::function<void(const std::filesystem::path&)>& replacedOpener()
 {
     static std::function<void(const std::filesystem::path&)> opener;
@@ -55,8 +68,14 @@ void openFinished(GObject*, GAsyncResult* result, gpointer data)
     if (g_app_info_launch_default_for_uri_finish(result, &error))
         return;
     const std::string message = error ? error->message : "The file could not be opened.";
+    const bool noApplication = isNoApplication(error);
     g_clear_error(&error);
     LogFunc("open " + pending->file.string() + ": " + message);
+    std::error_code statError;
+    if (noApplication && noFileManagerHandler() && std::filesystem::is_directory(pending->file, statError)) {
+        noFileManagerHandler()(pending->file);
+        return;
+    }
     if (openFailureHandler())
         openFailureHandler()(pending->file, message);
 }
@@ -159,20 +178,39 @@ void setOpenFailureHandler(std::function<void(const std::filesystem::path&, cons
     openFailureHandler() = std::move(handler);
 }
 
+bool anyFolderApplication()
+{
+    GAppInfo* application = g_app_info_get_default_for_type("inode/directory", FALSE);
+    const bool found = application != nullptr;
+    g_clear_object(&application);
+    return found;
+}
+
+void setNoFileManagerHandler(std::function<void(const std::filesystem::path&)> handler)
+{
+    noFileManagerHandler() = std::move(handler);
+}
+
 void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files)
 {
     if (files.empty())
         return;
     callFileManager("ShowItems", files, [folder = files.front().parent_path()](const QString&, bool noFileManager) {
-        if (noFileManager)
+        if (!noFileManager)
+            return;
+        // A test's opener stands for every application.
+        if (noFileManagerHandler() && !replacedOpener() && !anyFolderApplication())
+            noFileManagerHandler()(folder);
+        else
             open(folder);
     });
 }
 
-void showItemProperties(const std::filesystem::path& file, std::function<void(const std::string&)> onError)
+void showItemProperties(const std::filesystem::path& file, std::function<void(const FileManagerError&)> onError)
 {
-    callFileManager("ShowItemProperties", {file},
-                    [onError = std::move(onError)](const QString& message, bool) { onError(message.toStdString()); });
+    callFileManager("ShowItemProperties", {file}, [onError = std::move(onError)](const QString& message, bool none) {
+        onError(FileManagerError{none, message.toStdString()});
+    });
 }
 
 } // namespace tarnivo::Workspace

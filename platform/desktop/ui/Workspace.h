@@ -16,15 +16,29 @@ void setOpenFailureHandler(std::function<void(const std::filesystem::path&, cons
 // What open() hands files to; null: GIO. Tests record instead of starting applications.
 void setOpener(std::function<void(const std::filesystem::path&)> opener);
 
+// Who offers another way to show a folder when no file manager is installed that can show it (none on
+// the bus for Show in File Manager and no application for folders, or a folder that no application
+// opens): the launch sets it, the program's own folder window behind it. Without one, opening the
+// folder fails as any file's open does.
+void setNoFileManagerHandler(std::function<void(const std::filesystem::path& folder)> handler);
+// Whether some application is the desktop's default for folders (a file manager, whatever its bus names).
+bool anyFolderApplication();
+
 // Shows the files selected in the file manager (org.freedesktop.FileManager1 on the session bus).
-// Without a file manager on the bus, the folder of the first file is opened instead; a file manager
-// that answers late or with an error has shown its window, so nothing else opens. Returns at once;
-// main thread.
+// Without a file manager on the bus, the folder of the first file is opened instead, or, when no
+// application opens folders either, handed to the no-file-manager handler; a file manager that answers
+// late or with an error has shown its window, so nothing else opens. Returns at once; main thread.
 void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files);
 
+// Why the file manager did not do what it was asked.
+struct FileManagerError {
+    // No process owns org.freedesktop.FileManager1 and none can be started for it.
+    bool noFileManager = false;
+    std::string message; // the bus's own words, for the log
+};
 // Opens the file manager's properties window of the file (ShowItemProperties). The path travels as
-// a bus argument, never as text of a script. `onError` hears the bus error's message. Main thread.
-void showItemProperties(const std::filesystem::path& file, std::function<void(const std::string&)> onError);
+// a bus argument, never as text of a script. `onError` hears why it failed. Main thread.
+void showItemProperties(const std::filesystem::path& file, std::function<void(const FileManagerError&)> onError);
 
 // The folders open in the file manager's windows, each once, in the order it gives them (its
 // OpenWindowsWithLocations property, else OpenLocations); locations that are no folders on this
