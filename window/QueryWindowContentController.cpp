@@ -108,6 +108,50 @@ void QueryWindowContentController::setQueryTextFields(std::shared_ptr<QueryTextF
         queryTextFields_->setDelegate(std::static_pointer_cast<QueryFieldDelegate>(shared_from_this()));
 }
 
+const std::shared_ptr<SearchArgumentsViewModel>& QueryWindowContentController::searchArgumentsViewModel()
+{
+    if (!searchArgumentsViewModel_)
+        searchArgumentsViewModel_ = makeSearchArgumentsViewModel();
+    return searchArgumentsViewModel_;
+}
+
+std::shared_ptr<SearchArgumentsViewModel> QueryWindowContentController::makeSearchArgumentsViewModel()
+{
+    // The window may go before its menu: then the query reads as empty, the switch as off, and writes drop.
+    const std::weak_ptr<QueryWindowContentController> weak = shared_from_this();
+    DefaultsStore* store = &defaults();
+    SearchArgumentsViewModel::Environment env;
+    env.context = SearchArgumentsContext::searchWindow;
+    env.isAppStore = false;
+    env.imageRecognitionAvailable = true;
+    env.currentQuery = [weak] {
+        const auto window = weak.lock();
+        return window && window->queryTextFields_ ? window->queryTextFields_->stringValue() : std::string();
+    };
+    env.setQuery = [weak](const std::string& query, const std::string& select) {
+        if (const auto window = weak.lock(); window && window->searchArgumentsPopup_)
+            window->searchArgumentsPopup_->set(query, select);
+    };
+    env.isSoundexOn = [weak] {
+        const auto window = weak.lock();
+        return window && window->searchArgumentsPopup_ && window->searchArgumentsPopup_->soundexOn;
+    };
+    env.setSoundexOn = [weak](bool on) {
+        if (const auto window = weak.lock(); window && window->searchArgumentsPopup_)
+            window->searchArgumentsPopup_->soundexOn = on;
+    };
+    env.isShowInvisibleItemsOn = [store] {
+        return store->boolValue(SearchArgumentsPopupController::showInvisibleKey);
+    };
+    env.setShowInvisibleItems = [store](bool on) { store->set(SearchArgumentsPopupController::showInvisibleKey, on); };
+    env.tags = [] { return searchArgumentTags(); };
+    env.openConfig = [weak](ConfigAction action) {
+        if (const auto window = weak.lock(); window && window->views_)
+            window->views_->openSearchArgumentsConfig(action);
+    };
+    return std::make_shared<SearchArgumentsViewModel>(std::move(env));
+}
+
 void QueryWindowContentController::setLocationPopup(std::shared_ptr<LocationPopupController> popup)
 {
     locationPopup_ = std::move(popup);

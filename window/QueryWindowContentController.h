@@ -15,6 +15,7 @@
 #include "window/QueryWindowSearch.h"
 #include "window/SavedSearchSession.h"
 #include "window/SearchArgumentsPopupController.h"
+#include "window/SearchArgumentsViewModel.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,13 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     const std::shared_ptr<SearchArgumentsPopupController>& searchArgumentsPopup() const
     {
         return searchArgumentsPopup_;
+    }
+    // The Add Criteria menu's model, made on first use and wired to this window.
+    const std::shared_ptr<SearchArgumentsViewModel>& searchArgumentsViewModel();
+    std::shared_ptr<SearchArgumentsViewModel> makeSearchArgumentsViewModel();
+    static std::vector<SearchArgumentsViewModel::Tag> searchArgumentTags()
+    {
+        return SearchArgumentsPopupController::tags();
     }
     const std::shared_ptr<QueryTextFieldsInterface>& queryTextFields() const { return queryTextFields_; }
     const std::shared_ptr<LocationPopupController>& locationPopup() const { return locationPopup_; }
@@ -187,6 +195,7 @@ class QueryWindowContentController final : public QueryWindowSearchViews,
     std::shared_ptr<QueryTextFieldsInterface> queryTextFields_;
     std::shared_ptr<LocationPopupController> locationPopup_;
     std::shared_ptr<SearchArgumentsPopupController> searchArgumentsPopup_;
+    std::shared_ptr<SearchArgumentsViewModel> searchArgumentsViewModel_;
     std::shared_ptr<SavedSearchSession> savedSearchSession_;
     std::unique_ptr<SidebarViewModel> sidebarViewModel_;
     std::shared_ptr<QueryWindowBrowsing> browsing_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/SearchArgumentsCatalog.h"
 #include "results/UINode.h"
 
 #include <cstdint>
@@ -56,6 +57,9 @@ class QueryWindowContentViews {
     virtual void openPath(const std::string& path) { (void)path; }
     // The browse placard shows the hub's placard model, or hides.
     virtual void showBrowsePlacard(bool shown) { (void)shown; }
+    // A configuration row of the Add Criteria menu: the Text Search panel, the image categories window or
+    // the command reference.
+    virtual void openSearchArgumentsConfig(ConfigAction action) { (void)action; }
     // The Text Preview window, while it is open, shows the row with the query's content words found.
     virtual void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words)
     {

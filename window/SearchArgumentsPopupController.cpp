@@ -16,8 +16,6 @@ namespace tarnivo {
 
 namespace {
 
-constexpr std::string_view showInvisibleKey = "searchInsideSystemAndApps";
-
 QueryContainer parsed(const std::string& text)
 {
     return QueryContainer(text);
@@ -97,21 +95,28 @@ void SearchArgumentsPopupController::toggleShowInvisibleItems()
     defaults.set(showInvisibleKey, !showsInvisibleItems());
 }
 
-std::vector<SearchArgumentsPopupController::Tag> SearchArgumentsPopupController::tags()
+SearchArgumentsPopupController::TagList SearchArgumentsPopupController::tagList()
 {
-    std::vector<Tag> list;
+    TagList list;
     const auto& names = fileLabelNames();
     const auto& colors = fileLabelColors();
     const auto count = std::min(names.size(), colors.size());
     std::vector<std::string> lowered;
     for (std::size_t i = 1; i < count; ++i) {
-        list.push_back({names[i], colors[i]});
+        list.labels.push_back({names[i], colors[i]});
         lowered.push_back(lowercased(names[i]));
     }
     for (const auto& tag : LabelTagManager::shared().tagsForDisplay())
         if (std::find(lowered.begin(), lowered.end(), lowercased(tag)) == lowered.end())
-            list.push_back({tag, std::nullopt});
+            list.knownTags.push_back({tag, std::nullopt});
     return list;
+}
+
+std::vector<SearchArgumentsPopupController::Tag> SearchArgumentsPopupController::tags()
+{
+    auto list = tagList();
+    list.labels.insert(list.labels.end(), list.knownTags.begin(), list.knownTags.end());
+    return list.labels;
 }
 
 } // namespace tarnivo

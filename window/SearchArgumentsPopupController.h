@@ -44,11 +44,17 @@ class SearchArgumentsPopupController {
     void set(const std::string& text, const std::string& portion);
 
     bool soundexOn = false;
+    // Whether searches go inside system folders and applications, kept under this key.
+    static constexpr const char* showInvisibleKey = "searchInsideSystemAndApps";
     bool showsInvisibleItems() const;
     void toggleShowInvisibleItems();
 
-    // The standard labels with their colours, then the known tags that are not one of them; "Other" is
-    // the menu's own last row.
+    struct TagList {
+        std::vector<Tag> labels;    // the standard labels with their colours
+        std::vector<Tag> knownTags; // the known tags that are none of the labels, without a colour
+    };
+    static TagList tagList();
+    // The labels, then the known tags, in one list; "Other" is a menu's own last row.
     static std::vector<Tag> tags();
     static std::string tagExample(const std::string& name) { return ": tag " + name; }
 

@@ -24,12 +24,9 @@ void save(const QWidget& window, DefaultsStore& store, const std::string& key)
     store.setData(key, DefaultsData(frame.begin(), frame.end()));
 }
 
-void keepOnScreen(QWidget& window)
+void centre(QWidget& window)
 {
     const QRect frame = window.frameGeometry();
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().contains(frame))
-            return;
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -40,6 +37,15 @@ void keepOnScreen(QWidget& window)
     const QSize outer = window.frameGeometry().size();
     window.move(area.topLeft() +
                 QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2));
+}
+
+void keepOnScreen(QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(frame))
+            return;
+    centre(window);
 }
 
 void bringForward(QWidget& window)

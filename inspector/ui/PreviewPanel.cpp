@@ -21,23 +21,6 @@ QPointer<PreviewPanel>& current()
     return panel;
 }
 
-bool movesSelection(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 PreviewPanel* PreviewPanel::shown()
@@ -172,7 +155,9 @@ void PreviewPanel::keyPressEvent(QKeyEvent* event)
         close();
         return;
     }
-    if (movesSelection(event->key()) && source.window && source.forwardKey) {
+    // Every other key is the results view's, as if typed there: arrows move its selection, letters
+    // find a row by its name.
+    if (source.window && source.forwardKey) {
         source.forwardKey(*event);
         reload();
         return;

@@ -21,8 +21,8 @@ class FilePreviewView;
 // The one preview panel: the selected rows of the window that opened it, one at a time, previewed by
 // our own previewer (an archive member from its extracted copy) once the selection has rested on it
 // for `restDelay`; with several rows selected its previous and next buttons step through them. Space
-// or Escape closes it; the keys that move a selection go to the window's results view, whatever part
-// of the panel was clicked, and the panel then shows what is selected there. Main thread.
+// or Escape closes it; every other key goes to the window's results view, whatever part of the panel
+// was clicked, and the panel then shows what is selected there. Main thread.
 class PreviewPanel final : public QWidget {
   public:
     static constexpr double restDelay = RestingRequest::selectionRest;

@@ -1,6 +1,7 @@
 #include "query/ui/AppleMLShowCategoriesVC.h"
 
 #include "core/DefaultsStore.h"
+#include "core/GCDAdditions.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/WindowFrame.h"
 #include "query/ImageVisionCommand.h"
@@ -45,6 +46,8 @@ AppleMLShowCategoriesVC::AppleMLShowCategoriesVC() : content(listingClassifier()
     setWindowTitle("Image Recognition Categories");
     setObjectName("AppleMLShowCategoriesVC_1");
     resize(480, 640);
+    // In the middle of the screen the first time, then where the user left it.
+    WindowFrame::centre(*this);
     WindowFrame::restore(*this, DefaultsStore::standard(), frameAutosaveName);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 2);
@@ -73,8 +76,40 @@ void AppleMLShowCategoriesVC::refill()
 
 void AppleMLShowCategoriesVC::closeEvent(QCloseEvent* event)
 {
-    WindowFrame::save(*this, DefaultsStore::standard(), frameAutosaveName);
+    saveFrame();
+    // The next show() opens a new window, also before this one is deleted.
+    if (openWindow() == this)
+        openWindow() = nullptr;
     QWidget::closeEvent(event);
+}
+
+void AppleMLShowCategoriesVC::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    saveFrameSoon();
+}
+
+void AppleMLShowCategoriesVC::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    saveFrameSoon();
+}
+
+void AppleMLShowCategoriesVC::saveFrameSoon()
+{
+    // Kept as it changes, so that a window still open at quit is remembered too; one write after a drag
+    // or resize has settled.
+    if (!isVisible())
+        return;
+    GCDAdditions::cancelPreviousThenPerform(frameAutosaveName, 0.5, [window = QPointer(this)] {
+        if (window)
+            window->saveFrame();
+    });
+}
+
+void AppleMLShowCategoriesVC::saveFrame()
+{
+    WindowFrame::save(*this, DefaultsStore::standard(), frameAutosaveName);
 }
 
 AppleMLShowCategoriesVC* AppleMLShowCategoriesVC::shown()

@@ -35,10 +35,14 @@ class AppleMLShowCategoriesVC : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     AppleMLShowCategoriesVC();
     void refill();
+    void saveFrameSoon();
+    void saveFrame();
 
     AppleMLShowCategoriesVCContent content;
     QLineEdit* filter = nullptr;

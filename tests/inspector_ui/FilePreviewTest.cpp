@@ -257,12 +257,13 @@ TEST_F(PreviewTest, ThePanelFollowsTheSelectionItsKeysMoveOnceItRests)
     const auto type = [&](QKeyEvent key) {
         QApplication::sendEvent(panel->focusWidget() ? panel->focusWidget() : panel, &key);
     };
-    for (int i = 0; i < 2; ++i) {
-        type(QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    // Every key but Space and Escape is the results view's: an arrow, or a letter that finds a row.
+    for (const auto& [key, text] : {std::pair(Qt::Key_Down, QString()), std::pair(Qt::Key_T, QString("t"))}) {
+        type(QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
         main.clock->advance(0.1);
         main.loop->runUntilIdle();
     }
-    EXPECT_EQ(forwarded, (std::vector<int>{Qt::Key_Down, Qt::Key_Down}));
+    EXPECT_EQ(forwarded, (std::vector<int>{Qt::Key_Down, Qt::Key_T}));
     ASSERT_NO_FATAL_FAILURE(rest());
     EXPECT_EQ(shown, (std::vector<std::string>{rows[0]->fileURL, rows[2]->fileURL})) << "the row passed over is not read";
 

@@ -78,9 +78,14 @@ TEST(SearchArgumentsCatalog, RowsPerCaller)
         EXPECT_EQ(describe({list.back()}).front(), "Show Command Reference config 2");
     }
     // Spot checks of the fixed rows and submenus.
-    const std::vector<std::string> expected = {"Show Invisible Items option 0", "--",
-                                               "Size Larger Than = : bigger than 100mb"};
-    EXPECT_EQ(std::vector<std::string>(fixed.begin(), fixed.begin() + 3), expected);
+    const std::vector<std::string> expected = {"Show Invisible Items option 0",
+                                               "--",
+                                               "Size Larger Than = : bigger than 100mb",
+                                               "Size Smaller Than = : smaller than 100mb",
+                                               "Size Approximately = : about 1mb",
+                                               "Size Is Exactly = : exact size 1024b",
+                                               "--"};
+    EXPECT_EQ(std::vector<std::string>(fixed.begin(), fixed.begin() + 7), expected);
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Kind > Using Uniform Type Identifier (UTI) = : is public.data"),
               fixed.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), "Name or Path Length > --"), fixed.end());
@@ -152,6 +157,23 @@ TEST_F(SearchArgumentsCatalogQueries, EveryExampleTogglesOnAndOff)
         EXPECT_EQ(off.value_or(ToggledQuery{"", "x"}).autoSelect, "");
         EXPECT_TRUE(QueryContainer(off.value_or(ToggledQuery{}).query).commandsFoundInQuery().empty())
             << off.value_or(ToggledQuery{}).query;
+    }
+}
+
+// The size rows' examples read as the size command that compares as their titles say.
+TEST_F(SearchArgumentsCatalogQueries, SizeExamplesMeanTheirComparison)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {": bigger than 100mb", "larger than 100mb"},
+        {": smaller than 100mb", "smaller than 100mb"},
+        {": about 1mb", "size 1mb"},
+        {": exact size 1024b", "== 1024b"},
+    };
+    for (const auto& [example, text] : cases) {
+        const auto command = std::dynamic_pointer_cast<SizeCommand>(Catalog::commandForExample(example));
+        ASSERT_TRUE(command) << example;
+        EXPECT_EQ(command->commandToString(), text);
+        EXPECT_EQ(QueryContainer(example).commandsFoundInQuery().size(), 1u) << example;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "tests/core_ui/AlertTestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -103,6 +105,37 @@ TEST_F(CategoriesWindowTest, TheFrameIsRememberedBetweenWindows)
     EXPECT_EQ(AppleMLShowCategoriesVC::shown()->size(), QSize(530, 410));
     AppleMLShowCategoriesVC::shown()->close();
     AppleMLShowCategoriesVC::makeClassifier = settings;
+}
+
+// The first window opens in the middle of the screen, and its frame is kept while it is open, so that a
+// window still open at quit is remembered.
+TEST_F(CategoriesWindowTest, TheFirstWindowIsCentredAndItsFrameIsKeptWhileItIsOpen)
+{
+    MainQueue::bind(std::make_shared<QtMainQueue>());
+    DefaultsStore::standard().removeObject(AppleMLShowCategoriesVC::frameAutosaveName);
+    const auto settings = AppleMLShowCategoriesVC::makeClassifier;
+    AppleMLShowCategoriesVC::makeClassifier = [] { return std::make_shared<Labels>(); };
+    AppleMLShowCategoriesVC::show();
+    auto* window = AppleMLShowCategoriesVC::shown();
+    ASSERT_TRUE(window);
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Within the frame's border, which is known only once the window shows.
+    const QPoint border = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    EXPECT_LE((window->frameGeometry().center() - middle).manhattanLength(), 2 * border.manhattanLength() + 2);
+
+    window->resize(330, 310);
+    const auto kept = [] {
+        const auto frame = DefaultsStore::standard().data(AppleMLShowCategoriesVC::frameAutosaveName);
+        QWidget probe;
+        return frame && probe.restoreGeometry(QByteArray(reinterpret_cast<const char*>(frame->data()),
+                                                          qsizetype(frame->size()))) &&
+               probe.size() == QSize(330, 310);
+    };
+    runUntil(kept);
+    EXPECT_TRUE(kept());
+    window->close();
+    AppleMLShowCategoriesVC::makeClassifier = settings;
+    MainQueue::unbind();
 }
 
 } // namespace

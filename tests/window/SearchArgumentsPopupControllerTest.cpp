@@ -1,4 +1,5 @@
 #include "window/SearchArgumentsPopupController.h"
+#include "window/SearchArgumentsViewModel.h"
 
 #include "core/DefaultsStore.h"
 #include "query/SizeCommand.h"
@@ -123,6 +124,48 @@ TEST_F(SearchArgumentsPopupTest, OptionsAndCriteria)
     ASSERT_FALSE(tags.empty());
     EXPECT_NE(tags.front().name, "None");
     EXPECT_TRUE(tags.front().color);
+}
+
+// The menu's model reads and writes the window only through its environment, and announces every
+// change it applies.
+TEST(SearchArgumentsViewModel, TogglesAndSwitchesThroughItsEnvironmentAndAnnouncesEachChange)
+{
+    std::string query;
+    std::vector<std::pair<std::string, std::string>> written;
+    bool soundex = false;
+    SearchArgumentsViewModel::Environment env;
+    env.currentQuery = [&] { return query; };
+    env.setQuery = [&](const std::string& text, const std::string& select) { written.emplace_back(text, select); };
+    env.isSoundexOn = [&] { return soundex; };
+    env.setSoundexOn = [&](bool on) { soundex = on; };
+    SearchArgumentsViewModel model(std::move(env));
+    int announced = 0;
+    model.changes.add([&] { ++announced; });
+
+    const std::string larger = ": bigger than 100mb";
+    EXPECT_FALSE(model.isCommandActive(larger));
+    model.toggle(larger);
+    const auto on = SearchArgumentsCatalog::toggledQuery("", larger);
+    ASSERT_TRUE(on);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], std::pair(on->query, on->autoSelect));
+    query = ": larger than 100mb";
+    EXPECT_TRUE(model.isCommandActive(larger));
+    model.toggle(larger);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], std::pair(std::string(), std::string()));
+    EXPECT_EQ(announced, 2);
+
+    model.toggle("just words"); // no command: nothing written, nothing announced
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(announced, 2);
+
+    model.setOption(SearchOption::soundex, true);
+    EXPECT_TRUE(soundex);
+    EXPECT_TRUE(model.isOptionOn(SearchOption::soundex));
+    EXPECT_FALSE(model.isOptionOn(SearchOption::showInvisibleItems)); // the default environment's answer
+    EXPECT_EQ(announced, 3);
+    EXPECT_EQ(model.criteria(), SearchArgumentsCatalog::criteria(SearchArgumentsContext::searchWindow, false, true));
 }
 
 } // namespace

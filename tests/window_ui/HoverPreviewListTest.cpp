@@ -89,5 +89,22 @@ TEST_F(HoverPreviewListTest, RestingOnANameOrIconPreviewsItsRowAndBesideTheNameN
     EXPECT_EQ(thumbnails.asked, std::vector<std::string>{(folder.path / "c.png").string()});
 }
 
+// With several rows selected, the row selected last is previewed, whichever way the selection grew.
+TEST_F(HoverPreviewListTest, WithSeveralRowsSelectedTheRowSelectedLastIsPreviewed)
+{
+    auto& selection = *list().selectionModel();
+    const auto index = [&](int row) { return list().model()->index(row, 0); };
+    const auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    selection.setCurrentIndex(index(1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    runUntil([&] { return shown() == "text of b.html"; });
+    selection.setCurrentIndex(index(0), flags);
+    runUntil([&] { return shown() == "text of a.txt"; });
+    // The row chosen last leaves the selection: the lowest row still selected.
+    selection.select(index(2), flags);
+    selection.select(index(0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    runUntil([&] { return !thumbnails.asked.empty(); });
+    EXPECT_EQ(thumbnails.asked, std::vector<std::string>{(folder.path / "c.png").string()});
+}
+
 } // namespace
 } // namespace tarnivo

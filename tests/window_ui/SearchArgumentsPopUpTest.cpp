@@ -5,6 +5,8 @@
 #include "content/search/ContentSearchEngines.h"
 #include "content/search/ContentSearchType.h"
 #include "core/DefaultsStore.h"
+#include "core/Logger.h"
+#include "platform/tags/FileLabels.h"
 #include "query/ui/AppleMLShowCategoriesVC.h"
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
@@ -13,6 +15,9 @@
 
 #include <QAction>
 #include <QMenu>
+
+#include <algorithm>
+#include <fstream>
 
 namespace tarnivo {
 namespace {
@@ -88,10 +93,24 @@ TEST_F(WindowsTest, TextContentOpensTheTextSearchPanelOverTheQuerysContentComman
         handler(command);
     };
 
+    // What the panel hands back is logged.
+    struct Entries final : LogDelegate {
+        void logDidAppend(const std::string& entry) override { lines.push_back(entry); }
+        std::vector<std::string> lines;
+    };
+    const auto entries = std::make_shared<Entries>();
+    Logger::shared().addDelegate(entries);
+    Logger::shouldLog = true;
     auto* content = actionTitled(popUp.criteriaMenu(), "Text Content...");
     ASSERT_TRUE(content);
     content->trigger();
     ASSERT_TRUE(shown);
+    runUntil([&] {
+        return std::ranges::any_of(entries->lines, [&](const std::string& line) {
+            return line.find("text content: " + shown->debugDescription()) != std::string::npos;
+        });
+    });
+    Logger::shouldLog = false;
     // A new command reads through the application's one client, not a client of its own.
     EXPECT_EQ(&shown->extractionClient(), extraction.get());
     EXPECT_EQ(input->text().toStdString(), ": " + shown->commandToString());
@@ -102,6 +121,40 @@ TEST_F(WindowsTest, TextContentOpensTheTextSearchPanelOverTheQuerysContentComman
     actionTitled(popUp.criteriaMenu(), "Text Content...")->trigger();
     ASSERT_TRUE(shown);
     EXPECT_EQ(input->text(), "");
+}
+
+// The tag submenu: the standard labels with their dots, a separator, the known tags that are none of
+// them, a separator and "Other".
+TEST_F(WindowsTest, TheTagSubmenuSeparatesTheLabelsFromTheKnownTags)
+{
+    const auto tagged = xdg.root.path / "tagged.txt";
+    std::ofstream(tagged) << "x";
+    const bool tagging = !setTagNames(tagged.string(), {"Project", "red"});
+    LabelTagManager::shared().labels(tagged.string());
+    auto* window = QueryWindowController::newQueryWindow(environment);
+    auto* tags = actionTitled(window->windowContent().searchArgumentsPopUp().criteriaMenu(), "Label or Tag");
+    ASSERT_TRUE(tags && tags->menu());
+    emit tags->menu()->aboutToShow();
+    std::vector<std::string> rows;
+    for (auto* action : tags->menu()->actions())
+        rows.push_back(action->isSeparator() ? "--" : action->text().toStdString() + (action->icon().isNull() ? "" : " *"));
+    std::vector<std::string> expected;
+    for (std::size_t i = 1; i < fileLabelNames().size(); ++i)
+        expected.push_back(fileLabelNames()[i] + " *");
+    expected.push_back("--");
+    const auto isLabel = [](const std::string& tag) {
+        return std::any_of(fileLabelNames().begin() + 1, fileLabelNames().end(), [&](const std::string& name) {
+            return QString::fromStdString(name).compare(QString::fromStdString(tag), Qt::CaseInsensitive) == 0;
+        });
+    };
+    for (const auto& tag : LabelTagManager::shared().tagsForDisplay())
+        if (!isLabel(tag))
+            expected.push_back(tag);
+    expected.push_back("--");
+    expected.push_back("Other");
+    EXPECT_EQ(rows, expected);
+    if (tagging)
+        EXPECT_NE(std::ranges::find(rows, "Project"), rows.end());
 }
 
 } // namespace

@@ -227,6 +227,14 @@ TEST_F(WindowsTest, HelpButtonsOfRowsAndTheCommandReferenceOpenTheirDocuments)
         }
     EXPECT_EQ(buttons, 2);
     std::sort(opened.begin(), opened.end());
+    // A button that shows only its picture is named, for a screen reader, as its tooltip says.
+    QList<QToolButton*> pictured = sheet->findChildren<QToolButton*>();
+    pictured.push_back(content.findChild<QToolButton*>("historyPopup"));
+    for (auto* button : pictured)
+        if (button && !button->icon().isNull() && button->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+            EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+            EXPECT_EQ(button->accessibleName(), button->toolTip()) << button->objectName().toStdString();
+        }
 
     auto reference = [](SearchArgumentsPopUp& popUp) -> QAction* {
         emit popUp.criteriaMenu()->aboutToShow();

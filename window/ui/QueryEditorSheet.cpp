@@ -385,6 +385,7 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
     remove->setIconSize(QSize(20, 20));
     remove->setAutoRaise(true);
     remove->setToolTip("Remove");
+    remove->setAccessibleName("Remove");
     connect(remove, &QToolButton::clicked, this, [this, index] {
         model_->removeRow(index);
         QTimer::singleShot(0, this, [this] { refresh(); });
@@ -397,6 +398,7 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
         help->setIconSize(QSize(20, 20));
         help->setAutoRaise(true);
         help->setToolTip("Help");
+        help->setAccessibleName("Help");
         connect(help, &QToolButton::clicked, this,
                 [this, file = helpFileName(*document)] { showHelp(file); });
         buttonsLayout->addWidget(help);

@@ -18,6 +18,8 @@
 #include "window/ui/LocationPopUp.h"
 #include "window/ui/ExamplesCardView.h"
 #include "window/ui/QueryEditorSheet.h"
+#include "window/FeatureFlags.h"
+#include "window/ui/SearchArgumentsMenu.h"
 #include "window/ui/SearchArgumentsPopUp.h"
 #include "window/ui/SelectionCommandsMenu.h"
 #include "window/ui/MagnifyingGlassPopupClick.h"
@@ -86,6 +88,12 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     criteriaPopUp = new SearchArgumentsPopUp(std::move(criteria), controlsRow);
     row->addSpacing(6);
     row->addWidget(criteriaPopUp);
+    // The menu takes the pop-up's place; the pop-up stays for its switch, its writing and its panels.
+    if (FeatureFlags::useDeclarativeSearchArguments) {
+        criteriaPopUp->hide();
+        criteriaMenu = new SearchArgumentsMenu(controller_->searchArgumentsViewModel(), controlsRow);
+        row->addWidget(criteriaMenu);
+    }
     auto* editButton = new QToolButton(controlsRow);
     editButton->setObjectName("queryEditButton");
     editButton->setIcon(Images::loadSymbol("square.and.pencil", "document-edit"));
@@ -99,6 +107,7 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
     historyButton->setObjectName("historyPopup");
     historyButton->setIcon(Images::loadSymbol("clock"));
     historyButton->setToolTip("History");
+    historyButton->setAccessibleName("History");
     historyButton->setPopupMode(QToolButton::InstantPopup);
     historyButton->setAutoRaise(true);
     auto* historyMenu = new QMenu(historyButton);
@@ -202,10 +211,21 @@ void QueryWindowContent::selectionDidChange()
 {
     controller_->selectionDidChange();
     if (hover && shownResultsView() == list->resultsOutlineView() && hover->previewsEnabled()) {
-        const auto selected = list->allSelectedNodes();
-        hover->rowChanged(this, selected.size() == 1 ? selected.front() : nullptr);
+        hover->rowChanged(this, lastSelectedNode());
     }
     PreviewPanel::reloadIfVisible(this);
+}
+
+UINode::Ptr QueryWindowContent::lastSelectedNode() const
+{
+    // The row the selection moved to last while it is still selected, else the lowest selected one.
+    const auto& selection = list->selectionModel();
+    const QModelIndex current = selection.currentIndex();
+    if (current.isValid() && selection.isRowSelected(current.row(), current.parent()))
+        if (auto node = list->itemModel().sharedNode(current))
+            return node;
+    const auto selected = list->allSelectedNodes();
+    return selected.empty() ? nullptr : selected.back();
 }
 
 void QueryWindowContent::showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words)
@@ -474,6 +494,11 @@ void QueryWindowContent::searchInsideFolderForTextAction()
     command->wordsToSearchForString = "text";
     command->searchBinaryFiles = defaults.boolValue("SearchAllFileTypes");
     criteriaPopUp->controller()->insert(command, false);
+}
+
+void QueryWindowContent::openSearchArgumentsConfig(ConfigAction action)
+{
+    criteriaPopUp->perform(action);
 }
 
 QueryEditorSheet* QueryWindowContent::presentQueryEditor()

@@ -23,6 +23,7 @@ class LocationPopUp;
 class BrowsePlacardView;
 class PathBarView;
 class SearchArgumentsPopUp;
+class SearchArgumentsMenu;
 class QueryEditorSheet;
 class ProgressStatusView;
 class QueryTextFieldsVC;
@@ -53,6 +54,8 @@ class QueryWindowContent final : public QWidget,
     QueryTextFieldsVC& queryTextFieldsVC() const { return *fieldVC; }
     LocationPopUp& locationPopUp() const { return *popUp; }
     SearchArgumentsPopUp& searchArgumentsPopUp() const { return *criteriaPopUp; }
+    // The Add Criteria menu shown in the pop-up's place, or null while the pop-up shows.
+    SearchArgumentsMenu* searchArgumentsMenu() const { return criteriaMenu; }
     // Opens the visual query editor over the window on the query field's text; OK writes the edited
     // text back without a search.
     QueryEditorSheet* presentQueryEditor();
@@ -100,6 +103,7 @@ class QueryWindowContent final : public QWidget,
     void openPath(const std::string& path) override;
     void showBrowsePlacard(bool shown) override;
     void showInTextPreview(const UINode::Ptr& row, const std::vector<std::string>& words) override;
+    void openSearchArgumentsConfig(ConfigAction action) override;
 
     // ResultsOutlineViewVCDelegate
     // Opens or closes the preview panel on the selection.
@@ -129,6 +133,8 @@ class QueryWindowContent final : public QWidget,
 
   private:
     void resultsViewChanged();
+    // The list's row selected last, or null when none is.
+    UINode::Ptr lastSelectedNode() const;
     // The grid's clicks and keys reach the window's hub; its selection is the list's.
     void setUpGrid();
     // The list's context menu of what acts on its rows, and its keys.
@@ -144,6 +150,7 @@ class QueryWindowContent final : public QWidget,
     QStackedWidget* resultsArea = nullptr;
     QWidget* noResultsView = nullptr;
     SearchArgumentsPopUp* criteriaPopUp = nullptr;
+    SearchArgumentsMenu* criteriaMenu = nullptr;
     std::unique_ptr<ResultsOutlineViewVC> list;
     // Over the list's rows and selection: it goes before the list does.
     std::unique_ptr<ResultsCollectionVC> grid;

@@ -2,6 +2,7 @@
 
 #include "content/search/ContentSearchCommand.h"
 #include "content/ui/ContentSearchVC.h"
+#include "core/LogFunc.h"
 #include "query/CommandRoles.h"
 #include "query/LanguageParse.h"
 #include "query/QueryContainer.h"
@@ -13,9 +14,7 @@
 
 namespace tarnivo {
 
-namespace {
-
-QIcon dot(const LabelColor& color)
+QIcon labelDot(const LabelColor& color)
 {
     QPixmap image(12, 12);
     image.fill(Qt::transparent);
@@ -26,8 +25,6 @@ QIcon dot(const LabelColor& color)
     painter.drawEllipse(0, 0, 12, 12);
     return QIcon(image);
 }
-
-} // namespace
 
 SearchArgumentsPopUp::SearchArgumentsPopUp(std::shared_ptr<SearchArgumentsPopupController> controller,
                                            QWidget* parent)
@@ -72,13 +69,8 @@ void SearchArgumentsPopUp::addCriteria(QMenu* menu, const std::vector<SearchCrit
         } else if (const auto* config = std::get_if<ConfigAction>(&kind)) {
             if (*config == ConfigAction::commandReference && !showHelp)
                 continue;
-            auto* action = menu->addAction(title);
-            if (*config == ConfigAction::textContent)
-                connect(action, &QAction::triggered, this, &SearchArgumentsPopUp::textContentSearchAction);
-            else if (*config == ConfigAction::imageRecognition)
-                connect(action, &QAction::triggered, this, [] { AppleMLShowCategoriesVC::show(); });
-            else
-                connect(action, &QAction::triggered, this, [this] { showHelp(quickReferenceHelpFile); });
+            connect(menu->addAction(title), &QAction::triggered, this,
+                    [this, action = *config] { perform(action); });
         } else if (const auto* submenu = std::get_if<CriterionKind::Submenu>(&kind)) {
             addCriteria(menu->addMenu(title), submenu->items);
         } else if (std::holds_alternative<CriterionKind::Tags>(kind)) {
@@ -96,14 +88,34 @@ void SearchArgumentsPopUp::addTags(QMenu* menu)
         action->setCheckable(true);
         action->setChecked(controller_->isChecked(SearchArgumentsPopupController::tagExample(tag.name)));
         if (tag.color)
-            action->setIcon(dot(*tag.color));
+            action->setIcon(labelDot(*tag.color));
         connect(action, &QAction::triggered, this,
                 [this, example = SearchArgumentsPopupController::tagExample(tag.name)] { controller_->choose(example); });
     };
-    for (const auto& tag : SearchArgumentsPopupController::tags())
+    const auto list = SearchArgumentsPopupController::tagList();
+    for (const auto& tag : list.labels)
+        add(tag);
+    menu->addSeparator();
+    for (const auto& tag : list.knownTags)
         add(tag);
     menu->addSeparator();
     add({"Other", std::nullopt});
+}
+
+void SearchArgumentsPopUp::perform(ConfigAction action)
+{
+    switch (action) {
+    case ConfigAction::textContent:
+        textContentSearchAction();
+        break;
+    case ConfigAction::imageRecognition:
+        AppleMLShowCategoriesVC::show();
+        break;
+    case ConfigAction::commandReference:
+        if (showHelp)
+            showHelp(quickReferenceHelpFile);
+        break;
+    }
 }
 
 void SearchArgumentsPopUp::textContentSearchAction()
@@ -118,6 +130,7 @@ void SearchArgumentsPopUp::textContentSearchAction()
     if (!command)
         return;
     presentTextSearch(window(), command, [controller = controller_](std::shared_ptr<ContentSearchCommand> result) {
+        LogFunc("text content: " + result->debugDescription());
         if (result->removeCommand)
             controller->remove(*result);
         else

@@ -14,6 +14,9 @@ namespace tarnivo {
 
 class ContentSearchCommand;
 
+// A tag row's picture: a circle of the label's colour filling 12 by 12 points.
+QIcon labelDot(const LabelColor& color);
+
 // The "Add Criteria" button beside a query field and its menu, rebuilt each time it opens so that the
 // check marks follow the query text. In a query window "Text Content..." opens the Text Search panel.
 class SearchArgumentsPopUp final : public QToolButton {
@@ -30,6 +33,9 @@ class SearchArgumentsPopUp final : public QToolButton {
     // Opens the Text Search panel over the query's first content command, or a new one; what the panel
     // hands back is inserted, or removed when the user chose Remove.
     void textContentSearchAction();
+    // What a configuration row does: the Text Search panel, the image categories window or the command
+    // reference (nothing while no help window is given).
+    void perform(ConfigAction action);
     // How the panel is shown; the modal panel unless a test replaces it.
     PresentTextSearch presentTextSearch;
     // Opens the help window; without it the menu offers no command reference.
