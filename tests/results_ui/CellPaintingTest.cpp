@@ -205,6 +205,29 @@ TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
     }
 }
 
+// A desktop theme without a generic icon (hicolor, which Qt takes where the desktop names none): an icon
+// looked up before the program's theme was installed is found in it afterwards.
+TEST_F(CellPaintingTest, AnIconLookedUpBeforeTheProgramsThemeFindsItAfterwards)
+{
+    const QString theme = QIcon::themeName();
+    QIcon::setFallbackThemeName("hicolor");
+    QIcon::setThemeName("hicolor");
+    // As on a desktop, whose search paths hold Qt's own ":/icons" from the start.
+    if (!QIcon::themeSearchPaths().contains(":/icons"))
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << ":/icons");
+    ASSERT_TRUE(QIcon::fromTheme("package-x-generic").isNull()) << "the desktop's theme has it";
+    QtIconSource::install();
+    struct Restore {
+        QString theme;
+        ~Restore()
+        {
+            QIcon::setThemeName(theme);
+            UINodeIconCache::install(std::make_shared<test::CountingIconSource>());
+        }
+    } restore{theme};
+    EXPECT_FALSE(QIcon::fromTheme("package-x-generic").pixmap(16, 16).isNull());
+}
+
 // Rows take the icon of their type from the icon theme (the program's own where the desktop has none), by
 // the name or, when the name says nothing, by the contents; only a folder is of kind "Folder".
 TEST_F(CellPaintingTest, RowsShowTheIconAndKindOfTheirType)
