@@ -209,22 +209,31 @@ TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
 // looked up before the program's theme was installed is found in it afterwards.
 TEST_F(CellPaintingTest, AnIconLookedUpBeforeTheProgramsThemeFindsItAfterwards)
 {
-    const QString theme = QIcon::themeName();
-    QIcon::setFallbackThemeName("hicolor");
-    QIcon::setThemeName("hicolor");
-    // As on a desktop, whose search paths hold Qt's own ":/icons" from the start.
-    if (!QIcon::themeSearchPaths().contains(":/icons"))
-        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << ":/icons");
-    ASSERT_TRUE(QIcon::fromTheme("package-x-generic").isNull()) << "the desktop's theme has it";
-    QtIconSource::install();
+    if (!std::filesystem::exists("/usr/share/icons/hicolor/index.theme"))
+        GTEST_SKIP() << "no hicolor theme on this system";
     struct Restore {
-        QString theme;
+        QString theme = QIcon::themeName();
+        QString fallback = QIcon::fallbackThemeName();
+        QStringList paths = QIcon::themeSearchPaths();
         ~Restore()
         {
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setFallbackThemeName(fallback);
             QIcon::setThemeName(theme);
             UINodeIconCache::install(std::make_shared<test::CountingIconSource>());
         }
-    } restore{theme};
+    } restore;
+    QIcon::setFallbackThemeName("hicolor");
+    QIcon::setThemeName("hicolor");
+    // As on a desktop: the system's themes, and Qt's own ":/icons", in the search paths from the start.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& path : {QString("/usr/share/icons"), QString(":/icons")})
+        if (!paths.contains(path))
+            paths << path;
+    QIcon::setThemeSearchPaths(paths);
+    if (!QIcon::fromTheme("package-x-generic").isNull())
+        GTEST_SKIP() << "the system's hicolor theme has the icon itself";
+    QtIconSource::install();
     EXPECT_FALSE(QIcon::fromTheme("package-x-generic").pixmap(16, 16).isNull());
 }
 
