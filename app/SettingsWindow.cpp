@@ -17,9 +17,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QUrl>
@@ -269,6 +271,7 @@ SettingsWindow::SettingsWindow(Environment environment)
     observer = NotificationCenter::defaultCenter().addObserver(
         Preferences::DidChangeNotification, [this](const Notification&) { refresh(); },
         NotificationCenter::Delivery::mainQueue);
+    WindowFrame::closesWithCloseKey(*this);
     resize(780, 560);
 }
 
@@ -318,7 +321,11 @@ QWidget* SettingsWindow::paneView(const QString& title) const
 void SettingsWindow::addPane(const QString& title, const QIcon& icon, QWidget* view)
 {
     view->setObjectName(title);
-    list->addItem(new QListWidgetItem(icon, title));
+    // A pane without a picture keeps its title in line with the others'.
+    const int side = list->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    QPixmap blank(side, side);
+    blank.fill(Qt::transparent);
+    list->addItem(new QListWidgetItem(icon.isNull() ? QIcon(blank) : icon, title));
     stack->addWidget(view);
 }
 

@@ -21,12 +21,16 @@ const QtRowImage* qtRowImage(const ImageRef& image)
 void QtIconSource::install()
 {
     initRowIconResources();
-    if (!QIcon::themeSearchPaths().contains(":/icons"))
-        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << ":/icons");
     QIcon::setFallbackThemeName("tarnivo");
     // Without a theme of the desktop's, Qt looks in no theme at all, the fallback included.
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName("tarnivo");
+    // Setting the search paths, even to those in use, makes icons that were looked up before (without the
+    // fallback) look again; a new fallback alone does not.
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(":/icons"))
+        paths << ":/icons";
+    QIcon::setThemeSearchPaths(paths);
     UINodeIconCache::install(std::make_shared<QtIconSource>());
 }
 

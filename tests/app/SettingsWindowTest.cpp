@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -166,6 +167,11 @@ TEST_F(SettingsWindowTest, ThePanesInListOrderAndTheLastSelectionKeptForTheRun)
               (QStringList{"General", "Caching", "Content Search", "Sidebar", "Columns", "Favorites", "Ignore List",
                            "Utilities"}));
     EXPECT_EQ(SettingsWindow::show(settings), window) << "at most one Settings window";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60'000));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier); // the Close key closes it
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(SettingsWindow::shared(), nullptr);
+    window = SettingsWindow::show(settings);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     window->move(area.bottomRight() - QPoint(100, 100));
     SettingsWindow::show(settings);

@@ -151,14 +151,27 @@ TEST_F(TarnivoNetworkingTest, DisconnectingAllEndsEveryLinkAndKeepsTheServiceUp)
 // The pane tells whether the service listens, where, under which name, and its devices.
 TEST_F(TarnivoNetworkingTest, TheStatusSaysWhereTheServiceListens)
 {
+    // Each change of what the text says is told, so an open pane shows it.
+    int told = 0;
+    const auto observer = notifications.addObserver(std::string(TarnivoNetworking::statusNotification),
+                                                    [&](const Notification&) { ++told; },
+                                                    NotificationCenter::Delivery::postingThread);
     start();
+    EXPECT_EQ(told, 1); // the start follows the switch
     EXPECT_EQ(owner().statusText(false), "Off");
     allow(true);
+    EXPECT_EQ(told, 2);
     const std::string listening = "On: listening on port " + std::to_string(owner().port()) +
                                   " of every network address as \u201cKim’s Laptop\u201d; ";
     EXPECT_EQ(owner().statusText(false), listening + "no device is paired, 0 connections");
     connectedClient();
+    EXPECT_EQ(told, 3);
     EXPECT_EQ(owner().statusText(true), listening + "devices are paired, 1 connection");
+    clients.back().reset();
+    EXPECT_TRUE(loop->runUntil([&] { return owner().incomingConnections().empty(); }));
+    EXPECT_EQ(told, 4);
     allow(false);
+    EXPECT_EQ(told, 5);
     EXPECT_EQ(owner().statusText(true), "Off");
+    notifications.removeObserver(observer);
 }

@@ -205,6 +205,38 @@ TEST_F(CellPaintingTest, MatchLinesPaintUnderTheirFile)
     }
 }
 
+// A desktop theme without a generic icon (hicolor, which Qt takes where the desktop names none): an icon
+// looked up before the program's theme was installed is found in it afterwards.
+TEST_F(CellPaintingTest, AnIconLookedUpBeforeTheProgramsThemeFindsItAfterwards)
+{
+    if (!std::filesystem::exists("/usr/share/icons/hicolor/index.theme"))
+        GTEST_SKIP() << "no hicolor theme on this system";
+    struct Restore {
+        QString theme = QIcon::themeName();
+        QString fallback = QIcon::fallbackThemeName();
+        QStringList paths = QIcon::themeSearchPaths();
+        ~Restore()
+        {
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setFallbackThemeName(fallback);
+            QIcon::setThemeName(theme);
+            UINodeIconCache::install(std::make_shared<test::CountingIconSource>());
+        }
+    } restore;
+    QIcon::setFallbackThemeName("hicolor");
+    QIcon::setThemeName("hicolor");
+    // As on a desktop: the system's themes, and Qt's own ":/icons", in the search paths from the start.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& path : {QString("/usr/share/icons"), QString(":/icons")})
+        if (!paths.contains(path))
+            paths << path;
+    QIcon::setThemeSearchPaths(paths);
+    if (!QIcon::fromTheme("package-x-generic").isNull())
+        GTEST_SKIP() << "the system's hicolor theme has the icon itself";
+    QtIconSource::install();
+    EXPECT_FALSE(QIcon::fromTheme("package-x-generic").pixmap(16, 16).isNull());
+}
+
 // Rows take the icon of their type from the icon theme (the program's own where the desktop has none), by
 // the name or, when the name says nothing, by the contents; only a folder is of kind "Folder".
 TEST_F(CellPaintingTest, RowsShowTheIconAndKindOfTheirType)
