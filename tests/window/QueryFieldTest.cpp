@@ -379,7 +379,8 @@ TEST(QueryField, OtherSuggestionsShowAsAHintAfterTheText)
 {
     Fixture f;
     auto environment = f.environment();
-    environment.suggest = [](const QueryContainer& q, TextRange) -> std::optional<AutoCompleteResult> {
+    environment.suggest = [](const QueryContainer& q, TextRange,
+                             const std::vector<std::string>&) -> std::optional<AutoCompleteResult> {
         if (q.baseString() == "sa")
             return AutoCompleteResult{"Safari", false};
         return std::nullopt;
@@ -389,6 +390,24 @@ TEST(QueryField, OtherSuggestionsShowAsAHintAfterTheText)
     EXPECT_EQ(row.view.below, (QueryFieldBelowText{"sa", 2, "Safari"}));
     row.type("sax");
     EXPECT_EQ(row.view.below, QueryFieldBelowText{});
+}
+
+// Words before the colon complete from the history as it stands when the user types.
+TEST(QueryField, TheHistoryCompletesTheTypedText)
+{
+    Fixture f;
+    std::vector<std::string> history = {"photos : max depth 2"};
+    auto environment = f.environment();
+    environment.historyQueries = [&history] { return history; };
+    Row row(environment);
+    row.type("calc no");
+    EXPECT_TRUE(row.field->doCommandBy(QueryFieldCommand::insertTab));
+    EXPECT_EQ(row.view.value, "calc no");
+    history.insert(history.begin(), "calc notes");
+    row.type("calc no");
+    EXPECT_EQ(row.view.below.extraTextSuggestion, "calc notes");
+    EXPECT_TRUE(row.field->doCommandBy(QueryFieldCommand::insertTab));
+    EXPECT_EQ(row.view.value, "calc notes");
 }
 
 TEST(QueryField, ACompletionGoesAfterFiveSecondsOnOneKeyForAllWindows)
