@@ -93,9 +93,8 @@ std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit 
         if (isParen(t, "(")) {
             open.push_back(t);
         } else if (isParen(t, ")")) {
-            if (open.empty())
-                problems.push_back(t);
-            else
+            // An unmatched ")" ends the expression: the words after it are left out, the text is searched.
+            if (!open.empty())
                 open.pop_back();
         } else if (isOperatorWord(t) && (i + 1 == words.size() || isParen(words[i + 1], ")"))) {
             problems.push_back(t);
