@@ -65,7 +65,7 @@ ImageClassification ImageVisionCommand::searchWordsForFile(const ImageClassifier
     auto answer = done->get_future();
     // The pool's operation may outlive a stopped wait, so it holds its own share of the classifier.
     recognitionPool().addOperation([done, path, classifier = classifier.shared_from_this()] {
-        done->set_value(classifier->classify(path));
+        done->set_value(classifier->classify(path).value_or(ImageClassification{}));
     });
     using namespace std::chrono_literals;
     while (answer.wait_for(50ms) != std::future_status::ready)
