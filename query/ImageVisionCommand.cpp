@@ -6,6 +6,7 @@
 #include "core/OperationQueue.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
+#include "query/SentenceComponent.h"
 #include "query/TextSupport.h"
 
 #include <algorithm>
@@ -116,12 +117,13 @@ CommandApplyResult ImageVisionCommand::commandImpApply(SearchResult& to, SearchD
 
 std::string ImageVisionCommand::commandToString() const
 {
-    return std::string(allItems ? "image is" : "image includes") + " \"" + searchString + "\"";
+    // The terms' own double quotes are escaped, so that they read back as these terms and nothing more.
+    return std::string(allItems ? "image is " : "image includes ") + quotedPhrase(searchString);
 }
 
 std::string ImageVisionCommand::commandExample() const
 {
-    return std::string(allItems ? "image is" : "image includes") + " \"**" + searchString + "**\"";
+    return std::string(allItems ? "image is" : "image includes") + " \"**" + escapedQuotes(searchString) + "**\"";
 }
 
 bool ImageVisionCommand::isReplaceableWith(const Command& otherCmd) const
