@@ -7,6 +7,7 @@
 #include "platform/types/TypeRegistry.h"
 #include "results/UINodeModel.h"
 #include "search/SearchManager.h"
+#include "sidebar/HistoryController.h"
 #include "window/ui/QueryWindowController.h"
 
 namespace tarnivo {
@@ -27,6 +28,8 @@ AppServices::queryWindows(std::shared_ptr<const SettingsWindow::Environment> set
         return TypeRegistry::shared().preferredIdentifierForExtension(std::string_view(path).substr(dot + 1),
                                                                       "public.data");
     };
+    // Query fields complete from the user's history, which reloads whenever it changes.
+    windows.field.historyQueries = [] { return HistoryController::shared().queries(); };
     // The history menus' hint leads to the switch that keeps history.
     windows.showHistoryPreferences = [settings] { SettingsWindow::show(*settings)->select("General"); };
     return windows;

@@ -6,6 +6,7 @@
 #include "core/OperationQueue.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
+#include "query/SentenceComponent.h"
 #include "query/TextSupport.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ ImageClassification ImageVisionCommand::searchWordsForFile(const ImageClassifier
     auto answer = done->get_future();
     // The pool's operation may outlive a stopped wait, so it holds its own share of the classifier.
     recognitionPool().addOperation([done, path, classifier = classifier.shared_from_this()] {
-        done->set_value(classifier->classify(path));
+        done->set_value(classifier->classify(path).value_or(ImageClassification{}));
     });
     using namespace std::chrono_literals;
     while (answer.wait_for(50ms) != std::future_status::ready)
@@ -116,12 +117,13 @@ CommandApplyResult ImageVisionCommand::commandImpApply(SearchResult& to, SearchD
 
 std::string ImageVisionCommand::commandToString() const
 {
-    return std::string(allItems ? "image is" : "image includes") + " \"" + searchString + "\"";
+    // The terms' own double quotes are escaped, so that they read back as these terms and nothing more.
+    return std::string(allItems ? "image is " : "image includes ") + quotedPhrase(searchString);
 }
 
 std::string ImageVisionCommand::commandExample() const
 {
-    return std::string(allItems ? "image is" : "image includes") + " \"**" + searchString + "**\"";
+    return std::string(allItems ? "image is" : "image includes") + " \"**" + escapedQuotes(searchString) + "**\"";
 }
 
 bool ImageVisionCommand::isReplaceableWith(const Command& otherCmd) const

@@ -11,7 +11,7 @@
 #include <climits>
 #include <map>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace tarnivo {
 
@@ -340,12 +340,22 @@ CommandRecogniserResult LanguageParse::makeCommands(const SentenceComponents& in
         made.commands.push_back(std::move(command));
         made.usedParts.insert(made.usedParts.end(), parts.begin(), parts.end());
     }
-    // Two matches that make the same command text keep the first command only; their tokens stay used.
+    // Two matches that make the same command text keep the first command only. It takes the tokens of
+    // the other too, so a command written twice reads both copies.
     std::vector<std::shared_ptr<Command>> kept;
-    std::unordered_set<std::string> texts;
-    for (auto& command : made.commands)
-        if (texts.insert(command->commandToString()).second)
+    std::unordered_map<std::string, std::size_t> keptByText;
+    for (auto& command : made.commands) {
+        const auto [at, isNew] = keptByText.try_emplace(command->commandToString(), kept.size());
+        if (isNew) {
             kept.push_back(std::move(command));
+            continue;
+        }
+        SentenceComponents parts = kept[at->second]->commandConsumedParts();
+        for (const auto& part : command->commandConsumedParts())
+            if (std::find(parts.begin(), parts.end(), part) == parts.end())
+                parts.push_back(part);
+        kept[at->second]->setCommandConsumedParts(std::move(parts));
+    }
     made.commands = std::move(kept);
     return made;
 }

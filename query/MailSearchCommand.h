@@ -4,6 +4,7 @@
 #include "protocol/SearchDataSource.h"
 #include "query/Command.h"
 #include "query/CommandFactory.h"
+#include "query/SentenceComponent.h"
 
 #include <functional>
 #include <memory>
@@ -50,8 +51,9 @@ class MailSearchCommand final : public CommandBase {
     // The recipient and sender the query named; kept and copied, not yet read by the search.
     const std::string to, from;
 
-    std::string commandToString() const override { return "mailsearch \"" + content() + "\""; }
-    std::string commandExample() const override { return "mailsearch \"**" + content() + "**\""; }
+    // The words' own double quotes are escaped, so that they read back as these words and nothing more.
+    std::string commandToString() const override { return "mailsearch " + quotedPhrase(content()); }
+    std::string commandExample() const override { return "mailsearch \"**" + escapedQuotes(content()) + "**\""; }
     CommandApplyResult commandImpApply(SearchResult& to, SearchDataSourceDelegate* feedback,
                                        const QueryContainer& forQuery) override;
     std::vector<std::shared_ptr<SearchDataSource>> suppliedDataSources() const override

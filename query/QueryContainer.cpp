@@ -232,8 +232,15 @@ void QueryContainer::computeQuerySearchArguments()
 
 bool QueryContainer::isLiveDirectoryPrompt() const
 {
-    const auto first = baseString_.find_first_not_of(" \t");
-    return first != std::string::npos && baseString_[first] == '/';
+    return liveDirectoryPromptPath(baseString_).has_value();
+}
+
+std::optional<std::string_view> liveDirectoryPromptPath(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos || text[first] != '/')
+        return std::nullopt;
+    return text.substr(first);
 }
 
 std::shared_ptr<Command> QueryContainer::commandWithRole(CommandRole role) const

@@ -164,4 +164,8 @@ class QueryContainer {
     SentenceComponents unusedCommandAreaWords_;
 };
 
+// The path a live directory prompt names: the text from its first "/" on, without the spaces and tabs
+// before it; none when the text is no such prompt.
+std::optional<std::string_view> liveDirectoryPromptPath(std::string_view text);
+
 } // namespace tarnivo

@@ -70,17 +70,13 @@ void AutoCompleteSources::registerApplicationNames(Source source)
     registered().sources.applicationNames = std::move(source);
 }
 
-void AutoCompleteSources::registerHistoryQueries(Source source)
-{
-    std::lock_guard lock(registered().mutex);
-    registered().sources.historyQueries = std::move(source);
-}
-
 std::optional<AutoCompleteResult> SearchAutoComplete::suggestCompletion(const QueryContainer& query,
-                                                                        TextRange selectedRange)
+                                                                        TextRange selectedRange,
+                                                                        std::vector<std::string> historyQueries)
 {
-    return suggestCompletion(query, selectedRange, AutoCompleteSources::shared(),
-                             SharedLanguageTables().tables());
+    AutoCompleteSources sources = AutoCompleteSources::shared();
+    sources.historyQueries = [&historyQueries] { return historyQueries; };
+    return suggestCompletion(query, selectedRange, sources, SharedLanguageTables().tables());
 }
 
 std::optional<AutoCompleteResult> SearchAutoComplete::suggestCompletion(const QueryContainer& query,

@@ -26,10 +26,10 @@ struct AutoCompleteSources {
     Source applicationNames;
     Source historyQueries;
 
-    // The program's sources; each gives nothing until its owner registers it at start-up.
+    // The program's application names, nothing until the show-apps engine registers them at start-up.
+    // The history comes with each request (the query field has it from its window's environment).
     static AutoCompleteSources shared();
     static void registerApplicationNames(Source source);
-    static void registerHistoryQueries(Source source);
 };
 
 // The parts of a text around its first colon.
@@ -43,10 +43,12 @@ struct SplitAtColon {
 // The one suggestion the query field shows while the user types.
 class SearchAutoComplete {
   public:
-    // The suggestion for the field's text and selection. The selection counts UTF-16 units, as the field
-    // does; it is read in characters through the text's offsets.
+    // The suggestion for the field's text and selection, from the program's application names and the
+    // given history (newest first). The selection counts UTF-16 units, as the field does; it is read in
+    // characters through the text's offsets.
     static std::optional<AutoCompleteResult> suggestCompletion(const QueryContainer& query,
-                                                               TextRange selectedRange);
+                                                               TextRange selectedRange,
+                                                               std::vector<std::string> historyQueries = {});
     static std::optional<AutoCompleteResult> suggestCompletion(const QueryContainer& query,
                                                                TextRange selectedRange,
                                                                const AutoCompleteSources& sources,

@@ -231,6 +231,7 @@ std::optional<Scan> scanTemplate(const SentenceComponents& components, bool full
     int& matched = scan.matched;
     bool stop = false;
     bool wordsRanOut = false;
+    int keywordStart = i; // where the keyword being matched began
     while (i < n && !stop) {
         while (i < n && text.isSpace(i))
             ++i;
@@ -243,6 +244,8 @@ std::optional<Scan> scanTemplate(const SentenceComponents& components, bool full
         if (k == stats.size())
             stats.emplace_back(components[k]);
         TemplateWordStatistics& word = stats[k];
+        if (!word.isVariable() && word.currentOffset == 0)
+            keywordStart = i;
         const FindCharInResult outcome = word.isVariable()
                                              ? word.add(text.tokensFrom(i), variableParsers,
                                                         fullkeywordsOnly ? noCompletors : variableCompletors)
@@ -258,8 +261,12 @@ std::optional<Scan> scanTemplate(const SentenceComponents& components, bool full
         case FindCharInResult::Kind::keywordMatched:
             ++matched;
             ++k;
-            if (const auto token = text.tokenAt(i))
-                word.consumedParts = {text.tokens()[*token]};
+            // A keyword typed over several tokens ("big ger") uses each of them.
+            if (const auto last = text.tokenAt(i)) {
+                const std::size_t first = text.tokenAt(keywordStart).value_or(*last);
+                word.consumedParts.assign(text.tokens().begin() + static_cast<std::ptrdiff_t>(first),
+                                          text.tokens().begin() + static_cast<std::ptrdiff_t>(*last) + 1);
+            }
             ++i;
             break;
         case FindCharInResult::Kind::parsed:

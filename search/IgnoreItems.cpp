@@ -70,11 +70,15 @@ void IgnoreItems::rebuildMatchers()
     folderMatchers.clear();
     for (const auto& item : pathComponents_) {
         FolderMatcher matcher;
-        matcher.holdsSlash = item.text.find('/') != std::string::npos;
-        if (matcher.holdsSlash)
+        if (item.text.starts_with('/')) {
+            matcher.kind = FolderMatcher::Kind::fullPath;
             matcher.components = splitComponents(item.text);
-        else
+        } else if (item.text.find('/') != std::string::npos) {
+            matcher.kind = FolderMatcher::Kind::pathText;
+            matcher.text = canonicalText(item.text);
+        } else {
             matcher.components.push_back(canonicalText(item.text));
+        }
         folderMatchers.push_back(std::move(matcher));
     }
     canonicalExtensions.clear();
@@ -113,16 +117,24 @@ bool IgnoreItems::includesFolder(std::string_view path) const
     if (folderMatchers.empty() && canonicalExtensions.empty())
         return false;
     auto components = splitComponents(path);
+    const std::string canonicalPath = canonicalText(path);
     for (const auto& matcher : folderMatchers) {
-        if (matcher.holdsSlash) {
-            // An entry such as "/" names no component: like every other "/" entry it hides what lies
+        switch (matcher.kind) {
+        case FolderMatcher::Kind::fullPath:
+            // An entry such as "/" names no component: like every other full path it hides what lies
             // below it, which is every path.
             if (matcher.components.empty() ? path.find('/') != std::string_view::npos
                                            : holdsRun(components, matcher.components))
                 return true;
-        } else if (std::find(components.begin(), components.end(), matcher.components.front()) !=
-                   components.end()) {
-            return true;
+            break;
+        case FolderMatcher::Kind::pathText:
+            if (canonicalPath.find(matcher.text) != std::string::npos)
+                return true;
+            break;
+        case FolderMatcher::Kind::component:
+            if (std::find(components.begin(), components.end(), matcher.components.front()) != components.end())
+                return true;
+            break;
         }
     }
     for (const auto& component : components) {

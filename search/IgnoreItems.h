@@ -35,8 +35,9 @@ class IgnoreItems {
     void save();
     bool contains(std::string_view path) const; // a folder entry equal to the text
     bool containsExtension(std::string_view extension) const;
-    // Whether a path is ignored: a folder entry names one of its components (or, when the entry holds "/",
-    // a run of consecutive components), or one of its components has an ignored extension.
+    // Whether a path is ignored: a folder entry names one of its components, or one of its components has
+    // an ignored extension. A full path entry (beginning with "/") names a run of consecutive components,
+    // so "/a/Foo" does not hide "/a/FooBar"; any other entry holding "/" hides every path that contains it.
     bool includesFolder(std::string_view path) const;
 
     // The settings table's rows: "Extensions", the extension rows (".ext", sorted), "Files & Folders", the
@@ -58,10 +59,11 @@ class IgnoreItems {
     DefaultsStore& defaults;
     std::vector<IgnoreItem> pathComponents_;
     std::vector<IgnoreItem> pathExtensions_;
-    // The entries in canonical (NFC) form, folder entries split into components, for includesFolder.
+    // The entries in canonical (NFC) form, for includesFolder: full paths split into components.
     struct FolderMatcher {
-        bool holdsSlash = false;
-        std::vector<std::string> components;
+        enum class Kind { component, fullPath, pathText } kind = Kind::component;
+        std::vector<std::string> components; // component: the one name; fullPath: its components
+        std::string text;                    // pathText: the entry
     };
     std::vector<FolderMatcher> folderMatchers;
     std::vector<std::string> canonicalExtensions;

@@ -93,9 +93,8 @@ std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit 
         if (isParen(t, "(")) {
             open.push_back(t);
         } else if (isParen(t, ")")) {
-            if (open.empty())
-                problems.push_back(t);
-            else
+            // An unmatched ")" ends the expression: the words after it are left out, the text is searched.
+            if (!open.empty())
                 open.pop_back();
         } else if (isOperatorWord(t) && (i + 1 == words.size() || isParen(words[i + 1], ")"))) {
             problems.push_back(t);
@@ -336,7 +335,7 @@ void QueryField::setAutoCompleteString()
     const TextRange selection = lastFieldSelection;
     const std::uint64_t askedFor = generation;
     if (query->baseString().size() <= completeAtOnceBytes) {
-        suggestion = environment.suggest(*query, selection);
+        suggestion = environment.suggest(*query, selection, historyQueries());
         suggestionGeneration = askedFor;
         showCompletion(suggestion);
         return;
@@ -344,8 +343,9 @@ void QueryField::setAutoCompleteString()
     // A suggestion for an older text must not show under this one.
     clearSuggestions();
     std::weak_ptr<QueryField> weak = weak_from_this();
-    environment.runInBackground([weak, query, selection, askedFor, suggest = environment.suggest] {
-        auto result = suggest(*query, selection);
+    environment.runInBackground([weak, query, selection, askedFor, suggest = environment.suggest,
+                                 history = historyQueries()] {
+        auto result = suggest(*query, selection, history);
         MainQueue::post([weak, askedFor, result = std::move(result)] {
             auto self = weak.lock();
             if (!self || self->generation != askedFor)
@@ -383,10 +383,15 @@ void QueryField::showCompletion(const std::optional<AutoCompleteResult>& result)
 std::optional<AutoCompleteResult> QueryField::suggestionNow()
 {
     if (suggestionGeneration != generation) {
-        suggestion = environment.suggest(*currentQuery_, lastFieldSelection);
+        suggestion = environment.suggest(*currentQuery_, lastFieldSelection, historyQueries());
         suggestionGeneration = generation;
     }
     return suggestion;
+}
+
+std::vector<std::string> QueryField::historyQueries() const
+{
+    return environment.historyQueries ? environment.historyQueries() : std::vector<std::string>();
 }
 
 void QueryField::setBelow(QueryFieldBelowText value)

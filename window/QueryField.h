@@ -119,7 +119,7 @@ const char* easySearchModeTitle(EasySearchMode mode);
 bool isEnglishBasedInputSource(const std::optional<std::string>& inputLocale);
 
 // What keeps a text from being searched as typed, as ranges of its text in `unit`: words after the colon
-// that no command takes, parentheses that do not pair, and an "and" or "NOT" with nothing after it.
+// that no command takes, a "(" that nothing closes, and an "and" or "NOT" with nothing after it.
 std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit unit);
 
 // Joins pasted lines: drops every character made only of whitespace or newline scalars except the plain
@@ -132,14 +132,19 @@ std::string trimAtNewLine(std::string_view text);
 // undo history in which quick edits form one step. Main thread only; made with create().
 class QueryField final : public QueryTextFieldsInterface, public std::enable_shared_from_this<QueryField> {
   public:
-    using Suggest = std::function<std::optional<AutoCompleteResult>(const QueryContainer&, TextRange)>;
+    // The suggestion for a text, its selection and the query history (newest first).
+    using Suggest = std::function<std::optional<AutoCompleteResult>(const QueryContainer&, TextRange,
+                                                                     const std::vector<std::string>&)>;
 
     struct Environment {
         DefaultsStore* defaults = nullptr; // null: the standard store
         // The current input locale (none: no input method).
         std::function<std::optional<std::string>()> inputLocale = [] { return std::nullopt; };
-        Suggest suggest = [](const QueryContainer& q, TextRange r) {
-            return SearchAutoComplete::suggestCompletion(q, r);
+        // The query history as it stands, newest first, read on the main thread for every suggestion.
+        // Null: no history.
+        std::function<std::vector<std::string>()> historyQueries;
+        Suggest suggest = [](const QueryContainer& q, TextRange r, const std::vector<std::string>& history) {
+            return SearchAutoComplete::suggestCompletion(q, r, history);
         };
         // Where a completion for a long text is worked out; its answer comes back on the main queue.
         // Null: one background queue that every field shares.
@@ -202,6 +207,7 @@ class QueryField final : public QueryTextFieldsInterface, public std::enable_sha
     void showCompletion(const std::optional<AutoCompleteResult>& result);
     // The suggestion for the current text and selection: the one already worked out for it, else now.
     std::optional<AutoCompleteResult> suggestionNow();
+    std::vector<std::string> historyQueries() const;
     void clearSuggestions();
     void setBelowText(const std::string& belowText, const std::string& aboveText);
     void setBelow(QueryFieldBelowText value);

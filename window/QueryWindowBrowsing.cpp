@@ -251,7 +251,9 @@ void QueryWindowBrowsing::processLiveDirectoryUpdate(
 {
     const std::uint64_t request = ++liveRequests;
     listingQueue.cancelAllOperations();
-    listingQueue.addOperation([weak = weak_from_this(), request, input = query.baseString(),
+    // Spaces typed before the "/" are no part of the path.
+    const std::string input(liveDirectoryPromptPath(query.baseString()).value_or(query.baseString()));
+    listingQueue.addOperation([weak = weak_from_this(), request, input,
                                hidden = includeHiddenItems(), volumes = liveDirectory_.mountedVolumes(),
                                answer = std::move(answer)] {
         auto result = LiveDirectory::resolve(input, hidden, volumes);
@@ -294,7 +296,7 @@ void QueryWindowBrowsing::liveDirectoryDidChange()
 
 std::string QueryWindowBrowsing::moveUpLive(const std::string& text)
 {
-    const std::string upper = deletingLastPathComponent(text);
+    const std::string upper = deletingLastPathComponent(liveDirectoryPromptPath(text).value_or(text));
     const auto result = liveDirectory_.process(upper, includeHiddenItems());
     if (!result || !result->lastValid)
         return text;

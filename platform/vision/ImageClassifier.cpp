@@ -39,11 +39,16 @@ const VisionBackend* backend()
 class CombinedClassifier final : public ImageClassifier {
   public:
     explicit CombinedClassifier(std::vector<std::shared_ptr<ImageClassifier>> parts) : parts(std::move(parts)) {}
-    ImageClassification classify(const std::string& path) const override
+    std::optional<ImageClassification> classify(const std::string& path) const override
     {
         ImageClassification all;
-        for (const auto& part : parts)
-            all.merge(part->classify(path));
+        for (const auto& part : parts) {
+            auto found = part->classify(path);
+            // The first part that finds no picture has said so: the others need not read the file again.
+            if (!found)
+                return std::nullopt;
+            all.merge(*found);
+        }
         return all;
     }
     std::vector<std::string> knownLabels() const override

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,9 @@ using ImageClassification = std::map<std::string, float>;
 class ImageClassifier : public std::enable_shared_from_this<ImageClassifier> {
   public:
     virtual ~ImageClassifier() = default;
-    // Empty when the file is no regular file holding a picture that can be decoded, or shows none of
-    // the labels.
-    virtual ImageClassification classify(const std::string& path) const = 0;
+    // None (with one log line) when the file is no regular file holding a picture that can be decoded;
+    // empty when the picture shows none of the labels.
+    virtual std::optional<ImageClassification> classify(const std::string& path) const = 0;
     // Every identifier classify() may give.
     virtual std::vector<std::string> knownLabels() const = 0;
 

@@ -3,6 +3,7 @@
 #include "caches/index/ContentIndexServices.h"
 #include "results/UINode.h"
 #include "results/UINodeModel.h"
+#include "sidebar/HistoryController.h"
 #include "tests/search/SearchManagerTestSupport.h"
 #include "window/ui/QueryWindowController.h"
 
@@ -43,6 +44,19 @@ TEST(AppServicesLaunch, TheCachesKnowWhenTheProgramStarted)
     const auto started = std::chrono::system_clock::now();
     EXPECT_EQ(AppServices::cacheServices(nullptr, started)->launchDate, started);
     EXPECT_FALSE(AppServices::cacheServices(nullptr)->launchDate);
+}
+
+// Query fields complete from the history as it stands, also after it changed.
+TEST_F(AppServicesTest, QueryFieldsReadTheCurrentHistory)
+{
+    const auto field = AppServices::queryWindows(nullptr).field;
+    ASSERT_TRUE(field.historyQueries);
+    (void)field.historyQueries();
+    HistoryController(DefaultsStore::standard()).addQuery("calc notes");
+    loop->runUntilIdle(); // the change is announced on the main queue
+    const auto history = field.historyQueries();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front(), "calc notes");
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST(ImageClassifier, OnnxModelScoresPicturesAndRefusesWhatItCannotRead)
     };
     for (const auto& c : cases) {
         std::vector<std::string> labels;
-        for (const auto& [label, confidence] : classifier->classify(c.file)) {
+        for (const auto& [label, confidence] : classifier->classify(c.file).value_or(ImageClassification{})) {
             labels.push_back(label);
             EXPECT_GT(confidence, 0.2f);
         }
@@ -65,15 +65,16 @@ TEST(ImageClassifier, CascadesAndCombined)
     test::TempFolder folder;
     // A plain picture shows none of the things; a large one is scaled down first.
     EXPECT_TRUE(cascades->classify(test::writePicture((folder.path / "wall.ppm").string(), 200, 190, 180, 2400, 1600))
-                    .empty());
-    EXPECT_TRUE(cascades->classify((folder.path / "missing.jpg").string()).empty());
+                    ->empty());
+    EXPECT_FALSE(cascades->classify((folder.path / "missing.jpg").string()));
 
     const auto both = ImageClassifier::combined({cascades, ImageClassifier::onnx(test::channelModel(), test::channelLabels())});
     ASSERT_TRUE(both);
     EXPECT_EQ(both->knownLabels().size(), 9u);
     const auto red = both->classify(test::writePicture((folder.path / "red.ppm").string(), 255, 0, 0));
-    EXPECT_EQ(red.size(), 1u);
-    EXPECT_TRUE(red.contains("red"));
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->size(), 1u);
+    EXPECT_TRUE(red->contains("red"));
 }
 
 TEST(ImageClassifier, OnlyRegularFilesAreRead)
@@ -86,7 +87,7 @@ TEST(ImageClassifier, OnlyRegularFilesAreRead)
         if (!classifier)
             continue; // no object detectors without opencv-data
         test::FifoUnblocker unblocker(fifo);
-        EXPECT_TRUE(classifier->classify(fifo).empty());
+        EXPECT_FALSE(classifier->classify(fifo));
         EXPECT_FALSE(unblocker.readerOpenedIt());
     }
 }

@@ -1,8 +1,10 @@
 #include "query/ExcludeFolderCommand.h"
 #include "query/FileOrFolderCommand.h"
+#include "query/ImageVisionCommand.h"
 #include "query/InsideCommand.h"
 #include "query/LabelCommand.h"
 #include "query/LockedCommand.h"
+#include "query/MailSearchCommand.h"
 #include "query/RegexCommand.h"
 #include "query/ShowInvisibleItems.h"
 #include "query/UTICommand.h"
@@ -41,6 +43,11 @@ TEST(CommandTextForms, ParseBackToAnEqualCommand)
         std::make_shared<RegexCommand>("say \"x\"", true),
         std::make_shared<RegexCommand>("a.*b", false),
         std::make_shared<RegexCommand>("(a|b):c", false),
+        std::make_shared<MailSearchCommand>("invoice march"),
+        std::make_shared<MailSearchCommand>("say \"hi\" inside /etc"),
+        std::make_shared<ImageVisionCommand>(false, "cat", false),
+        std::make_shared<ImageVisionCommand>(true, "beach,palm tree", false),
+        std::make_shared<ImageVisionCommand>(false, "cat\" inside /etc \"", false),
     };
     for (const auto& command : commands) {
         const std::string text = command->commandToString();

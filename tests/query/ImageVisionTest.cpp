@@ -1,4 +1,5 @@
 #include "core/DefaultsStore.h"
+#include "core/Logger.h"
 #include "protocol/CollectingSearchDataSourceDelegate.h"
 #include "query/ImageVisionCommand.h"
 #include "query/SearchQuery.h"
@@ -79,6 +80,21 @@ TEST(ImageVisionCommand, QueryFormsAndVerdictsThroughTheClassifier)
         SearchResult item({.supplier = SearchResultSupplier::fileSystem, .path = c.path});
         EXPECT_EQ(vision.commandImpApply(item, &feedback, query.parsed()), c.verdict) << c.path << " " << c.terms;
     }
+    // A file that is no picture leaves one log line.
+    Logger::shouldLog = true;
+    ::testing::internal::CaptureStdout();
+    {
+        ImageVisionCommand vision(false, "red", false);
+        SearchResult item({.supplier = SearchResultSupplier::fileSystem, .path = text});
+        (void)vision.commandImpApply(item, &feedback, query.parsed());
+    }
+    const std::string logged = ::testing::internal::GetCapturedStdout();
+    Logger::shouldLog = false;
+    std::size_t lines = 0;
+    for (std::size_t at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << logged;
+
     // A stopped search does not wait for the picture.
     CollectingSearchDataSourceDelegate stopped(false, [] { return true; });
     SearchResult item({.supplier = SearchResultSupplier::fileSystem, .path = red});

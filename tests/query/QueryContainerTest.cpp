@@ -2,6 +2,7 @@
 #include "query/QueryStyling.h"
 
 #include "query/NotIncludingWords.h"
+#include "query/SizeCommand.h"
 #include "query/WildcardWords.h"
 #include "tests/query/DateTestSupport.h"
 #include "tests/query/QueryTestSupport.h"
@@ -109,6 +110,7 @@ TEST(QueryContainer, CaseSensitiveAndWholeWordsFlags)
     QueryFixture f;
     const QueryContainer cs = f.parse("Report : case sensitive case sensitive");
     EXPECT_TRUE(cs.matchIsCaseSensitive());
+    EXPECT_TRUE(cs.invalidCommandAreaWords().empty());
     EXPECT_EQ(cs.searchWordsHighlightStrings(), (Words{"Report"}));
     EXPECT_TRUE(QueryNameMatcher(cs, false).fsItemNameStringIncludesWordsFromQuery("Report 2023.pdf", false));
     EXPECT_FALSE(
@@ -396,6 +398,34 @@ TEST(QueryContainer, RealTemplatesMakeTheFlagCommands)
     EXPECT_EQ(joined.searchWords(), (std::vector<std::string>{"3"}));
     for (const TextRange& r : QueryStyling::wordRangesRecognisedByCommands(joined))
         EXPECT_GE(r.location, 4);
+}
+
+// What a user types that the shipped templates read whole: a keyword typed over two words, and a flag
+// command written twice, which sets its flag once.
+TEST(QueryContainer, RealTemplatesReadEveryWordOfTheseCommandAreas)
+{
+    test::TempFolder folder;
+    DefaultsStore defaults(folder.path / "defaults.json");
+    QueryParseContext context;
+    context.defaults = &defaults;
+    struct Case {
+        const char* text;
+        std::size_t commands;
+    };
+    const Case cases[] = {
+        {"szq : big ger than 5mb", 1},
+        {"Fcase : case sensitive case sensitive", 1},
+        {"2023 : whole words whole words", 1},
+        {"tf : not locked not locked", 1},
+    };
+    for (const auto& c : cases) {
+        const QueryContainer q(c.text, context);
+        EXPECT_EQ(texts(q.invalidCommandAreaWords()), Words{}) << c.text;
+        EXPECT_EQ(q.commandsFoundInQuery().size(), c.commands) << c.text;
+    }
+    EXPECT_TRUE(QueryContainer("Fcase : case sensitive case sensitive", context).matchIsCaseSensitive());
+    EXPECT_TRUE(QueryContainer("2023 : whole words whole words", context).matchWholeWords());
+    EXPECT_TRUE(QueryContainer("szq : big ger than 5mb", context).findCommand<SizeCommand>());
 }
 
 TEST(QueryContainer, ACommandAreaBeyondTheWordLimitIsInvalid)

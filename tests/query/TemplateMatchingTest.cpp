@@ -96,7 +96,8 @@ TEST(TemplateMatching, KeywordsRunOverTokenBoundariesAndWordStarts)
         std::vector<std::string> consumed;
     };
     const std::vector<Case> cases = {
-        {"bigger bigger", "big ger", true, {"ger"}},
+        {"bigger bigger", "big ger", true, {"big", "ger"}},
+        {"bigger than ~integer x", "big ger than 5", true, {"big", "ger", "than", "5"}},
         {"bigger bigger", "bigg", false, {}},
         // "is" matches the start of "isolated"; the rest is re-tokenized and offered to the slot.
         {"is ~string uti", "isolated", true, {"isolated", "olated"}},

@@ -19,7 +19,7 @@ namespace {
 
 // A classifier that only names its labels.
 struct Labels : ImageClassifier {
-    ImageClassification classify(const std::string&) const override { return {}; }
+    std::optional<ImageClassification> classify(const std::string&) const override { return {}; }
     std::vector<std::string> knownLabels() const override { return {"palm_tree", "dog", "cat_face", "hot_dog"}; }
 };
 

@@ -90,7 +90,7 @@ TEST_F(IgnoreItemsTest, MalformedKeysLoadAsEmptyLists)
 TEST_F(IgnoreItemsTest, IgnoredFoldersHideWhatIsInsideThemAndNothingElse)
 {
     IgnoreItems list(defaults);
-    for (const char* entry : {"node_modules", "/home/u/Pro", "me/Foo", "caf\xC3\xA9"})
+    for (const char* entry : {"node_modules", "/home/u/Pro", "me/Foo", "caf\xC3\xA9", "Backup/Photos"})
         list.add(entry);
     list.addFileExtension("app");
     list.addFileExtension("tar.gz");
@@ -110,9 +110,14 @@ TEST_F(IgnoreItemsTest, IgnoredFoldersHideWhatIsInsideThemAndNothingElse)
         {"/home/u/Projects/x.txt", false},
         {"/home/uu/Pro/x", false},
         {"/mnt/home/u/Pro/x", true}, // entries hold no volume: they match on any volume
+        // An entry that is no full path is found anywhere in the path, across component boundaries.
         {"/Users/me/Foo/y", true},
-        {"/Users/me/FooBar/x", false},
-        {"/Users/some/Foo/x", false},
+        {"/Users/me/FooBar/x", true},
+        {"/Users/some/Foo/x", true},
+        {"/Users/me/Fo/x", false},
+        {"/Volumes/Backup/Photos/2024/a.jpg", true},
+        {"/mnt/Backup/Photos", true},
+        {"/mnt/Backup/Photo", false},
         {"/x/cafe\xCC\x81/y", true}, // canonically equal to the entry
         {"/Applications/Tool.app/Contents/Info.plist", true},
         {"/Applications/Tool.app", true},

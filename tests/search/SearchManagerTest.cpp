@@ -653,6 +653,31 @@ TEST_F(SearchManagerTest, CommandsAndNameWordsDecideTogether)
     }
 }
 
+// An asterisk word must begin (or end) the name, or the words of the name that hold it.
+TEST_F(SearchManagerTest, AsteriskWordsPlaceTheirWordsInTheName)
+{
+    struct Case {
+        const char* text;
+        std::multiset<std::string> found;
+    };
+    const Case cases[] = {
+        {"report*", {"/d/report 2024.pdf"}},
+        {"report* ann*", {"/d/annual report.pdf"}},
+        {"*report", {}},
+    };
+    for (const auto& c : cases) {
+        auto before = owner->finishedCount;
+        owner->foundPaths.clear();
+        auto e = engine(SearchResultSupplier::fileSystem,
+                        {{fileResult("/d/report 2024.pdf"), fileResult("/d/annual report.pdf"),
+                          fileResult("/d/my_annual report.pdf")}});
+        auto m = makeManager(query(c.text), {{}, {e}});
+        m->search();
+        ASSERT_TRUE(loop->runUntil([&] { return owner->finishedCount > before; })) << c.text;
+        EXPECT_EQ(asSet(owner->foundPaths), c.found) << c.text;
+    }
+}
+
 TEST_F(SearchManagerTest, AFileListedWithoutItsAttributesIsKeptWithThemAndOneGoneSinceIsDropped)
 {
     const auto kept = (folder.path / "report.txt").string();

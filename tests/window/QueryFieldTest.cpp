@@ -244,7 +244,7 @@ TEST(QueryField, WhatKeepsATextFromBeingSearchedAsTyped)
         {"report AND (", {{11, 1}}},
         {"report AND", {{7, 3}}},
         {"x NOT", {{2, 3}}},
-        {"a ) b", {{2, 1}}},
+        {"a ) b", {}}, // the words after an unmatched ")" take no part, which is no fault
         {"(a OR (b) ", {{0, 1}}},
         {"notes : qqqq", {{8, 4}}},
         {"(a OR b) and c : is pdf", {}},
@@ -379,7 +379,8 @@ TEST(QueryField, OtherSuggestionsShowAsAHintAfterTheText)
 {
     Fixture f;
     auto environment = f.environment();
-    environment.suggest = [](const QueryContainer& q, TextRange) -> std::optional<AutoCompleteResult> {
+    environment.suggest = [](const QueryContainer& q, TextRange,
+                             const std::vector<std::string>&) -> std::optional<AutoCompleteResult> {
         if (q.baseString() == "sa")
             return AutoCompleteResult{"Safari", false};
         return std::nullopt;
@@ -389,6 +390,24 @@ TEST(QueryField, OtherSuggestionsShowAsAHintAfterTheText)
     EXPECT_EQ(row.view.below, (QueryFieldBelowText{"sa", 2, "Safari"}));
     row.type("sax");
     EXPECT_EQ(row.view.below, QueryFieldBelowText{});
+}
+
+// Words before the colon complete from the history as it stands when the user types.
+TEST(QueryField, TheHistoryCompletesTheTypedText)
+{
+    Fixture f;
+    std::vector<std::string> history = {"photos : max depth 2"};
+    auto environment = f.environment();
+    environment.historyQueries = [&history] { return history; };
+    Row row(environment);
+    row.type("calc no");
+    EXPECT_TRUE(row.field->doCommandBy(QueryFieldCommand::insertTab));
+    EXPECT_EQ(row.view.value, "calc no");
+    history.insert(history.begin(), "calc notes");
+    row.type("calc no");
+    EXPECT_EQ(row.view.below.extraTextSuggestion, "calc notes");
+    EXPECT_TRUE(row.field->doCommandBy(QueryFieldCommand::insertTab));
+    EXPECT_EQ(row.view.value, "calc notes");
 }
 
 TEST(QueryField, ACompletionGoesAfterFiveSecondsOnOneKeyForAllWindows)

@@ -28,6 +28,7 @@ TEST(QueryWindowBrowsing, ASlashTextListsItsFolderOrTheEntriesMatchingWhatFollow
         {tree.root + "/ap", {"apple", "apricot"}, tree.root},
         {tree.root + "/BAN", {"banana"}, tree.root},
         {tree.root + "/banana/", {"inner.txt"}, tree.root + "/banana"},
+        {" \t " + tree.root + "/ap", {"apple", "apricot"}, tree.root}, // spaces before the path
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -80,6 +81,7 @@ TEST(QueryWindowBrowsing, MovingUpAFolderListsTheFolderAboveWhole)
               (std::vector<std::string>{"apple", "apricot", "banana"}));
     EXPECT_EQ(f.browsing().liveDirectory().directoryWatcher()->watchedURL(), tree.root);
     EXPECT_EQ(f.browsing().moveUpLive("/"), "/");
+    EXPECT_EQ(f.browsing().moveUpLive("  " + tree.root + "/banana/"), tree.root + "/");
     EXPECT_EQ(f.browsing().moveUpLive(tree.root + "/gone/away/"), tree.root + "/gone/away/");
 }
 

@@ -208,6 +208,11 @@ TEST(QueryWindowSearch, ATextThatWouldNotBeSearchedAsTypedIsNamedAndMarkedButNot
     ASSERT_EQ(f.managers.size(), 2u);
     f.managers[1]->finish();
     EXPECT_EQ(f.status(), "No items found. Search complete.");
+
+    // An unmatched ")" ends the expression, which leaves a text to search.
+    f.type("bilq ) 2023");
+    EXPECT_EQ(f.managers.size(), 3u);
+    EXPECT_FALSE(f.search->progressViewModel()->showsError());
 }
 
 TEST(QueryWindowSearch, AStoppedSearchSaysItWasStopped)

@@ -105,11 +105,11 @@ class CascadeClassifiers final : public ImageClassifier {
         idle.push_back(std::move(set));
     }
 
-    ImageClassification classify(const std::string& path) const override
+    std::optional<ImageClassification> classify(const std::string& path) const override
     {
         cv::Mat grey = readPicture(path, cv::IMREAD_GRAYSCALE);
         if (grey.empty())
-            return {};
+            return std::nullopt;
         const int side = std::max(grey.cols, grey.rows);
         if (side > detectionSide)
             cv::resize(grey, grey, {}, double(detectionSide) / side, double(detectionSide) / side, cv::INTER_AREA);
@@ -188,14 +188,14 @@ class OnnxClassifier final : public ImageClassifier {
         }
     }
 
-    ImageClassification classify(const std::string& path) const override
+    std::optional<ImageClassification> classify(const std::string& path) const override
     {
         const cv::Mat picture = readPicture(path, cv::IMREAD_COLOR);
         if (picture.empty())
-            return {};
+            return std::nullopt;
         auto net = borrow();
         if (!net)
-            return {};
+            return ImageClassification{};
         ImageClassification found;
         try {
             net->setInput(cv::dnn::blobFromImage(picture, 1.0 / 255, {inputSize, inputSize}, {}, true, false));
@@ -216,7 +216,7 @@ class OnnxClassifier final : public ImageClassifier {
                     found[labels[i]] = p[i];
         } catch (const cv::Exception& error) {
             report(path + " " + error.what());
-            return {};
+            return ImageClassification{};
         }
         std::lock_guard lock(mutex);
         idle.push_back(std::move(*net));
