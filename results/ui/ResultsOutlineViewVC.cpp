@@ -430,6 +430,7 @@ void ResultsOutlineViewVC::setupColumns()
             m->setCurrentColumnReversed(reversed);
     }
     headerView->resetCells();
+    headerView->cell(int(Column::rank)).accessibilityIdentifier = "rankColumnHeader";
     if (m) {
         auto& cell = headerView->cell(int(m->currentColumn()));
         cell.shouldDrawSortIndicator = true;

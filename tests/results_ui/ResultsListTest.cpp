@@ -311,6 +311,10 @@ TEST_F(ResultsListTest, HeaderClicksSortAndAreStored)
     list->setupColumns();
     EXPECT_EQ(model->currentColumn(), Column::name);
     EXPECT_TRUE(list->header().cell(int(Column::name)).shouldDrawSortIndicator);
+    for (int section = 0; section <= int(Column::rank); ++section)
+        EXPECT_EQ(list->header().cell(section).accessibilityIdentifier.toStdString(),
+                  section == int(Column::rank) ? "rankColumnHeader" : "")
+            << section;
 
     list->headerClicked(int(Column::name)); // the sorted column again: reversed
     EXPECT_TRUE(model->currentColumnReversed());
