@@ -32,6 +32,7 @@ AppServices::queryWindows(std::shared_ptr<const SettingsWindow::Environment> set
     windows.field.historyQueries = [] { return HistoryController::shared().queries(); };
     // The history menus' hint leads to the switch that keeps history.
     windows.showHistoryPreferences = [settings] { SettingsWindow::show(*settings)->select("General"); };
+    windows.showColumnPreferences = [settings] { SettingsWindow::show(*settings)->select("Columns"); };
     return windows;
 }
 

@@ -1,5 +1,6 @@
 #include "query/QueryViewModel.h"
 
+#include "core/LogFunc.h"
 #include "query/Command.h"
 #include "query/CommandRoles.h"
 #include "query/ExactNameCommand.h"
@@ -132,8 +133,26 @@ void QueryViewModel::removeRow(std::size_t row)
     problem_.reset();
 }
 
-void QueryViewModel::commandChanged()
+namespace {
+
+// The commands a query shows as rows, for the log: "[first, second]".
+std::string commandsDescription(const QueryContainer& query)
 {
+    std::string text = "[";
+    for (const auto& command : QueryStyling::commandsForDisplay(query))
+        text += (text.size() > 1 ? ", " : "") + command->debugDescription();
+    return text + "]";
+}
+
+} // namespace
+
+void QueryViewModel::commandChanged(const Command* edited)
+{
+    if (!edited) {
+        LogFunc("Empty command?");
+        return;
+    }
+    LogFunc("initial: " + query_.baseString() + "  Commands:" + commandsDescription(query_));
     auto changed = QueryEditor::changedQuery(query_);
     if (changed.commandsFoundInQuery().size() != query_.commandsFoundInQuery().size()) {
         problem_ = "The change cannot be written as query text; the query is kept as it was.";
@@ -143,6 +162,7 @@ void QueryViewModel::commandChanged()
     }
     problem_.reset();
     query_ = std::move(changed);
+    LogFunc("result: " + query_.baseString() + " Commands:" + commandsDescription(query_));
 }
 
 void QueryViewModel::setQueryText(const std::string& text)

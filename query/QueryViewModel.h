@@ -55,9 +55,10 @@ class QueryViewModel {
     static double rowHeight(const Command& command);
     // Removes the row's command and every command of its kind it can replace.
     void removeRow(std::size_t row);
-    // A row editor changed its command in place: the query is written anew from its commands. A change that
-    // does not read back as the same commands is refused: the text stays and problem() says why.
-    void commandChanged();
+    // A row editor changed its command (`edited`, only tested for presence) in place: the query is written
+    // anew from its commands. A change that does not read back as the same commands is refused: the text
+    // stays and problem() says why. Each step is logged; a change without a command only is.
+    void commandChanged(const Command* edited);
     const std::optional<std::string>& problem() const { return problem_; }
     // The Add Criteria pop-up inside the editor writes the working query through this.
     void setQueryText(const std::string& text);

@@ -209,7 +209,7 @@ void UINodeModel::tellDelegateToReloadNode(const UINode::Ptr& node)
 void UINodeModel::setCurrentColumnReversed(bool reversed)
 {
     currentColumnReversed_ = reversed;
-    resortResults();
+    resort(true);
 }
 
 void UINodeModel::setCurrentColumn(Column column)
@@ -222,7 +222,7 @@ void UINodeModel::setCurrentColumn(Column column)
     if (column != Column::size && folderSizeTask)
         folderSizeTask->cancel();
     scheduleFolderSizing();
-    resortResults();
+    resort(true);
 }
 
 std::vector<UINode::Ptr> UINodeModel::sortNodes(const std::vector<UINode::Ptr>& nodes) const
@@ -233,10 +233,16 @@ std::vector<UINode::Ptr> UINodeModel::sortNodes(const std::vector<UINode::Ptr>& 
 
 void UINodeModel::resortResults()
 {
+    resort(false);
+}
+
+void UINodeModel::resort(bool sortChosen)
+{
     const std::uint64_t forGeneration = generation;
-    onContentQueue([forGeneration](UINodeModel& self) {
+    onContentQueue([forGeneration, sortChosen](UINodeModel& self) {
         self.keptOrder.reset(); // what the rows sort by has changed
-        self.givenOrder = false;
+        if (sortChosen)
+            self.givenOrder = false;
         self.mergeIntoOrder({});
         self.publish(self.keptOrder->nodes(), std::nullopt, true, nullptr, forGeneration, {});
     });

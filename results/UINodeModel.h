@@ -67,7 +67,8 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
 
     Column currentColumn() const { return currentColumn_.load(); }
     bool currentColumnReversed() const { return currentColumnReversed_.load(); }
-    // Re-sorts; a new column first queues the scans it needs and adjusts folder sizing.
+    // A sort chosen: re-sorts, a listing's given order included; a new column first queues the scans it
+    // needs and adjusts folder sizing.
     void setCurrentColumn(Column column);
     void setCurrentColumnReversed(bool reversed);
 
@@ -85,8 +86,8 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     // Replaces every row (rows given again keep their place in the views); `onCompletion` runs on the
     // main queue after the views were told. Any thread.
     void showResults(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
-    // showResults, with the rows in the order given until the sort column or direction changes or the
-    // rows are cleared: a listing whose maker ranked it. Any thread.
+    // showResults, with the rows in the order given until a sort is chosen (setCurrentColumn or
+    // setCurrentColumnReversed) or the rows are cleared: a listing whose maker ranked it. Any thread.
     void showListing(std::vector<UINode::Ptr> items, std::function<void()> onCompletion);
     // Removes the rows, and children, with the ids of `items`. Any thread.
     void removeNodes(std::vector<UINode::Ptr> items);
@@ -94,7 +95,7 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     void substituteItems(const UINode::Ptr& old, const UINode::Ptr& replacement);
     // Keeps the `maxItems` newest rows. Main thread.
     void removeOldestItemsOver(std::size_t maxItems);
-    // Sorts all rows and expanded children again. Main thread.
+    // Sorts all rows and expanded children again (a listing keeps its given order). Main thread.
     void resortResults();
     // UINode::sortNodes with the current settings and query.
     std::vector<UINode::Ptr> sortNodes(const std::vector<UINode::Ptr>& nodes) const;
@@ -160,6 +161,8 @@ class UINodeModel : public std::enable_shared_from_this<UINodeModel> {
     using DisplayList = std::shared_ptr<const std::vector<UINode::Ptr>>;
     void setDisplay(DisplayChange change);
     void tellDelegateToReloadNode(const UINode::Ptr& node);
+    // resortResults; `sortChosen` also ends a listing's given order.
+    void resort(bool sortChosen);
     // Each row under its path, the path a view of the row's own.
     using NodeBatch = std::vector<std::pair<std::string_view, UINode::Ptr>>;
     static NodeBatch batchByURL(std::vector<UINode::Ptr> nodes);

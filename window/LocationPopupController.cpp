@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 
 namespace tarnivo {
@@ -50,12 +51,40 @@ struct CloudStorageFolder {
     const char* locationName;
     const char* iconSymbol;
 };
-constexpr std::array<CloudStorageFolder, 4> cloudStorageFolders{{
+constexpr std::array<CloudStorageFolder, 7> cloudStorageFolders{{
     {"iCloud", "iCloud Drive", "iclouddrive", "cloud"},
     {"GoogleDrive", "Google Drive", "googledrive", ""},
+    {"Google Drive", "Google Drive", "googledrive", ""},
     {"OneDrive", "OneDrive", "onedrive", ""},
     {"Dropbox", "Dropbox", "dropbox", ""},
+    // The online accounts' drives, as the desktop mounts them.
+    {"google-drive:", "Google Drive", "googledrive", "cloud"},
+    {"onedrive:", "OneDrive", "onedrive", "cloud"},
 }};
+
+// Where the providers' clients keep their folders: in the home folder under the provider's name
+// ("Dropbox", "Dropbox (Personal)", ...), and the desktop's mounts of the online accounts' drives.
+constexpr std::array<std::string_view, 6> homeCloudFolderPrefixes{"Dropbox",   "GoogleDrive", "Google Drive",
+                                                                  "Nextcloud", "OneDrive",    "ownCloud"};
+constexpr std::array<std::string_view, 2> onlineAccountDrivePrefixes{"google-drive:", "onedrive:"};
+
+// The folders in `folder` whose names begin with one of `prefixes` (links followed); none when it cannot
+// be listed.
+template <std::size_t N>
+void addFoldersNamed(const std::filesystem::path& folder, const std::array<std::string_view, N>& prefixes,
+                     std::vector<std::string>& into)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool named = std::any_of(prefixes.begin(), prefixes.end(),
+                                       [&](std::string_view prefix) { return name.starts_with(prefix); });
+        std::error_code notFolder;
+        if (named && it->is_directory(notFolder))
+            into.push_back(it->path().string());
+    }
+}
 
 bool isBlank(std::string_view character)
 {
@@ -232,7 +261,7 @@ void LocationPopupController::rebuildProper(const std::optional<SearchLocation>&
                                       .keyEquivalent = std::move(entry.keyEquivalent),
                                       .location = std::move(entry.location),
                                       .iconPath = std::move(entry.iconPath)});
-    // No storage-provider folder exists on this system: the section stays empty.
+    addCloudStorage();
     menu_.appendSeparator();
     addCachedLocations();
     addGroups();
@@ -490,6 +519,17 @@ void LocationPopupController::addCustomLocations()
         menu_.append(LocationMenuItem{.title = displayNameForURLS(customAddedLocations_),
                                       .location = SearchLocation::fromURLs(customAddedLocations_, std::nullopt),
                                       .iconSymbol = "folder"});
+}
+
+void LocationPopupController::addCloudStorage()
+{
+    std::vector<std::string> paths;
+    addFoldersNamed(volumeModel()->userHomeDirectory(), homeCloudFolderPrefixes, paths);
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        addFoldersNamed(std::filesystem::path(runtime) / "gvfs", onlineAccountDrivePrefixes, paths);
+    sortByName(paths);
+    for (const std::string& path : paths)
+        addURLToSearchLocationPopup(path, 0);
 }
 
 void LocationPopupController::addRecentLocations()

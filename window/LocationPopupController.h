@@ -135,6 +135,7 @@ class LocationPopupController final : public std::enable_shared_from_this<Locati
     void addCachedLocations();
     void addGroups();
     GroupStore& groups() const;
+    void addCloudStorage();
     void addCustomLocations();
     void addRecentLocations();
     void addRecentLocation(const std::string& path);

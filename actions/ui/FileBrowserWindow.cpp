@@ -331,9 +331,13 @@ void FileBrowserWindow::resultsDoubleClick()
             RecentItems(defaults()).addPopularItem({node->fileURL}, true);
             open(environment, node->fileURL);
         }
+    std::vector<std::string> opened;
     for (const auto& node : items)
-        if (node->kind() == UINode::Kind::file || node->kind() == UINode::Kind::fileWithFoundItems)
-            UINodeActions::openAction(*node);
+        if ((node->kind() == UINode::Kind::file || node->kind() == UINode::Kind::fileWithFoundItems) &&
+            UINodeActions::openAction(*node))
+            opened.push_back(node->fileURL);
+    if (!opened.empty())
+        RecentItems(defaults()).addPopularItem(opened, true);
 }
 
 void FileBrowserWindow::selectionDidChange()

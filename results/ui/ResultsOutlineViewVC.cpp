@@ -418,15 +418,19 @@ void ResultsOutlineViewVC::setupColumns()
 {
     const auto m = model.lock();
     if (m) {
+        // The stored sort is applied only where it differs: setting it again would end the given order
+        // of a listing the user never re-sorted.
         const auto stored = defaults.string("highlightedTableColumn");
-        if (!stored)
-            m->setCurrentColumn(Column::name);
-        else if (const auto column = columnFromRawValue(*stored))
+        const auto column = stored ? columnFromRawValue(*stored) : std::optional<Column>(Column::name);
+        if (column && *column != m->currentColumn())
             m->setCurrentColumn(*column);
         highlighted = m->currentColumn();
-        m->setCurrentColumnReversed(defaults.boolValue("currentColumnReversed"));
+        if (const bool reversed = defaults.boolValue("currentColumnReversed");
+            reversed != m->currentColumnReversed())
+            m->setCurrentColumnReversed(reversed);
     }
     headerView->resetCells();
+    headerView->cell(int(Column::rank)).accessibilityIdentifier = "rankColumnHeader";
     if (m) {
         auto& cell = headerView->cell(int(m->currentColumn()));
         cell.shouldDrawSortIndicator = true;

@@ -14,6 +14,7 @@ class TableHeaderCellWithDot final : public QHeaderView {
     struct Cell {
         bool shouldDrawSortIndicator = false;
         bool assending = false;
+        QString accessibilityIdentifier; // what the user interface's automation finds the section by
     };
 
     explicit TableHeaderCellWithDot(QWidget* parent = nullptr);

@@ -26,9 +26,11 @@ void showInFinderAction(const UINode& node)
     Workspace::activateFileViewerSelecting({node.fileURL});
 }
 
-void openParentInFinderAction(const UINode& node)
+std::string openParentInFinderAction(const UINode& node)
 {
-    Workspace::open(std::filesystem::path(node.fileURL).parent_path());
+    std::string folder = std::filesystem::path(node.fileURL).parent_path().string();
+    Workspace::open(folder);
+    return folder;
 }
 
 void getInfoAction(const UINode& node)

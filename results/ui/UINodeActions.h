@@ -2,6 +2,7 @@
 
 #include "results/UINode.h"
 
+#include <string>
 #include <vector>
 
 namespace tarnivo::UINodeActions {
@@ -11,8 +12,8 @@ namespace tarnivo::UINodeActions {
 bool openAction(const UINode& node);
 // Shows the file selected in the file manager.
 void showInFinderAction(const UINode& node);
-// Opens the folder that holds the file.
-void openParentInFinderAction(const UINode& node);
+// Opens the folder that holds the file; that folder.
+std::string openParentInFinderAction(const UINode& node);
 // The file manager's properties window; a failure shows an error alert that says why in the user's terms.
 void getInfoAction(const UINode& node);
 

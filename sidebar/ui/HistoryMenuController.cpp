@@ -86,12 +86,9 @@ void HistoryMenuController::update()
             hint->setEnabled(false);
         return;
     }
-    // A menu of thousands of items takes seconds to open: it lists the newest entries, and the sidebar's
-    // History section lists them all.
+    // Every entry, newest first: the history's own cap bounds the menu.
     QList<QAction*> entries;
     for (const auto& item : history.displayItems()) {
-        if (std::size_t(entries.size()) == menuLimit)
-            break;
         auto* action = new QAction(symbolIcon(item.image()), QString::fromStdString(item.queryString), historyMenu);
         action->setData(QString::fromStdString(item.queryString));
         action->setProperty(entryProperty, true);

@@ -37,9 +37,6 @@ class HistoryMenuController final : public QObject {
 
     void update();
 
-    // How many of the newest entries the menu lists.
-    static constexpr std::size_t menuLimit = 100;
-
   private:
     void addClearItem(QMenu& menu);
     void scheduleUpdate();

@@ -278,9 +278,10 @@ bool SidebarView::listDragEvent(QEvent* event)
             dragMoveEvent(static_cast<QDragMoveEvent*>(event));
         return true;
     }
-    // Onto a section: after it; onto no row: to the front; onto an entry: nowhere.
+    // Onto a section: after it; onto no row: to the front; onto an entry: nowhere. The drag is taken in
+    // wherever it comes in, even over an entry: a refused enter would refuse it the rest of the way.
     const QModelIndex target = tree->indexAt(drag->position().toPoint());
-    if (target.parent().isValid()) {
+    if (target.parent().isValid() && event->type() != QEvent::DragEnter) {
         drag->ignore();
         return true;
     }

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -131,15 +132,24 @@ TEST_F(FileBrowserWindowTest, AnUnreadableOrMissingFolderShowsAnEmptyWindow)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(FileBrowserWindowTest, DoubleClickingAFolderRowOpensItInAWindowOfItsOwn)
+// A folder opens in a window of its own, a file with its application; both become recent items.
+TEST_F(FileBrowserWindowTest, DoubleClickingAFolderRowOpensItInAWindowOfItsOwnAndAFileRowOpensIt)
 {
     auto* window = openListed(tree.string());
-    const auto photos = (tree / "Photos").string();
-    window->resultsOutlineViewVC().resultsOutlineView()->selectionModel()->select(
-        rowOf(*window, photos), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const auto photos = tree / "Photos", a = tree / "a.txt";
+    select(*window, {photos, a});
+    std::vector<std::string> opened;
+    Workspace::setOpener([&](const std::filesystem::path& file) { opened.push_back(file.string()); });
     window->resultsDoubleClick();
+    Workspace::setOpener(nullptr);
     ASSERT_EQ(FileBrowserWindow::all().size(), 2u);
-    EXPECT_EQ(FileBrowserWindow::all()[1]->target(), photos);
+    EXPECT_EQ(FileBrowserWindow::all()[1]->target(), photos.string());
+    EXPECT_EQ(opened, std::vector<std::string>{a.string()});
+    std::vector<std::string> recent;
+    for (const auto& item : RecentItems(*defaults).items)
+        recent.push_back(item.path);
+    std::sort(recent.begin(), recent.end());
+    EXPECT_EQ(recent, (std::vector<std::string>{photos.string(), a.string()}));
 }
 
 TEST_F(FileBrowserWindowTest, AClosedFolderReopensWithItsSelectionExpandedFoldersAndColumnWidths)

@@ -155,6 +155,11 @@ TEST_F(AppMenusTest, AQueryWindowsFileMenuClearsTheHistoryWhileItIsKeptAndItsHin
     windows->showHistoryPreferences();
     ASSERT_NE(SettingsWindow::shared(), nullptr);
     EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "General");
+    // The View menu's column settings open on their pane.
+    QAction* columns = item(*window->menuBar(), "Column Settings…");
+    ASSERT_NE(columns, nullptr);
+    columns->trigger();
+    EXPECT_EQ(SettingsWindow::shared()->selectedTitle(), "Columns");
     SettingsWindow::closeShared();
 
     window->close();

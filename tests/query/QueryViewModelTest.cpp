@@ -3,9 +3,13 @@
 #include "content/search/ContentSearchEngines.h"
 #include "content/search/ContentSearchType.h"
 #include "core/DefaultsStore.h"
+#include "core/Logger.h"
 #include "query/Command.h"
 #include "query/CommandRowEditorView.h"
 #include "query/ExactNameCommand.h"
+#include "tests/core/UtilsTestSupport.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -110,23 +114,46 @@ TEST(QueryViewModel, RemovingARowKeepsTheOthersInOrder)
 
 TEST(QueryViewModel, RowEditsRewriteTheTextAndAnEmptiedRowIsRefused)
 {
+    test::ScopedXdg xdg;
+    Logger::shouldLog = true;
     QueryViewModel model("a : max depth 3 inside Documents");
     const auto rows = model.commandRows();
     ASSERT_EQ(rows.size(), 2u);
-    auto depth = rows[rowOf(model, "max depth 3")]->commandRowEditorView();
+    const auto depthCommand = rows[rowOf(model, "max depth 3")];
+    auto depth = depthCommand->commandRowEditorView();
     dynamic_cast<CommandRow&>(*depth).setValue(1, std::int64_t(5));
-    model.commandChanged();
+    model.commandChanged(depthCommand.get());
     EXPECT_EQ(model.query().baseString(), "a : max depth 5 inside Documents");
     EXPECT_FALSE(model.problem());
 
-    const auto folder = model.commandRows()[rowOf(model, "inside Documents")]->commandRowEditorView();
+    const auto folderCommand = model.commandRows()[rowOf(model, "inside Documents")];
+    const auto folder = folderCommand->commandRowEditorView();
     dynamic_cast<CommandRow&>(*folder).setValue(1, std::string(""));
-    model.commandChanged();
+    model.commandChanged(folderCommand.get());
     EXPECT_TRUE(model.problem());
     EXPECT_EQ(model.query().baseString(), "a : max depth 5 inside Documents");
     // The rows show the kept text again.
     const auto shown = model.commandRows()[rowOf(model, "inside Documents")]->commandRowEditorView();
     EXPECT_EQ(dynamic_cast<CommandRow&>(*shown).value(1), RowValue(std::string("Documents")));
+
+    model.commandChanged(nullptr); // a change without a command is only logged
+    EXPECT_EQ(model.query().baseString(), "a : max depth 5 inside Documents");
+    Logger::shouldLog = false;
+
+    // Each edit logs the query before it, and an edit taken the query after it.
+    std::vector<std::string> logged;
+    std::ifstream in(xdg.dir("cache") / "tarnivo" / "Today's Log.txt");
+    for (std::string line; std::getline(in, line);)
+        for (const char* start : {"initial: ", "result: ", "Empty command?"})
+            if (const auto at = line.find(start); at != std::string::npos)
+                logged.push_back(line.substr(at, line.find("Commands:") == std::string::npos
+                                                     ? std::string::npos
+                                                     : line.find("Commands:") - at + 10));
+    const std::vector<std::string> expected{"initial: a : max depth 3 inside Documents  Commands:[",
+                                            "result: a : max depth 5 inside Documents Commands:[",
+                                            "initial: a : max depth 5 inside Documents  Commands:[",
+                                            "Empty command?"};
+    EXPECT_EQ(logged, expected);
 }
 
 TEST(QueryViewModel, TheContentRowIsTallerThanTheOthers)

@@ -311,6 +311,10 @@ TEST_F(ResultsListTest, HeaderClicksSortAndAreStored)
     list->setupColumns();
     EXPECT_EQ(model->currentColumn(), Column::name);
     EXPECT_TRUE(list->header().cell(int(Column::name)).shouldDrawSortIndicator);
+    for (int section = 0; section <= int(Column::rank); ++section)
+        EXPECT_EQ(list->header().cell(section).accessibilityIdentifier.toStdString(),
+                  section == int(Column::rank) ? "rankColumnHeader" : "")
+            << section;
 
     list->headerClicked(int(Column::name)); // the sorted column again: reversed
     EXPECT_TRUE(model->currentColumnReversed());
@@ -329,6 +333,28 @@ TEST_F(ResultsListTest, HeaderClicksSortAndAreStored)
     EXPECT_EQ(model->currentColumn(), Column::modDate);
     EXPECT_TRUE(model->currentColumnReversed());
     EXPECT_TRUE(list->header().cell(int(Column::modDate)).assending);
+}
+
+// A listing ranked by its maker keeps that order through a settings change, a new set-up of the view
+// and a re-sort; a header click sorts it.
+TEST_F(ResultsListTest, AListingKeepsItsOrderUntilAHeaderClick)
+{
+    bool shown = false;
+    model->showListing({file("doc.txt"), file("Documents"), file("Aldo")}, [&] { shown = true; });
+    runUntil([&] { return shown; });
+
+    Preferences::PostDidChangeNotification(); // e.g. another text size
+    list->setModel(model);
+    model->resortResults();
+    model->addMoreNodes({file("Downloads")}); // after the work above, on the same queue
+    const std::vector<std::string> given{"doc.txt", "Documents", "Aldo", "Downloads"};
+    runUntil([&] { return model->displayItems().size() == given.size(); });
+    EXPECT_EQ(names(model->displayItems()), given);
+
+    list->headerClicked(int(Column::name));
+    const std::vector<std::string> sorted{"Downloads", "Documents", "doc.txt", "Aldo"};
+    runUntil([&] { return names(model->displayItems()) == sorted; });
+    EXPECT_EQ(names(model->displayItems()), sorted);
 }
 
 TEST_F(ResultsListTest, AHeaderClickSortsAndShowsItsDirection)

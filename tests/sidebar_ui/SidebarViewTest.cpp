@@ -49,25 +49,35 @@ class SidebarViewTest : public test::WidgetsTest {
             names << list().model()->index(row, 0).data().toString();
         return names;
     }
-    // A drag of `data` over the list at `at`, dropped when it is taken; whether it was taken.
-    bool drop(QMimeData& data, QPoint at)
+    // A drag of `data` over the list along `path`, as the window system delivers it: an enter and a move
+    // at the first point, a move at each later one, and the drop at the last when its move was taken;
+    // whether the drop was taken. A refused enter ends the drag for the list.
+    bool drag(QMimeData& data, const std::vector<QPoint>& path)
     {
         list().doItemsLayout();
-        QDragEnterEvent enter(at, Qt::MoveAction | Qt::LinkAction | Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
+        const Qt::DropActions offered = Qt::MoveAction | Qt::LinkAction | Qt::CopyAction;
+        QDragEnterEvent enter(path.front(), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list().viewport(), &enter);
         if (!enter.isAccepted())
             return false;
-        QDropEvent dropped(at, Qt::MoveAction | Qt::LinkAction | Qt::CopyAction, &data, Qt::LeftButton,
-                           Qt::NoModifier);
+        bool taken = false;
+        for (const QPoint& at : path) {
+            QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list().viewport(), &move);
+            taken = move.isAccepted();
+        }
+        if (!taken)
+            return false;
+        QDropEvent dropped(path.back(), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list().viewport(), &dropped);
         return dropped.isAccepted();
     }
-    bool dropSection(const char* key, QPoint at)
+    bool drop(QMimeData& data, QPoint at) { return drag(data, {at}); }
+    bool dropSection(const char* key, std::vector<QPoint> path)
     {
         QMimeData data;
         data.setData(SidebarView::reorderType, key);
-        return drop(data, at);
+        return drag(data, path);
     }
     QPoint on(const QModelIndex& index) const { return list().visualRect(index).center(); }
 
@@ -85,15 +95,19 @@ class SidebarViewTest : public test::WidgetsTest {
 
 TEST_F(SidebarViewTest, SectionsDraggedInTheListMoveAndTheirOrderIsKept)
 {
+    const auto entryOf = [&](const char* name) { return on(list().model()->index(0, 0, section(name))); };
+    const auto bottom = [&] { return QPoint(10, list().viewport()->height() - 5); };
     ASSERT_EQ(sections(), (QStringList{"Changed", "Downloads", "Recent"}));
     // Onto an entry: refused.
-    EXPECT_FALSE(dropSection("contentChanged", on(list().model()->index(0, 0, section("Downloads")))));
+    EXPECT_FALSE(dropSection("contentChanged", {entryOf("Downloads")}));
+    EXPECT_FALSE(dropSection("contentChanged", {on(section("Changed")), entryOf("Downloads")}));
     EXPECT_EQ(sections(), (QStringList{"Changed", "Downloads", "Recent"}));
-    // Onto a section: right after it.
-    ASSERT_TRUE(dropSection("contentChanged", on(section("Downloads"))));
+    // Onto a section: right after it, also when the drag first came in over an entry.
+    ASSERT_TRUE(
+        dropSection("contentChanged", {entryOf("Changed"), entryOf("Downloads"), on(section("Downloads"))}));
     EXPECT_EQ(sections(), (QStringList{"Downloads", "Changed", "Recent"}));
     // Below every row: to the front.
-    ASSERT_TRUE(dropSection("contentPopular", QPoint(10, list().viewport()->height() - 5)));
+    ASSERT_TRUE(dropSection("contentPopular", {entryOf("Recent"), bottom()}));
     EXPECT_EQ(sections(), (QStringList{"Recent", "Downloads", "Changed"}));
     const auto stored = DefaultsStore(store.fileURL()).array(SidebarNodeProvider::contentOrderKey);
     ASSERT_TRUE(stored);

@@ -9,6 +9,7 @@
 #include "window/RecentLocations.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace tarnivo {
@@ -156,6 +157,37 @@ TEST(LocationPopupController, SectionsComeInTheirOrder)
     EXPECT_EQ(f.popup->menu()[f.indexOf("Photos cache")].suffix, " (Updating)");
     // Stored without the presets, the last separator and "Choose...".
     EXPECT_EQ(f.store.array("contentsOfSearchLocationPopup")->size(), f.titles().size() - 8);
+}
+
+// The providers' folders in the home folder and the desktop's online-accounts drives follow the volumes,
+// sorted by name; other folders, files and hidden entries there are not offered.
+TEST(LocationPopupController, StorageProvidersFoldersFollowTheVolumes)
+{
+    Fixture f;
+    const fs::path drives = f.xdg.dir("run") / "gvfs";
+    for (const fs::path& folder :
+         {f.home / "Dropbox", f.home / "Nextcloud", f.home / "Music", f.home / "elsewhere",
+          drives / "google-drive:host=example.com,user=ann", drives / "sftp:host=example.com"})
+        fs::create_directories(folder);
+    fs::create_directory_symlink(f.home / "elsewhere", f.home / "OneDrive");
+    std::ofstream(f.home / "ownCloud") << "a file";
+    f.open();
+    const std::vector<std::pair<std::string, fs::path>> cloud{
+        {"Dropbox", f.home / "Dropbox"},
+        {"Nextcloud", f.home / "Nextcloud"},
+        {"OneDrive", f.home / "OneDrive"},
+        {"Google Drive", drives / "google-drive:host=example.com,user=ann"},
+    };
+    std::vector<std::string> expected = concat({presetTitles, {"", "System", "Backup", "Net"}});
+    for (const auto& [title, folder] : cloud)
+        expected.push_back(title);
+    expected.insert(expected.end(), {"", "Edit Groups...", "", "", "Choose..."});
+    ASSERT_EQ(f.titles(), expected);
+    for (const auto& [title, folder] : cloud)
+        EXPECT_EQ(f.popup->menu()[f.indexOf(title)].location->locationURLs(),
+                  std::vector<std::string>{folder.string()})
+            << title;
+    EXPECT_EQ(f.popup->menu()[f.indexOf("Dropbox")].location->locationName(), "dropbox");
 }
 
 TEST(LocationPopupController, EachGroupIsAPlaceBeforeEditGroupsAndTheMenuFollowsTheStore)

@@ -1,9 +1,15 @@
 #include "window/ui/PathBarView.h"
 
+#include "tests/core/TempFolder.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QIcon>
+#include <QTimer>
 #include <QVariantAnimation>
 
+#include <fstream>
 #include <optional>
 
 namespace tarnivo {
@@ -64,6 +70,75 @@ TEST_F(PathBarViewTest, TheFirstNewFolderGetsABubbleOverItsNameThatFadesOut)
     bar.bubbleFade().setCurrentTime(bar.bubbleFade().duration());
     EXPECT_TRUE(bar.bubble().isVisible());
     EXPECT_EQ(bubbleOpacity(), 0.0);
+}
+
+TEST_F(PathBarViewTest, ARightClickOnAFolderOffersNoMenu)
+{
+    bar.update("/Users/ann/Documents/report.txt", false);
+    const QPoint onName = bar.bubble().geometry().center();
+    ASSERT_FALSE(bar.anchorAt(onName).isEmpty());
+    bool menuShown = false;
+    // A menu would run its own loop until closed: this closes it and tells.
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onName, bar.viewport()->mapToGlobal(onName));
+    QApplication::sendEvent(bar.viewport(), &event);
+    QApplication::processEvents();
+    EXPECT_FALSE(menuShown);
+}
+
+// A folder that is there shows its own icon (the home folder has one of the theme's), a plain one the
+// theme's folder; a gone folder near the root was a volume's.
+TEST_F(PathBarViewTest, EachFolderShowsItsOwnIcon)
+{
+    test::TempFolder themes;
+    const auto places = themes.path / "probe" / "places";
+    std::filesystem::create_directories(places);
+    std::ofstream(themes.path / "probe" / "index.theme")
+        << "[Icon Theme]\nName=probe\nDirectories=places\n\n[places]\nSize=16\nType=Scalable\nMinSize=8\n"
+           "MaxSize=256\n";
+    const struct {
+        const char* icon;
+        Qt::GlobalColor colour;
+    } drawn[] = {{"user-home", Qt::red}, {"folder", Qt::blue}};
+    for (const auto& [icon, colour] : drawn) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString((places / (std::string(icon) + ".png")).string())));
+    }
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path.string())});
+    QIcon::setThemeName("probe");
+    const auto colourOfLast = [&] {
+        const QImage* icon = bar.segmentIcon(bar.links().size() - 1);
+        return icon ? icon->pixelColor(icon->width() / 2, icon->height() / 2) : QColor();
+    };
+    test::TempFolder folder;
+    std::filesystem::create_directory(folder.path / "plain");
+    const struct {
+        std::string item;
+        std::string lastFolder;
+        QColor colour;
+    } cases[] = {
+        {QDir::homePath().toStdString() + "/f.txt", QDir::homePath().toStdString(), Qt::red},
+        {(folder.path / "plain" / "f.txt").string(), (folder.path / "plain").string(), Qt::blue},
+    };
+    for (const auto& c : cases) {
+        bar.update(c.item, false);
+        ASSERT_FALSE(bar.links().empty()) << c.item;
+        EXPECT_EQ(bar.links().back(), c.lastFolder);
+        EXPECT_EQ(colourOfLast(), c.colour) << c.item;
+    }
+    bar.update("/gone-volume/f.txt", false);
+    ASSERT_EQ(bar.links(), std::vector<std::string>{"/gone-volume"});
+    EXPECT_NE(colourOfLast(), QColor(Qt::blue));
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
 }
 
 } // namespace

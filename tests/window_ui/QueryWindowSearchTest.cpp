@@ -116,7 +116,7 @@ struct SearchedWindowTest : test::WindowsTest {
     }
 };
 
-TEST_F(WindowsTest, TheFirstWindowOpensAtItsSizeWithNothingToReportAndNoModeButton)
+TEST_F(WindowsTest, TheFirstWindowOpensAtItsSizeWithNothingToReportAndItsModeButton)
 {
     auto* window = QueryWindowController::newQueryWindow(environment);
     auto& content = window->windowContent();
@@ -126,8 +126,8 @@ TEST_F(WindowsTest, TheFirstWindowOpensAtItsSizeWithNothingToReportAndNoModeButt
     EXPECT_EQ(content.width(), std::min(1150, room.width()));
     EXPECT_GE(content.height(), std::min(500, room.height() - 100));
     EXPECT_EQ(content.statusView().text().toStdString(), "");
-    // Which query runs does not depend on a mode, so no button offers one.
-    EXPECT_FALSE(content.queryTextFieldsVC().modeButton()->isVisibleTo(window));
+    EXPECT_TRUE(content.queryTextFieldsVC().modeButton()->isVisibleTo(window));
+    EXPECT_EQ(content.queryTextFieldsVC().modeButton()->text().toStdString(), "name");
 }
 
 TEST_F(SearchedWindowTest, ATextThatWouldNotBeSearchedAsTypedIsMarkedAndNamedButNotSearched)

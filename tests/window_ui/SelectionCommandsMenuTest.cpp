@@ -195,6 +195,20 @@ TEST_F(SelectionCommandsMenuTest, OpeningAMailMessageRowOpensNothingAndRecordsNo
     EXPECT_EQ(recent, std::vector<std::string>{file});
 }
 
+TEST_F(SelectionCommandsMenuTest, OpeningTheContainingFolderRecordsTheFolder)
+{
+    clickRow(0);
+    std::vector<std::string> opened;
+    Workspace::setOpener([&](const fs::path& path) { opened.push_back(path.string()); });
+    menu().perform(Action::openContainingFolder);
+    Workspace::setOpener(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{tree.string()});
+    std::vector<std::string> recent;
+    for (const auto& item : RecentItems(*defaults).items)
+        recent.push_back(item.path);
+    EXPECT_EQ(recent, std::vector<std::string>{tree.string()});
+}
+
 // The folder chooser, answering as the test says.
 struct ScriptedChooser final : FolderChooserPanel {
     std::optional<std::vector<std::string>> answer;

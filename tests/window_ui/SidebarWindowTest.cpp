@@ -202,7 +202,7 @@ TEST_F(SidebarWindowTest, HidingEverySectionShowsTheHintWhoseTogglesBringThemBac
     EXPECT_EQ(defaults->dictionary(SidebarView::expandedSectionsKey), (DefaultsValue{{"contentChanged", false}}));
 }
 
-TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
+TEST_F(SidebarWindowTest, TheHistoryMenuListsEveryEntryNewestFirstAndRunsThem)
 {
     auto* window = QueryWindowController::newQueryWindow(environment);
     runUntil([&] { return window->isVisible(); });
@@ -213,11 +213,11 @@ TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
     auto* history = menu(*window, "historyMenu");
     ASSERT_TRUE(history);
     // The menu follows the history a second after the change.
-    runUntil([&] { return history->actions().size() == 2 + int(HistoryMenuController::menuLimit); });
+    runUntil([&] { return history->actions().size() == 2 + 150; });
     EXPECT_EQ(history->actions()[0]->text(), "Clear");
     EXPECT_TRUE(history->actions()[1]->isSeparator());
     EXPECT_EQ(history->actions()[2]->text(), "q149");
-    EXPECT_EQ(history->actions().back()->text(), "q50");
+    EXPECT_EQ(history->actions().back()->text(), "q0");
     history->actions()[2]->trigger();
     runUntil([&] {
         const auto query = window->windowContentController()->currentQuery();
@@ -227,7 +227,7 @@ TEST_F(SidebarWindowTest, TheHistoryMenuListsTheNewestEntriesAndRunsThem)
     // The pop-up beside the query field lists the same entries, then Clear.
     auto* popUp = window->findChild<QToolButton*>("historyPopup");
     ASSERT_TRUE(popUp && popUp->menu());
-    runUntil([&] { return popUp->menu()->actions().size() == int(HistoryMenuController::menuLimit) + 2; });
+    runUntil([&] { return popUp->menu()->actions().size() == 150 + 2; });
     EXPECT_EQ(popUp->menu()->actions().front()->text(), "q149");
     EXPECT_EQ(popUp->menu()->actions().back()->text(), "Clear");
 

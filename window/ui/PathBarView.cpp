@@ -1,6 +1,7 @@
 #include "window/ui/PathBarView.h"
 
 #include "core/ui/Images.h"
+#include "platform/desktop/ui/Workspace.h"
 #include "window/PathBar.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -76,8 +77,9 @@ PathBarView::PathBarView(QWidget* parent) : QTextBrowser(parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Clicks follow links only: the text is never selected.
+    // Clicks follow links only: the text is never selected, and a right click offers nothing.
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setContextMenuPolicy(Qt::NoContextMenu);
     setViewportMargins(0, 0, 0, 0);
     document()->setDocumentMargin(4);
     QFont small = font();
@@ -106,16 +108,35 @@ QString PathBarView::iconResource(const std::string& folder)
 {
     if (auto known = iconCache.find(folder); known != iconCache.end())
         return known->second;
-    // A folder that is gone near the root was a volume's.
+    // A folder that is there shows its own icon; one that is gone near the root was a volume's.
     std::error_code error;
     const auto depth = std::distance(std::filesystem::path(folder).relative_path().begin(),
                                      std::filesystem::path(folder).relative_path().end());
-    const QIcon icon = std::filesystem::exists(folder, error) || depth >= 3 ? Images::loadSymbol("folder")
-                                                                            : Images::loadSymbol("externaldrive");
+    QIcon icon;
+    if (std::filesystem::exists(folder, error)) {
+        for (const auto& themed : Workspace::iconNames(folder))
+            if (icon = QIcon::fromTheme(QString::fromStdString(themed)); !icon.isNull())
+                break;
+        if (icon.isNull())
+            icon = Images::loadSymbol("folder");
+    } else {
+        icon = Images::loadSymbol(depth >= 3 ? "folder" : "externaldrive");
+    }
     const QString name = QString("icon:%1").arg(iconCache.size());
     images.emplace(name, icon.pixmap(iconSide, iconSide).toImage());
     iconCache.emplace(folder, name);
     return name;
+}
+
+const QImage* PathBarView::segmentIcon(std::size_t segment) const
+{
+    if (segment >= links_.size())
+        return nullptr;
+    const auto name = iconCache.find(links_[segment]);
+    if (name == iconCache.end())
+        return nullptr;
+    const auto image = images.find(name->second);
+    return image == images.end() ? nullptr : &image->second;
 }
 
 QVariant PathBarView::loadResource(int type, const QUrl& name)

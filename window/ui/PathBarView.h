@@ -43,6 +43,8 @@ class PathBarView final : public QTextBrowser {
     // The folders in the order shown, and the marked one (tests and the window's script).
     const std::vector<std::string>& links() const { return links_; }
     std::optional<std::size_t> marked() const { return marked_; }
+    // The icon drawn before a folder's name; none past the last.
+    const QImage* segmentIcon(std::size_t segment) const;
     // Stays visible at no opacity once faded; the next mark shows it again.
     const PathBarBubble& bubble() const { return *bubble_; }
     QVariantAnimation& bubbleFade() const { return *fade; }

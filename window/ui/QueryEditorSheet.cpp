@@ -262,9 +262,9 @@ void QueryEditorSheet::refresh()
     problem->setText(QString::fromStdString(model_->problem().value_or("")));
 }
 
-void QueryEditorSheet::rowChanged()
+void QueryEditorSheet::rowChanged(const Command* edited)
 {
-    model_->commandChanged();
+    model_->commandChanged(edited);
     // The editing widget goes with the rows: rebuild once its signal has returned.
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
@@ -279,7 +279,9 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
     layout->setSpacing(8);
 
     if (auto content = std::dynamic_pointer_cast<ContentSearchCommand>(command)) {
-        layout->addWidget(new TextContentView(nullptr, content, [this] { rowChanged(); }, row), 1);
+        layout->addWidget(new TextContentView(
+                              nullptr, content, [this, edited = command] { rowChanged(edited.get()); }, row),
+                          1);
     } else {
         auto view = command->commandRowEditorView();
         rowModels.push_back(view);
@@ -297,12 +299,13 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
                 case RowControl::Kind::decimal: {
                     auto* field = new QLineEdit(QString::fromStdString(std::get<std::string>(value)), row);
                     field->setPlaceholderText(QString::fromStdString(control.placeholder));
-                    connect(field, &QLineEdit::editingFinished, this, [this, editable, c, field] {
-                        if (std::get<std::string>(editable->value(c)) == field->text().toStdString())
-                            return;
-                        editable->setValue(c, field->text().toStdString());
-                        rowChanged();
-                    });
+                    connect(field, &QLineEdit::editingFinished, this,
+                            [this, editable, c, field, edited = command] {
+                                if (std::get<std::string>(editable->value(c)) == field->text().toStdString())
+                                    return;
+                                editable->setValue(c, field->text().toStdString());
+                                rowChanged(edited.get());
+                            });
                     widget = field;
                     if (!control.insertMenu.empty()) {
                         auto* insert = new QToolButton(row);
@@ -310,10 +313,10 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
                         insert->setPopupMode(QToolButton::InstantPopup);
                         auto* menu = new QMenu(insert);
                         for (const auto& entry : control.insertMenu)
-                            connect(menu->addAction(QString::fromStdString(entry.title)), &QAction::triggered, this,
-                                    [this, editable, c, value = entry.value] {
+                            connect(menu->addAction(QString::fromStdString(entry.title)), &QAction::triggered,
+                                    this, [this, editable, c, value = entry.value, edited = command] {
                                         editable->setValue(c, value);
-                                        rowChanged();
+                                        rowChanged(edited.get());
                                     });
                         insert->setMenu(menu);
                         sized(widget, control);
@@ -327,10 +330,11 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
                     for (const auto& choice : control.choices)
                         box->addItem(QString::fromStdString(choice));
                     box->setCurrentIndex(static_cast<int>(std::get<std::int64_t>(value)));
-                    connect(box, &QComboBox::activated, this, [this, editable, c](int chosen) {
-                        editable->setValue(c, std::int64_t(chosen));
-                        rowChanged();
-                    });
+                    connect(box, &QComboBox::activated, this,
+                            [this, editable, c, edited = command](int chosen) {
+                                editable->setValue(c, std::int64_t(chosen));
+                                rowChanged(edited.get());
+                            });
                     widget = box;
                     break;
                 }
@@ -338,21 +342,23 @@ QWidget* QueryEditorSheet::makeRow(std::size_t index, const std::shared_ptr<Comm
                     auto* spin = new QSpinBox(row);
                     spin->setRange(static_cast<int>(control.minimum), static_cast<int>(control.maximum));
                     spin->setValue(static_cast<int>(std::get<std::int64_t>(value)));
-                    connect(spin, &QSpinBox::editingFinished, this, [this, editable, c, spin] {
-                        if (std::get<std::int64_t>(editable->value(c)) == spin->value())
-                            return;
-                        editable->setValue(c, std::int64_t(spin->value()));
-                        rowChanged();
-                    });
+                    connect(spin, &QSpinBox::editingFinished, this,
+                            [this, editable, c, spin, edited = command] {
+                                if (std::get<std::int64_t>(editable->value(c)) == spin->value())
+                                    return;
+                                editable->setValue(c, std::int64_t(spin->value()));
+                                rowChanged(edited.get());
+                            });
                     widget = spin;
                     break;
                 }
                 case RowControl::Kind::date: {
                     auto* date = new QDateEdit(QDateTime::fromSecsSinceEpoch(std::get<std::int64_t>(value)).date(), row);
-                    connect(date, &QDateEdit::editingFinished, this, [this, editable, c, date] {
-                        editable->setValue(c, std::int64_t(date->date().startOfDay().toSecsSinceEpoch()));
-                        rowChanged();
-                    });
+                    connect(
+                        date, &QDateEdit::editingFinished, this, [this, editable, c, date, edited = command] {
+                            editable->setValue(c, std::int64_t(date->date().startOfDay().toSecsSinceEpoch()));
+                            rowChanged(edited.get());
+                        });
                     widget = date;
                     break;
                 }

@@ -46,7 +46,7 @@ class QueryEditorSheet final : public QDialog {
 
   private:
     QWidget* makeRow(std::size_t index, const std::shared_ptr<Command>& command);
-    void rowChanged();
+    void rowChanged(const Command* edited);
     void showNameRow();
 
     std::shared_ptr<QueryViewModel> model_;

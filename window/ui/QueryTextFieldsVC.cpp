@@ -70,9 +70,6 @@ QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidge
     row->addWidget(border_, 1);
     row->addWidget(stopStartButton_);
     row->addWidget(modeButton_);
-    // Which query runs does not depend on the mode, so a button offering "content" would promise a
-    // search the window does not make.
-    modeButton_->hide();
 
     environment.inputLocale = &QueryTextFieldsVC::getCurrentInputSourceID;
     field_ = QueryField::create(std::move(environment));

@@ -97,6 +97,9 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
     connect(view, &QMenu::aboutToShow, inspector, [this, inspector] {
         inspector->setChecked(windowContentController()->showsInspector());
     });
+    if (environment->showColumnPreferences)
+        view->addAction("Column Settings…", this, [this] { showColumnPrefsAction(); })
+            ->setObjectName("showColumnPrefs");
     if (QAction* button = toolbar_->findChild<QAction*>("inspector"))
         connect(button, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
     QAction* hover = toolbar_->findChild<QAction*>("hover");
@@ -272,6 +275,12 @@ void QueryWindowController::placeBesideReferenceWindow()
 QueryFieldUndoManager& QueryWindowController::queryUndoManager() const
 {
     return content->queryTextFieldsVC().field()->queryUndoManager();
+}
+
+void QueryWindowController::showColumnPrefsAction()
+{
+    if (environment->showColumnPreferences)
+        environment->showColumnPreferences();
 }
 
 void QueryWindowController::columnVisibilityAction(QAction* item)

@@ -45,6 +45,8 @@ class QueryWindowController final : public QMainWindow {
         std::function<void(QMainWindow&)> windowWillAppear;  // each time a window is about to show
         // Opens the settings that switch history on; null: the history menus' hint does nothing.
         std::function<void()> showHistoryPreferences;
+        // Opens the settings of the results' columns; null: the View menu offers no such item.
+        std::function<void()> showColumnPreferences;
         // The user's scripts, for the Scripts menu; null: no such menu.
         std::shared_ptr<Scripter> scripter;
         ShowHelpFile showHelp; // opens the help window on a document; none: no help controls
@@ -77,6 +79,8 @@ class QueryWindowController final : public QMainWindow {
 
     // The Columns menu's handler: flips the column's setting and the item's mark.
     void columnVisibilityAction(QAction* item);
+    // The settings on their pane of the results' columns.
+    void showColumnPrefsAction();
     // Saves the rows on show, in display order, to the file the save panel asks for, or to `output`
     // when given (the debug script); a failure shows in the error alert and reaches `completion` too.
     void exportSearchResultsAction(std::optional<std::string> output = std::nullopt,

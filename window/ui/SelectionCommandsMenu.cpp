@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarnivo {
 
@@ -210,23 +211,19 @@ void SelectionCommandsMenu::perform(Action action)
     if (!shown || !resultActions_->validate(*items.at(shown), shown->text().toStdString(), true).enabled)
         return;
     const auto nodes = targets();
-    // What was handed to the desktop becomes a recent item.
-    const auto eachRecorded = [&](const std::function<bool(const UINode&)>& act) {
+    // What was handed to the desktop becomes a recent item: the row's file, or the folder opened for it.
+    const auto eachRecorded = [&](const std::function<std::optional<std::string>(const UINode&)>& act) {
         std::vector<std::string> paths;
         for (const auto& node : nodes)
-            if (act(*node))
-                paths.push_back(node->fileURL);
+            if (auto handed = act(*node))
+                paths.push_back(std::move(*handed));
         resultActions_->opened(paths);
-    };
-    const auto always = [](void (*act)(const UINode&)) {
-        return [act](const UINode& node) {
-            act(node);
-            return true;
-        };
     };
     switch (action) {
     case Action::open:
-        eachRecorded(&UINodeActions::openAction);
+        eachRecorded([](const UINode& node) {
+            return UINodeActions::openAction(node) ? std::optional(node.fileURL) : std::nullopt;
+        });
         break;
     case Action::openInWindow:
         resultActions_->openInWindow();
@@ -237,10 +234,14 @@ void SelectionCommandsMenu::perform(Action action)
             viewContents(nodes.front()->fileURL);
         break;
     case Action::showInFileManager:
-        eachRecorded(always(&UINodeActions::showInFinderAction));
+        eachRecorded([](const UINode& node) {
+            UINodeActions::showInFinderAction(node);
+            return std::optional(node.fileURL);
+        });
         break;
     case Action::openContainingFolder:
-        eachRecorded(always(&UINodeActions::openParentInFinderAction));
+        eachRecorded(
+            [](const UINode& node) { return std::optional(UINodeActions::openParentInFinderAction(node)); });
         break;
     case Action::getInfo:
         for (const auto& node : nodes)

@@ -191,6 +191,23 @@ void setNoFileManagerHandler(std::function<void(const std::filesystem::path&)> h
     noFileManagerHandler() = std::move(handler);
 }
 
+std::vector<std::string> iconNames(const std::filesystem::path& item)
+{
+    std::vector<std::string> names;
+    GFile* file = g_file_new_for_path(item.c_str());
+    GFileInfo* info =
+        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    if (info) {
+        if (GIcon* icon = g_file_info_get_icon(info); icon && G_IS_THEMED_ICON(icon))
+            for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); name && *name;
+                 ++name)
+                names.emplace_back(*name);
+        g_object_unref(info);
+    }
+    g_object_unref(file);
+    return names;
+}
+
 void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files)
 {
     if (files.empty())

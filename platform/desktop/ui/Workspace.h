@@ -24,6 +24,11 @@ void setNoFileManagerHandler(std::function<void(const std::filesystem::path& fol
 // Whether some application is the desktop's default for folders (a file manager, whatever its bus names).
 bool anyFolderApplication();
 
+// The names in the desktop's icon theme of the item's own icon, the most fitting first (the home
+// folder, the desktop and the user's standard folders have their own); none when the item cannot be
+// read. Any thread.
+std::vector<std::string> iconNames(const std::filesystem::path& item);
+
 // Shows the files selected in the file manager (org.freedesktop.FileManager1 on the session bus).
 // Without a file manager on the bus, the folder of the first file is opened instead, or, when no
 // application opens folders either, handed to the no-file-manager handler; a file manager that answers
