@@ -26,11 +26,14 @@ std::vector<std::string> titles()
 
 TEST_F(WindowsTest, TitlesCountEveryWindowEverMade)
 {
+    // Other tests of the run made windows before: the numbers go on from the first one made here.
     for (int i = 0; i < 3; ++i)
         QueryWindowController::newQueryWindow(environment);
+    const std::string first = titles().front();
+    const int n = first == "Find" ? 1 : std::stoi(first.substr(std::string("Find #").size()));
     QueryWindowController::allQueryWindows()[1]->close();
     QueryWindowController::newQueryWindow(environment);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Find", "Find #3", "Find #4"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{queryWindowTitle(n), queryWindowTitle(n + 2), queryWindowTitle(n + 3)}));
 }
 
 TEST_F(WindowsTest, ANewWindowTakesTheSizeOfTheMainOneAndStepsDownRight)

@@ -17,6 +17,7 @@
 #include "window/ui/QueryWindowContent.h"
 
 #include <QClipboard>
+#include <glib.h>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -267,9 +268,13 @@ TEST_F(SelectionCommandsMenuTest, MoveToTrashTakesTheRowsAwayWithTheirFiles)
 
 TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySelectedRow)
 {
-    // The user's own applications; a desktop's other ones may stand between them.
-    const fs::path apps = xdg.dir("data") / "applications";
+    // The user's own applications; a desktop's other ones may stand between them. GLib reads the user's
+    // folders once a process, perhaps in an earlier test: they go where it looks.
+    const fs::path dataHome = g_get_user_data_dir(), configHome = g_get_user_config_dir();
+    const bool ownFolders = dataHome == xdg.dir("data");
+    const fs::path apps = dataHome / "applications";
     fs::create_directories(apps);
+    fs::create_directories(configHome);
     const fs::path record = xdg.dir("data") / "record.sh"; // outside the listed folder
     std::ofstream(record) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n";
     fs::permissions(record, fs::perms::owner_all);
@@ -284,15 +289,24 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
           (xdg.dir("data") / "missing.png").string());
     std::ofstream(apps / "mimeinfo.cache")
         << "[MIME Cache]\ntext/plain=tarnivo-test-editor.desktop;tarnivo-test-recorder.desktop;\n";
-    std::ofstream(xdg.dir("config") / "mimeapps.list")
-        << "[Default Applications]\ntext/plain=tarnivo-test-editor.desktop\n";
+    std::ofstream(configHome / "mimeapps.list") << "[Default Applications]\ntext/plain=tarnivo-test-editor.desktop\n";
+    // Folders GLib took from an earlier test's surroundings go with this test.
+    const std::shared_ptr<void> cleanUp(nullptr, [&](void*) {
+        if (!ownFolders)
+            for (const auto& folder : {dataHome, configHome})
+                fs::remove_all(folder);
+    });
 
     QMenu& openWith = *menu().action(Action::openWith)->menu();
     menu().fillOpenWith(openWith);
     EXPECT_TRUE(openWith.actions().empty()); // no rows: nothing to open
 
     list().selectAll();
-    menu().fillOpenWith(openWith);
+    // GLib notices new entries of a folder it watches a moment after they were written.
+    runUntil([&] {
+        menu().fillOpenWith(openWith);
+        return !openWith.actions().empty() && openWith.actions().front()->text() == "Tarnivo Test Editor (default)";
+    });
     const auto items = openWith.actions();
     ASSERT_GE(items.size(), 5);
     EXPECT_EQ(items.front()->text(), "Tarnivo Test Editor (default)");
