@@ -15,6 +15,7 @@
 #include "window/ui/LocationPopUp.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
+#include "window/ui/Toolbar.h"
 
 #include <QClipboard>
 #include <glib.h>
@@ -338,7 +339,7 @@ TEST_F(SelectionCommandsMenuTest, AdvancedInfoFollowsGetInfoAndPreviewFollowsRen
     EXPECT_EQ(shown.join(", "), "Open, Open in Window, View Contents, Open With, -, Show in File Manager, "
                                 "Open Containing Folder in File Manager, -, Get Info, Show Advanced Info, "
                                 "Rename..., Preview, -, Copy Item, Copy, -, Move To Trash, Delete Immediately, -, "
-                                "Add “” to Favorites, -, Ignore “”, Ignore Extension “”");
+                                "Add “” to Favorites, -, Ignore “”, Ignore Extension “”, -, Sharing");
     EXPECT_EQ(menu().action(Action::preview)->shortcut(), QKeySequence(Qt::Key_Space));
     menu().validate();
     EXPECT_FALSE(menu().action(Action::showAdvancedInfo)->isEnabled());
@@ -355,6 +356,82 @@ TEST_F(SelectionCommandsMenuTest, AdvancedInfoFollowsGetInfoAndPreviewFollowsRen
     EXPECT_NE(PreviewPanel::shown(), nullptr);
     menu().perform(Action::preview);
     runUntil([] { return PreviewPanel::shown() == nullptr; });
+}
+
+// Programs of the desktop that share, as fakes first on PATH: each writes its arguments, one a line.
+struct SharingTest : SelectionCommandsMenuTest {
+    // Only the fakes: what the desktop has installed stays out of the menus.
+    SharingTest() { setenv("PATH", programs.string().c_str(), 1); }
+    ~SharingTest() override { setenv("PATH", oldPath.c_str(), 1); }
+    void program(const std::string& name, const std::string& body) const
+    {
+        std::ofstream(programs / name) << "#!/bin/sh\n" << body;
+        fs::permissions(programs / name, fs::perms::owner_all);
+    }
+    // A program that records its arguments in <name>.out, then exits with `status`.
+    void recorder(const std::string& name, int status = 0) const
+    {
+        program(name, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && /bin/mv \"$0.part\" \"$0.out\"\n"
+                      "echo 'no mailer' >&2\nexit " + std::to_string(status) + "\n");
+    }
+    static std::vector<std::string> titles(const QMenu& menu)
+    {
+        std::vector<std::string> shown;
+        for (const QAction* item : menu.actions())
+            if (item->isVisible())
+                shown.push_back(item->text().toStdString());
+        return shown;
+    }
+
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    test::TempFolder programsFolder;
+    fs::path programs = programsFolder.path;
+};
+
+TEST_F(SharingTest, MailAttachesTheFirstRowAndTheDevicesFollowTheirListing)
+{
+    recorder("xdg-email");
+    program("kdeconnect-cli", "[ \"$1\" = --list-available ] && printf 'a1b2 Phone\\nc3 \\n'\n");
+    QMenu& sharing = *menu().action(Action::sharing)->menu();
+    emit sharing.aboutToShow();
+    EXPECT_TRUE(sharing.actions().empty()) << "no rows: nothing to share";
+
+    list().selectAll();
+    emit sharing.aboutToShow();
+    // Before the devices are listed, the menu offers mail; once they are, a menu that opens shows them.
+    ASSERT_FALSE(sharing.actions().empty());
+    EXPECT_EQ(sharing.actions().front()->text(), "Mail");
+    runUntil([&] {
+        emit sharing.aboutToShow();
+        return titles(sharing) == std::vector<std::string>{"Mail", "Phone", "c3"};
+    });
+    // The toolbar's menu keeps its own title item first.
+    QMenu* button = window->toolbar()->item("sharing")->menu();
+    emit button->aboutToShow();
+    EXPECT_EQ(titles(*button), (std::vector<std::string>{"Mail", "Phone", "c3"}));
+    EXPECT_EQ(button->actions().size(), 4);
+
+    sharing.actions().front()->trigger();
+    EXPECT_EQ(linesOnceWritten(programs / "xdg-email.out"),
+              (std::vector<std::string>{"--attach", (tree / "a.txt").string()}));
+}
+
+TEST_F(SharingTest, AShareThatFailsSaysWhat)
+{
+    recorder("xdg-email", 3);
+    test::AlertAnswerer answerer("OK");
+    list().selectAll();
+    QMenu& sharing = *menu().action(Action::sharing)->menu();
+    emit sharing.aboutToShow();
+    sharing.actions().front()->trigger();
+    runUntil([&] { return !answerer.seen.empty(); });
+    EXPECT_EQ(answerer.seen, (std::vector<std::string>{"Couldn't share with Mail: no mailer"}));
+
+    // Without the program at all.
+    fs::remove(programs / "xdg-email");
+    sharing.actions().front()->trigger();
+    runUntil([&] { return answerer.seen.size() == 2; });
+    EXPECT_EQ(answerer.seen.back(), "Couldn't share with Mail: xdg-email isn't installed.");
 }
 
 } // namespace
