@@ -26,7 +26,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -195,8 +194,7 @@ void FileBrowserWindow::addSelectionCommands()
         auto* button = toolbar->addAction(Images::loadSymbol(symbol), title);
         button->setObjectName(name);
         button->setMenu(menu);
-        if (auto* widget = qobject_cast<QToolButton*>(toolbar->widgetForAction(button)))
-            widget->setPopupMode(QToolButton::InstantPopup);
+        popUpAtOnce(*toolbar, button, std::string_view(name) == "quicklook");
         return button;
     };
     // The Actions menu is a copy of the context menu, made as it opens.

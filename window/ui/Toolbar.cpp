@@ -45,7 +45,23 @@ QString titleOf(const std::string& identifier)
     return item ? qs(item->label) : qs(identifier);
 }
 
+QIcon symbolOf(const std::string& identifier)
+{
+    const auto item = toolbarItem(identifier);
+    return item ? Images::loadSymbol(item->symbol) : QIcon();
+}
+
 } // namespace
+
+void popUpAtOnce(QToolBar& toolbar, QAction* action, bool plain)
+{
+    auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(action));
+    if (!button)
+        return;
+    button->setPopupMode(QToolButton::InstantPopup);
+    if (plain)
+        button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
+}
 
 QMenu* buttonMenu(const QString& title, QWidget* parent)
 {
@@ -160,8 +176,7 @@ void QueryWindowToolbar::addItem(const std::string& identifier)
     action->setEnabled(enabled);
     addAction(action);
     if (action->menu())
-        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action)))
-            button->setPopupMode(QToolButton::InstantPopup);
+        popUpAtOnce(*this, action, identifier == "quicklook");
 }
 
 void QueryWindowToolbar::updateHoverPreviewItem()
@@ -224,7 +239,7 @@ void ToolbarCustomizeDialog::fill(const std::vector<std::string>& identifiers)
 {
     inToolbar->clear();
     for (const auto& identifier : identifiers) {
-        auto* row = new QListWidgetItem(titleOf(identifier), inToolbar);
+        auto* row = new QListWidgetItem(symbolOf(identifier), titleOf(identifier), inToolbar);
         row->setData(Qt::UserRole, qs(identifier));
     }
     available->clear();
@@ -233,7 +248,7 @@ void ToolbarCustomizeDialog::fill(const std::vector<std::string>& identifiers)
         // A space may stand more than once; an item once.
         if (!space && std::ranges::find(identifiers, identifier) != identifiers.end())
             continue;
-        auto* row = new QListWidgetItem(titleOf(std::string(identifier)), available);
+        auto* row = new QListWidgetItem(symbolOf(std::string(identifier)), titleOf(std::string(identifier)), available);
         row->setData(Qt::UserRole, qs(identifier));
     }
 }

@@ -23,6 +23,10 @@ class SharingMenuController;
 // filled as it opens keeps that item.
 QMenu* buttonMenu(const QString& title, QWidget* parent);
 
+// Makes the toolbar's button of `action` open its menu at once; `plain`: a button that acts on its menu's
+// first item shows no menu arrow.
+void popUpAtOnce(QToolBar& toolbar, QAction* action, bool plain = false);
+
 // What a query window's toolbar items do there. An item whose part is missing is disabled.
 struct QueryWindowToolbarActions {
     // Quicklook: the preview panel on the selection.
