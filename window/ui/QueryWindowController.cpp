@@ -88,6 +88,7 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
     QueryWindowToolbarActions items{
         .quickLook = [this] { content->showQuickLookPanel(); },
         .selectionCommands = &content->selectionCommandsMenu(),
+        .selection = weakContent,
         .sharing = &content->selectionCommandsMenu().sharingMenuController(),
         .columnsMenu = list.headerMenu(),
         .toggleInspector = [this] { windowContentController()->toggleInspectorAction(); },

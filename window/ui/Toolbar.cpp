@@ -138,7 +138,7 @@ void QueryWindowToolbar::addItem(const std::string& identifier)
     } else if (identifier == "actions") {
         menu = buttonMenu(qs(made->label), this);
         enabled = parts.selectionCommands != nullptr;
-        new PopupButtonMenuCopier(menu, parts.selectionCommands, menu);
+        (new PopupButtonMenuCopier(menu, parts.selectionCommands, menu))->delegate = parts.selection;
     } else if (identifier == "sharing") {
         menu = buttonMenu(qs(made->label), this);
         enabled = parts.sharing != nullptr;

@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ class QMenuBar;
 namespace tarnivo {
 
 class SharingMenuController;
+class UINodeSelectionDelegate;
 
 // A new menu for a toolbar button, holding the button's own title item first, not shown: a menu that is
 // filled as it opens keeps that item.
@@ -33,6 +35,8 @@ struct QueryWindowToolbarActions {
     std::function<void()> quickLook;
     // Actions: its menu is a copy of this one, made as it opens.
     QMenu* selectionCommands = nullptr;
+    // Whose rows the copied commands act on; the copier holds it for its owner.
+    std::weak_ptr<UINodeSelectionDelegate> selection;
     // Sharing: fills the item's menu as it opens.
     SharingMenuController* sharing = nullptr;
     // Scripts: a new Scripts menu for the item.
