@@ -14,11 +14,7 @@ SharingMenuController::SharingMenuController(Window window_, QObject* parent)
 {
 }
 
-SharingMenuController::~SharingMenuController()
-{
-    *alive = false;
-    lister.waitUntilAllOperationsAreFinished();
-}
+SharingMenuController::~SharingMenuController() = default;
 
 void SharingMenuController::attach(QMenu* menu, bool keepsFirstItem)
 {
@@ -62,11 +58,12 @@ void SharingMenuController::listServices()
     if (listing)
         return;
     listing = true;
-    lister.addOperation([this, alive = std::weak_ptr<bool>(alive)] {
+    // A lister that hangs holds up neither the menus nor the window's closing.
+    std::thread([this, alive = std::weak_ptr<bool>(alive)] {
         auto listed = SharingServices::available();
         MainQueue::post([this, alive, listed = std::move(listed)]() mutable {
-            const auto living = alive.lock();
-            if (!living || !*living)
+            // The controller goes on the main thread: alive here means alive until this returns.
+            if (!alive.lock())
                 return;
             listing = false;
             if (listed == services)
@@ -76,7 +73,7 @@ void SharingMenuController::listServices()
                 if (menu && menu->isVisible())
                     menuNeedsUpdate(*menu, keepsFirstItem);
         });
-    });
+    }).detach();
 }
 
 } // namespace tarnivo

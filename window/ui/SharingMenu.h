@@ -1,7 +1,6 @@
 #pragma once
 
 #include "actions/SharingServices.h"
-#include "core/OperationQueue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,7 +42,6 @@ class SharingMenuController final : public QObject {
     std::vector<std::pair<QPointer<QMenu>, bool>> menus;
     bool listing = false;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    OperationQueue lister{1, "Sharing services"};
 };
 
 } // namespace tarnivo
