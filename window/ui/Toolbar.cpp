@@ -115,8 +115,10 @@ void QueryWindowToolbar::addItem(const std::string& identifier)
             space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         else
             space->setFixedWidth(16);
-        helpers.push_back(space);
-        addWidget(space)->setObjectName(qs(identifier));
+        // The action goes with the space it holds.
+        QAction* holder = addWidget(space);
+        holder->setObjectName(qs(identifier));
+        helpers.push_back(holder);
         return;
     }
     const auto made = toolbarItem(identifier);
