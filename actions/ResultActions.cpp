@@ -55,6 +55,9 @@ const std::vector<ResultActions::MenuItem>& ResultActions::selectionCommandsMenu
         {},
         {Action::ignoreFolder, "Ignore “”", "", 0},
         {Action::ignoreExtension, "Ignore Extension “”", "", 0},
+        {},
+        // A submenu the window fills with what the desktop offers for sharing the first row.
+        {Action::sharing, "Sharing", "", 0},
     };
     return items;
 }

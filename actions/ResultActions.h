@@ -25,7 +25,7 @@ class ResultActions {
     enum class Action {
         open, openInWindow, viewContents, openWith, showInFileManager, openContainingFolder, getInfo,
         showAdvancedInfo, rename, preview, copyItem, copySubmenu, copyName, copyPath, copyContents,
-        copyContentsUsingOCR, moveToTrash, deleteImmediately, addToFavorites, ignoreFolder, ignoreExtension,
+        copyContentsUsingOCR, moveToTrash, deleteImmediately, addToFavorites, ignoreFolder, ignoreExtension, sharing,
     };
     // Tags: how validation tells items apart.
     static constexpr int tagAlwaysInSelectionMenu = 1002;

@@ -7,21 +7,32 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnivo {
 
 // One item of a query window's toolbar.
 struct ToolbarItem {
-    std::string_view identifier; // empty: the flexible space
+    std::string_view identifier;
     std::string_view label;
     std::string_view symbol;
     std::string_view toolTip;
-    // Whether what it does exists yet; items whose actions come later are not shown.
-    bool built = false;
 };
-// The toolbar of a new window, in order.
-std::span<const ToolbarItem> defaultToolbarItems();
 inline constexpr std::string_view queryWindowToolbarIdentifier = "QueryWindowToolbar";
+// The two kinds of room between items; a toolbar may hold either more than once.
+inline constexpr std::string_view flexibleSpaceIdentifier = "flexibleSpace";
+inline constexpr std::string_view spaceIdentifier = "space";
+
+// The item of that identifier; none for a space or an identifier no item has.
+std::optional<ToolbarItem> toolbarItem(std::string_view identifier);
+// The toolbar of a new window, in order.
+std::span<const std::string_view> defaultToolbarIdentifiers();
+// What the user may put in the toolbar, in the order the customisation offers it.
+std::span<const std::string_view> allowedToolbarIdentifiers();
+// The user's toolbar, saved under the toolbar's identifier: identifiers that are not allowed and second
+// copies of an item (not of a space) are left out; the default set when none is saved.
+std::vector<std::string> toolbarIdentifiers(const DefaultsStore& defaults);
+void saveToolbarIdentifiers(DefaultsStore& defaults, const std::vector<std::string>& identifiers);
 
 // What the View menu marks: the item tagged with the view style, and the sort item of the sorting column.
 struct ViewMenuMarks {

@@ -12,10 +12,13 @@
 #include "results/ColumnKeys.h"
 #include "results/ui/ResultsItemModel.h"
 #include "results/ui/ResultsOutlineView.h"
+#include "results/ui/SmallControls.h"
 #include "results/ui/UINodeActions.h"
 #include "sidebar/RecentItems.h"
 #include "window/ui/PathBarView.h"
 #include "window/ui/ScriptsMenu.h"
+#include "window/ui/SharingMenu.h"
+#include "window/ui/Toolbar.h"
 #include "window/ui/SelectionCommandsMenu.h"
 
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -180,7 +182,7 @@ void FileBrowserWindow::addSelectionCommands()
                      .defaults = &defaults(),
                      .showError = [](const Error& error) { GuruMeditation::showErrorAlert(error); }},
          .offered = {Action::open, Action::showInFileManager, Action::getInfo, Action::showAdvancedInfo,
-                     Action::preview, Action::copyPath, Action::moveToTrash},
+                     Action::preview, Action::copyPath, Action::moveToTrash, Action::sharing},
          .preview = [this] { showQuickLookPanel(); }},
         list->resultsOutlineView(), this);
     list->setMenu(selectionCommands);
@@ -189,16 +191,25 @@ void FileBrowserWindow::addSelectionCommands()
     toolbar->setObjectName("fileBrowserToolbar");
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    // The Actions button drops down the context menu itself: one set of items, one of keys.
-    auto* actions = toolbar->addAction(Images::loadSymbol("ellipsis.circle"), "Actions");
-    actions->setObjectName("actions");
-    actions->setMenu(selectionCommands);
-    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(actions)))
-        button->setPopupMode(QToolButton::InstantPopup);
-    auto* preview =
-        toolbar->addAction(Images::loadSymbol("eye"), "Preview", this, [this] { showQuickLookPanel(); });
-    preview->setObjectName("quicklook");
-    preview->setToolTip("Show items with Preview");
+    const auto menuButton = [toolbar](const char* symbol, const QString& title, const char* name, QMenu* menu) {
+        auto* button = toolbar->addAction(Images::loadSymbol(symbol), title);
+        button->setObjectName(name);
+        button->setMenu(menu);
+        popUpAtOnce(*toolbar, button, std::string_view(name) == "quicklook");
+        return button;
+    };
+    // The Actions menu is a copy of the context menu, made as it opens.
+    QMenu* actionMenu = buttonMenu("Actions", this);
+    new PopupButtonMenuCopier(actionMenu, selectionCommands, actionMenu);
+    menuButton("ellipsis.circle", "Actions", "actions", actionMenu);
+    // The Preview button acts at once on its menu's one item.
+    auto* quickLookMenu = new QMenu("Preview", this);
+    quickLookMenu->addAction("Preview", this, [this] { showQuickLookPanel(); });
+    new CancelTrackingMenuDelegate(quickLookMenu, quickLookMenu);
+    menuButton("eye", "Preview", "quicklook", quickLookMenu)->setToolTip("Show items with Preview");
+    QMenu* sharingMenu = buttonMenu("Sharing", this);
+    selectionCommands->sharingMenuController().attach(sharingMenu, true);
+    menuButton("square.and.arrow.up", "Sharing", "sharing", sharingMenu);
 }
 
 void FileBrowserWindow::showQuickLookPanel()
@@ -268,20 +279,10 @@ void FileBrowserWindow::expandRowOf(const std::string& path)
 std::vector<std::string> FileBrowserWindow::expandedPaths() const
 {
     std::vector<std::string> paths;
-    auto* view = list->resultsOutlineView();
-    const auto& items = list->itemModel();
     // Row order: a folder before the folders inside it.
-    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int row = 0; row < items.rowCount(parent); ++row) {
-            const QModelIndex index = items.index(row, 0, parent);
-            if (!view->isExpanded(index))
-                continue;
-            if (const auto node = items.sharedNode(index))
-                paths.push_back(node->fileURL);
-            walk(index);
-        }
-    };
-    walk(QModelIndex());
+    for (const QModelIndex& index : expandedItems(*list->resultsOutlineView()).value_or(std::vector<QModelIndex>{}))
+        if (const auto node = list->itemModel().sharedNode(index))
+            paths.push_back(node->fileURL);
     return paths;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/spawn/ProcessRun.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -81,6 +84,28 @@ Result<ProcessOutput> runProcess(const std::string& program, const std::vector<s
     }
     output.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return output;
+}
+
+std::optional<std::string> findProgram(const std::string& name)
+{
+    if (name.empty())
+        return std::nullopt;
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        const auto colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? std::string_view{} : folders.substr(colon + 1);
+        if (folder.empty())
+            continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 } // namespace tarnivo

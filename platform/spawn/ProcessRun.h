@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/Result.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,9 @@ struct ProcessOutput {
 // waits for it. Both outputs are read as they come, so a program that writes much never stalls. The
 // environment is this process's. An error when the program can't be started.
 Result<ProcessOutput> runProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// The executable file named `name` in the first folder of PATH that holds one; none when no folder does.
+// A name holding "/" is taken as it is.
+std::optional<std::string> findProgram(const std::string& name);
 
 } // namespace tarnivo

@@ -5,6 +5,7 @@
 #include "results/UINodeModel.h"
 #include "results/ui/QtIconSource.h"
 #include "results/ui/ResultsItemModel.h"
+#include "results/ui/SmallControls.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWindow>
 
@@ -209,15 +211,17 @@ void ResultsCollectionView::paintItem(QPainter& painter, std::size_t item, const
                          detailMetrics.elidedText(QString::fromStdString(line), Qt::ElideRight, rect.width()));
         y += lineHeight;
     }
-    const auto colours4 = node->state()->labelColors;
-    double x = frame.x + (frame.width - lineHeight * static_cast<double>(colours4.size())) / 2;
-    for (const auto& c : colours4) {
-        painter.setBrush(QColor(c.red, c.green, c.blue, c.alpha));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QRectF(x + 2, y + 2, lineHeight - 4, lineHeight - 4));
-        x += lineHeight;
+    const QString dots = FileLabelColorText::attrStringForColors(node->state()->labelColors);
+    if (!dots.isEmpty()) {
+        QTextDocument line;
+        line.setDocumentMargin(0);
+        line.setHtml(dots);
+        line.setTextWidth(frame.width);
+        painter.save();
+        painter.translate(frame.x, y);
+        line.drawContents(&painter, QRectF(0, 0, frame.width, line.size().height()));
+        painter.restore();
     }
-    painter.setBrush(Qt::NoBrush);
 }
 
 ResultsCollectionView::ItemParts ResultsCollectionView::itemParts(const GridRect& frame) const

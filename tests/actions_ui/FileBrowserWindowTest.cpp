@@ -237,7 +237,7 @@ TEST_F(FileBrowserWindowTest, TheRowsCommandsActOnTheSelectionAndWaitForRows)
     EXPECT_EQ(window->resultsOutlineViewVC().menu(), &menu);
     const std::vector<std::string> expected{
         "Open",      "-", "Show in File Manager", "-", "Get Info", "Show Advanced Info", "Preview", "-",
-        "Copy Path", "-", "Move To Trash"};
+        "Copy Path", "-", "Move To Trash", "-", "Sharing"};
     EXPECT_EQ(titles(menu), expected);
     menu.validate();
     for (const QAction* item : menu.actions())
@@ -311,8 +311,13 @@ TEST_F(FileBrowserWindowTest, TheActionsButtonShowsTheCommandsWhoseKeysStillWork
     auto* actions = window->findChild<QToolBar*>("fileBrowserToolbar")->findChild<QAction*>("actions");
     ASSERT_TRUE(actions && actions->menu());
     emit actions->menu()->aboutToShow();
-    EXPECT_EQ(titles(*actions->menu()), titles(window->selectionCommandsMenu()));
-    EXPECT_TRUE(actions->menu()->actions().back()->isEnabled());
+    // A copy of the context menu as it is now, without its submenus.
+    std::vector<std::string> context = titles(window->selectionCommandsMenu());
+    context.pop_back();
+    EXPECT_EQ(titles(*actions->menu()), context);
+    QAction* trash = actions->menu()->actions().at(actions->menu()->actions().size() - 2);
+    EXPECT_EQ(trash->text().toStdString(), "Move To Trash");
+    EXPECT_TRUE(trash->isEnabled());
 
     // Delete in the list moves the row's file to the trash, once. Keys reach the commands of the list
     // that has the focus in the active window.

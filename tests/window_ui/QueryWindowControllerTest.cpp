@@ -5,8 +5,15 @@
 #include "window/ui/QueryTextFieldViews.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
+#include "window/ui/SelectionCommandsMenu.h"
+#include "window/ui/Toolbar.h"
+#include "window/ToolbarItems.h"
+#include "actions/Scripter.h"
+#include "inspector/ui/PreviewPanel.h"
+#include "tests/core/TempFolder.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -26,11 +33,14 @@ std::vector<std::string> titles()
 
 TEST_F(WindowsTest, TitlesCountEveryWindowEverMade)
 {
+    // Other tests of the run made windows before: the numbers go on from the first one made here.
     for (int i = 0; i < 3; ++i)
         QueryWindowController::newQueryWindow(environment);
+    const std::string first = titles().front();
+    const int n = first == "Find" ? 1 : std::stoi(first.substr(std::string("Find #").size()));
     QueryWindowController::allQueryWindows()[1]->close();
     QueryWindowController::newQueryWindow(environment);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Find", "Find #3", "Find #4"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{queryWindowTitle(n), queryWindowTitle(n + 2), queryWindowTitle(n + 3)}));
 }
 
 TEST_F(WindowsTest, ANewWindowTakesTheSizeOfTheMainOneAndStepsDownRight)
@@ -80,18 +90,119 @@ TEST_F(WindowsTest, TheLastFrameComesBackWithTheNextFirstWindow)
     EXPECT_EQ(window->geometry(), QRect(60, 70, 500, 350));
 }
 
-TEST_F(WindowsTest, TheToolbarShowsOnlyItemsThatActAndEachIsEnabled)
+// The toolbar's items and spaces, "(disabled)" after an item that cannot act.
+std::vector<std::string> toolbarItems(const QueryWindowController& window)
 {
-    auto* window = QueryWindowController::newQueryWindow(environment);
     std::vector<std::string> items;
-    for (QAction* action : window->toolbar()->actions())
-        if (!action->objectName().isEmpty())
-            items.push_back(action->objectName().toStdString() + (action->isEnabled() ? "" : " (disabled)"));
-    EXPECT_EQ(items, (std::vector<std::string>{"hover", "columns", "inspector"}));
+    for (QAction* action : window.toolbar()->actions())
+        items.push_back(action->objectName().toStdString() + (action->isEnabled() ? "" : " (disabled)"));
+    return items;
+}
+
+TEST_F(WindowsTest, TheToolbarHoldsTheDefaultItemsAndEachActs)
+{
+    test::TempFolder scripts;
+    environment->scripter = std::make_shared<Scripter>(Scripter::Environment{.folder = scripts.path});
+    auto* window = QueryWindowController::newQueryWindow(environment);
+    // Hover Previews needs the program's hover preview, which this window has not.
+    EXPECT_EQ(toolbarItems(*window), (std::vector<std::string>{"flexibleSpace", "hover (disabled)", "quicklook",
+                                                              "columns", "actions", "scripts", "sharing",
+                                                              "inspector"}));
     EXPECT_EQ(window->toolbar()->objectName(), "QueryWindowToolbar");
     const bool shown = window->windowContentController()->showsInspector();
-    window->toolbar()->findChild<QAction*>("inspector")->trigger();
+    window->toolbar()->item("inspector")->trigger();
     EXPECT_EQ(window->windowContentController()->showsInspector(), !shown);
+
+    // Preview acts at once: its menu opens the panel and never shows.
+    runUntil([&] { return window->isVisible(); });
+    QMenu* quickLook = window->toolbar()->item("quicklook")->menu();
+    ASSERT_TRUE(quickLook);
+    quickLook->popup(window->geometry().center());
+    runUntil([&] { return PreviewPanel::shown() != nullptr && !quickLook->isVisible(); });
+    window->windowContent().showQuickLookPanel();
+    runUntil([] { return PreviewPanel::shown() == nullptr; });
+
+    // Actions is the context menu without its submenus, with its item states as it opens.
+    QMenu* actions = window->toolbar()->item("actions")->menu();
+    emit actions->aboutToShow();
+    std::vector<std::string> copied, context;
+    for (QAction* item : actions->actions())
+        if (item->isVisible())
+            copied.push_back(item->isSeparator() ? "-" : item->text().toStdString() + (item->isEnabled() ? "" : " (disabled)"));
+    for (QAction* item : window->windowContent().selectionCommandsMenu().actions())
+        if (item->isVisible() && !item->menu())
+            context.push_back(item->isSeparator() ? "-" : item->text().toStdString() + (item->isEnabled() ? "" : " (disabled)"));
+    EXPECT_EQ(copied, context);
+    EXPECT_EQ(copied.front(), "Open (disabled)");
+
+    QMenu* scriptsMenu = window->toolbar()->item("scripts")->menu();
+    ASSERT_TRUE(scriptsMenu);
+    EXPECT_EQ(scriptsMenu->title(), "Scripts");
+    EXPECT_EQ(scriptsMenu->actions().at(1)->text().toStdString(), "Show Sample Scripts\u2026");
+}
+
+TEST_F(WindowsTest, TheToolbarChosenIsSavedForEveryWindowAndComesBack)
+{
+    auto* first = QueryWindowController::newQueryWindow(environment);
+    auto* second = QueryWindowController::newQueryWindow(environment);
+    ToolbarCustomizeDialog dialog(first->toolbar()->identifiers(), nullptr);
+    const auto pick = [](QListWidget& list, const QString& identifier) {
+        for (int row = 0; row < list.count(); ++row)
+            if (list.item(row)->data(Qt::UserRole).toString() == identifier)
+                list.setCurrentRow(row);
+    };
+    // Help after Quicklook; Hover Previews out; Inspector to the front; a second space.
+    pick(dialog.toolbarList(), "quicklook");
+    pick(dialog.availableList(), "help");
+    dialog.add();
+    pick(dialog.toolbarList(), "hover");
+    dialog.remove();
+    pick(dialog.toolbarList(), "inspector");
+    for (int i = 0; i < 8; ++i)
+        dialog.move(-1);
+    pick(dialog.availableList(), "space");
+    dialog.add();
+    const std::vector<std::string> chosen{"inspector", "space", "flexibleSpace", "quicklook", "help",
+                                          "columns",   "actions", "scripts",     "sharing"};
+    EXPECT_EQ(dialog.chosen(), chosen);
+    // An item in the toolbar is offered no more; a space always is.
+    std::vector<std::string> offered;
+    for (int row = 0; row < dialog.availableList().count(); ++row)
+        offered.push_back(dialog.availableList().item(row)->data(Qt::UserRole).toString().toStdString());
+    EXPECT_EQ(offered, (std::vector<std::string>{"flexibleSpace", "space", "hover", "preferences", "textpreview"}));
+
+    first->toolbar()->setItems(dialog.chosen());
+    for (auto* window : {first, second, QueryWindowController::newQueryWindow(environment)})
+        EXPECT_EQ(window->toolbar()->identifiers(), chosen);
+    // The program's help, which this window has not.
+    EXPECT_EQ(toolbarItems(*second).at(4), "help (disabled)");
+    dialog.useDefaultSet();
+    EXPECT_EQ(dialog.chosen(), toolbarIdentifiers(DefaultsStore("")));
+}
+
+TEST(ToolbarItems, TheSavedChoiceKeepsOnlyAllowedItemsOnce)
+{
+    struct Case {
+        std::optional<DefaultsValue> saved;
+        std::vector<std::string> shown;
+    };
+    const std::vector<std::string> defaultSet{"flexibleSpace", "hover",   "quicklook", "columns",
+                                              "actions",       "scripts", "sharing",   "inspector"};
+    const std::vector<Case> cases{
+        {std::nullopt, defaultSet},
+        {DefaultsValue::array(), {}},
+        {DefaultsValue("hover"), defaultSet},
+        {DefaultsValue(std::vector<std::string>{"help", "space", "nonsense", "help", "space", "textpreview",
+                                                "preferences"}),
+         {"help", "space", "space", "textpreview", "preferences"}},
+    };
+    for (const auto& c : cases) {
+        DefaultsStore store("");
+        if (c.saved)
+            store.set("QueryWindowToolbar", *c.saved);
+        EXPECT_EQ(toolbarIdentifiers(store), c.shown) << (c.saved ? c.saved->dump() : "none");
+    }
+    EXPECT_EQ(allowedToolbarIdentifiers().size(), 12u);
 }
 
 TEST_F(WindowsTest, TheColumnsMenuFlipsAColumnAndItsMark)

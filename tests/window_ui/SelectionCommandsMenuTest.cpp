@@ -15,8 +15,10 @@
 #include "window/ui/LocationPopUp.h"
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
+#include "window/ui/Toolbar.h"
 
 #include <QClipboard>
+#include <glib.h>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -281,9 +283,13 @@ TEST_F(SelectionCommandsMenuTest, MoveToTrashTakesTheRowsAwayWithTheirFiles)
 
 TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySelectedRow)
 {
-    // The user's own applications; a desktop's other ones may stand between them.
-    const fs::path apps = xdg.dir("data") / "applications";
+    // The user's own applications; a desktop's other ones may stand between them. GLib reads the user's
+    // folders once a process, perhaps in an earlier test: they go where it looks.
+    const fs::path dataHome = g_get_user_data_dir(), configHome = g_get_user_config_dir();
+    const bool ownFolders = dataHome == xdg.dir("data");
+    const fs::path apps = dataHome / "applications";
     fs::create_directories(apps);
+    fs::create_directories(configHome);
     const fs::path record = xdg.dir("data") / "record.sh"; // outside the listed folder
     std::ofstream(record) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n";
     fs::permissions(record, fs::perms::owner_all);
@@ -298,15 +304,24 @@ TEST_F(SelectionCommandsMenuTest, OpenWithOffersTheDefaultFirstAndOpensEverySele
           (xdg.dir("data") / "missing.png").string());
     std::ofstream(apps / "mimeinfo.cache")
         << "[MIME Cache]\ntext/plain=tarnivo-test-editor.desktop;tarnivo-test-recorder.desktop;\n";
-    std::ofstream(xdg.dir("config") / "mimeapps.list")
-        << "[Default Applications]\ntext/plain=tarnivo-test-editor.desktop\n";
+    std::ofstream(configHome / "mimeapps.list") << "[Default Applications]\ntext/plain=tarnivo-test-editor.desktop\n";
+    // Folders GLib took from an earlier test's surroundings go with this test.
+    const std::shared_ptr<void> cleanUp(nullptr, [&](void*) {
+        if (!ownFolders)
+            for (const auto& folder : {dataHome, configHome})
+                fs::remove_all(folder);
+    });
 
     QMenu& openWith = *menu().action(Action::openWith)->menu();
     menu().fillOpenWith(openWith);
     EXPECT_TRUE(openWith.actions().empty()); // no rows: nothing to open
 
     list().selectAll();
-    menu().fillOpenWith(openWith);
+    // GLib notices new entries of a folder it watches a moment after they were written.
+    runUntil([&] {
+        menu().fillOpenWith(openWith);
+        return !openWith.actions().empty() && openWith.actions().front()->text() == "Tarnivo Test Editor (default)";
+    });
     const auto items = openWith.actions();
     ASSERT_GE(items.size(), 5);
     EXPECT_EQ(items.front()->text(), "Tarnivo Test Editor (default)");
@@ -338,7 +353,7 @@ TEST_F(SelectionCommandsMenuTest, AdvancedInfoFollowsGetInfoAndPreviewFollowsRen
     EXPECT_EQ(shown.join(", "), "Open, Open in Window, View Contents, Open With, -, Show in File Manager, "
                                 "Open Containing Folder in File Manager, -, Get Info, Show Advanced Info, "
                                 "Rename..., Preview, -, Copy Item, Copy, -, Move To Trash, Delete Immediately, -, "
-                                "Add “” to Favorites, -, Ignore “”, Ignore Extension “”");
+                                "Add “” to Favorites, -, Ignore “”, Ignore Extension “”, -, Sharing");
     EXPECT_EQ(menu().action(Action::preview)->shortcut(), QKeySequence(Qt::Key_Space));
     menu().validate();
     // Nothing selected: no item shows an empty name.
@@ -359,6 +374,82 @@ TEST_F(SelectionCommandsMenuTest, AdvancedInfoFollowsGetInfoAndPreviewFollowsRen
     EXPECT_NE(PreviewPanel::shown(), nullptr);
     menu().perform(Action::preview);
     runUntil([] { return PreviewPanel::shown() == nullptr; });
+}
+
+// Programs of the desktop that share, as fakes first on PATH: each writes its arguments, one a line.
+struct SharingTest : SelectionCommandsMenuTest {
+    // Only the fakes: what the desktop has installed stays out of the menus.
+    SharingTest() { setenv("PATH", programs.string().c_str(), 1); }
+    ~SharingTest() override { setenv("PATH", oldPath.c_str(), 1); }
+    void program(const std::string& name, const std::string& body) const
+    {
+        std::ofstream(programs / name) << "#!/bin/sh\n" << body;
+        fs::permissions(programs / name, fs::perms::owner_all);
+    }
+    // A program that records its arguments in <name>.out, then exits with `status`.
+    void recorder(const std::string& name, int status = 0) const
+    {
+        program(name, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && /bin/mv \"$0.part\" \"$0.out\"\n"
+                      "echo 'no mailer' >&2\nexit " + std::to_string(status) + "\n");
+    }
+    static std::vector<std::string> titles(const QMenu& menu)
+    {
+        std::vector<std::string> shown;
+        for (const QAction* item : menu.actions())
+            if (item->isVisible())
+                shown.push_back(item->text().toStdString());
+        return shown;
+    }
+
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    test::TempFolder programsFolder;
+    fs::path programs = programsFolder.path;
+};
+
+TEST_F(SharingTest, MailAttachesTheFirstRowAndTheDevicesFollowTheirListing)
+{
+    recorder("xdg-email");
+    program("kdeconnect-cli", "[ \"$1\" = --list-available ] && printf 'a1b2 Phone\\nc3 \\n'\n");
+    QMenu& sharing = *menu().action(Action::sharing)->menu();
+    emit sharing.aboutToShow();
+    EXPECT_TRUE(sharing.actions().empty()) << "no rows: nothing to share";
+
+    list().selectAll();
+    emit sharing.aboutToShow();
+    // Before the devices are listed, the menu offers mail; once they are, a menu that opens shows them.
+    ASSERT_FALSE(sharing.actions().empty());
+    EXPECT_EQ(sharing.actions().front()->text(), "Mail");
+    runUntil([&] {
+        emit sharing.aboutToShow();
+        return titles(sharing) == std::vector<std::string>{"Mail", "Phone", "c3"};
+    });
+    // The toolbar's menu keeps its own title item first.
+    QMenu* button = window->toolbar()->item("sharing")->menu();
+    emit button->aboutToShow();
+    EXPECT_EQ(titles(*button), (std::vector<std::string>{"Mail", "Phone", "c3"}));
+    EXPECT_EQ(button->actions().size(), 4);
+
+    sharing.actions().front()->trigger();
+    EXPECT_EQ(linesOnceWritten(programs / "xdg-email.out"),
+              (std::vector<std::string>{"--attach", (tree / "a.txt").string()}));
+}
+
+TEST_F(SharingTest, AShareThatFailsSaysWhat)
+{
+    recorder("xdg-email", 3);
+    test::AlertAnswerer answerer("OK");
+    list().selectAll();
+    QMenu& sharing = *menu().action(Action::sharing)->menu();
+    emit sharing.aboutToShow();
+    sharing.actions().front()->trigger();
+    runUntil([&] { return !answerer.seen.empty(); });
+    EXPECT_EQ(answerer.seen, (std::vector<std::string>{"Couldn't share with Mail: no mailer"}));
+
+    // Without the program at all.
+    fs::remove(programs / "xdg-email");
+    sharing.actions().front()->trigger();
+    runUntil([&] { return answerer.seen.size() == 2; });
+    EXPECT_EQ(answerer.seen.back(), "Couldn't share with Mail: xdg-email isn't installed.");
 }
 
 } // namespace

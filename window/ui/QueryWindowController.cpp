@@ -84,7 +84,52 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
     setCentralWidget(content);
     auto& list = content->resultsOutlineViewVC();
     list.setColumnVisibilityAction([this](QAction* item) { columnVisibilityAction(item); });
-    toolbar_ = makeQueryWindowToolbar(this, list.headerMenu());
+    const std::weak_ptr weakContent(windowContentController());
+    QueryWindowToolbarActions items{
+        .quickLook = [this] { content->showQuickLookPanel(); },
+        .selectionCommands = &content->selectionCommandsMenu(),
+        .selection = weakContent,
+        .sharing = &content->selectionCommandsMenu().sharingMenuController(),
+        .columnsMenu = list.headerMenu(),
+        .toggleInspector = [this] { windowContentController()->toggleInspectorAction(); },
+        .customized =
+            [this] {
+                // Every window shows the toolbar saved last.
+                for (auto* window : allQueryWindows())
+                    if (window != this)
+                        window->toolbar_->rebuild();
+            },
+    };
+    if (environment->scripter)
+        items.makeScriptsMenu = [this, weakContent, &defaults](QWidget* parent) -> QMenu* {
+            ScriptsMenu::Window rows{.files =
+                                         [weakContent] {
+                                             const auto window = weakContent.lock();
+                                             return window ? window->relevantFiles() : std::vector<std::string>{};
+                                         },
+                                     .refreshSelection =
+                                         [weakContent] {
+                                             if (const auto window = weakContent.lock())
+                                                 window->refreshSelection();
+                                         }};
+            return new ScriptsMenu(environment->scripter, std::move(rows), defaults, parent);
+        };
+    if (made.hoverPreview) {
+        items.toggleHoverPreviews = [preview = made.hoverPreview.get()] {
+            if (preview->toggle()) {
+                auto told = Alert::alert("When in list view, move your mouse pointer over the name of an image or text "
+                                         "file to see a preview.",
+                                         "OK");
+                Alert::runModal(*told);
+            }
+        };
+        items.hoverSymbol = [preview = made.hoverPreview.get()] {
+            return std::string_view(preview->previewsEnabled() ? "photo.fill" : "photo.artframe");
+        };
+    }
+    if (made.showHelp)
+        items.showHelp = [help = made.showHelp] { help(""); };
+    toolbar_ = new QueryWindowToolbar(std::move(items), defaults, this);
     addToolBar(toolbar_);
     QMenu* view = addViewMenu(menuBar(), windowContentController()->search(), defaults);
     view->addSeparator();
@@ -100,24 +145,8 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
     if (environment->showColumnPreferences)
         view->addAction("Column Settings…", this, [this] { showColumnPrefsAction(); })
             ->setObjectName("showColumnPrefs");
-    if (QAction* button = toolbar_->findChild<QAction*>("inspector"))
-        connect(button, &QAction::triggered, this, [this] { windowContentController()->toggleInspectorAction(); });
-    QAction* hover = toolbar_->findChild<QAction*>("hover");
-    if (hover && made.hoverPreview) {
-        const auto mark = [hover, preview = made.hoverPreview.get()] {
-            hover->setIcon(Images::loadSymbol(preview->previewsEnabled() ? "photo.fill" : "photo.artframe"));
-        };
-        mark();
-        connect(hover, &QAction::triggered, this, [mark, preview = made.hoverPreview.get()] {
-            if (preview->toggle()) {
-                auto told = Alert::alert("When in list view, move your mouse pointer over the name of an image or text "
-                                         "file to see a preview.",
-                                         "OK");
-                Alert::runModal(*told);
-            }
-            mark();
-        });
-    }
+    view->addAction(QString::fromUtf8("Customize Toolbar\u2026"), this, [this] { toolbar_->customize(); })
+        ->setObjectName("customizeToolbar");
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());

@@ -23,6 +23,7 @@ class HoverPreview;
 class Scripter;
 
 class QueryWindowContent;
+class QueryWindowToolbar;
 class HistoryMenuController;
 
 // One query window: its content, toolbar and View menu, its number in the title, its place beside the
@@ -71,7 +72,7 @@ class QueryWindowController final : public QMainWindow {
 
     QueryWindowContent& windowContent() const { return *content; }
     const std::shared_ptr<QueryWindowContentController>& windowContentController() const;
-    QToolBar* toolbar() const { return toolbar_; }
+    QueryWindowToolbar* toolbar() const { return toolbar_; }
     // The History menu's controller.
     HistoryMenuController& historyMenuController() const { return *historyMenu; }
     // What the window's Undo and Redo act on: the query text's history.
@@ -108,7 +109,7 @@ class QueryWindowController final : public QMainWindow {
 
     const std::shared_ptr<const Environment> environment;
     QueryWindowContent* content = nullptr;
-    QToolBar* toolbar_ = nullptr;
+    QueryWindowToolbar* toolbar_ = nullptr;
     HistoryMenuController* historyMenu = nullptr;
     // One for the window's life: the format chosen stays from one export to the next.
     const std::shared_ptr<ResultsExporter> exporter = std::make_shared<ResultsExporter>();

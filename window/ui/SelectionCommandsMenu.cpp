@@ -5,6 +5,7 @@
 #include "platform/apps/OpenWith.h"
 #include "results/ui/UINodeActions.h"
 #include "window/QueryWindowContentController.h"
+#include "window/ui/SharingMenu.h"
 
 #include <QFileDialog>
 #include <QIcon>
@@ -63,11 +64,20 @@ SelectionCommandsMenu::queryWindow(const std::shared_ptr<QueryWindowContentContr
 }
 
 SelectionCommandsMenu::SelectionCommandsMenu(Window window, QWidget* keysWidget, QWidget* parent)
-    : QMenu("Item", parent), targets_(window.actions.targets), viewContents(std::move(window.viewContents)),
+    : QMenu("Item", parent), targets_(window.actions.targets), showError(window.actions.showError), viewContents(std::move(window.viewContents)),
       preview(std::move(window.preview)),
       resultActions_(std::make_unique<ResultActions>(std::move(window.actions)))
 {
     setObjectName("selectionCommandsMenu");
+    sharing = new SharingMenuController({.files =
+                                             [this] {
+                                                 std::vector<std::string> files;
+                                                 for (const auto& node : targets())
+                                                     files.push_back(node->fileURL);
+                                                 return files;
+                                             },
+                                         .showError = showError},
+                                        this);
     const auto offered = [&](Action action) {
         return window.offered.empty() || std::ranges::find(window.offered, action) != window.offered.end();
     };
@@ -86,10 +96,13 @@ SelectionCommandsMenu::SelectionCommandsMenu(Window window, QWidget* keysWidget,
             addSeparator();
             separatorDue = false;
         }
-        if (*item.action == Action::copySubmenu || *item.action == Action::openWith) {
+        if (*item.action == Action::copySubmenu || *item.action == Action::openWith ||
+            *item.action == Action::sharing) {
             QMenu* sub = addMenu(QString::fromStdString(item.title));
             if (*item.action == Action::copySubmenu)
                 copySubmenu = sub;
+            else if (*item.action == Action::sharing)
+                sharing->attach(sub, false);
             else
                 connect(sub, &QMenu::aboutToShow, this, [this, sub] { fillOpenWith(*sub); });
             actions_[*item.action] = sub->menuAction();
@@ -286,6 +299,7 @@ void SelectionCommandsMenu::perform(Action action)
         break;
     case Action::openWith:
     case Action::copySubmenu:
+    case Action::sharing:
         break;
     }
 }

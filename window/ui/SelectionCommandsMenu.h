@@ -13,6 +13,7 @@
 namespace tarnivo {
 
 class QueryWindowContentController;
+class SharingMenuController;
 
 // The selection commands menu of a window of rows: the results' context menu and, under "Item", the
 // window's menu of the same commands, built from ResultActions' table and validated each time it opens.
@@ -42,6 +43,8 @@ class SelectionCommandsMenu final : public QMenu {
     QAction* action(ResultActions::Action action) const;
     void addKeysTo(QWidget* widget);
     ResultActions& resultActions() { return *resultActions_; }
+    // Fills the Sharing submenu, and the Sharing menus of the window's toolbar given to it.
+    SharingMenuController& sharingMenuController() const { return *sharing; }
     // Enables and titles every item for the rows acted on now.
     void validate();
     void perform(ResultActions::Action action);
@@ -54,12 +57,14 @@ class SelectionCommandsMenu final : public QMenu {
     std::vector<UINode::Ptr> targets() const;
 
     std::function<std::vector<UINode::Ptr>()> targets_;
+    std::function<void(const Error&)> showError;
     std::function<void(const std::string& archive)> viewContents;
     std::function<void()> preview;
     std::unique_ptr<ResultActions> resultActions_;
     std::map<ResultActions::Action, QAction*> actions_;
     std::map<QAction*, const ResultActions::MenuItem*> items;
     QList<QAction*> keyed;
+    SharingMenuController* sharing = nullptr;
 };
 
 } // namespace tarnivo

@@ -4,12 +4,23 @@
 #include "results/ColumnKeys.h"
 #include "window/ToolbarItems.h"
 
+#include "results/ui/SmallControls.h"
+#include "window/ui/SharingMenu.h"
+
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarnivo {
 
@@ -22,31 +33,279 @@ QString qs(std::string_view text)
 
 } // namespace
 
-QToolBar* makeQueryWindowToolbar(QWidget* parent, QMenu* columnsMenu)
+namespace {
+
+QString titleOf(const std::string& identifier)
 {
-    auto* toolbar = new QToolBar(parent);
-    toolbar->setObjectName(qs(queryWindowToolbarIdentifier));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar->setMovable(false);
-    for (const ToolbarItem& item : defaultToolbarItems()) {
-        if (item.identifier.empty()) {
-            auto* space = new QWidget(toolbar);
+    if (identifier == flexibleSpaceIdentifier)
+        return "Flexible Space";
+    if (identifier == spaceIdentifier)
+        return "Space";
+    const auto item = toolbarItem(identifier);
+    return item ? qs(item->label) : qs(identifier);
+}
+
+QIcon symbolOf(const std::string& identifier)
+{
+    const auto item = toolbarItem(identifier);
+    return item ? Images::loadSymbol(item->symbol) : QIcon();
+}
+
+} // namespace
+
+void popUpAtOnce(QToolBar& toolbar, QAction* action, bool plain)
+{
+    auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(action));
+    if (!button)
+        return;
+    button->setPopupMode(QToolButton::InstantPopup);
+    if (plain)
+        button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
+}
+
+QMenu* buttonMenu(const QString& title, QWidget* parent)
+{
+    auto* menu = new QMenu(title, parent);
+    menu->addAction(title)->setVisible(false);
+    return menu;
+}
+
+QueryWindowToolbar::QueryWindowToolbar(QueryWindowToolbarActions parts, DefaultsStore& defaults, QWidget* parent)
+    : QToolBar(parent), parts(std::move(parts)), defaults(defaults)
+{
+    setObjectName(qs(queryWindowToolbarIdentifier));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setMovable(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        menu.addAction(QString::fromUtf8("Customize Toolbar\u2026"), this, [this] { customize(); });
+        menu.exec(mapToGlobal(at));
+    });
+    rebuild();
+}
+
+QueryWindowToolbar::~QueryWindowToolbar() = default;
+
+void QueryWindowToolbar::rebuild()
+{
+    clear();
+    for (QObject* made : helpers)
+        delete made;
+    helpers.clear();
+    shown = toolbarIdentifiers(defaults);
+    for (const std::string& identifier : shown)
+        addItem(identifier);
+    updateHoverPreviewItem();
+}
+
+QAction* QueryWindowToolbar::item(std::string_view identifier) const
+{
+    for (QAction* action : QToolBar::actions())
+        if (action->objectName().toStdString() == identifier)
+            return action;
+    return nullptr;
+}
+
+void QueryWindowToolbar::addItem(const std::string& identifier)
+{
+    if (identifier == flexibleSpaceIdentifier || identifier == spaceIdentifier) {
+        auto* space = new QWidget(this);
+        if (identifier == flexibleSpaceIdentifier)
             space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            toolbar->addWidget(space);
-            continue;
-        }
-        if (!item.built)
-            continue;
-        auto* action = toolbar->addAction(Images::loadSymbol(item.symbol), qs(item.label));
-        action->setObjectName(qs(item.identifier));
-        action->setToolTip(item.toolTip.empty() ? qs(item.label) : qs(item.toolTip));
-        if (item.identifier == "columns" && columnsMenu) {
-            action->setMenu(columnsMenu);
-            if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)))
-                button->setPopupMode(QToolButton::InstantPopup);
-        }
+        else
+            space->setFixedWidth(16);
+        // The action goes with the space it holds.
+        QAction* holder = addWidget(space);
+        holder->setObjectName(qs(identifier));
+        helpers.push_back(holder);
+        return;
     }
-    return toolbar;
+    const auto made = toolbarItem(identifier);
+    if (!made)
+        return;
+    auto* action = new QAction(Images::loadSymbol(made->symbol), qs(made->label), this);
+    helpers.push_back(action);
+    action->setObjectName(qs(made->identifier));
+    action->setToolTip(made->toolTip.empty() ? qs(made->label) : qs(made->toolTip));
+    QMenu* menu = nullptr;
+    bool enabled = true;
+    if (identifier == "quicklook") {
+        // A menu button that acts at once on its one item.
+        menu = new QMenu(qs(made->label), this);
+        enabled = bool(parts.quickLook);
+        if (enabled)
+            menu->addAction(qs(made->label), this, [this] { parts.quickLook(); });
+        new CancelTrackingMenuDelegate(menu, menu);
+    } else if (identifier == "actions") {
+        menu = buttonMenu(qs(made->label), this);
+        enabled = parts.selectionCommands != nullptr;
+        (new PopupButtonMenuCopier(menu, parts.selectionCommands, menu))->delegate = parts.selection;
+    } else if (identifier == "sharing") {
+        menu = buttonMenu(qs(made->label), this);
+        enabled = parts.sharing != nullptr;
+        if (parts.sharing)
+            parts.sharing->attach(menu, true);
+    } else if (identifier == "scripts") {
+        menu = parts.makeScriptsMenu ? parts.makeScriptsMenu(this) : nullptr;
+        enabled = menu != nullptr;
+    } else if (identifier == "columns") {
+        enabled = parts.columnsMenu != nullptr;
+        if (enabled)
+            action->setMenu(parts.columnsMenu);
+    } else if (identifier == "hover") {
+        enabled = bool(parts.toggleHoverPreviews);
+        connect(action, &QAction::triggered, this, [this] {
+            parts.toggleHoverPreviews();
+            updateHoverPreviewItem();
+        });
+    } else if (identifier == "inspector") {
+        enabled = bool(parts.toggleInspector);
+        connect(action, &QAction::triggered, this, [this] { parts.toggleInspector(); });
+    } else if (identifier == "preferences") {
+        connect(action, &QAction::triggered, this, [] { changedPreference(); });
+    } else if (identifier == "help") {
+        enabled = bool(parts.showHelp);
+        connect(action, &QAction::triggered, this, [this] { parts.showHelp(); });
+    } else {
+        // Text Preview has nothing to do here.
+        enabled = false;
+    }
+    if (menu) {
+        helpers.push_back(menu);
+        action->setMenu(menu);
+    }
+    action->setEnabled(enabled);
+    addAction(action);
+    if (action->menu())
+        popUpAtOnce(*this, action, identifier == "quicklook");
+}
+
+void QueryWindowToolbar::updateHoverPreviewItem()
+{
+    if (QAction* hover = item("hover"); hover && parts.hoverSymbol)
+        hover->setIcon(Images::loadSymbol(parts.hoverSymbol()));
+}
+
+void QueryWindowToolbar::customize()
+{
+    ToolbarCustomizeDialog dialog(shown, this);
+    if (dialog.exec() == QDialog::Accepted)
+        setItems(dialog.chosen());
+}
+
+void QueryWindowToolbar::setItems(const std::vector<std::string>& identifiers)
+{
+    saveToolbarIdentifiers(defaults, identifiers);
+    rebuild();
+    if (parts.customized)
+        parts.customized();
+}
+
+ToolbarCustomizeDialog::ToolbarCustomizeDialog(const std::vector<std::string>& current, QWidget* parent)
+    : QDialog(parent), available(new QListWidget(this)), inToolbar(new QListWidget(this))
+{
+    setWindowTitle("Customize Toolbar");
+    available->setObjectName("available");
+    inToolbar->setObjectName("toolbar");
+    inToolbar->setDragDropMode(QAbstractItemView::InternalMove);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel("Available items:", this), 0, 0);
+    grid->addWidget(new QLabel("Toolbar items:", this), 0, 2);
+    grid->addWidget(available, 1, 0);
+    auto* middle = new QVBoxLayout;
+    const auto button = [&](const QString& title, const char* name, auto act) {
+        auto* made = new QPushButton(title, this);
+        made->setObjectName(name);
+        connect(made, &QPushButton::clicked, this, act);
+        middle->addWidget(made);
+    };
+    button(QString::fromUtf8("Add \u2192"), "add", [this] { add(); });
+    button(QString::fromUtf8("\u2190 Remove"), "remove", [this] { remove(); });
+    button("Move Up", "up", [this] { move(-1); });
+    button("Move Down", "down", [this] { move(1); });
+    middle->addStretch();
+    button("Use Default Set", "defaults", [this] { useDefaultSet(); });
+    grid->addLayout(middle, 1, 1);
+    grid->addWidget(inToolbar, 1, 2);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(buttons, 2, 0, 1, 3);
+    connect(available, &QListWidget::itemDoubleClicked, this, [this] { add(); });
+    connect(inToolbar, &QListWidget::itemDoubleClicked, this, [this] { remove(); });
+    fill(current);
+}
+
+void ToolbarCustomizeDialog::fill(const std::vector<std::string>& identifiers)
+{
+    inToolbar->clear();
+    for (const auto& identifier : identifiers) {
+        auto* row = new QListWidgetItem(symbolOf(identifier), titleOf(identifier), inToolbar);
+        row->setData(Qt::UserRole, qs(identifier));
+    }
+    available->clear();
+    for (std::string_view identifier : allowedToolbarIdentifiers()) {
+        const bool space = identifier == flexibleSpaceIdentifier || identifier == spaceIdentifier;
+        // A space may stand more than once; an item once.
+        if (!space && std::ranges::find(identifiers, identifier) != identifiers.end())
+            continue;
+        auto* row = new QListWidgetItem(symbolOf(std::string(identifier)), titleOf(std::string(identifier)), available);
+        row->setData(Qt::UserRole, qs(identifier));
+    }
+}
+
+std::vector<std::string> ToolbarCustomizeDialog::chosen() const
+{
+    std::vector<std::string> identifiers;
+    for (int row = 0; row < inToolbar->count(); ++row)
+        identifiers.push_back(inToolbar->item(row)->data(Qt::UserRole).toString().toStdString());
+    return identifiers;
+}
+
+void ToolbarCustomizeDialog::add()
+{
+    const QListWidgetItem* picked = available->currentItem();
+    if (!picked)
+        return;
+    auto identifiers = chosen();
+    const int at = inToolbar->currentRow() < 0 ? int(identifiers.size()) : inToolbar->currentRow() + 1;
+    identifiers.insert(identifiers.begin() + at, picked->data(Qt::UserRole).toString().toStdString());
+    const int availableRow = available->currentRow();
+    fill(identifiers);
+    inToolbar->setCurrentRow(at);
+    available->setCurrentRow(std::min(availableRow, available->count() - 1));
+}
+
+void ToolbarCustomizeDialog::remove()
+{
+    const int row = inToolbar->currentRow();
+    if (row < 0)
+        return;
+    auto identifiers = chosen();
+    identifiers.erase(identifiers.begin() + row);
+    fill(identifiers);
+    inToolbar->setCurrentRow(std::min(row, inToolbar->count() - 1));
+}
+
+void ToolbarCustomizeDialog::move(int by)
+{
+    const int row = inToolbar->currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= inToolbar->count())
+        return;
+    auto identifiers = chosen();
+    std::swap(identifiers[std::size_t(row)], identifiers[std::size_t(to)]);
+    fill(identifiers);
+    inToolbar->setCurrentRow(to);
+}
+
+void ToolbarCustomizeDialog::useDefaultSet()
+{
+    std::vector<std::string> identifiers;
+    for (std::string_view identifier : defaultToolbarIdentifiers())
+        identifiers.emplace_back(identifier);
+    fill(identifiers);
 }
 
 QMenu* addViewMenu(QMenuBar* menuBar, QueryWindowSearch& search, DefaultsStore& defaults)
