@@ -96,6 +96,7 @@ class DefaultsStore {
         DefaultsValue stored = DefaultsValue::object();
         DefaultsValue registered = DefaultsValue::object();
         std::optional<FileIdentity> loaded; // absent until the first load
+        bool unwritten = false;             // `stored` holds what the file lacks (a failed write, a damaged file)
     };
 
     static FileIdentity identityOf(const std::filesystem::path& path);
