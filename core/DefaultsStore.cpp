@@ -470,7 +470,13 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
                 s.stored[name] = std::move(*before);
             else
                 s.stored.erase(name);
-            const std::string shownName = name.size() > 64 ? name.substr(0, 64) + "…" : name;
+            std::string shownName = name;
+            if (shownName.size() > 64) { // cut on a character boundary
+                std::size_t cut = 64;
+                while (cut > 0 && (static_cast<unsigned char>(shownName[cut]) & 0xc0) == 0x80)
+                    --cut;
+                shownName = shownName.substr(0, cut) + "…";
+            }
             Logger::shared().log("Did not store \"" + shownName + "\" in defaults file " + file.string() + ": " +
                                  *why);
             return false;
