@@ -332,6 +332,7 @@ void DefaultsStore::reloadIfChanged(State& s) const
     s.loaded = now;
     if (!now.exists) {
         s.stored = json::object();
+        s.unwritten = false;
         return;
     }
     if (static_cast<std::uintmax_t>(now.size) > maxFileSize) {
@@ -349,6 +350,7 @@ void DefaultsStore::reloadIfChanged(State& s) const
         }
         // The new link changed the file's change time; the file stays judged unless it was replaced.
         const bool kept = isThisFile(keptAs);
+        s.unwritten = true;
         if (kept)
             s.loaded = keptAs;
         Logger::shared().log("Damaged defaults file " + file.string() + ": " + std::to_string(now.size) +
@@ -394,6 +396,7 @@ void DefaultsStore::reloadIfChanged(State& s) const
             " keys" + (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
     }
     s.stored = std::move(parsed.stored);
+    s.unwritten = parsed.damaged;
 }
 
 bool DefaultsStore::writeLocked(State& s, const std::string& text) const
@@ -403,14 +406,17 @@ bool DefaultsStore::writeLocked(State& s, const std::string& text) const
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         Logger::shared().log("Could not write defaults file " + file.string() + ": not a regular file");
+        s.unwritten = true;
         return false;
     }
     if (auto error = AtomicFile::write(target, text)) {
         // The value stays in memory for this process; the file is as it was.
         Logger::shared().log("Could not write defaults file " + file.string() + ": " + error->message);
+        s.unwritten = true;
         return false;
     }
     s.loaded = identityOf(file);
+    s.unwritten = false;
     return true;
 }
 
@@ -423,8 +429,11 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
         else
             s.stored[name] = value;
     };
-    // Callers store what they already hold (a setting at every search): an equal value writes nothing.
+    // Callers store what they already hold (a setting at every search): an equal value writes nothing,
+    // once the file holds what this store holds.
     auto unchanged = [&](const State& s) {
+        if (s.unwritten)
+            return false;
         auto it = s.stored.find(name);
         return value.is_null() ? it == s.stored.end() : it != s.stored.end() && *it == value;
     };
@@ -461,7 +470,13 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
                 s.stored[name] = std::move(*before);
             else
                 s.stored.erase(name);
-            const std::string shownName = name.size() > 64 ? name.substr(0, 64) + "…" : name;
+            std::string shownName = name;
+            if (shownName.size() > 64) { // cut on a character boundary
+                std::size_t cut = 64;
+                while (cut > 0 && (static_cast<unsigned char>(shownName[cut]) & 0xc0) == 0x80)
+                    --cut;
+                shownName = shownName.substr(0, cut) + "…";
+            }
             Logger::shared().log("Did not store \"" + shownName + "\" in defaults file " + file.string() + ": " +
                                  *why);
             return false;

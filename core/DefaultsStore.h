@@ -26,6 +26,8 @@ using DefaultsData = std::vector<std::uint8_t>;
 // so concurrent writers in several processes neither tear the file nor lose each other's keys.
 // A change made by another process is picked up by the next read: each access compares the file's
 // identity (device, inode, size, modification and change times) with the one last read or written.
+// A file that reads damaged is read again for a fifth of a second before it is judged so, since another
+// program may be rewriting it in place.
 class DefaultsStore {
   public:
     // An empty path makes a store that lives in memory only (its writes answer false).
@@ -96,6 +98,7 @@ class DefaultsStore {
         DefaultsValue stored = DefaultsValue::object();
         DefaultsValue registered = DefaultsValue::object();
         std::optional<FileIdentity> loaded; // absent until the first load
+        bool unwritten = false;             // `stored` holds what the file lacks (a failed write, a damaged file)
     };
 
     static FileIdentity identityOf(const std::filesystem::path& path);

@@ -289,6 +289,10 @@ TEST_F(DefaultsStoreTest, AFailedWriteKeepsTheValueInMemoryAndSaysSo)
     DefaultsStore store(folder.path / "plain" / "defaults.json");
     EXPECT_FALSE(store.set("after", 2));
     EXPECT_EQ(store.integer("after"), 2);
+    // Once the folder can be made, storing the same value again writes it.
+    std::filesystem::remove(folder.path / "plain");
+    EXPECT_TRUE(store.set("after", 2));
+    EXPECT_EQ(DefaultsStore(folder.path / "plain" / "defaults.json").integer("after"), 2);
 }
 
 TEST_F(DefaultsStoreTest, AWriteTheReaderWouldRefuseFailsAndChangesNothing)

@@ -2,7 +2,13 @@
 
 #include <fstream>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/recents/RecentlyUsedFiles.h"
+#include "tests/core/SafetyLimit.h"
 #include "tests/core/TempFolder.h"
 
 using namespace tarnivo;
@@ -51,4 +57,33 @@ TEST(RecentlyUsedFilesTest, GivesTheLastUseOfEachListedFile)
     std::ofstream(list) << "not a list";
     std::filesystem::last_write_time(list, std::filesystem::last_write_time(list) + std::chrono::seconds(10));
     EXPECT_EQ(recent.lastUsedDate("/media/other.mp4"), std::nullopt);
+}
+
+// Only a regular file is read: a FIFO would wait for a writer, a device would never end.
+TEST(RecentlyUsedFilesTest, AListThatIsNoRegularFileListsNothing)
+{
+    test::TempFolder folder;
+    const auto list = folder.path / "recently-used.xbel";
+    const auto fifo = folder.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& target : {fifo, std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(list);
+        std::filesystem::create_symlink(target, list);
+        // In a child, so a read that never ends fails the test instead of hanging it.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(RecentlyUsedFiles(list).lastUsedDate("/media/film.mp4") ? 1 : 0);
+        int status = -1;
+        const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
+        while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            ::usleep(10'000);
+        if (!WIFEXITED(status)) {
+            ADD_FAILURE() << "reading the list does not end";
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        EXPECT_EQ(status, 0);
+    }
 }
