@@ -30,6 +30,7 @@
 #include "core/ui/Alert.h"
 #include "core/ui/DistributedNotificationCenter.h"
 #include "inspector/ThumbnailLoader.h"
+#include "inspector/ui/AdvancedInfoWindow.h"
 #include "inspector/ui/DesktopThumbnailGenerator.h"
 #include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
@@ -87,6 +88,11 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::showAdvancedInfoWindow(const std::string& path)
+{
+    AdvancedInfoWindow::show(path);
+}
 
 bool AppDelegate::XCODE_RUNNING_FOR_PREVIEWS()
 {
@@ -179,6 +185,9 @@ void AppDelegate::applicationDidFinishLaunching()
         auto& entryPoints = EntryPoints::shared();
         entryPoints.searchInQueryWindow = environment.windows.searchInQueryWindow;
         entryPoints.activate = [this] { activate(true); };
+        entryPoints.showAdvancedInfo = environment.showAdvancedInfo;
+        entryPoints.searchUsingText = environment.windows.searchUsingServicePastboard;
+        entryPoints.searchInside = environment.windows.searchInsideServicePastboard;
 
         CacheLaunch::install(TarnivoApp::isShiftKeyDown, [settings = environment.settings] {
             SettingsWindow::show(*settings)->select("Caching");

@@ -41,6 +41,13 @@ struct QueryWindowAccess {
     // A "tarnivo:" request: a window as above, and on the next turn of the loop its text, location
     // and search.
     std::function<void(const QueryURLRequest&)> searchInQueryWindow = [](const QueryURLRequest&) {};
+    // The text service: a window as above, brought forward; on the next turn of the loop the text
+    // becomes its query and its search starts.
+    std::function<void(const std::string& text)> searchUsingServicePastboard = [](const std::string&) {};
+    // The folders service: a window as above, brought forward; on the next turn of the loop its search
+    // location becomes the folders, and no search starts until the user asks for one.
+    std::function<void(const std::vector<std::string>& folders)> searchInsideServicePastboard =
+        [](const std::vector<std::string>&) {};
 };
 
 // The file browser windows as launch and quit see them: the application's, or a test's.
@@ -94,11 +101,15 @@ class AppDelegate final : public QObject {
         std::function<void()> startPeerService;
         // When the program started; none in tests.
         std::optional<std::chrono::system_clock::time_point> launchDate;
+        // The Advanced Info service's window for one file, shown or brought forward.
+        std::function<void(const std::string& path)> showAdvancedInfo = showAdvancedInfoWindow;
     };
 
     // The script runner outlives the application object, which it hands its work to.
     AppDelegate(Environment environment, TNScriptRunner& scriptRunner);
     ~AppDelegate() override;
+
+    static void showAdvancedInfoWindow(const std::string& path);
 
     // "XCODE_RUNNING_FOR_PREVIEWS" is "1": launch and activation do no work. Read afresh each time.
     static bool XCODE_RUNNING_FOR_PREVIEWS();

@@ -169,6 +169,25 @@ class ScriptWindow final : public DebugScriptWindow {
     const std::shared_ptr<const QueryWindowController::Environment> environment;
 };
 
+// The main query window, else the first, else a new one; on the next turn of the loop, so that a new
+// window has finished its own set-up, `change` acts on its content. A service's window also comes
+// forward, as a second launch's does.
+void changeQueryWindowSoon(const std::shared_ptr<const QueryWindowController::Environment>& environment,
+                           bool comeForward, std::function<void(QueryWindowContentController&)> change)
+{
+    QPointer<QueryWindowController> window =
+        QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
+    if (window && comeForward) {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+    GCDAdditions::performBlockAfterTinyDelay([window, change = std::move(change)] {
+        if (window && window->windowContentController())
+            change(*window->windowContentController());
+    });
+}
+
 } // namespace
 
 QueryWindowAccess access(std::shared_ptr<const QueryWindowController::Environment> environment)
@@ -187,13 +206,20 @@ QueryWindowAccess access(std::shared_ptr<const QueryWindowController::Environmen
         },
         .searchInQueryWindow =
             [environment](const QueryURLRequest& request) {
-                QPointer<QueryWindowController> window =
-                    QueryWindowController::newQueryWindowIfNoneCurrentlyOpen(environment, false);
-                // The next turn of the loop, so that a new window has finished its own set-up.
-                GCDAdditions::performBlockAfterTinyDelay([window, request] {
-                    if (window && window->windowContentController())
-                        window->windowContentController()->changeCurrentSearchTextAndSearch(
-                            request.query, request.locationName, true);
+                changeQueryWindowSoon(environment, false, [request](QueryWindowContentController& content) {
+                    content.changeCurrentSearchTextAndSearch(request.query, request.locationName, true);
+                });
+            },
+        .searchUsingServicePastboard =
+            [environment](const std::string& text) {
+                changeQueryWindowSoon(environment, true, [text](QueryWindowContentController& content) {
+                    content.changeCurrentSearchTextAndSearch(text, "", true);
+                });
+            },
+        .searchInsideServicePastboard =
+            [environment](const std::vector<std::string>& folders) {
+                changeQueryWindowSoon(environment, true, [folders](QueryWindowContentController& content) {
+                    content.changeSearchInsideLocation(folders);
                 });
             },
     };

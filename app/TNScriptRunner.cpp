@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
+#include <exception>
+#include <type_traits>
 #include <pthread.h>
 #include <stdexcept>
 
@@ -60,20 +61,75 @@ std::string notShowingWarning(const std::string& step, const DebugScriptWindow& 
            "); this " + what + ". Use SetViewStyle list first for a deterministic repro.";
 }
 
-// One synchronous hand-off to the main thread.
-template <typename Fn> auto onMain(Fn&& fn) -> decltype(fn())
+} // namespace
+
+template <typename Fn> auto TNScriptRunner::onMain(Fn&& fn) -> decltype(fn())
 {
-    try {
-        return MainQueue::sync(std::forward<Fn>(fn));
-    } catch (const std::future_error&) {
+    using R = decltype(fn());
+    if (MainQueue::isMainThread())
+        return fn();
+    // Shared with the posted work, under the stop state's mutex. The script waits for the work to finish, for the
+    // queue to drop it, or for stop() while the main thread has not taken it yet: the main thread may
+    // be the one waiting for the script (a quit joins it), and a queue on its way out may keep work it
+    // never runs.
+    struct HandOff {
+        bool taken = false;
+        bool finished = false;
+        bool abandoned = false;
+        std::exception_ptr error;
+        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+    };
+    // Tells the script when the last copy of the work goes, run or not.
+    struct Finished {
+        std::shared_ptr<StopState> stop;
+        std::shared_ptr<HandOff> handOff;
+        ~Finished()
+        {
+            {
+                std::lock_guard lock(stop->mutex);
+                handOff->finished = true;
+            }
+            stop->changed.notify_all();
+        }
+    };
+    const auto handOff = std::make_shared<HandOff>();
+    if (!MainQueue::isBound())
         throw ScriptStopped{};
-    } catch (const std::logic_error&) {
-        // No main queue bound any more.
+    MainQueue::post([stop = stopState, &fn, handOff, finished = std::make_shared<Finished>(stopState, handOff)] {
+        {
+            std::lock_guard lock(stop->mutex);
+            if (handOff->abandoned)
+                return;
+            handOff->taken = true;
+        }
+        try {
+            if constexpr (std::is_void_v<R>)
+                fn();
+            else
+                handOff->value = fn();
+        } catch (...) {
+            handOff->error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(stop->mutex);
+            handOff->finished = true;
+        }
+        stop->changed.notify_all();
+    });
+    std::unique_lock lock(stopState->mutex);
+    stopState->changed.wait(
+        lock, [&] { return handOff->finished || (stopState->stopRequested && !handOff->taken); });
+    if (!handOff->finished) {
+        handOff->abandoned = true;
         throw ScriptStopped{};
     }
+    if (!handOff->taken)
+        throw ScriptStopped{}; // dropped unrun: the application object is gone
+    if (handOff->error)
+        std::rethrow_exception(handOff->error);
+    if constexpr (!std::is_void_v<R>)
+        return std::move(*handOff->value);
 }
-
-} // namespace
 
 std::optional<std::string> TNScriptRunner::refreshRegisteredCache(const Uuid& id)
 {
@@ -121,7 +177,7 @@ void TNScriptRunner::start(std::vector<TNScriptCommand> steps)
         ::pthread_setname_np(::pthread_self(), "ScriptRunner");
         try {
             for (const auto& step : steps) {
-                if (std::lock_guard lock(mutex); stopRequested)
+                if (std::lock_guard lock(stopState->mutex); stopState->stopRequested)
                     return;
                 run(step);
             }
@@ -134,10 +190,10 @@ void TNScriptRunner::start(std::vector<TNScriptCommand> steps)
 void TNScriptRunner::stop()
 {
     {
-        std::lock_guard lock(mutex);
-        stopRequested = true;
+        std::lock_guard lock(stopState->mutex);
+        stopState->stopRequested = true;
     }
-    stopped.notify_all();
+    stopState->changed.notify_all();
 }
 
 void TNScriptRunner::wait()
@@ -152,9 +208,10 @@ void TNScriptRunner::pause(double seconds)
         environment.sleep(seconds);
         return;
     }
-    std::unique_lock lock(mutex);
-    stopped.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopRequested; });
-    if (stopRequested)
+    std::unique_lock lock(stopState->mutex);
+    stopState->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [this] { return stopState->stopRequested; });
+    if (stopState->stopRequested)
         throw ScriptStopped{};
 }
 

@@ -111,6 +111,9 @@ class TNScriptRunner {
     void wait();
 
   private:
+    // One synchronous hand-off to the main thread. Ends the script (without the work running later)
+    // once stop() comes before the main thread has taken the work, or when the queue drops it.
+    template <typename Fn> auto onMain(Fn&& fn) -> decltype(fn());
     std::shared_ptr<DebugScriptWindow> targetWindow(const TNScriptCommand& command);
     void pause(double seconds);
     void scrollResults(DebugScriptWindow& window, std::int64_t rows);
@@ -126,9 +129,14 @@ class TNScriptRunner {
 
     Environment environment;
     std::thread thread;
-    std::mutex mutex;
-    std::condition_variable stopped;
-    bool stopRequested = false;
+    // What stop() sets and the script waits on; shared with hand-offs, which a queue may keep past
+    // the runner.
+    struct StopState {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stopRequested = false;
+    };
+    const std::shared_ptr<StopState> stopState = std::make_shared<StopState>();
     // Written and read only on the script thread.
     std::optional<SearchManagerIdentity> searchManagerBeforeLastSearch;
 };

@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 
 #include "companion/Companion.h"
+#include "companion/ui/CompanionBusObject.h"
 #include "companion/ui/BusApplicationLink.h"
 #include "companion/ui/SessionHotKeys.h"
 #include "companion/ui/TrayStatusItems.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
 
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // Served before the name is held: whoever finds the name can ask it to quit.
+        CompanionBusObject::serve(bus, [] { QCoreApplication::quit(); }, &app);
         // One companion per session: the application starts one whenever it finds none by this name.
         if (bus.interface()->registerService(CompanionLoginItem::identifier,
                                              QDBusConnectionInterface::DontQueueService,

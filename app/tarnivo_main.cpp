@@ -88,7 +88,12 @@ int main(int argc, char** argv)
         std::vector<std::string> arguments;
         for (const QString& argument : QApplication::arguments().mid(1))
             arguments.push_back(argument.toStdString());
-        switch (ApplicationService::claimOrHandOver(arguments, EntryPoints::shared())) {
+        const auto request = ApplicationService::parseArguments(arguments);
+        if (!request) {
+            std::fprintf(stderr, "tarnivo: %s\n", request.error().c_str());
+            return 2;
+        }
+        switch (ApplicationService::claimOrHandOver(*request, EntryPoints::shared())) {
         case ApplicationService::Outcome::handedOver:
             return 0;
         case ApplicationService::Outcome::failed:
@@ -212,7 +217,7 @@ int main(int argc, char** argv)
         };
         installActivityWindowHooks();
         delegate.launch();
-        ApplicationService::openInThisInstance(arguments, EntryPoints::shared());
+        ApplicationService::openInThisInstance(*request, EntryPoints::shared());
         status = QApplication::exec();
         endPeerService();
         // The server ends with this scope, not with the settings' environment, which outlives it.

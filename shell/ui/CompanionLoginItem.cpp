@@ -1,10 +1,11 @@
 #include "shell/ui/CompanionLoginItem.h"
 
 #include <QDBusConnection>
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
-
-#include <csignal>
 
 #include "core/GuruMeditation.h"
 #include "core/LogFunc.h"
@@ -67,13 +68,15 @@ void startCompanion(const std::filesystem::path& program, const QDBusConnection&
 
 void quitCompanion(const QDBusConnection& bus)
 {
-    if (!bus.isConnected())
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(identifier).value())
         return;
-    const QDBusReply<uint> pid = bus.interface()->servicePid(identifier);
-    if (!pid.isValid() || pid.value() == 0)
-        return;
-    if (kill(pid_t(pid.value()), SIGTERM) != 0)
-        LogFunc("the companion (process " + std::to_string(pid.value()) + ") could not be ended");
+    const auto call = QDBusMessage::createMethodCall(identifier, objectPath, interfaceName, "Quit");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* answer) {
+        if (answer->isError())
+            LogFunc("the companion did not quit: " + answer->error().message().toStdString());
+        answer->deleteLater();
+    });
 }
 
 void setLaunchAtLogin(bool launchAtLogin, const std::filesystem::path& program)

@@ -8,8 +8,12 @@
 
 namespace tarnivo::CompanionLoginItem {
 
-// The companion's identifier; its autostart entry is named after it.
+// The companion's identifier; its autostart entry is named after it, and the companion holds it as
+// its name on the session bus.
 inline constexpr const char* identifier = "com.vantrelle.TarnivoHelper";
+// Its object there, whose Quit method ends it.
+inline constexpr const char* objectPath = "/com/vantrelle/TarnivoHelper";
+inline constexpr const char* interfaceName = "com.vantrelle.TarnivoHelper";
 
 // "tarnivo-helper" beside the running program.
 std::filesystem::path helperProgram();
@@ -28,7 +32,9 @@ void activateOrQuitHotKeyStatusMenuSupportApp(const DefaultsStore& store = Defau
 // without a session bus, where a companion could neither be found again nor reach the application; a
 // program that is not there is logged.
 void startCompanion(const std::filesystem::path& program, const QDBusConnection& bus);
-// Ends the companion that holds `identifier` on the bus; nothing when none does.
+// Asks the companion that holds `identifier` on the bus to quit, through its own Quit method: a
+// process that holds the name without serving the companion's object is left alone (its error is
+// logged). Nothing when none holds the name. Does not wait for the answer.
 void quitCompanion(const QDBusConnection& bus);
 
 // Registers (true) or unregisters the companion. A failure is logged; a failure to register also

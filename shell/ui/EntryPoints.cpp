@@ -24,6 +24,45 @@ void EntryPoints::openFiles(const std::vector<std::filesystem::path>& files)
         Workspace::open(file);
 }
 
+namespace {
+
+std::vector<std::string> absolutePaths(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> absolute;
+    for (const auto& path : paths) {
+        if (std::filesystem::path(path).is_absolute())
+            absolute.push_back(path);
+        else
+            LogFunc("not an absolute path, skipped: " + path);
+    }
+    return absolute;
+}
+
+} // namespace
+
+void EntryPoints::serviceShowAdvancedInfo(const std::vector<std::string>& paths)
+{
+    LogFunc("");
+    if (!showAdvancedInfo)
+        return;
+    for (const auto& path : absolutePaths(paths))
+        showAdvancedInfo(path);
+}
+
+void EntryPoints::serviceSearchUsingText(const std::string& text)
+{
+    LogFunc("");
+    if (searchUsingText)
+        searchUsingText(text);
+}
+
+void EntryPoints::serviceSearchInside(const std::vector<std::string>& folders)
+{
+    LogFunc("");
+    if (searchInside)
+        searchInside(absolutePaths(folders));
+}
+
 void EntryPoints::ensureQueryWindowIsOpen()
 {
     LogFunc("");

@@ -136,6 +136,14 @@ TEST_F(AppDelegateTest, TheLaunchWiresTheEntryPointsAndTheCompanionsRequest)
     environment.windows.searchInQueryWindow = [&](const QueryURLRequest& request) {
         searches.push_back(request);
     };
+    std::vector<std::string> services;
+    environment.showAdvancedInfo = [&](const std::string& path) { services.push_back("info " + path); };
+    environment.windows.searchUsingServicePastboard = [&](const std::string& text) {
+        services.push_back("text " + text);
+    };
+    environment.windows.searchInsideServicePastboard = [&](const std::vector<std::string>& folders) {
+        services.push_back("inside " + folders.at(0));
+    };
     AppDelegate delegate(environment, scriptRunner);
     delegate.launch();
     advance(0.01);
@@ -144,6 +152,10 @@ TEST_F(AppDelegateTest, TheLaunchWiresTheEntryPointsAndTheCompanionsRequest)
 
     EntryPoints::shared().handleURL("tarnivo:?q=report&location=Home");
     EXPECT_EQ(searches, (std::vector<QueryURLRequest>{{"report", "Home"}}));
+    EntryPoints::shared().serviceShowAdvancedInfo({"/tmp/b", "/tmp/a"});
+    EntryPoints::shared().serviceSearchUsingText("report");
+    EntryPoints::shared().serviceSearchInside({"/tmp"});
+    EXPECT_EQ(services, (std::vector<std::string>{"info /tmp/b", "info /tmp/a", "text report", "inside /tmp"}));
 
     DistributedNotificationCenter::defaultCenter().post("com.vantrelle.Tarnivo.EnsureQueryWindowIsOpen");
     runUntil([] { return EntryPoints::shared().wasActivatedByHelper; });

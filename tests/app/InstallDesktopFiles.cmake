@@ -29,6 +29,36 @@ foreach(wanted "MimeType=x-scheme-handler/tarnivo;" "Exec=tarnivo %U" "Icon=com.
     message(FATAL_ERROR "${entry} lacks \"${wanted}\"")
   endif()
 endforeach()
+# The file managers' entries hand the selected items to the program's two file services.
+set(service_menus ${share}/kio/servicemenus/com.vantrelle.Tarnivo)
+set(nemo_actions ${share}/nemo/actions/com.vantrelle.Tarnivo)
+set(nautilus_scripts ${share}/nautilus/scripts)
+foreach(pair
+    "${service_menus}.advanced-info.desktop|Exec=tarnivo --advanced-info %F"
+    "${service_menus}.search-inside.desktop|Exec=tarnivo --search-inside %F"
+    "${nemo_actions}.advanced-info.nemo_action|Exec=tarnivo --advanced-info %F"
+    "${nemo_actions}.search-inside.nemo_action|Exec=tarnivo --search-inside %F"
+    "${nautilus_scripts}/Show Advanced Info in Tarnivo|exec tarnivo --advanced-info \"$@\""
+    "${nautilus_scripts}/Search Inside with Tarnivo|exec tarnivo --search-inside \"$@\"")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 file)
+  list(GET pair 1 wanted)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+  file(STRINGS "${file}" lines)
+  list(FIND lines "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${file} lacks \"${wanted}\"")
+  endif()
+  # Service menus are trusted and scripts run only when executable.
+  if(NOT file MATCHES "nemo_action$")
+    execute_process(COMMAND test -x "${file}" RESULT_VARIABLE executable)
+    if(NOT executable EQUAL 0)
+      message(FATAL_ERROR "not executable: ${file}")
+    endif()
+  endif()
+endforeach()
 file(READ ${icon} svg)
 if(NOT svg MATCHES "<svg[^>]*xmlns=\"http://www.w3.org/2000/svg\"")
   message(FATAL_ERROR "${icon} is no SVG image")

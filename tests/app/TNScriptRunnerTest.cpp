@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "core/Logger.h"
 #include "core/TNScriptParser.h"
+#include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
 
 namespace tarnivo {
@@ -306,6 +309,50 @@ TEST_F(TNScriptRunnerTest, StopEndsAPausedScript)
     runner.wait();
     runLoop.loop->runUntilIdle();
     EXPECT_EQ(entries->lines, std::vector<std::string>{"TARNIVO_SCRIPT: sleep 600.0"});
+}
+
+// A main queue that keeps the work it is given and runs none of it, as an application object on its way
+// out may.
+struct KeepingQueue final : MainQueueBackend {
+    void post(std::function<void()> work) override
+    {
+        std::lock_guard lock(mutex);
+        kept.push_back(std::move(work));
+        arrived.notify_all();
+    }
+    void postAfter(Clock::Duration, std::function<void()> work) override { post(std::move(work)); }
+    bool isMainThread() const override { return false; }
+    bool waitForWork()
+    {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, test::safetyLimit, [this] { return !kept.empty(); });
+    }
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::function<void()>> kept;
+};
+
+TEST_F(TNScriptRunnerTest, StopEndsAScriptWaitingForTheMainThread)
+{
+    // The quit's order: the main thread stops the script and joins it while the script waits for it.
+    environment.sleep = nullptr;
+    const auto queue = std::make_shared<KeepingQueue>();
+    MainQueue::bind(queue);
+    {
+        TNScriptRunner runner(environment);
+        runner.start(steps("WaitForRow \"never\""));
+        ASSERT_TRUE(queue->waitForWork());
+        runner.stop();
+        auto joined = std::async(std::launch::async, [&runner] { runner.wait(); });
+        const bool ended = joined.wait_for(test::safetyLimit) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the script still waits for the main thread";
+        std::lock_guard lock(queue->mutex);
+        // The work never runs: it goes unrun.
+        queue->kept.clear();
+    }
+    EXPECT_TRUE(window->calls.empty());
+    MainQueue::bind(runLoop.loop);
 }
 
 } // namespace

@@ -72,24 +72,34 @@ class Desktop:
             skip("python3-pyatspi is not installed")
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tarnivo-e2e-")
+        # The program's settings, caches and runtime files on a memory file system where there is one. Its
+        # first launch writes them about a hundred times, each with fsync, on its main thread before it
+        # answers the accessibility bus; on a disk that parallel builds keep writing to, each fsync waits
+        # for their data too, and the launch took minutes. The searched folders, the home and the data
+        # folder (whose trash must be on the files' own file system) stay on the disk.
+        shm = "/dev/shm"
+        self.stores = (tempfile.mkdtemp(prefix="tarnivo-e2e-stores-", dir=shm)
+                       if os.path.isdir(shm) and os.access(shm, os.W_OK) else self.root)
         self.processes = []
-        for sub in ("config", "cache", "data", "home"):
+        for sub in ("data", "home"):
             os.makedirs(os.path.join(self.root, sub))
-        os.makedirs(os.path.join(self.root, "run"), mode=0o700)
+        for sub in ("config", "cache"):
+            os.makedirs(os.path.join(self.stores, sub))
+        os.makedirs(os.path.join(self.stores, "run"), mode=0o700)
         if news_seen:
             # What's New would come up as a sheet over the first window and hold its clicks.
-            os.makedirs(os.path.join(self.root, "config", "tarnivo"))
-            with open(os.path.join(self.root, "config", "tarnivo", "defaults.json"), "w") as out:
+            os.makedirs(self.path("config", "tarnivo"))
+            with open(self.path("config", "tarnivo", "defaults.json"), "w") as out:
                 out.write('{"NewsUpdate": 142000}\n')
         display = self.start_x_server()
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": ":" + display,
-            "HOME": os.path.join(self.root, "home"),
-            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
-            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
-            "XDG_DATA_HOME": os.path.join(self.root, "data"),
-            "XDG_RUNTIME_DIR": os.path.join(self.root, "run"),
+            "HOME": self.path("home"),
+            "XDG_CONFIG_HOME": self.path("config"),
+            "XDG_CACHE_HOME": self.path("cache"),
+            "XDG_DATA_HOME": self.path("data"),
+            "XDG_RUNTIME_DIR": self.path("run"),
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "NO_AT_BRIDGE": "0",
@@ -119,8 +129,10 @@ class Desktop:
         self.processes.append(server)
         return display
 
+    STORES = ("config", "cache", "run")
+
     def path(self, *parts):
-        return os.path.join(self.root, *parts)
+        return os.path.join(self.stores if parts and parts[0] in self.STORES else self.root, *parts)
 
     def launch(self):
         import pyatspi
@@ -148,6 +160,7 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     process.kill()
         shutil.rmtree(self.root, ignore_errors=True)
+        shutil.rmtree(self.stores, ignore_errors=True)
 
     @staticmethod
     def wait_for(answer, what):

@@ -1,8 +1,12 @@
 #include "shell/ui/CompanionLoginItem.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <fstream>
 #include <QStandardPaths>
+
+#include <csignal>
 
 #include "core/AtomicFile.h"
 #include "core/MainQueue.h"
@@ -94,6 +98,34 @@ TEST_F(CompanionLoginItemTest, AFailedRegistrationShowsTheAlertAndAFailedRemoval
     CompanionLoginItem::setLaunchAtLogin(true, "/opt/helper");
     drainMainQueue();
     EXPECT_EQ(answerer.seen.size(), 1u);
+}
+
+volatile std::sig_atomic_t terminations = 0;
+
+// A process of the session that holds the companion's name is not ended by the quit; only the companion's
+// own Quit is asked for (the companion program's side runs in the Settings tests).
+TEST_F(CompanionLoginItemTest, AStrangerHoldingTheCompanionsNameIsNotEnded)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    // This process is the stranger: a signal to it is counted, not fatal.
+    terminations = 0;
+    const auto previous = std::signal(SIGTERM, [](int) { ++terminations; });
+    QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stranger");
+    ASSERT_TRUE(stranger.registerService(CompanionLoginItem::identifier));
+    QDBusConnection application = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "application");
+
+    CompanionLoginItem::quitCompanion(application);
+    // The bus keeps one sender's messages to one receiver in order: the ping comes after the quit.
+    const QDBusMessage ping = application.call(
+        QDBusMessage::createMethodCall(CompanionLoginItem::identifier, "/", "org.freedesktop.DBus.Peer", "Ping"));
+    EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage) << ping.errorMessage().toStdString();
+    EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(application.interface()->isServiceRegistered(CompanionLoginItem::identifier).value());
+
+    std::signal(SIGTERM, previous);
+    QDBusConnection::disconnectFromBus("stranger");
+    QDBusConnection::disconnectFromBus("application");
 }
 
 } // namespace
