@@ -33,7 +33,26 @@ PopUpButtonTracking::PopUpButtonTracking(bool pullsDown, QWidget* parent) : QToo
 void PopUpButtonTracking::setSelectedAction(QAction* action)
 {
     selected = action;
+    updateGeometry();
     update();
+}
+
+QRectF PopUpButtonTracking::borderRect() const
+{
+    QRectF border = QRectF(rect()).adjusted(5, 4, -5, -4).translated(1.5, 1.5);
+    border.setHeight(std::min(26.0, border.height()));
+    return border;
+}
+
+QRectF PopUpButtonTracking::titleRect() const
+{
+    return borderRect().adjusted(10, 0, -30, 0);
+}
+
+QSize PopUpButtonTracking::sizeHint() const
+{
+    const int aroundTitle = width() - int(titleRect().width());
+    return {fontMetrics().horizontalAdvance(shownTitle()) + aroundTitle + 1, QToolButton::sizeHint().height()};
 }
 
 QString PopUpButtonTracking::shownTitle() const
@@ -63,8 +82,7 @@ void PopUpButtonTracking::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF border = QRectF(rect()).adjusted(5, 4, -5, -4).translated(1.5, 1.5);
-    border.setHeight(std::min(26.0, border.height()));
+    const QRectF border = borderRect();
     const bool lightAppearance = palette().color(QPalette::Window).lightness() >= 128;
     const QColor color = lightAppearance ? QColor::fromRgbF(0.86f, 0.86f, 0.86f) : QColor(Qt::darkGray);
     QPainterPath path;
@@ -76,9 +94,9 @@ void PopUpButtonTracking::paintEvent(QPaintEvent*)
 
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::ButtonText));
-    const QRectF titleRect = border.adjusted(10, 0, -30, 0);
-    painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(shownTitle(), Qt::ElideRight, int(titleRect.width())));
+    const QRectF title = titleRect();
+    painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(shownTitle(), Qt::ElideRight, int(title.width())));
 
     const QIcon chevron = Images::loadSymbol(pullDown ? "chevron.down" : "chevron.up.chevron.down");
     const int side = 12;

@@ -39,6 +39,8 @@ class PopUpButtonTracking : public QToolButton {
     QString shownTitle() const;
     // The chosen item of a pop-up; a pull-down ignores it.
     void setSelectedAction(QAction* action);
+    // Wide enough for the whole title beside the chevron.
+    QSize sizeHint() const override;
 
   protected:
     void enterEvent(QEnterEvent* event) override;
@@ -46,6 +48,9 @@ class PopUpButtonTracking : public QToolButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QRectF borderRect() const;
+    QRectF titleRect() const;
+
     const bool pullDown;
     bool inside = false;
     QPointer<QAction> selected;

@@ -73,6 +73,16 @@ TEST_F(SmallControlsTest, PopUpButtonTitlesAndLabelDots)
     EXPECT_EQ(pullDown.shownTitle(), first->text());
     EXPECT_EQ(popUp.shownTitle(), "Second");
 
+    // At its size hint the whole title shows: it draws as it does with room to spare.
+    first->setText("A Longer Criteria Title");
+    const QSize hint = pullDown.sizeHint();
+    const int titleEnd = 17 + pullDown.fontMetrics().horizontalAdvance(first->text());
+    const auto titleArea = [&](int extra) {
+        pullDown.resize(hint + QSize(extra, 0));
+        return pullDown.grab().toImage().copy(0, 0, titleEnd, hint.height());
+    };
+    EXPECT_EQ(titleArea(0), titleArea(60));
+
     QTextDocument dots;
     dots.setHtml(FileLabelColorText::attrStringForColors({{255, 0, 0, 255}, {0, 0, 255, 255}}));
     EXPECT_EQ(dots.toPlainText(), QString("\u25C9\u25C9"));

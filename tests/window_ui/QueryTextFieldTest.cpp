@@ -248,6 +248,29 @@ TEST_F(QueryRowTest, BorderShowsTheFocusAndTheModeButtonCycles)
     EXPECT_EQ(titles, (QStringList{"content", "any", "name"}));
 }
 
+TEST_F(QueryRowTest, TheStopButtonLiesInTheInputWithTheArrowPointer)
+{
+    auto* button = rows[0]->stopStartButton();
+    rows[0]->field()->searchStarted();
+    wait(0);
+    ASSERT_TRUE(button->isVisible());
+    // The pointer is the I-beam over the input and the arrow over the button in it.
+    EXPECT_EQ(input()->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_EQ(input()->childAt(button->geometry().center()), button);
+    EXPECT_TRUE(input()->rect().contains(button->geometry()));
+    EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
+    // The typed text and the completion stop short of it.
+    EXPECT_GE(input()->textMargins().right(), button->width());
+    EXPECT_EQ(rows[0]->searchInputBelowText()->textMargins().right(), input()->textMargins().right());
+    button->click();
+    EXPECT_EQ(windows[0]->stops, 1);
+
+    rows[0]->field()->searchStopped();
+    wait(0);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_EQ(input()->textMargins().right(), 0);
+}
+
 TEST_F(QueryRowTest, ThePromptShowsUnderEnglishOrNoInputMethod)
 {
     const bool english = isEnglishBasedInputSource(QueryTextFieldsVC::getCurrentInputSourceID());

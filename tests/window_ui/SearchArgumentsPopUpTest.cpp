@@ -14,6 +14,8 @@
 #include "window/ui/SearchArgumentsPopUp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 
 #include <algorithm>
@@ -43,6 +45,25 @@ TEST_F(WindowsTest, TheAddCriteriaPopUpTogglesACriterionAndSelectsThePartToChang
     auto& popUp = window->windowContent().searchArgumentsPopUp();
     auto* input = window->windowContent().queryTextFieldsVC().searchInput();
     EXPECT_EQ(popUp.objectName(), "addCriteriaPopup");
+    // A flat pull-down titled by its menu's first item, which the open menu leaves out.
+    const PopUpButtonTracking& tracking = popUp;
+    EXPECT_TRUE(tracking.pullsDown());
+    for (int open = 0; open < 2; ++open) {
+        EXPECT_EQ(popUp.shownTitle(), "Add Criteria") << open;
+        ASSERT_FALSE(popUp.criteriaMenu()->actions().isEmpty());
+        EXPECT_FALSE(popUp.criteriaMenu()->actions().front()->isVisible());
+        emit popUp.criteriaMenu()->aboutToShow();
+    }
+    // Its border fills while the pointer is over it.
+    const QPoint inBorder(11, popUp.height() / 2);
+    const QColor outside = popUp.grab().toImage().pixelColor(inBorder);
+    QEnterEvent enter(inBorder, inBorder, popUp.mapToGlobal(inBorder));
+    QApplication::sendEvent(&popUp, &enter);
+    EXPECT_TRUE(tracking.mouseIsInside());
+    EXPECT_NE(popUp.grab().toImage().pixelColor(inBorder), outside);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&popUp, &leave);
+    EXPECT_FALSE(tracking.mouseIsInside());
 
     auto* larger = actionTitled(popUp.criteriaMenu(), "Size Larger Than");
     ASSERT_TRUE(larger);

@@ -37,7 +37,7 @@ std::optional<std::string> QueryTextFieldsVC::getCurrentInputSourceID()
 QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidget* parent)
     : QWidget(parent), border_(new QueryTextFieldBorder(this)),
       searchInputBelowText_(new AutoCompleteSuggestionTextField(border_)),
-      searchInput_(new QueryTextFieldWithBlobs(border_)), stopStartButton_(new QToolButton(this)),
+      searchInput_(new QueryTextFieldWithBlobs(border_)), stopStartButton_(new PointerButton(searchInput_)),
       modeButton_(new BlobButton(this))
 {
     for (QLineEdit* edit : {static_cast<QLineEdit*>(searchInputBelowText_), static_cast<QLineEdit*>(searchInput_)}) {
@@ -59,8 +59,16 @@ QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidge
     stack->addWidget(searchInput_, 0, 0);
     searchInput_->raise();
 
-    stopStartButton_->setAutoRaise(true);
+    // The button lies in the input, whose pointer is the I-beam; over the button it is the arrow.
+    stopStartButton_->setFlat(true);
     stopStartButton_->setFocusPolicy(Qt::NoFocus);
+    stopStartButton_->setFixedSize(22, 22);
+    auto* inInput = new QHBoxLayout(searchInput_);
+    // The input keeps its own size; the layout only places the button.
+    inInput->setSizeConstraint(QLayout::SetNoConstraint);
+    inInput->setContentsMargins(0, 0, 2, 0);
+    inInput->addStretch(1);
+    inInput->addWidget(stopStartButton_, 0, Qt::AlignVCenter);
     modeButton_->setFocusPolicy(Qt::NoFocus);
     modeButton_->setProperty("tag", qlonglong(0));
     modeButton_->setText(easySearchModeTitle(EasySearchMode::name));
@@ -68,7 +76,6 @@ QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(border_, 1);
-    row->addWidget(stopStartButton_);
     row->addWidget(modeButton_);
 
     environment.inputLocale = &QueryTextFieldsVC::getCurrentInputSourceID;
@@ -77,7 +84,7 @@ QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidge
     searchInput_->queryUndoManagerProvider = field_;
     searchInput_->onCommand = [this](QueryFieldCommand command) { return field_->doCommandBy(command); };
     connect(searchInput_, &QLineEdit::textEdited, this, [this] { field_->controlTextDidChange(); });
-    connect(stopStartButton_, &QToolButton::clicked, this, [this] { field_->startStopAction(); });
+    connect(stopStartButton_, &QPushButton::clicked, this, [this] { field_->startStopAction(); });
     connect(modeButton_, &QPushButton::clicked, this, &QueryTextFieldsVC::switchModeAction);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     connect(QGuiApplication::inputMethod(), &QInputMethod::localeChanged, this,
@@ -158,25 +165,35 @@ void QueryTextFieldsVC::showBelowText(const QueryFieldBelowText& below)
     searchInputBelowText_->showBelow(below);
 }
 
+void QueryTextFieldsVC::reserveButtonRoom(bool shown)
+{
+    const int room = shown ? stopStartButton_->width() + 2 : 0;
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(searchInputBelowText_), static_cast<QLineEdit*>(searchInput_)}) {
+        QMargins margins = edit->textMargins();
+        margins.setRight(room);
+        edit->setTextMargins(margins);
+    }
+}
+
 void QueryTextFieldsVC::showButton(QueryFieldButton button)
 {
     switch (button) {
     case QueryFieldButton::hidden:
         stopStartButton_->hide();
+        reserveButtonRoom(false);
         return;
     case QueryFieldButton::stop:
         stopStartButton_->setText({});
         stopStartButton_->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
                                                    style()->standardIcon(QStyle::SP_BrowserStop)));
-        stopStartButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
         break;
     case QueryFieldButton::returnSymbol:
         stopStartButton_->setIcon({});
         stopStartButton_->setText(QStringLiteral("\u23CE"));
-        stopStartButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
         break;
     }
     stopStartButton_->show();
+    reserveButtonRoom(true);
 }
 
 } // namespace tarnivo

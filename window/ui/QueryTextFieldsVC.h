@@ -1,9 +1,9 @@
 #pragma once
 
+#include "results/ui/SmallControls.h"
 #include "window/QueryField.h"
 #include "window/ui/QueryTextFieldViews.h"
 
-#include <QToolButton>
 #include <QWidget>
 
 #include <memory>
@@ -11,9 +11,9 @@
 namespace tarnivo {
 
 // The query row of a window: the input over the field that shows the prompt and the completion, inside
-// the focus border, then the start/stop button and the search-mode button. The window drives it through
-// `field()` and hears from it through the field's delegate; the window's undo history is
-// `field()->queryUndoManager()`.
+// the focus border, with the start/stop button at the input's right end; then the search-mode button.
+// The window drives it through `field()` and hears from it through the field's delegate; the window's
+// undo history is `field()->queryUndoManager()`.
 class QueryTextFieldsVC final : public QWidget, private QueryFieldView {
     Q_OBJECT
   public:
@@ -27,7 +27,7 @@ class QueryTextFieldsVC final : public QWidget, private QueryFieldView {
     QueryTextFieldWithBlobs* searchInput() const { return searchInput_; }
     AutoCompleteSuggestionTextField* searchInputBelowText() const { return searchInputBelowText_; }
     QueryTextFieldBorder* border() const { return border_; }
-    QToolButton* stopStartButton() const { return stopStartButton_; }
+    PointerButton* stopStartButton() const { return stopStartButton_; }
     BlobButton* modeButton() const { return modeButton_; }
 
     // The current input locale's name ("en_US"); none without an input method.
@@ -46,11 +46,13 @@ class QueryTextFieldsVC final : public QWidget, private QueryFieldView {
     void showBelowText(const QueryFieldBelowText& below) override;
     void showButton(QueryFieldButton button) override;
     void focusChanged(QWidget* now);
+    // Keeps the typed text and the completion clear of the start/stop button while it shows.
+    void reserveButtonRoom(bool shown);
 
     QueryTextFieldBorder* border_;
     AutoCompleteSuggestionTextField* searchInputBelowText_;
     QueryTextFieldWithBlobs* searchInput_;
-    QToolButton* stopStartButton_;
+    PointerButton* stopStartButton_;
     BlobButton* modeButton_;
     std::shared_ptr<QueryField> field_;
 };

@@ -28,21 +28,27 @@ QIcon labelDot(const LabelColor& color)
 
 SearchArgumentsPopUp::SearchArgumentsPopUp(std::shared_ptr<SearchArgumentsPopupController> controller,
                                            QWidget* parent)
-    : QToolButton(parent), controller_(std::move(controller)), menu_(new QMenu(this))
+    : PopUpButtonTracking(true, parent), controller_(std::move(controller)), menu_(new QMenu(this))
 {
     setObjectName("addCriteriaPopup");
-    setText("Add Criteria");
-    setPopupMode(QToolButton::InstantPopup);
+    setText(title);
     setMenu(menu_);
+    addTitleItem();
     presentTextSearch = [](QWidget* parent, std::shared_ptr<ContentSearchCommand> command, auto handler) {
         ContentSearchVC::present(parent, std::move(command), std::move(handler));
     };
     connect(menu_, &QMenu::aboutToShow, this, &SearchArgumentsPopUp::rebuild);
 }
 
+void SearchArgumentsPopUp::addTitleItem()
+{
+    menu_->addAction(title)->setVisible(false);
+}
+
 void SearchArgumentsPopUp::rebuild()
 {
     menu_->clear();
+    addTitleItem();
     addCriteria(menu_, controller_->criteria());
 }
 

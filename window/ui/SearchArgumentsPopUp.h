@@ -1,9 +1,8 @@
 #pragma once
 
 #include "query/AvailableHelpFileNames.h"
+#include "results/ui/SmallControls.h"
 #include "window/SearchArgumentsPopupController.h"
-
-#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -19,7 +18,8 @@ QIcon labelDot(const LabelColor& color);
 
 // The "Add Criteria" button beside a query field and its menu, rebuilt each time it opens so that the
 // check marks follow the query text. In a query window "Text Content..." opens the Text Search panel.
-class SearchArgumentsPopUp final : public QToolButton {
+// A pull-down: the menu's first item, never shown, is the button's title.
+class SearchArgumentsPopUp final : public PopUpButtonTracking {
     Q_OBJECT
 
   public:
@@ -42,6 +42,9 @@ class SearchArgumentsPopUp final : public QToolButton {
     ShowHelpFile showHelp;
 
   private:
+    static inline const QString title = QStringLiteral("Add Criteria");
+
+    void addTitleItem();
     void rebuild();
     void addCriteria(QMenu* menu, const std::vector<SearchCriterion>& list);
     void addTags(QMenu* menu);
