@@ -144,12 +144,15 @@ ResultsOutlineView* ResultsOutlineViewVC::resultsOutlineView() const
 
 void ResultsOutlineViewVC::setModel(const std::shared_ptr<UINodeModel>& newModel)
 {
+    const bool alreadyShown = newModel && model.lock() == newModel;
     model = newModel;
     // Drawing held for the rest of another model's insertion is not held for this one.
     holdDrawing(false);
     if (!newModel)
         return;
-    newModel->addDelegate(bridge);
+    // The model tells each delegate it holds, so a second bridge would apply every change twice.
+    if (!alreadyShown)
+        newModel->addDelegate(bridge);
     // The model sorts by the stored column, and its header shows it.
     setupColumns();
 }

@@ -350,6 +350,7 @@ TEST_F(ResultsListTest, AListingKeepsItsOrderUntilAHeaderClick)
     const std::vector<std::string> given{"doc.txt", "Documents", "Aldo", "Downloads"};
     runUntil([&] { return model->displayItems().size() == given.size(); });
     EXPECT_EQ(names(model->displayItems()), given);
+    EXPECT_EQ(list->itemModel().rowCount(), int(given.size())); // the model shown again is shown once
 
     list->headerClicked(int(Column::name));
     const std::vector<std::string> sorted{"Downloads", "Documents", "doc.txt", "Aldo"};
