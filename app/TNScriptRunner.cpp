@@ -81,6 +81,10 @@ template <typename Fn> auto TNScriptRunner::onMain(Fn&& fn) -> decltype(fn())
     };
     // Tells the script when the last copy of the work goes, run or not.
     struct Finished {
+        Finished(std::shared_ptr<StopState> stop, std::shared_ptr<HandOff> handOff)
+            : stop(std::move(stop)), handOff(std::move(handOff))
+        {
+        }
         std::shared_ptr<StopState> stop;
         std::shared_ptr<HandOff> handOff;
         ~Finished()
