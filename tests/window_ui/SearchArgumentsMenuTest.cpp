@@ -15,18 +15,7 @@
 namespace tarnivo {
 namespace {
 
-QAction* actionTitled(QMenu* menu, const QString& title)
-{
-    emit menu->aboutToShow();
-    for (auto* action : menu->actions()) {
-        if (action->text() == title)
-            return action;
-        if (action->menu())
-            if (auto* inner = actionTitled(action->menu(), title))
-                return inner;
-    }
-    return nullptr;
-}
+using test::actionTitled;
 
 // A query window made while the flag is on offers its criteria through the menu.
 struct SearchArgumentsMenuTest : test::WindowsTest {

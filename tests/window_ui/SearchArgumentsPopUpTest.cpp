@@ -24,20 +24,8 @@
 namespace tarnivo {
 namespace {
 
+using test::actionTitled;
 using test::WindowsTest;
-
-QAction* actionTitled(QMenu* menu, const QString& title)
-{
-    emit menu->aboutToShow();
-    for (auto* action : menu->actions()) {
-        if (action->text() == title)
-            return action;
-        if (action->menu())
-            if (auto* inner = actionTitled(action->menu(), title))
-                return inner;
-    }
-    return nullptr;
-}
 
 TEST_F(WindowsTest, TheAddCriteriaPopUpTogglesACriterionAndSelectsThePartToChange)
 {

@@ -10,7 +10,9 @@
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ui/QueryWindowController.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,20 @@
 #include <vector>
 
 namespace tarnivo::test {
+
+// The item of that title in a menu or its submenus, each filled as it would be when it opens; none.
+inline QAction* actionTitled(QMenu* menu, const QString& title)
+{
+    emit menu->aboutToShow();
+    for (auto* action : menu->actions()) {
+        if (action->text() == title)
+            return action;
+        if (action->menu())
+            if (auto* inner = actionTitled(action->menu(), title))
+                return inner;
+    }
+    return nullptr;
+}
 
 // Query windows over defaults in memory and private settings folders; every window still open is closed
 // at the end.

@@ -100,19 +100,20 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
                         window->toolbar_->rebuild();
             },
     };
+    // What the Scripts menus (the menu bar's and the toolbar's) run their scripts on.
+    const ScriptsMenu::Window scriptRows{.files =
+                                             [weakContent] {
+                                                 const auto window = weakContent.lock();
+                                                 return window ? window->relevantFiles() : std::vector<std::string>{};
+                                             },
+                                         .refreshSelection =
+                                             [weakContent] {
+                                                 if (const auto window = weakContent.lock())
+                                                     window->refreshSelection();
+                                             }};
     if (environment->scripter)
-        items.makeScriptsMenu = [this, weakContent, &defaults](QWidget* parent) -> QMenu* {
-            ScriptsMenu::Window rows{.files =
-                                         [weakContent] {
-                                             const auto window = weakContent.lock();
-                                             return window ? window->relevantFiles() : std::vector<std::string>{};
-                                         },
-                                     .refreshSelection =
-                                         [weakContent] {
-                                             if (const auto window = weakContent.lock())
-                                                 window->refreshSelection();
-                                         }};
-            return new ScriptsMenu(environment->scripter, std::move(rows), defaults, parent);
+        items.makeScriptsMenu = [this, scriptRows, &defaults](QWidget* parent) -> QMenu* {
+            return new ScriptsMenu(environment->scripter, scriptRows, defaults, parent);
         };
     if (made.hoverPreview) {
         items.toggleHoverPreviews = [preview = made.hoverPreview.get()] {
@@ -150,20 +151,8 @@ QueryWindowController::QueryWindowController(std::shared_ptr<const Environment> 
     addSavedSearchesMenu(defaults);
     addHistoryMenu(defaults);
     menuBar()->addMenu(&content->selectionCommandsMenu());
-    if (environment->scripter) {
-        const std::weak_ptr weak(windowContentController());
-        ScriptsMenu::Window rows{.files =
-                                     [weak] {
-                                         const auto window = weak.lock();
-                                         return window ? window->relevantFiles() : std::vector<std::string>{};
-                                     },
-                                 .refreshSelection =
-                                     [weak] {
-                                         if (const auto window = weak.lock())
-                                             window->refreshSelection();
-                                     }};
-        menuBar()->addMenu(new ScriptsMenu(environment->scripter, std::move(rows), defaults, this));
-    }
+    if (environment->scripter)
+        menuBar()->addMenu(new ScriptsMenu(environment->scripter, scriptRows, defaults, this));
     // The find key brings the keyboard back to the query, wherever it is in the window.
     auto* find = new QAction(this);
     find->setShortcut(QKeySequence::Find);
