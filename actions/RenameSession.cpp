@@ -22,6 +22,15 @@ std::string RenameSession::currentName() const
     return finished() ? std::string{} : fs::path(rows[index]->fileURL).filename().string();
 }
 
+std::size_t RenameSession::editedPrefixLength() const
+{
+    const auto name = currentName();
+    if (finished() || UINode::isDirectoryKind(rows[index]->kind()))
+        return name.size();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name.size() : dot;
+}
+
 std::string RenameSession::windowTitle() const
 {
     return "Rename \"" + currentName() + "\"";

@@ -22,6 +22,9 @@ class RenameSession {
     bool finished() const { return index >= rows.size(); }
     // The current row's file name (empty once finished).
     std::string currentName() const;
+    // How many bytes from the start of the current name the field selects: a file's name without its
+    // extension, as the file managers select it, else the whole name (a folder, ".profile", "notes").
+    std::size_t editedPrefixLength() const;
     // "Rename \"name\"".
     std::string windowTitle() const;
     // "2 of 5" with several rows, empty for one.

@@ -36,6 +36,7 @@
 #include "core/MainQueue.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "core/ui/BandedScrollBarStyle.h"
+#include "core/ui/ScrollingMenusStyle.h"
 #include "core/ui/ErrorAlert.h"
 #include "core/ui/QtMainQueue.h"
 #include "inspector/HoverPreview.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName("Tarnivo");
-        QApplication::setStyle(new BandedScrollBarStyle);
+        QApplication::setStyle(new ScrollingMenusStyle(new BandedScrollBarStyle));
         // Ties the windows to the installed desktop entry (its name and icon in the shell).
         QGuiApplication::setDesktopFileName("com.vantrelle.Tarnivo");
         QApplication::setWindowIcon(TarnivoApp::applicationIcon());

@@ -95,7 +95,8 @@ void RenameDialog::askToRename()
     // Wide enough for the whole name, within the dialog's greatest width.
     field->setMinimumWidth(std::clamp(field->fontMetrics().horizontalAdvance(name) + 24, 300, 380));
     adjustSize();
-    field->selectAll();
+    // QLineEdit counts UTF-16 units, the session bytes.
+    field->setSelection(0, QString::fromStdString(session.currentName().substr(0, session.editedPrefixLength())).size());
     field->setFocus();
     counter->setText(QString::fromStdString(session.counter()));
     counter->setVisible(!session.counter().empty());

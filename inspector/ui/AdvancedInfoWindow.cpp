@@ -33,14 +33,6 @@ constexpr Algorithm digestOrder[] = {Algorithm::md4,    Algorithm::md5,    Algor
 constexpr const char* digestLabels[] = {"MD4:", "MD5:", "SHA-1:", "SHA-224:", "SHA-256:", "SHA-384:", "SHA-512:"};
 
 // A Linux user knows a type by its MIME type; a type without one shows its identifier.
-QString typeText(const std::string& identifier)
-{
-    const auto declaration = TypeRegistry::shared().declaration(identifier);
-    if (declaration && !declaration->mimeTypes.empty())
-        return QString::fromStdString(declaration->mimeTypes.front());
-    return QString::fromStdString(identifier);
-}
-
 QLabel* field(const QString& placeholder)
 {
     auto* label = new QLabel(placeholder);
@@ -115,7 +107,7 @@ AdvancedInfoWindow::AdvancedInfoWindow(std::string path) : target(std::move(path
 
     // Read errors leave the layout's texts; a folder gets no digests.
     if (auto identifier = TypeRegistry::shared().typeIdentifierOfFile(target))
-        type->setText(typeText(*identifier));
+        type->setText(QString::fromStdString(TypeRegistry::shared().mimeTypeText(*identifier)));
     std::string names;
     for (const auto& attribute : FSUtilities::listExtendedAttributes(target))
         names += (names.empty() ? "" : ", ") + attribute;

@@ -3,6 +3,7 @@
 #include "core/ui/Images.h"
 #include "inspector/ui/FilePeekView.h"
 #include "platform/desktop/ui/Workspace.h"
+#include "platform/types/TypeRegistry.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -316,7 +317,8 @@ QWidget* InspectorView::singleDetails(const InspectorViewModel::Item& item)
     if (showMore) {
         addInfoRow(grid, "Where", item.path);
         addInfoRow(grid, "Size", item.byteCountText);
-        addInfoRow(grid, "Type", item.typeIdentifier);
+        if (item.typeIdentifier)
+            addInfoRow(grid, "Type", TypeRegistry::shared().mimeTypeText(*item.typeIdentifier));
     }
     auto* more = link(showMore ? "Show Less" : "Show More");
     connect(more, &QPushButton::clicked, this, [this] {

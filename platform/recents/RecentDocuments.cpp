@@ -12,6 +12,7 @@
 #include "core/AtomicFile.h"
 #include "core/FileLock.h"
 #include "core/SerialQueue.h"
+#include "platform/desktop/DesktopSettings.h"
 
 namespace tarnivo::RecentDocuments {
 
@@ -105,30 +106,7 @@ std::optional<std::filesystem::path> listFile()
 
 bool desktopRemembersRecentFiles(const std::filesystem::path& schemaFolder)
 {
-    constexpr const char* schemaId = "org.gnome.desktop.privacy";
-    constexpr const char* key = "remember-recent-files";
-    GSettingsSchemaSource* source = nullptr;
-    if (schemaFolder.empty()) {
-        source = g_settings_schema_source_get_default(); // none when no schema is installed
-        if (source)
-            g_settings_schema_source_ref(source);
-    } else {
-        source = g_settings_schema_source_new_from_directory(schemaFolder.c_str(), nullptr, false, nullptr);
-    }
-    if (!source)
-        return true;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaId, true);
-    g_settings_schema_source_unref(source);
-    if (!schema)
-        return true;
-    bool remembers = true;
-    if (g_settings_schema_has_key(schema, key)) {
-        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-        remembers = g_settings_get_boolean(settings, key);
-        g_object_unref(settings);
-    }
-    g_settings_schema_unref(schema);
-    return remembers;
+    return desktopBooleanSetting("org.gnome.desktop.privacy", "remember-recent-files", schemaFolder).value_or(true);
 }
 
 bool noteUses(const std::filesystem::path& list, const std::vector<Use>& uses)

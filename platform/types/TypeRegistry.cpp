@@ -177,6 +177,14 @@ std::optional<std::string> TypeRegistry::description(std::string_view identifier
     return found->description;
 }
 
+std::string TypeRegistry::mimeTypeText(std::string_view identifier) const
+{
+    const auto found = declaration(identifier);
+    if (found && !found->mimeTypes.empty())
+        return found->mimeTypes.front();
+    return std::string(identifier);
+}
+
 bool TypeRegistry::conformsTo(std::string_view identifier, std::string_view parent) const
 {
     if (identifier == parent)

@@ -51,6 +51,8 @@ class TypeRegistry {
     std::optional<TypeDeclaration> declaration(std::string_view identifier) const;
     // The description; none when the type is unknown or has none.
     std::optional<std::string> description(std::string_view identifier) const;
+    // What a Linux user knows the type by: its first MIME type, else the identifier itself.
+    std::string mimeTypeText(std::string_view identifier) const;
     // True when the type is `parent` or reaches it through conformsTo; false for unknown identifiers
     // other than `parent` itself.
     bool conformsTo(std::string_view identifier, std::string_view parent) const;

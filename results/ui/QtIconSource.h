@@ -6,6 +6,8 @@
 #include <QMimeDatabase>
 
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace tarnivo {
 
@@ -28,7 +30,13 @@ class QtIconSource final : public IconSource {
     // process-wide `UINodeIconCache`, which rows built on any thread reach). Main thread, once the
     // application exists.
     static void install();
-    // The type's icon, else its generic icon, else the generic file icon. Main thread.
+    // The icon theme to use: Qt's own, unless Qt took none or "hicolor" (it does so outside a desktop that
+    // tells it one), then the desktop's chosen theme where it is installed in one of `searchPaths`, else
+    // the program's own.
+    static QString chooseIconTheme(const QString& qtTheme, const std::optional<std::string>& desktopTheme,
+                                   const QStringList& searchPaths);
+    // The type's icon, else its generic icon, else their symbolic forms, else the generic file icon.
+    // Main thread.
     static QIcon iconOfMimeType(const QMimeType& type);
 
     ImageRef iconForFileType(const std::string& extension) override;

@@ -80,6 +80,31 @@ TEST_F(RenameDialogTest, TheFieldShowsAWholeNameOfUsualLength)
     EXPECT_LE(edit.fontMetrics().horizontalAdvance(edit.text()), edit.width() - 12);
 }
 
+TEST_F(RenameDialogTest, TheFieldSelectsTheNameWithoutItsExtension)
+{
+    fs::create_directory(tree / "photos.2024");
+    struct Case {
+        std::string name;
+        bool folder;
+        QString selected;
+    };
+    for (const auto& [name, folder, selected] : {Case{"zephyr notes.txt", false, "zephyr notes"},
+                                                 Case{"archive.tar.gz", false, "archive.tar"},
+                                                 Case{"été résumé.pdf", false, "été résumé"},
+                                                 Case{".profile", false, ".profile"},
+                                                 Case{"README", false, "README"},
+                                                 Case{"photos.2024", true, "photos.2024"}}) {
+        if (!folder)
+            std::ofstream(tree / name) << "x";
+        RenameDialog::show({test::row(test::result((tree / name).string(), folder))}, model);
+        ASSERT_TRUE(RenameDialog::shown());
+        EXPECT_EQ(field()->selectionStart(), 0) << name;
+        EXPECT_EQ(field()->selectedText(), selected) << name;
+        button("Cancel")->click();
+        runUntil([&] { return !RenameDialog::shown(); });
+    }
+}
+
 TEST_F(RenameDialogTest, RowsAreRenamedOneAtATimeAndKeepTheirPlace)
 {
     auto expected = shownNames();

@@ -94,6 +94,28 @@ TEST_F(InspectorViewTest, EachStateOfTheModelHasItsView)
     EXPECT_FALSE(test::shownButton(view, "Show hex"));
 }
 
+TEST_F(InspectorViewTest, ShowMoreNamesTheTypeByItsMimeType)
+{
+    auto typed = Model::create({.tags = &tags, .typeIdentifier = [](const std::string& path) {
+                                    return std::optional<std::string>(path.ends_with(".mp3") ? "public.mp3"
+                                                                                             : "com.example.unlisted");
+                                }});
+    InspectorView typedView{typed, nullptr,
+                            [](const std::string&, int, const std::atomic<bool>&) { return std::optional<QImage>(); },
+                            [](const std::string&) {}};
+    for (const auto& [name, shown] :
+         {std::pair{"song.mp3", "audio/mpeg"}, std::pair{"other.odd", "com.example.unlisted"}}) {
+        typed->update({file(name, "ID3")}, true);
+        main.clock->advance(Model::loadDelay);
+        ASSERT_TRUE(main.loop->runUntil([&] { return test::shownTexts(typedView).contains("Information"); }));
+        if (!typedView.showsMore())
+            test::shownButton(typedView, "Show More")->click();
+        const auto texts = test::shownTexts(typedView);
+        EXPECT_TRUE(texts.contains(shown)) << name << ": " << texts.join(" | ").toStdString();
+        EXPECT_FALSE(texts.contains("public.mp3")) << name;
+    }
+}
+
 TEST_F(InspectorViewTest, HashesComeOnRequestAndCopyExactlyTheDigest)
 {
     model->update({file("empty", "")}, true);

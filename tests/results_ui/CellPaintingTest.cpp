@@ -237,6 +237,27 @@ TEST_F(CellPaintingTest, AnIconLookedUpBeforeTheProgramsThemeFindsItAfterwards)
     EXPECT_FALSE(QIcon::fromTheme("package-x-generic").pixmap(16, 16).isNull());
 }
 
+// Where Qt was told no theme (a window manager alone gives it "hicolor", which has no file types), the rows
+// and the path bar take the theme the desktop's settings choose, when it is installed.
+TEST(IconThemeChoiceTest, QtsOwnThemeElseTheDesktopsChosenOneElseTheProgramsOwn)
+{
+    test::TempFolder themes;
+    std::filesystem::create_directories(themes.path / "Desk");
+    std::ofstream(themes.path / "Desk" / "index.theme") << "[Icon Theme]\nName=Desk\n";
+    const QStringList paths{QString::fromStdString(themes.path.string()), ":/icons"};
+    struct Case {
+        QString qtTheme;
+        std::optional<std::string> desktopTheme;
+        QString chosen;
+    };
+    for (const auto& [qtTheme, desktopTheme, chosen] :
+         {Case{"hicolor", "Desk", "Desk"}, Case{"", "Desk", "Desk"}, Case{"breeze", "Desk", "breeze"},
+          Case{"hicolor", "Missing", "hicolor"}, Case{"hicolor", std::nullopt, "hicolor"},
+          Case{"", std::nullopt, "tarnivo"}, Case{"", "", "tarnivo"}, Case{"", "../Desk", "tarnivo"}})
+        EXPECT_EQ(QtIconSource::chooseIconTheme(qtTheme, desktopTheme, paths), chosen)
+            << qtTheme.toStdString() << " / " << desktopTheme.value_or("(none)");
+}
+
 // Rows take the icon of their type from the icon theme (the program's own where the desktop has none), by
 // the name or, when the name says nothing, by the contents; only a folder is of kind "Folder".
 TEST_F(CellPaintingTest, RowsShowTheIconAndKindOfTheirType)
