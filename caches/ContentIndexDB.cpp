@@ -737,6 +737,39 @@ bool ContentIndexDB::inBatch()
     return batch_;
 }
 
+bool ContentIndexDB::isCacheFile(const std::filesystem::path& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 100)
+        return false;
+    const int fd = ::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char h[100];
+    const ssize_t n = pread(fd, h, sizeof h, 0);
+    ::close(fd);
+    // Bytes 18 and 19 are 2 in a file left in WAL mode; reading one would make its "-shm" beside it.
+    if (n != static_cast<ssize_t>(sizeof h) || std::memcmp(h, sqliteHeader, 16) != 0 || h[18] != 1 || h[19] != 1 ||
+        truncation(url))
+        return false;
+    SQLiteConnection connection =
+        openSQLiteConnection(url.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX);
+    if (!connection.handle)
+        return false;
+    auto intOf = [&](const char* sql) {
+        Statement s;
+        if (sqlite3_prepare_v2(connection.handle, sql, -1, &s.stmt, nullptr) != SQLITE_OK ||
+            sqlite3_step(s.stmt) != SQLITE_ROW)
+            return -1;
+        return sqlite3_column_int(s.stmt, 0);
+    };
+    const bool ours =
+        intOf("PRAGMA user_version;") == schemaVersion &&
+        intOf("SELECT count(*) FROM sqlite_schema WHERE name IN ('fsitem', 'content_fts', 'meta');") == 3;
+    sqlite3_close_v2(connection.handle);
+    return ours;
+}
+
 bool ContentIndexDB::looksLikeSQLiteFile(const std::filesystem::path& url)
 {
     std::FILE* f = std::fopen(url.c_str(), "rb");

@@ -80,6 +80,10 @@ class ContentIndexDB final {
 
     // True when the file starts with the 16-byte SQLite header.
     static bool looksLikeSQLiteFile(const std::filesystem::path& url);
+    // Whether a file is a closed cache file of this format with content, read without changing anything
+    // (no journal mode switched, no side file made): a regular file, not a link, not cut short, in the
+    // rollback journal a closed cache is left in, whose schema version and tables are ours.
+    static bool isCacheFile(const std::filesystem::path& url);
 
   private:
     void configure();

@@ -52,6 +52,8 @@ class Checker {
   public:
     Checker(int fd, std::uint64_t fileSize) : fd_(fd), fileSize_(fileSize) {}
 
+    std::vector<std::string> namedDatabases;
+
     void run()
     {
         const Meta m0 = readMeta(0, 0);
@@ -220,6 +222,7 @@ class Checker {
                     fail("a named database record is malformed");
                 if (load<std::uint16_t>(data, 4) != 0)
                     fail("a named database has unexpected flags");
+                namedDatabases.emplace_back(reinterpret_cast<const char*>(page.data() + at + nodeHeaderSize), keySize);
                 walk(load<std::uint64_t>(data, 40), Tree::named, 0);
             }
         }
@@ -235,14 +238,16 @@ class Checker {
 
 } // namespace
 
-void LMDBFileCheck::verify(int fd)
+std::vector<std::string> LMDBFileCheck::verify(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
         throw LMDBError(errno);
     if (st.st_size == 0)
-        return;
-    Checker(fd, static_cast<std::uint64_t>(st.st_size)).run();
+        return {};
+    Checker checker(fd, static_cast<std::uint64_t>(st.st_size));
+    checker.run();
+    return std::move(checker.namedDatabases);
 }
 
 bool LMDBFileCheck::looksLikeLMDBFile(const std::filesystem::path& file)
@@ -256,18 +261,19 @@ bool LMDBFileCheck::looksLikeLMDBFile(const std::filesystem::path& file)
     return read && magic == metaMagic;
 }
 
-void LMDBFileCheck::verify(const std::filesystem::path& file)
+std::vector<std::string> LMDBFileCheck::verify(const std::filesystem::path& file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw LMDBError(errno);
     try {
-        verify(fd);
+        auto names = verify(fd);
+        ::close(fd);
+        return names;
     } catch (...) {
         ::close(fd);
         throw;
     }
-    ::close(fd);
 }
 
 } // namespace tarnivo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tarnivo {
 
@@ -9,11 +11,12 @@ namespace tarnivo {
 // named databases (page bounds, node bounds, overflow runs, no page reached twice). LMDB trusts its
 // file completely, so a damaged cache file must be refused here instead of crashing the reader.
 // An empty file is a new store and passes. Throws LMDBError (invalid or corrupted) naming the fault.
+// Gives the names of the file's named databases, which the check walked.
 class LMDBFileCheck {
   public:
-    static void verify(const std::filesystem::path& file);
+    static std::vector<std::string> verify(const std::filesystem::path& file);
     // The same for a file already open for reading.
-    static void verify(int fd);
+    static std::vector<std::string> verify(int fd);
     // Only whether a file begins with an LMDB meta page: a quick look, no check.
     static bool looksLikeLMDBFile(const std::filesystem::path& file);
 };

@@ -4,6 +4,7 @@
 #include "caches/LMDBFileCheck.h"
 #include "core/LogFunc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -77,6 +78,24 @@ void SimpleLMDB::openEnvironment(const std::filesystem::path& file, int lockedFD
     std::lock_guard guard(lock_);
     environment_ = std::move(environment);
     database_ = std::move(database);
+}
+
+bool SimpleLMDB::isStoreFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool store = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        try {
+            const auto names = LMDBFileCheck::verify(fd);
+            store = std::find(names.begin(), names.end(), databaseName) != names.end();
+        } catch (const std::exception&) {
+        }
+    }
+    ::close(fd);
+    return store;
 }
 
 void SimpleLMDB::closeEnvironment()

@@ -72,6 +72,10 @@ class SimpleLMDB {
 
     static std::string makeKey(const std::string& group, const std::string& key) { return group + key; }
 
+    // Whether a file is one of these stores with content, read without opening it as one: a regular file
+    // (not a link) that passes the structure check and holds the database. Never throws.
+    static bool isStoreFile(const std::filesystem::path& file);
+
     static constexpr const char* databaseName = "SimpleLMDB";
     static constexpr std::int64_t mapSize = 8589934590;
     static constexpr std::uint32_t maxDatabases = 32;

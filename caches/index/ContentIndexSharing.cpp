@@ -2,7 +2,7 @@
 #include "caches/index/ContentIndexServices.h"
 
 #include "caches/ContentIndexDB.h"
-#include "caches/LMDBFileCheck.h"
+#include "caches/SimpleLMDB.h"
 #include "core/ActivityItem.h"
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -10,7 +10,6 @@
 #include "platform/volumes/DiskMountUnmountNotification.h"
 
 #include <mutex>
-#include <sys/stat.h>
 
 namespace tarnivo {
 
@@ -42,13 +41,11 @@ class MountGenerationCounter {
 };
 
 // Mirroring replaces a shared copy whole, by a rename, so the file its bookmark named is gone while the
-// same cache lies under the same name: a regular file with content in either cache format.
+// same cache lies under the same name. Only a cache file this program opens as its own stands for it:
+// whatever else lies there (a link, a look-alike, another program's database) is never mirrored to.
 bool isCacheFile(const std::filesystem::path& file)
 {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
-        return false;
-    return ContentIndexDB::looksLikeSQLiteFile(file) || LMDBFileCheck::looksLikeLMDBFile(file);
+    return ContentIndexDB::isCacheFile(file) || SimpleLMDB::isStoreFile(file);
 }
 
 } // namespace

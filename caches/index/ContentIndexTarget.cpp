@@ -8,8 +8,20 @@
 
 namespace tarnivo {
 
-// Our bookmarks have no security scope: one kind is made and resolved, and nothing reports a
-// bookmark as stale, so a new one is made only for a cache that had none.
+namespace {
+
+// A target folder made again under its path (removed and created anew, a disk formatted again) is
+// another inode: the folder there now is the target, and its bookmark is made again.
+bool isFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+} // namespace
+
+// Our bookmarks have no security scope: one kind is made and resolved, and a bookmark is stale only
+// when another folder stands under the target's path.
 void ContentIndex::buildTargetBookmark()
 {
     if (!targetURL)
@@ -27,13 +39,13 @@ void ContentIndex::resolveTargetBookmarkForSandbox(bool)
     try {
         bool stale = true;
         if (targetBookmark) {
-            auto resolved = Bookmark::resolve(*targetBookmark);
+            auto resolved = Bookmark::resolve(*targetBookmark, isFolder);
             if (!resolved) {
                 LogFunc(GuruMeditation::errorDescription(resolved.error()));
                 return;
             }
-            targetURL = *resolved;
-            stale = false;
+            targetURL = resolved->path;
+            stale = resolved->stale;
         }
         if (stale)
             buildTargetBookmark();

@@ -482,13 +482,20 @@ std::optional<TextContentMatch> searchTextContent(const std::filesystem::path& f
 CommandApplyResult apply(ContentSearchCommand& command, SearchResult& result, SearchDataSourceDelegate* feedback,
                          const QueryContainer& query)
 {
-    if (result.isDirectory)
-        return CommandApplyResult::exclude;
-    if (result.searchResultMatchUsingContent || result.searchResultSuppliedBy == SearchResultSupplier::spotlightContent)
-        return CommandApplyResult::accept;
     const std::string& path = result.path;
     const auto& types = TypeRegistry::shared();
-    const TypedFile file{path, result.isRegularFile ? types.typeIdentifierOfRegularFile(path) : types.typeIdentifierOfFile(path)};
+    // A folder is searched only when the readers take it whole as one document (an RTFD's text).
+    std::optional<std::string> folderType;
+    if (result.isDirectory) {
+        folderType = types.typeIdentifierOfFile(path);
+        if (!folderType || !Scrivlet::readers(command.useOCR).contains(*folderType))
+            return CommandApplyResult::exclude;
+    }
+    if (result.searchResultMatchUsingContent || result.searchResultSuppliedBy == SearchResultSupplier::spotlightContent)
+        return CommandApplyResult::accept;
+    const TypedFile file{path, result.isDirectory     ? std::move(folderType)
+                               : result.isRegularFile ? types.typeIdentifierOfRegularFile(path)
+                                                      : types.typeIdentifierOfFile(path)};
     const auto kind = kindOf(command, file);
     if (!result.tryCollectSummaryLines && !kind.isArchive && isDisabled(command, kind.category))
         return CommandApplyResult::exclude;

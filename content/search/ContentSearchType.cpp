@@ -147,7 +147,7 @@ bool isRichText(std::string_view type)
     if (conforms(type, TypeIdentifier::rtf) || conforms(type, TypeIdentifier::html))
         return true;
     for (std::string_view word : {"com.microsoft.word.doc", "org.openxmlformats.wordprocessingml.document",
-                                  "com.apple.iwork.pages.pages"})
+                                  "com.apple.iwork.pages.pages", "com.apple.rtfd"})
         if (TypeRegistry::shared().isDeclared(word) && conforms(type, word))
             return true;
     return false;

@@ -1,5 +1,7 @@
 #include "platform/fs/PackageExtensions.h"
 
+#include "core/StringUtils.h"
+
 #include <algorithm>
 #include <array>
 
@@ -11,7 +13,10 @@ bool isPackageExtension(std::string_view extension)
         "app",        "appex",     "bundle",      "component",    "framework", "kext",
         "mdimporter", "plugin",    "prefPane",    "qlgenerator",  "rtfd",      "saver",
         "wdgt",       "xcodeproj", "xcworkspace", "photoslibrary"};
-    return std::find(table.begin(), table.end(), extension) != table.end();
+    return std::any_of(table.begin(), table.end(), [&](std::string_view entry) {
+        return std::equal(entry.begin(), entry.end(), extension.begin(), extension.end(),
+                          [](char a, char b) { return asciiLowered(a) == asciiLowered(b); });
+    });
 }
 
 } // namespace tarnivo

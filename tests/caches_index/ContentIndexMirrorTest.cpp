@@ -1,3 +1,5 @@
+#include "caches/LMDBEnvironment.h"
+#include "caches/SQLite.h"
 #include "caches/index/ContentIndex.h"
 #include "core/ActivityController.h"
 #include "core/RunLoop.h"
@@ -5,7 +7,10 @@
 #include "tests/caches_index/CacheRegistryTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <future>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tarnivo {
@@ -215,6 +220,138 @@ TEST_F(MirrorCacheTest, ACopyWrittenOutTwiceIsFoundAgainAfterARestart)
     cacheFile(local, 4, base - 50);
     restarted.mirrorIfNeeded(true);
     EXPECT_EQ(ContentIndex(services, remote).documentInfo.numberOfFSItems, 4);
+}
+
+// What lies under a shared copy's name, as far as a mirror could change it: its kind, inode, size and
+// date, the text of a link and the bytes of a file (through a link too).
+struct Standing {
+    mode_t type = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    std::string linkText;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Standing&) const = default;
+};
+
+Standing standing(const std::filesystem::path& path)
+{
+    Standing s;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return s;
+    s = {info.st_mode & S_IFMT, info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec};
+    if (S_ISLNK(info.st_mode))
+        s.linkText = std::filesystem::read_symlink(path).string();
+    if (std::filesystem::is_regular_file(path))
+        s.bytes = testing::readBytes(path);
+    return s;
+}
+
+// A copy that is mirrored out is renamed over the old one, so a cache object finds another inode under
+// the name at its next launch. It takes that as its shared copy only when it is a cache file it opens as
+// its own; everything else there is "replaced": never written, truncated or replaced, and the local copy
+// is left as it was, whichever of the two is newer.
+TEST_F(MirrorCacheTest, OnlyACacheFileOfOursUnderTheNameIsTakenForTheSharedCopy)
+{
+    const auto local = folder.path / "local.tncachedb";
+    const auto shared = folder.path / "Team.tncachedb";
+    const auto elsewhere = folder.path / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    const auto lookAlike = [](const std::string& magic, std::size_t at) {
+        std::vector<std::uint8_t> bytes(3 * 4096, 0x5a);
+        std::copy(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const auto otherProgramsDatabase = [](const std::filesystem::path& file) {
+        SQLite db;
+        db.open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.execute("CREATE TABLE notes (body TEXT);");
+        db.execute("INSERT INTO notes VALUES ('keep me');");
+        db.close();
+    };
+    const auto otherProgramsStore = [](const std::filesystem::path& file) {
+        auto environment = lmdb::Environment::make(file.string(),
+                                                   lmdb::Environment::Flags::noSubDir | lmdb::Environment::Flags::noLock,
+                                                   4, std::nullopt, 1 << 20);
+        environment->openDatabase(std::string("Other"), lmdb::Database::Flags::create)
+            ->put(std::string("keep me"), std::string("k"), lmdb::Database::PutFlags::none);
+    };
+    enum class Outcome { mirroredOut, taken, replaced };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make; // makes the thing under the name
+        Outcome outcome;
+    } cases[] = {
+        {"a cache file of ours", [&](const auto& at) { cacheFile(at, 7, base - 300); }, Outcome::mirroredOut},
+        {"a legacy cache file of ours", [&](const auto& at) { legacyFile(at); }, Outcome::taken},
+        {"the SQLite header, then garbage",
+         [&](const auto& at) { testing::writeBytes(at, lookAlike(std::string("SQLite format 3\0", 16), 0)); },
+         Outcome::replaced},
+        {"an LMDB meta page's magic, then garbage",
+         [&](const auto& at) { testing::writeBytes(at, lookAlike(std::string("\xde\xc0\xef\xbe", 4), 16)); },
+         Outcome::replaced},
+        {"another program's SQLite database", [&](const auto& at) { otherProgramsDatabase(at); }, Outcome::replaced},
+        {"another program's LMDB file", [&](const auto& at) { otherProgramsStore(at); }, Outcome::replaced},
+        {"a link to another program's SQLite database",
+         [&](const auto& at) {
+             otherProgramsDatabase(elsewhere / "notes.db");
+             std::filesystem::create_symlink(elsewhere / "notes.db", at);
+         },
+         Outcome::replaced},
+        {"a link to a cache file of ours elsewhere",
+         [&](const auto& at) {
+             cacheFile(elsewhere / "other.tncachedb", 9, base - 300);
+             std::filesystem::create_symlink(elsewhere / "other.tncachedb", at);
+         },
+         Outcome::replaced},
+        {"a FIFO", [&](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Outcome::replaced},
+        {"a folder", [&](const auto& at) { std::filesystem::create_directory(at); }, Outcome::replaced},
+    };
+    int replaced = 0;
+    int made = 0;
+    for (const auto& c : cases)
+        for (const bool plantedIsNewer : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (plantedIsNewer ? ", newer than the local copy" : ", older"));
+            std::filesystem::remove_all(elsewhere / "");
+            std::filesystem::create_directory(elsewhere);
+            cacheFile(local, 2, base - 200);
+            cacheFile(shared, 1, base - 300);
+            const auto bookmark = *Bookmark::bookmarkData(shared);
+            // The bookmarked file's inode stays in use, so nothing made under the name is given it again.
+            const auto kept = folder.path / ("kept" + std::to_string(++made));
+            std::filesystem::create_hard_link(shared, kept);
+            std::filesystem::remove(shared);
+            ASSERT_NO_FATAL_FAILURE(c.make(shared));
+            setModifiedFromNow(shared, (plantedIsNewer ? base - 100 : base - 300) -
+                                           durationToSeconds(run.clock->now().time_since_epoch()));
+            const Standing planted = standing(shared);
+            const Standing linkedTo = standing(planted.linkText);
+            const Standing localBefore = standing(local);
+
+            ContentIndex index(services, local, std::nullopt, std::nullopt, std::nullopt, bookmark);
+            index.mirrorIfNeeded(true);
+            run.loop->runUntilIdle();
+
+            if (c.outcome == Outcome::replaced) {
+                ++replaced;
+                EXPECT_EQ(standing(shared), planted);
+                EXPECT_EQ(standing(planted.linkText), linkedTo); // a link's file, if any
+                EXPECT_EQ(standing(local), localBefore);
+                EXPECT_FALSE(index.remoteDBFile);
+                EXPECT_EQ(index.remoteDBBookmark, bookmark);
+                EXPECT_EQ(logged("bookmarked file was replaced"), replaced);
+            } else {
+                EXPECT_EQ(index.remoteDBFile, shared);
+                EXPECT_NE(index.remoteDBBookmark, bookmark) << "the bookmark was made again";
+            }
+            if (c.outcome == Outcome::mirroredOut) {
+                EXPECT_EQ(ContentIndex(services, shared).documentInfo.numberOfFSItems, plantedIsNewer ? 7 : 2);
+            }
+            std::filesystem::remove_all(shared);
+            std::filesystem::remove(kept);
+        }
+    EXPECT_EQ(logged("Mirror Error"), 0);
 }
 
 TEST_F(MirrorCacheTest, DiscardingTheLocalCopyNeedsTheSharedOneInPlace)

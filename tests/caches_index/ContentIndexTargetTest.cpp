@@ -35,19 +35,50 @@ TEST_F(ContentIndexTargetTest, TheFirstResolutionMakesTheMissingBookmarkAndNoneR
     EXPECT_EQ(index.targetBookmark, before);
 }
 
-TEST_F(ContentIndexTargetTest, ABookmarkThatDoesNotResolveKeepsTheTargetAndIsLogged)
+// A target folder removed and made again under its path is another inode: it is the target, and its
+// bookmark is made again. Anything else there, or a bookmark that can't be read, keeps the target's
+// path and the bookmark, and is logged.
+TEST_F(ContentIndexTargetTest, ATargetMadeAgainUnderItsPathRenewsItsBookmark)
 {
-    const auto target = makeFolder("Disk");
-    const auto ours = *Bookmark::bookmarkData(target);
-    std::filesystem::rename(target, folder.path / "Elsewhere");
-    makeFolder("Disk"); // the same path, another folder
-    for (const auto& bookmark : {foreignBookmark(), ours}) {
+    enum class Standing { folderMadeAgain, file, nothing };
+    struct Case {
+        const char* what;
+        bool foreign;
+        Standing standing;
+        const char* logLine; // none: the bookmark is renewed
+    } cases[] = {
+        {"the folder made again", false, Standing::folderMadeAgain, nullptr},
+        {"a file under the folder's path", false, Standing::file, "bookmarked file was replaced"},
+        {"nothing under the path", false, Standing::nothing, "bookmarked file not found"},
+        {"a bookmark made by another system", true, Standing::folderMadeAgain, "not a bookmark of this version"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto target = makeFolder("Disk" + std::to_string(++n));
+        const auto bookmark = c.foreign ? foreignBookmark() : *Bookmark::bookmarkData(target);
+        std::filesystem::rename(target, folder.path / ("Elsewhere" + std::to_string(n))); // its inode stays in use
+        if (c.standing == Standing::folderMadeAgain)
+            makeFolder("Disk" + std::to_string(n));
+        else if (c.standing == Standing::file)
+            testing::writeBytes(target, {1});
+        const int before = c.logLine ? logged(c.logLine) : 0;
+
         ContentIndex index(services, folder.path / "d.tncachedb", target, bookmark);
         index.resolveTargetBookmarkForSandbox(false);
         EXPECT_EQ(index.targetURL, target);
-        EXPECT_EQ(index.targetBookmark, bookmark);
+        if (c.logLine) {
+            EXPECT_EQ(index.targetBookmark, bookmark);
+            EXPECT_EQ(logged(c.logLine), before + 1);
+        } else {
+            ASSERT_TRUE(index.targetBookmark);
+            EXPECT_NE(*index.targetBookmark, bookmark);
+            auto renewed = Bookmark::resolve(*index.targetBookmark);
+            ASSERT_TRUE(renewed) << "the bookmark names the folder there now";
+            EXPECT_EQ(*renewed, target);
+        }
     }
-    EXPECT_EQ(logged("Bookmark"), 2);
+    EXPECT_EQ(logged("Bookmark"), 3);
 }
 
 TEST_F(ContentIndexTargetTest, PickingATargetAgain)
@@ -189,9 +220,10 @@ TEST_F(SharedCopyTest, ACacheFileRenamedOverTheCopyResolvesAndRenewsTheBookmark)
         std::function<void()> make; // writes `replacement`, or makes it some other kind of file
         bool resolves;
     } cases[] = {
-        {"a current cache file",
+        {"a current cache file", [&] { ContentIndex{services, replacement}; }, true},
+        {"the SQLite header alone",
          [&] { testing::writeBytes(replacement, std::vector<std::uint8_t>(sqliteHeader.begin(), sqliteHeader.end())); },
-         true},
+         false},
         {"a legacy cache file", [&] { legacyFile(replacement); }, true},
         {"a text file", [&] { testing::writeBytes(replacement, {'h', 'i', '\n'}); }, false},
         {"an empty file", [&] { testing::writeBytes(replacement, {}); }, false},
@@ -219,7 +251,7 @@ TEST_F(SharedCopyTest, ACacheFileRenamedOverTheCopyResolvesAndRenewsTheBookmark)
         run.loop->runUntilIdle();
         std::filesystem::remove(shared);
     }
-    EXPECT_EQ(logged("bookmarked file was replaced"), 3);
+    EXPECT_EQ(logged("bookmarked file was replaced"), 4);
 }
 
 TEST_F(SharedCopyTest, StoppingTheSignalRemovesItAndTheNextFailureShowsItAgain)

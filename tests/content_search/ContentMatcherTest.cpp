@@ -101,6 +101,38 @@ TEST(ContentMatcher, JudgesFilesByTheirText)
     EXPECT_EQ(ContentMatcher::apply(*command, indexed, nullptr, f.query), CommandApplyResult::accept);
 }
 
+// An RTFD document is a folder that the readers take whole, whatever the case of its extension: it is
+// judged by the text of its "TXT.rtf", with the default categories and with all files. Other folders,
+// a raw-text extension's too, are never read.
+TEST(ContentMatcher, AnRTFDFolderIsOneRichTextDocument)
+{
+    Fixture f;
+    const auto folderWith = [&](const std::string& name) {
+        std::filesystem::create_directory(f.dir / name);
+        test::writeFile(f.dir / name / "TXT.rtf", "{\\rtf1\\ansi Quarterly {\\b forecast} for Tarn\\par}");
+        return f.dir / name;
+    };
+    struct Case {
+        const char* name;
+        bool searched;
+    } cases[] = {{"notes.rtfd", true}, {"Notes.RTFD", true}, {"plain", false}, {"data.json", false}, {"doc.rtf", false}};
+    for (const auto& c : cases)
+        for (const bool allFiles : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (allFiles ? " with all files" : ""));
+            auto command = f.command("forecast");
+            command->searchBinaryFiles = allFiles;
+            SearchResult result;
+            result.path = folderWith(c.name).string();
+            result.isDirectory = true;
+            ASSERT_EQ(ContentMatcher::apply(*command, result, nullptr, f.query),
+                      c.searched ? CommandApplyResult::accept : CommandApplyResult::exclude);
+            if (c.searched) {
+                EXPECT_EQ(titles(result), std::vector<std::string>{"Line 1:  \u2026forecast for Tarn\u2026"});
+            }
+            std::filesystem::remove_all(result.path);
+        }
+}
+
 TEST(ContentMatcher, RawFilesOnlyWithAllFilesAndOneMatchPerWord)
 {
     Fixture f;

@@ -27,6 +27,7 @@ TEST(ContentSearchType, ClassifiesByTypeThenExtension)
         {"com.adobe.pdf", "pdf", T::pdf},
         {"public.html", "html", T::richText},
         {"public.rtf", "rtf", T::richText},
+        {"com.apple.rtfd", "rtfd", T::richText},
         {"public.json", "json", T::json},
         {"public.xml", "xml", T::xml},
         {"public.zip-archive", "zip", T::zipDirectory},
@@ -50,6 +51,11 @@ TEST(ContentSearchType, ClassifiesFilesAndMembers)
     const auto tar = folder.path / "Backup.TAR";
     std::ofstream(tar) << "x";
     EXPECT_EQ(ContentSearchTypes::classify(tar.string()), T::tarDirectory);
+    // An RTFD document is a folder, in any case of its extension.
+    for (const char* name : {"notes.rtfd", "Notes.RTFD"}) {
+        std::filesystem::create_directory(folder.path / name);
+        EXPECT_EQ(ContentSearchTypes::classify((folder.path / name).string()), T::richText) << name;
+    }
     EXPECT_EQ(ContentSearchTypes::classifyByName("docs/Report.PDF"), T::pdf);
     EXPECT_EQ(ContentSearchTypes::classifyByName("docs/notes.txt"), T::text);
     EXPECT_EQ(ContentSearchTypes::classifyByName("docs/noextension"), std::nullopt);

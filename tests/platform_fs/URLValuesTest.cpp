@@ -17,11 +17,13 @@ TEST(URLValues, ReadsFlagsNamesAndParentsOfItems)
     const std::filesystem::path dir = tree.root;
     const auto folder = dir / "Photos";
     const auto package = dir / "Tool.app";
-    const auto notPackage = dir / "Tool.APP";
+    const auto capitalPackage = dir / "Notes.RTFD";
+    const auto notPackage = dir / "Tool.apps";
     const auto hidden = dir / ".secret";
     const auto file = folder / "a.txt";
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(package);
+    std::filesystem::create_directories(capitalPackage);
     std::filesystem::create_directories(notPackage);
     std::ofstream(file) << "x";
     std::ofstream(hidden) << "x";
@@ -34,7 +36,8 @@ TEST(URLValues, ReadsFlagsNamesAndParentsOfItems)
     EXPECT_EQ(value<bool>(hidden, URLValues::isHiddenKey), true);
     EXPECT_EQ(value<bool>(file, URLValues::isHiddenKey), false);
     EXPECT_EQ(value<bool>(package, URLValues::isPackageKey), true);
-    EXPECT_EQ(value<bool>(notPackage, URLValues::isPackageKey), false);        // case counts
+    EXPECT_EQ(value<bool>(capitalPackage, URLValues::isPackageKey), true);     // in any letter case
+    EXPECT_EQ(value<bool>(notPackage, URLValues::isPackageKey), false);
     EXPECT_EQ(value<bool>(dir / "plain.app", URLValues::isPackageKey), false); // a file
     EXPECT_EQ(value<bool>(file, URLValues::isWritableKey), true);
     EXPECT_EQ(value<std::string>(file, URLValues::localizedNameKey), "a.txt");
@@ -108,12 +111,12 @@ TEST(URLValues, DisplayNamePathAndReachability)
     EXPECT_FALSE(isReachable(""));
 }
 
-TEST(PackageExtensions, AnswersFromTheTableExactly)
+TEST(PackageExtensions, AnswersFromTheTableInAnyLetterCase)
 {
-    EXPECT_TRUE(isPackageExtension("app"));
-    EXPECT_TRUE(isPackageExtension("prefPane"));
-    EXPECT_FALSE(isPackageExtension("prefpane"));
-    EXPECT_FALSE(isPackageExtension(""));
+    for (const char* extension : {"app", "prefPane", "prefpane", "RTFD", "Rtfd"})
+        EXPECT_TRUE(isPackageExtension(extension)) << extension;
+    for (const char* extension : {"", "rtf", "rtfdx", "apps"})
+        EXPECT_FALSE(isPackageExtension(extension)) << extension;
 }
 
 } // namespace tarnivo
