@@ -772,13 +772,18 @@ bool ContentIndexDB::isCacheFile(const std::filesystem::path& url)
 
 bool ContentIndexDB::looksLikeSQLiteFile(const std::filesystem::path& url)
 {
-    std::FILE* f = std::fopen(url.c_str(), "rb");
-    if (!f)
+    // Only a regular file is opened: a FIFO planted under a cache's name would block the open.
+    struct stat st {};
+    if (::stat(url.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     unsigned char h[16];
-    const std::size_t n = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    return n == sizeof h && std::memcmp(h, sqliteHeader, sizeof h) == 0;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t n = regular ? pread(fd, h, sizeof h, 0) : -1;
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof h) && std::memcmp(h, sqliteHeader, sizeof h) == 0;
 }
 
 } // namespace tarnivo

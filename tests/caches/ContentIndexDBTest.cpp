@@ -368,6 +368,11 @@ TEST_F(ContentIndexDBTest, HeaderTest)
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(empty));
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(short15));
     EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(folder.path / "missing"));
+    // A FIFO under a cache's name is never opened (an open would wait for a writer), a folder never read.
+    const auto fifo = folder.path / "planted.tncachedb";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(fifo));
+    EXPECT_FALSE(ContentIndexDB::looksLikeSQLiteFile(folder.path));
 }
 
 TEST_F(ContentIndexDBTest, UntrustedSchemaCannotReachTheFullTextTable)
