@@ -325,7 +325,7 @@ BoundedRequest bounded(Request request)
         }
         std::optional<std::string> why;
         if (value.size() > maximumItemBytes)
-            why = "an item of more than " + std::to_string(maximumItemBytes / 1024) + " KiB is longer than any path or link";
+            why = "an item of more than " + std::to_string(maximumItemBytes / 1024) + " KiB is longer than any path, link or query";
         else if (paths && !std::filesystem::path(value).is_absolute())
             why = "\u201c" + value + "\u201d is not an absolute path";
         else if (request.service == Service::searchInside)

@@ -173,7 +173,7 @@ TEST_F(ApplicationServiceTest, ACallIsBoundedAnsweredAtOnceAndSaysWhatItRefused)
          "\u201cDocs\u201d is not an absolute path; \u201c" + folder.path.string() +
              "/file.txt\u201d is not a folder; \u201c/nowhere\u201d does not exist; and 1 more refused"},
         {"SearchUsingText", {QString(int(ApplicationService::maximumItemBytes) + 1, 'x')}, "", "", 0,
-         "an item of more than 16 KiB is longer than any path or link"},
+         "an item of more than 16 KiB is longer than any path, link or query"},
         {"Open", {queries, QVariantMap()}, "0", "99", 100,
          "Tarnivo takes at most 100 items at a time: the other 900 were not taken"},
     };
