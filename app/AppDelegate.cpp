@@ -170,14 +170,15 @@ void AppDelegate::applicationDidFinishLaunching()
         });
 
         Workspace::setNoFileManagerHandler([openFolder = environment.browserWindows.openFolder](
-                                               const std::filesystem::path& folder) {
+                                               const std::filesystem::path& folder,
+                                               const std::vector<std::filesystem::path>& selecting) {
             const std::string name = folder.filename().empty() ? folder.string() : folder.filename().string();
             auto alert = Alert::alert("No file manager is installed that can show \u201c" + name + "\u201d.",
                                       "Show in Tarnivo Window", "Cancel", std::nullopt,
                                       "Tarnivo can show the folder in a window of its own.");
             alert->setIcon(QMessageBox::Critical);
             if (Alert::runModal(*alert) == Alert::Response::first)
-                openFolder(folder.string());
+                openFolder(folder.string(), std::vector<std::string>(selecting.begin(), selecting.end()));
         });
 
         MailSearchDataSource::setNoMailAccessAlert([this] { showNoMailAccessAlert(); });

@@ -59,8 +59,10 @@ struct BrowserWindowAccess {
     std::function<void()> closeOpenWindows = [] {};
     // The File menu's New Disks Window and the Window menu's Disk Activity.
     std::function<void()> openDisksWindow = [] {};
-    // A folder in a window of the program's own (where no file manager can show it).
-    std::function<void(const std::string& folder)> openFolder = [](const std::string&) {};
+    // A folder in a window of the program's own (where no file manager can show it), with the items of
+    // it that were to be shown selected.
+    std::function<void(const std::string& folder, const std::vector<std::string>& selecting)> openFolder =
+        [](const std::string&, const std::vector<std::string>&) {};
     std::function<void()> showDiskActivity = [] {};
 };
 

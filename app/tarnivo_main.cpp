@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <QApplication>
@@ -58,8 +60,32 @@
 
 using namespace tarnivo;
 
+namespace {
+
+// What "--help" and "--version" print.
+void printInformation(ApplicationService::Information information)
+{
+    if (information == ApplicationService::Information::help)
+        std::fputs(ApplicationService::usage().c_str(), stdout);
+    else
+        std::printf("Tarnivo %s\n", TarnivoApp::versionString().c_str());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Help and the version need no display: answered before Qt is started (whose own options may
+    // still stand in the arguments then, so anything else is judged once it has taken them).
+    {
+        const auto invocation =
+            ApplicationService::parseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), {}, {});
+        if (invocation)
+            if (const auto* information = std::get_if<ApplicationService::Information>(&*invocation)) {
+                printInformation(*information);
+                return 0;
+            }
+    }
     const auto launchDate = std::chrono::system_clock::now();
     // Qt's FFmpeg media backend, which ships with Qt Multimedia itself, unless the user chose one.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
@@ -89,14 +115,23 @@ int main(int argc, char** argv)
         std::vector<std::string> arguments;
         for (const QString& argument : QApplication::arguments().mid(1))
             arguments.push_back(argument.toStdString());
-        const auto request = ApplicationService::parseArguments(arguments);
-        if (!request) {
-            std::fprintf(stderr, "tarnivo: %s\n", request.error().c_str());
+        const auto invocation = ApplicationService::parseArguments(arguments);
+        if (!invocation) {
+            std::fprintf(stderr, "tarnivo: %s\n", invocation.error().c_str());
             return 2;
         }
-        switch (ApplicationService::claimOrHandOver(*request, EntryPoints::shared())) {
-        case ApplicationService::Outcome::handedOver:
+        if (const auto* information = std::get_if<ApplicationService::Information>(&*invocation)) {
+            printInformation(*information);
             return 0;
+        }
+        const auto& request = std::get<ApplicationService::Request>(*invocation);
+        const auto handOver = ApplicationService::claimOrHandOver(request, EntryPoints::shared());
+        switch (handOver.outcome) {
+        case ApplicationService::Outcome::handedOver:
+            if (handOver.refusal.empty())
+                return 0;
+            std::fprintf(stderr, "tarnivo: %s\n", handOver.refusal.c_str());
+            return 1;
         case ApplicationService::Outcome::failed:
             std::fprintf(stderr, "tarnivo: the running instance does not answer\n");
             return 1;
@@ -156,7 +191,10 @@ int main(int argc, char** argv)
                  .saveOpenWindows = [browsers] { FileBrowserWindow::saveOpenWindows(*browsers); },
                  .closeOpenWindows = &FileBrowserWindow::closeAll,
                  .openDisksWindow = [browsers] { FileBrowserWindow::openDisksWindow(browsers); },
-                 .openFolder = [browsers](const std::string& folder) { FileBrowserWindow::open(browsers, folder); },
+                 .openFolder =
+                     [browsers](const std::string& folder, const std::vector<std::string>& selecting) {
+                         FileBrowserWindow::open(browsers, folder)->selectItems(selecting);
+                     },
                  .showDiskActivity = [browsers] { DiskActivityWindow::showTimelineWindow(browsers); }},
              .extraction = extraction,
              .contentTypes = contentTypes,
@@ -218,7 +256,9 @@ int main(int argc, char** argv)
         };
         installActivityWindowHooks();
         delegate.launch();
-        ApplicationService::openInThisInstance(*request, EntryPoints::shared());
+        if (const auto refusal = ApplicationService::openInThisInstance(request, EntryPoints::shared());
+            !refusal.empty())
+            std::fprintf(stderr, "tarnivo: %s\n", refusal.c_str());
         status = QApplication::exec();
         endPeerService();
         // The server ends with this scope, not with the settings' environment, which outlives it.

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace tarnivo {
 
@@ -233,6 +234,44 @@ void FileBrowserWindow::showResultsCompletion()
     activateWindow();
     restoreState();
     firstListingShown = true;
+    selectRequestedItems();
+}
+
+void FileBrowserWindow::selectItems(const std::vector<std::string>& paths)
+{
+    itemsToSelect = paths;
+    if (firstListingShown)
+        selectRequestedItems();
+}
+
+void FileBrowserWindow::selectRequestedItems()
+{
+    std::vector<std::filesystem::path> wanted;
+    for (const auto& path : std::exchange(itemsToSelect, {}))
+        wanted.push_back(std::filesystem::path(path).lexically_normal());
+    if (wanted.empty())
+        return;
+    const auto& items = list->itemModel();
+    QItemSelection selection;
+    QModelIndex first;
+    for (int row = 0; row < items.rowCount(); ++row) {
+        const QModelIndex index = items.index(row, 0);
+        const auto node = items.sharedNode(index);
+        if (!node || std::find(wanted.begin(), wanted.end(), std::filesystem::path(node->fileURL).lexically_normal()) ==
+                         wanted.end())
+            continue;
+        selection.select(index, index);
+        if (!first.isValid())
+            first = index;
+    }
+    if (!first.isValid())
+        return;
+    auto& rows = list->selectionModel();
+    rows.select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    rows.setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    auto* view = list->resultsOutlineView();
+    view->scrollTo(first);
+    view->setFocus();
 }
 
 void FileBrowserWindow::restoreState()

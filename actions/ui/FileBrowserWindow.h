@@ -61,6 +61,9 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
     ResultsOutlineViewVC& resultsOutlineViewVC() const { return *list; }
     PathBarView& pathBar() const { return *pathBar_; }
     const std::shared_ptr<UINodeModel>& nodeModel() const { return model; }
+    // Selects the rows of these items of the folder, the first one current and scrolled to, once its
+    // rows are listed (at once when they are); what is not listed is left out.
+    void selectItems(const std::vector<std::string>& paths);
     // The first listing has been shown and the stored state applied.
     bool hasShownFirstListing() const { return firstListingShown; }
     // The rows the window's actions act on: a clicked row outside the selection alone, else the selection.
@@ -86,6 +89,7 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
   private:
     void showResultsCompletion();
     void restoreState();
+    void selectRequestedItems();
     void saveState();
     std::vector<std::string> expandedPaths() const;
     void expandRowOf(const std::string& path);
@@ -104,6 +108,8 @@ class FileBrowserWindow : public QMainWindow, public ResultsOutlineViewVCDelegat
     // Gone with the window: a listing that ends later shows nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     bool firstListingShown = false;
+    // What selectItems asked for before the rows were listed.
+    std::vector<std::string> itemsToSelect;
     bool stateSaved = false;
 };
 

@@ -177,6 +177,35 @@ TEST_F(FileBrowserWindowTest, AClosedFolderReopensWithItsSelectionExpandedFolder
     EXPECT_EQ(selected[0]->fileURL, (tree / "b.txt").string());
 }
 
+// Where the program shows a file in a window of its own, the file's row is selected, current and in
+// view, whether the window is new or was open; a stored selection gives way to it.
+TEST_F(FileBrowserWindowTest, TheItemsAskedForAreSelectedCurrentAndInView)
+{
+    for (int i = 0; i < 200; ++i)
+        std::ofstream(tree / ("n" + std::to_string(1000 + i) + ".txt")) << "x";
+    const auto wanted = tree / "n1190.txt";
+    {
+        auto* stored = openListed(tree.string());
+        select(*stored, {tree / "a.txt"});
+        stored->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open window" : "new window");
+        auto* window = FileBrowserWindow::open(environment, tree.string());
+        window->selectItems({wanted.string(), (tree / "gone.txt").string()});
+        runUntil([&] { return window->hasShownFirstListing(); });
+        const auto selected = window->resultsOutlineViewVC().allSelectedNodes();
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(selected[0]->fileURL, wanted.string());
+        auto* view = window->resultsOutlineViewVC().resultsOutlineView();
+        EXPECT_EQ(view->currentIndex().row(), rowOf(*window, wanted.string()).row());
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(rowOf(*window, wanted.string()))));
+        select(*window, {tree / "b.txt"});
+        view->scrollToTop();
+    }
+}
+
 TEST_F(FileBrowserWindowTest, TheWindowsOpenAtQuitComeBackInTheirOrder)
 {
     const auto photos = (tree / "Photos").string();

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
@@ -165,26 +166,41 @@ TEST_F(AppDelegateTest, TheLaunchWiresTheEntryPointsAndTheCompanionsRequest)
     EntryPoints::shared() = EntryPoints();
 }
 
-// Where no file manager can show a folder, the launch's alert says so and offers the program's own window.
+// Where no file manager can show a folder, the launch's alert says so and offers the program's own window,
+// with the file that was to be shown selected there.
 TEST_F(AppDelegateTest, AFolderNoFileManagerCanShowIsOfferedInAWindowOfTheProgramsOwn)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     if (Workspace::anyFolderApplication())
         GTEST_SKIP() << "the desktop has an application for folders";
-    std::vector<std::string> opened;
-    environment.browserWindows.openFolder = [&](const std::string& folder) { opened.push_back(folder); };
+    std::vector<std::pair<std::string, std::vector<std::string>>> opened;
+    environment.browserWindows.openFolder = [&](const std::string& folder, const std::vector<std::string>& selecting) {
+        opened.emplace_back(folder, selecting);
+    };
     AppDelegate delegate(environment, scriptRunner);
     delegate.launch();
     advance(0.01);
     test::TempFolder folder;
-    std::filesystem::create_directory(folder.path / "Reports");
+    const auto reports = folder.path / "Reports";
+    std::filesystem::create_directory(reports);
     test::AlertAnswerer answerer("Show in Tarnivo Window");
-    Workspace::open(folder.path / "Reports");
+    Workspace::open(reports);
     runUntil([&] { return !opened.empty(); });
     EXPECT_EQ(answerer.seen, std::vector<std::string>{"No file manager is installed that can show \u201cReports\u201d."});
     EXPECT_EQ(answerer.icons, std::vector<int>{QMessageBox::Critical});
-    EXPECT_EQ(opened, std::vector<std::string>{(folder.path / "Reports").string()});
+    using Opened = std::pair<std::string, std::vector<std::string>>;
+    EXPECT_EQ(opened, (std::vector<Opened>{{reports.string(), {}}}));
+
+    // Show in File Manager of a file, where no file manager is on the bus.
+    auto* bus = QDBusConnection::sessionBus().interface();
+    if (!bus->isServiceRegistered("org.freedesktop.FileManager1") &&
+        !bus->activatableServiceNames().value().contains("org.freedesktop.FileManager1")) {
+        opened.clear();
+        Workspace::activateFileViewerSelecting({reports / "q1.txt"});
+        runUntil([&] { return !opened.empty(); });
+        EXPECT_EQ(opened, (std::vector<Opened>{{reports.string(), {(reports / "q1.txt").string()}}}));
+    }
     Workspace::setNoFileManagerHandler(nullptr);
     Workspace::setOpenFailureHandler(nullptr);
     EntryPoints::shared() = EntryPoints();

@@ -38,8 +38,8 @@ foreach(pair
     "${service_menus}.search-inside.desktop|Exec=tarnivo --search-inside %F"
     "${nemo_actions}.advanced-info.nemo_action|Exec=tarnivo --advanced-info %F"
     "${nemo_actions}.search-inside.nemo_action|Exec=tarnivo --search-inside %F"
-    "${nautilus_scripts}/Show Advanced Info in Tarnivo|exec tarnivo --advanced-info \"$@\""
-    "${nautilus_scripts}/Search Inside with Tarnivo|exec tarnivo --search-inside \"$@\"")
+    "${nautilus_scripts}/Show Advanced Info in Tarnivo|exec tarnivo --advanced-info -- \"$@\""
+    "${nautilus_scripts}/Search Inside with Tarnivo|exec tarnivo --search-inside -- \"$@\"")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 file)
   list(GET pair 1 wanted)

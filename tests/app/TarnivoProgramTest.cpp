@@ -441,6 +441,72 @@ TEST_F(TarnivoProgramTest, ASecondLaunchHandsItsLinkToTheRunningApplication)
     EXPECT_EQ(endRunning(SIGTERM), 0);
 }
 
+// What a start of the program printed and how it ended.
+struct ProgramRun {
+    std::optional<int> status;
+    std::string out, err;
+};
+
+// The command line is judged before anything is handed over: help and the version print and end,
+// bad usage says why and ends with status 2, and the running program is asked nothing.
+TEST_F(TarnivoProgramTest, TheCommandLinePrintsHelpAndTheVersionAndRefusesBadUsageItself)
+{
+    launch("Sleep 0\n");
+    ASSERT_TRUE(logShows("TARNIVO_SCRIPT: finished"));
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        const auto output = root.path / "output";
+        std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >\"$0.out\" 2>\"$0.err\"", output.string(),
+                                      (programFolder() / "tarnivo").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ProgramRun result{exitStatus(test::spawn(argv, environment()))};
+        for (auto [file, text] : {std::pair{".out", &result.out}, std::pair{".err", &result.err}}) {
+            std::ifstream stream(output.string() + file);
+            *text = std::string(std::istreambuf_iterator<char>(stream), {});
+        }
+        return result;
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out, err; // what the output begins with
+    } cases[] = {
+        {{"--help"}, 0, "Usage:\n  tarnivo [--] [LINK-OR-FILE\u2026]", ""},
+        {{"--version"}, 0, "Tarnivo ", ""},
+        {{"--bogus"}, 2, "", "tarnivo: unknown option \u201c--bogus\u201d"},
+        {{"http://127.0.0.1:9/probe"}, 2, "",
+         "tarnivo: Tarnivo opens files and \u201ctarnivo:\u201d links; \u201chttp://127.0.0.1:9/probe\u201d is neither\n"},
+        {{"--search-inside", "/nonexistent"}, 2, "",
+         "tarnivo: --search-inside needs folders: \u201c/nonexistent\u201d does not exist\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+        if (c.err.empty()) {
+            EXPECT_EQ(result.err, "");
+        }
+    }
+    EXPECT_EQ(log().find("SearchInside"), std::string::npos) << "bad usage reached the running program";
+
+    // A request of more files than a user selects at once is answered at once, the rest refused with
+    // the reason, and the program answers the next start.
+    const auto files = root.path / "home" / "many";
+    std::filesystem::create_directory(files);
+    std::vector<std::string> arguments{"--advanced-info"};
+    for (int i = 0; i < 1000; ++i) {
+        arguments.push_back((files / ("f" + std::to_string(i) + ".txt")).string());
+        std::ofstream(arguments.back()) << "x";
+    }
+    const auto many = run(arguments);
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, "tarnivo: Tarnivo takes at most 100 items at a time: the other 900 were not taken\n");
+    EXPECT_EQ(run({"tarnivo:?q=after"}).status, 0);
+    EXPECT_EQ(run({"tarnivo:?q=after"}).status, 0);
+    EXPECT_EQ(endRunning(SIGTERM), 0);
+}
+
 TEST_F(TarnivoProgramTest, TheHistoryAndTheSeededFavouritesOutliveARestart)
 {
     const auto file = root.path / "config" / "tarnivo" / "defaults.json";

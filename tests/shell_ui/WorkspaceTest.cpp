@@ -69,29 +69,35 @@ TEST_F(WorkspaceTest, AFileThatDoesNotOpenReachesTheFailureHandler)
 }
 
 // A folder that no application opens goes to the handler that offers another way to show it; a file
-// that does not open is still the failure handler's.
+// that does not open is still the failure handler's. Show in File Manager hands it the items to select.
 TEST_F(WorkspaceTest, AFolderNoApplicationOpensReachesTheNoFileManagerHandler)
 {
     if (Workspace::anyFolderApplication())
         GTEST_SKIP() << "the desktop has an application for folders";
     Workspace::setOpener(nullptr);
     test::TempFolder folder;
-    std::vector<std::filesystem::path> offered, failed;
-    Workspace::setNoFileManagerHandler([&](const std::filesystem::path& shown) { offered.push_back(shown); });
+    using Offer = std::pair<std::filesystem::path, std::vector<std::filesystem::path>>;
+    std::vector<Offer> offered;
+    std::vector<std::filesystem::path> failed;
+    Workspace::setNoFileManagerHandler(
+        [&](const std::filesystem::path& shown, const std::vector<std::filesystem::path>& selecting) {
+            offered.emplace_back(shown, selecting);
+        });
     Workspace::setOpenFailureHandler([&](const std::filesystem::path& file, const std::string&) { failed.push_back(file); });
     Workspace::open(folder.path);
     runUntil([&] { return !offered.empty() || !failed.empty(); });
-    EXPECT_EQ(offered, std::vector<std::filesystem::path>{folder.path});
+    EXPECT_EQ(offered, (std::vector<Offer>{{folder.path, {}}}));
     EXPECT_TRUE(failed.empty());
 
-    // Show in File Manager without a file manager on the bus offers the file's folder at once.
+    // Show in File Manager without a file manager on the bus offers the file's folder at once, with the
+    // items of that folder to select.
     auto* bus = QDBusConnection::sessionBus().interface();
     if (!bus || bus->activatableServiceNames().value().contains("org.freedesktop.FileManager1"))
         GTEST_SKIP() << "no session bus, or a file manager can be started on it";
     offered.clear();
-    Workspace::activateFileViewerSelecting({folder.path / "a.txt"});
+    Workspace::activateFileViewerSelecting({folder.path / "a.txt", folder.path / "sub" / "c.txt", folder.path / "b.txt"});
     runUntil([&] { return !offered.empty(); });
-    EXPECT_EQ(offered, std::vector<std::filesystem::path>{folder.path});
+    EXPECT_EQ(offered, (std::vector<Offer>{{folder.path, {folder.path / "a.txt", folder.path / "b.txt"}}}));
 }
 
 TEST_F(WorkspaceTest, TheFileManagersOpenWindowsAreItsLocalFoldersEachOnce)

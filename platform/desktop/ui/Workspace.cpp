@@ -38,9 +38,9 @@ bool isNoFileManager(const QDBusError& error)
     return error.type() == QDBusError::ServiceUnknown || error.name() == "org.freedesktop.DBus.Error.NameHasNoOwner";
 }
 
-std::function<void(const std::filesystem::path&)>& noFileManagerHandler()
+NoFileManagerHandler& noFileManagerHandler()
 {
-    static std::function<void(const std::filesystem::path&)> handler;
+    static NoFileManagerHandler handler;
     return handler;
 }
 
@@ -73,7 +73,7 @@ void openFinished(GObject*, GAsyncResult* result, gpointer data)
     LogFunc("open " + pending->file.string() + ": " + message);
     std::error_code statError;
     if (noApplication && noFileManagerHandler() && std::filesystem::is_directory(pending->file, statError)) {
-        noFileManagerHandler()(pending->file);
+        noFileManagerHandler()(pending->file, {});
         return;
     }
     if (openFailureHandler())
@@ -186,7 +186,7 @@ bool anyFolderApplication()
     return found;
 }
 
-void setNoFileManagerHandler(std::function<void(const std::filesystem::path&)> handler)
+void setNoFileManagerHandler(NoFileManagerHandler handler)
 {
     noFileManagerHandler() = std::move(handler);
 }
@@ -212,12 +212,17 @@ void activateFileViewerSelecting(const std::vector<std::filesystem::path>& files
 {
     if (files.empty())
         return;
-    callFileManager("ShowItems", files, [folder = files.front().parent_path()](const QString&, bool noFileManager) {
+    const auto folder = files.front().parent_path();
+    std::vector<std::filesystem::path> selecting;
+    for (const auto& file : files)
+        if (file.parent_path() == folder)
+            selecting.push_back(file);
+    callFileManager("ShowItems", files, [folder, selecting](const QString&, bool noFileManager) {
         if (!noFileManager)
             return;
         // A test's opener stands for every application.
         if (noFileManagerHandler() && !replacedOpener() && !anyFolderApplication())
-            noFileManagerHandler()(folder);
+            noFileManagerHandler()(folder, selecting);
         else
             open(folder);
     });

@@ -18,9 +18,12 @@ void setOpener(std::function<void(const std::filesystem::path&)> opener);
 
 // Who offers another way to show a folder when no file manager is installed that can show it (none on
 // the bus for Show in File Manager and no application for folders, or a folder that no application
-// opens): the launch sets it, the program's own folder window behind it. Without one, opening the
-// folder fails as any file's open does.
-void setNoFileManagerHandler(std::function<void(const std::filesystem::path& folder)> handler);
+// opens): the launch sets it, the program's own folder window behind it. `selecting` are the items of
+// that folder that Show in File Manager was asked to select (none for a folder opened). Without one,
+// opening the folder fails as any file's open does.
+using NoFileManagerHandler =
+    std::function<void(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& selecting)>;
+void setNoFileManagerHandler(NoFileManagerHandler handler);
 // Whether some application is the desktop's default for folders (a file manager, whatever its bus names).
 bool anyFolderApplication();
 
