@@ -26,6 +26,7 @@ class QueryNameMatcher {
     bool fsItemNameStringIncludesWordsFromQuery(std::string_view name, bool diacriticInsensitive) const;
     // The engines' quick pre-test: passes every name when commands may accept what the words do not.
     bool isPossibleMatch(std::string_view name, bool diacriticInsensitive) const;
+    // A context that reads this matcher's asterisk words: it must not outlive the matcher.
     EvalContext makeEvalContext(bool diacriticInsensitive, std::function<bool(int)> evaluateCommand) const;
     bool booleanTreeMatches(std::string_view name, bool diacriticInsensitive,
                             std::function<bool(int)> evaluateCommand) const;
