@@ -82,8 +82,14 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         haystack = lowered;
     }
 
+    // An asterisk word judged by the query's asterisk words only where it was found, so that it
+    // rules out nothing another branch of an "or" matched.
+    const auto placed = [&](bool found) {
+        return found &&
+               (wildcard == Wildcard::none || !ctx.placesWildcardWord || ctx.placesWildcardWord(*this, name));
+    };
     if (ctx.exactName)
-        return lastPathComponent(haystack) == *needle;
+        return placed(lastPathComponent(haystack) == *needle);
 
     const auto wholeWordsOf = [&](std::string_view text) {
         return ctx.splitWholeWords ? ctx.splitWholeWords(text) : std::vector<std::string>{std::string(text)};
@@ -104,9 +110,9 @@ bool BooleanWord::matches(std::string_view name, const EvalContext& ctx) const
         }
         return haystack.find(*needle) != std::string_view::npos;
     case Wildcard::prefix:
-        return lastNameOrOneOfItsWords([&](std::string_view w) { return w.starts_with(*needle); });
+        return placed(lastNameOrOneOfItsWords([&](std::string_view w) { return w.starts_with(*needle); }));
     case Wildcard::suffix:
-        return lastNameOrOneOfItsWords([&](std::string_view w) { return w.ends_with(*needle); });
+        return placed(lastNameOrOneOfItsWords([&](std::string_view w) { return w.ends_with(*needle); }));
     }
     return false;
 }

@@ -41,6 +41,9 @@ struct EvalContext {
     std::vector<std::string> (*splitWholeWords)(std::string_view) = nullptr;
     // The verdict of one command for the item being tested; empty when there is none.
     std::function<bool(int)> evaluateCommand;
+    // Where the name holds an asterisk word, whether it stands where the query's asterisk words ask
+    // (their own, stricter test of the whole name); empty: anywhere the word's own test finds it.
+    std::function<bool(const BooleanWord&, std::string_view name)> placesWildcardWord;
 };
 
 struct BoolToken {

@@ -4,6 +4,7 @@
 #include "core/Locked.h"
 #include "core/LogFunc.h"
 #include "core/OperationQueue.h"
+#include "protocol/PerSearch.h"
 #include "protocol/SearchDataSourceDelegate.h"
 #include "protocol/SearchResult.h"
 #include "query/SentenceComponent.h"
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 namespace tarnivo {
 
@@ -32,6 +35,52 @@ struct ClassifierCache {
     bool made = false;
     std::shared_ptr<ImageClassifier> classifier;
 };
+
+} // namespace
+
+// What one search's image commands have classified, by path: shared by their copies on every queue and
+// thread, so that a file is classified once a search (and one that is no picture logged once), however
+// many engines find it.
+class ImageVisionClassifications {
+  public:
+    // The classification of the item with the path checksum `key`: made by `classify` here, or by the
+    // thread that is making it already; empty when the search stops first.
+    ImageClassification of(std::int64_t key, const std::function<ImageClassification()>& classify,
+                           const std::function<bool()>& shouldStop)
+    {
+        std::unique_lock guard(lock);
+        for (;;) {
+            const auto it = byPath.find(key);
+            if (it == byPath.end())
+                break;
+            if (it->second)
+                return *it->second;
+            if (shouldStop())
+                return {};
+            made.wait_for(guard, std::chrono::milliseconds(50));
+        }
+        byPath.emplace(key, std::nullopt);
+        guard.unlock();
+        auto classification = classify();
+        guard.lock();
+        byPath[key] = classification;
+        made.notify_all();
+        return classification;
+    }
+
+  private:
+    std::mutex lock;
+    std::condition_variable made;
+    std::unordered_map<std::int64_t, std::optional<ImageClassification>> byPath; // none: being made
+};
+
+namespace {
+
+PerSearch<ImageVisionClassifications>& classificationsBySearch()
+{
+    static PerSearch<ImageVisionClassifications> bySearch;
+    return bySearch;
+}
 
 } // namespace
 
@@ -100,15 +149,25 @@ CommandApplyResult ImageVisionCommand::commandImpApply(SearchResult& to, SearchD
                                                        const QueryContainer&)
 {
     const auto recogniser = classifier(DefaultsStore::standard());
-    if (!recogniser || to.isDirectory)
+    if (!recogniser)
         return CommandApplyResult::exclude;
-    if (feedback)
-        feedback->searchingInsideFile(to.path, true, 0);
-    const auto classification = searchWordsForFile(*recogniser, to.path, [feedback] {
-        return feedback && feedback->shouldStop();
-    });
-    if (feedback)
-        feedback->searchingInsideFile(to.path, false, 1);
+    const auto shouldStop = [feedback] { return feedback && feedback->shouldStop(); };
+    // A folder is no picture either: the classifier says so in the log, as for any other file.
+    const auto classify = [&] {
+        if (feedback)
+            feedback->searchingInsideFile(to.path, true, 0);
+        auto classification = searchWordsForFile(*recogniser, to.path, shouldStop);
+        if (feedback)
+            feedback->searchingInsideFile(to.path, false, 1);
+        return classification;
+    };
+    if (feedback && classificationsOf != feedback) {
+        classifications = classificationsBySearch().get(
+            feedback, [] { return std::make_shared<ImageVisionClassifications>(); });
+        classificationsOf = feedback;
+    }
+    const auto classification =
+        classifications && feedback ? classifications->of(to.hashPath(), classify, shouldStop) : classify();
     // A file that is no picture stays out either way.
     if (classification.empty())
         return CommandApplyResult::exclude;

@@ -10,6 +10,7 @@
 namespace tarnivo {
 
 class DefaultsStore;
+class ImageVisionClassifications;
 
 // Keeps the items whose picture shows one ("image includes") or all ("image is") of the comma-separated
 // things it lists, as the image classifier recognises them; or, excluding, those that do not.
@@ -51,6 +52,11 @@ class ImageVisionCommand final : public CommandBase {
         return AvailableHelpFileNames::imageRecognition;
     }
     std::string debugDescription() const override { return {}; }
+
+  private:
+    // The classifications of the search this copy judges for, shared with its other copies.
+    std::shared_ptr<ImageVisionClassifications> classifications;
+    const SearchDataSourceDelegate* classificationsOf = nullptr;
 };
 
 class ImageVisionFactory final : public CommandFactory {

@@ -5,6 +5,7 @@
 #include "query/QueryContainer.h"
 #include "query/Soundex.h"
 #include "query/TextSupport.h"
+#include "query/WildcardWords.h"
 
 #include <unicode/uchar.h>
 
@@ -62,6 +63,7 @@ QueryNameMatcher::QueryNameMatcher(const QueryContainer& query, bool soundex)
     if (soundex_)
         for (const std::string& w : query.searchWords())
             soundexValues_.push_back(Soundex::value(w));
+    wildcards_ = query.findCommand<WildcardWords>();
 }
 
 std::vector<std::string> QueryNameMatcher::wholeWordsFromFileName(std::string_view name)
@@ -79,6 +81,12 @@ EvalContext QueryNameMatcher::makeEvalContext(bool diacriticInsensitive,
     ctx.diacriticInsensitive = diacriticInsensitive || diacriticInsensitive_;
     ctx.splitWholeWords = &QueryNameMatcher::wholeWordsFromFileName;
     ctx.evaluateCommand = std::move(evaluateCommand);
+    if (wildcards_)
+        ctx.placesWildcardWord = [wildcards = wildcards_.get()](const BooleanWord& word,
+                                                                std::string_view name) {
+            return !wildcards->holds(word.textLowered, word.wildcard) ||
+                   wildcards->checkWildCardsForPath(name) == CommandApplyResult::accept;
+        };
     return ctx;
 }
 

@@ -135,12 +135,15 @@ void QueryViewModel::removeRow(std::size_t row)
 
 namespace {
 
-// The commands a query shows as rows, for the log: "[first, second]".
+// The commands a query shows as rows, each as its text, for the log: "[max depth 3, modified today]".
 std::string commandsDescription(const QueryContainer& query)
 {
     std::string text = "[";
-    for (const auto& command : QueryStyling::commandsForDisplay(query))
-        text += (text.size() > 1 ? ", " : "") + command->debugDescription();
+    bool first = true;
+    for (const auto& command : QueryStyling::commandsForDisplay(query)) {
+        text += (first ? "" : ", ") + command->commandToString();
+        first = false;
+    }
     return text + "]";
 }
 

@@ -84,8 +84,11 @@ SentenceComponents SentenceComponent::parseWords(std::string_view text,
                 t.word += c;
             else
                 t.finishWord(i, t.pending);
-        } else if (c == "\\" && i + 1 < count && chars[i + 1] == "\"") {
-            t.word += '"';
+        } else if (c == "\\" && i + 1 < count && (chars[i + 1] == "\"" || chars[i + 1] == "\\")) {
+            // An escaped quote or backslash is that character; a backslash before anything else stays.
+            if (!t.start)
+                t.start = i;
+            t.word += chars[i + 1];
             ++i;
         } else if (c == "\"") {
             if (!t.inQuotes) {
@@ -179,7 +182,7 @@ std::string escapedQuotes(std::string_view text)
     std::string escaped;
     escaped.reserve(text.size());
     for (char c : text) {
-        if (c == '"')
+        if (c == '"' || c == '\\')
             escaped += '\\';
         escaped += c;
     }

@@ -1,7 +1,10 @@
 #include "query/WildcardWords.h"
 
-#include "query/TextSupport.h"
+#include "platform/fs/PathText.h"
 #include "protocol/SearchResult.h"
+#include "query/TextSupport.h"
+
+#include <algorithm>
 
 namespace tarnivo {
 
@@ -57,20 +60,24 @@ CommandApplyResult WildcardWords::checkWildCardsFor(std::string_view name) const
     return CommandApplyResult::accept;
 }
 
+CommandApplyResult WildcardWords::checkWildCardsForPath(std::string_view path) const
+{
+    return checkWildCardsFor(lowercased(lastPathComponent(path)));
+}
+
+bool WildcardWords::holds(std::string_view textLowered, SentenceComponent::Wildcard wildcard) const
+{
+    const auto in = [&](const std::vector<std::string>& texts) {
+        return std::find(texts.begin(), texts.end(), textLowered) != texts.end();
+    };
+    return (wildcard == SentenceComponent::Wildcard::prefix && in(prefixes)) ||
+           (wildcard == SentenceComponent::Wildcard::suffix && in(suffixes));
+}
+
 CommandApplyResult WildcardWords::commandImpApply(SearchResult& to, SearchDataSourceDelegate*,
                                                   const QueryContainer&)
 {
-    const std::string& path = to.path;
-    const std::size_t slash = path.find_last_of('/');
-    std::string_view last =
-        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
-    // A folder's path may end in "/": its name is the component before it.
-    if (last.empty() && slash != std::string::npos && slash > 0) {
-        const std::size_t before = path.find_last_of('/', slash - 1);
-        last = std::string_view(path).substr(before == std::string::npos ? 0 : before + 1,
-                                             slash - (before == std::string::npos ? 0 : before + 1));
-    }
-    return checkWildCardsFor(lowercased(last));
+    return checkWildCardsForPath(to.path);
 }
 
 std::shared_ptr<Command> WildcardWords::copy() const

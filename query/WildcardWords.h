@@ -20,6 +20,10 @@ class WildcardWords : public CommandBase {
 
     // The verdict on a lower-cased file name: accept or exclude.
     CommandApplyResult checkWildCardsFor(std::string_view name) const;
+    // The same for a path or name, by its last component in any case.
+    CommandApplyResult checkWildCardsForPath(std::string_view path) const;
+    // Whether the word, lower-cased, is one of these asterisk words with its asterisk on that side.
+    bool holds(std::string_view textLowered, SentenceComponent::Wildcard wildcard) const;
 
     std::string commandToString() const override { return {}; }
     std::string commandExample() const override { return {}; }

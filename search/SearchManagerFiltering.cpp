@@ -29,7 +29,8 @@ bool goesToFastQueue(SearchResultSupplier supplier)
 }
 
 // The asterisk-word and minus-word commands describe the name words, so they are not applied with the
-// other commands; the asterisk words still judge the name where no command stands under an "or".
+// other commands: the name test places each asterisk word where it is found, and the expression holds
+// the minus words.
 bool isWordCommand(const Command& command)
 {
     return dynamic_cast<const WildcardWords*>(&command) || dynamic_cast<const NotIncludingWords*>(&command);
@@ -397,10 +398,6 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
             return false;
     } else {
         nameMatches = query_.nameMatcher().fsItemNameStringIncludesWordsFromQuery(name, diacriticInsensitive);
-        // The expression finds an asterisk word at any word of the name; its command places it exactly.
-        for (const auto& command : list)
-            if (nameMatches && dynamic_cast<const WildcardWords*>(command.get()))
-                nameMatches = apply(*command) != CommandApplyResult::exclude;
         if (list.empty())
             return nameMatches;
     }

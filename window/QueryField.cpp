@@ -86,21 +86,19 @@ std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit 
     const auto isParen = [&](const SentenceComponent& t, const char* paren) {
         return t.isStructuralParen() && t.textOriginalCase == paren && !isCommandWord(t);
     };
+    // A "(" that nothing closes is closed at the end, and an unmatched ")" ends the expression: neither
+    // keeps the text from being searched. An operator is left without an operand when only opening
+    // parentheses stand between it and the end or a ")".
     const SentenceComponents& words = query.allWords();
-    std::vector<SentenceComponent> open;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const SentenceComponent& t = words[i];
-        if (isParen(t, "(")) {
-            open.push_back(t);
-        } else if (isParen(t, ")")) {
-            // An unmatched ")" ends the expression: the words after it are left out, the text is searched.
-            if (!open.empty())
-                open.pop_back();
-        } else if (isOperatorWord(t) && (i + 1 == words.size() || isParen(words[i + 1], ")"))) {
-            problems.push_back(t);
-        }
+        if (!isOperatorWord(words[i]))
+            continue;
+        std::size_t next = i + 1;
+        while (next < words.size() && isParen(words[next], "("))
+            ++next;
+        if (next == words.size() || isParen(words[next], ")"))
+            problems.push_back(words[i]);
     }
-    problems.insert(problems.end(), open.begin(), open.end());
     std::sort(problems.begin(), problems.end(), [](const SentenceComponent& a, const SentenceComponent& b) {
         return a.position.lowerBound < b.position.lowerBound;
     });

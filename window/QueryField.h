@@ -119,7 +119,8 @@ const char* easySearchModeTitle(EasySearchMode mode);
 bool isEnglishBasedInputSource(const std::optional<std::string>& inputLocale);
 
 // What keeps a text from being searched as typed, as ranges of its text in `unit`: words after the colon
-// that no command takes, a "(" that nothing closes, and an "and" or "NOT" with nothing after it.
+// that no command takes, and an "and" or "NOT" with nothing after it. A "(" that nothing closes is no
+// problem: the group ends with the text.
 std::vector<TextRange> queryProblemRanges(const QueryContainer& query, TextUnit unit);
 
 // Joins pasted lines: drops every character made only of whitespace or newline scalars except the plain

@@ -115,9 +115,9 @@ class QueryWindowSearch final : public SearchManagerDelegate, public std::enable
     ChangeObservers resultsViewObservers;
 
     // Searches the field's text in the pop-up's location. A text that would not be searched as typed
-    // (words after the colon that no command takes, an unclosed parenthesis, an operator without an
-    // operand) starts nothing: the field marks it and the status line says it is invalid. A text naming a
-    // script neither searches nor runs it.
+    // (words after the colon that no command takes, an operator without an operand) starts nothing: the
+    // field marks it and the status line says it is invalid. A text naming a script neither searches nor
+    // runs it.
     void doSearch();
     // Return: a text naming a script runs it on the rows acted on, keeping them; any other is searched.
     void performSearch();

@@ -1,9 +1,9 @@
 #include "content/search/ContentFileActivity.h"
 
 #include "content/search/ContentMatcher.h"
-#include "content/search/PerSearch.h"
 #include "core/MainQueue.h"
 #include "platform/fs/PathText.h"
+#include "protocol/PerSearch.h"
 #include "protocol/SearchDataSourceDelegate.h"
 
 namespace tarnivo {

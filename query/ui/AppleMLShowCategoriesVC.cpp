@@ -43,6 +43,9 @@ std::function<std::shared_ptr<ImageClassifier>()> AppleMLShowCategoriesVC::makeC
 AppleMLShowCategoriesVC::AppleMLShowCategoriesVC() : content(listingClassifier().get())
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Titled, closable and resizable (so it may be maximised), without a minimize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     setWindowTitle("Image Recognition Categories");
     setObjectName("AppleMLShowCategoriesVC_1");
     resize(480, 640);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tarnivo {
 namespace {
 
@@ -57,6 +59,32 @@ TEST(CommandTextForms, ParseBackToAnEqualCommand)
         EXPECT_TRUE(read.front()->isReplaceableWith(*command)) << text;
         EXPECT_TRUE(command->isReplaceableWith(*read.front())) << text;
     }
+}
+
+// A user's value with backslashes (at its end, before a quote, doubled) reads back as it was.
+TEST(CommandTextForms, ValuesWithBackslashesReadBack)
+{
+    DefaultsStore store{""};
+    const std::vector<std::function<std::shared_ptr<Command>(const std::string&)>> makers = {
+        [](const std::string& v) { return std::make_shared<LabelCommand>(v, false); },
+        [](const std::string& v) { return std::make_shared<InsideCommand>(v); },
+        [&](const std::string& v) { return std::make_shared<ExcludeFolderCommand>(v, store); },
+        [](const std::string& v) { return std::make_shared<MailSearchCommand>(v); },
+        [](const std::string& v) { return std::make_shared<ImageVisionCommand>(true, v, false); },
+    };
+    const auto readsBack = [](const Command& command) {
+        const std::string text = command.commandToString();
+        const auto read = testing::recogniseCommands("word : " + text).commands;
+        ASSERT_EQ(read.size(), 1u) << text;
+        EXPECT_EQ(read.front()->commandToString(), text);
+    };
+    for (const std::string value : {"two words\\", "tail\\", "say \\\"x\\\" \\", "a\\\\b c\\d", "\\"})
+        for (const auto& make : makers)
+            readsBack(*make(value));
+    // A pattern is a valid expression: one that ends in a lone backslash is none.
+    for (const std::string pattern : {R"(\d+ \\)", R"(end\\)", R"(say \"x\")"})
+        readsBack(RegexCommand(pattern, false));
+    EXPECT_EQ(LabelCommand("two words\\", false).commandToString(), "tag \"two words\\\\\"");
 }
 
 TEST(CommandTextForms, UserTextIsQuotedOnlyWhenItWouldNotReadBack)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tarnivo {
 namespace {
 
@@ -80,20 +82,37 @@ TEST(ImageVisionCommand, QueryFormsAndVerdictsThroughTheClassifier)
         SearchResult item({.supplier = SearchResultSupplier::fileSystem, .path = c.path});
         EXPECT_EQ(vision.commandImpApply(item, &feedback, query.parsed()), c.verdict) << c.path << " " << c.terms;
     }
-    // A file that is no picture leaves one log line.
-    Logger::shouldLog = true;
-    ::testing::internal::CaptureStdout();
-    {
+    // A file that is no picture, a folder among them, leaves one log line a search, however many engines
+    // hand it over and whichever copies of the command judge it; the next search says so again.
+    const auto emptyPicture = tree.file("empty.png", "");
+    const auto folder = tree.folder("pic-dir.png");
+    const auto logLines = [&](const std::vector<std::string>& paths) {
+        CollectingSearchDataSourceDelegate search(false, [] { return false; });
         ImageVisionCommand vision(false, "red", false);
-        SearchResult item({.supplier = SearchResultSupplier::fileSystem, .path = text});
-        (void)vision.commandImpApply(item, &feedback, query.parsed());
-    }
-    const std::string logged = ::testing::internal::GetCapturedStdout();
-    Logger::shouldLog = false;
-    std::size_t lines = 0;
-    for (std::size_t at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 1u) << logged;
+        const auto copy = vision.copy();
+        Logger::shouldLog = true;
+        ::testing::internal::CaptureStdout();
+        for (Command* judge : {static_cast<Command*>(&vision), copy.get()})
+            for (const auto& path : paths) {
+                SearchResult item({.supplier = SearchResultSupplier::fileSystem,
+                                   .path = path,
+                                   .isDirectory = std::filesystem::is_directory(path)});
+                EXPECT_EQ(judge->commandImpApply(item, &search, query.parsed()), CommandApplyResult::exclude)
+                    << path;
+            }
+        const std::string logged = ::testing::internal::GetCapturedStdout();
+        Logger::shouldLog = false;
+        std::vector<std::size_t> lines;
+        for (const auto& path : paths) {
+            std::size_t count = 0;
+            for (std::size_t at = logged.find(path); at != std::string::npos; at = logged.find(path, at + 1))
+                ++count;
+            lines.push_back(count);
+        }
+        return lines;
+    };
+    for (int search = 0; search < 2; ++search)
+        EXPECT_EQ(logLines({text, emptyPicture, folder}), (std::vector<std::size_t>{1, 1, 1})) << search;
 
     // A stopped search does not wait for the picture.
     CollectingSearchDataSourceDelegate stopped(false, [] { return true; });

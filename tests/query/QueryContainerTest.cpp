@@ -140,6 +140,27 @@ TEST(QueryContainer, WildcardWords)
     EXPECT_EQ(wildcard->checkWildCardsFor("annual report.pdf"), CommandApplyResult::exclude);
     EXPECT_TRUE(q.commandIsHandledByBooleanTree(*wildcard, 0));
     EXPECT_TRUE(QueryStyling::commandsForDisplay(q).empty());
+
+    // The name test places an asterisk word where it finds it, and leaves what the other side of an "or"
+    // matched to that side.
+    const struct {
+        const char* text;
+        const char* name;
+        bool matches;
+    } names[] = {
+        {"report*", "annual report.pdf", false},
+        {"report* OR invoice", "invoice.txt", true},
+        {"invoice OR report*", "invoice.txt", true},
+        {"invoice OR report*", "report 2024.pdf", true},
+        {"report* OR invoice", "annual report.pdf", false},
+        {"NOT report*", "annual report.pdf", true},
+        {"NOT report*", "report 2024.pdf", false},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(
+            QueryNameMatcher(f.parse(c.text), false).fsItemNameStringIncludesWordsFromQuery(c.name, false),
+            c.matches)
+            << c.text << " / " << c.name;
 }
 
 TEST(QueryContainer, SoundAlike)

@@ -116,14 +116,14 @@ TEST(QueryViewModel, RowEditsRewriteTheTextAndAnEmptiedRowIsRefused)
 {
     test::ScopedXdg xdg;
     Logger::shouldLog = true;
-    QueryViewModel model("a : max depth 3 inside Documents");
+    QueryViewModel model("a : max depth 3 modified today inside Documents");
     const auto rows = model.commandRows();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     const auto depthCommand = rows[rowOf(model, "max depth 3")];
     auto depth = depthCommand->commandRowEditorView();
     dynamic_cast<CommandRow&>(*depth).setValue(1, std::int64_t(5));
     model.commandChanged(depthCommand.get());
-    EXPECT_EQ(model.query().baseString(), "a : max depth 5 inside Documents");
+    EXPECT_EQ(model.query().baseString(), "a : max depth 5 modified today inside Documents");
     EXPECT_FALSE(model.problem());
 
     const auto folderCommand = model.commandRows()[rowOf(model, "inside Documents")];
@@ -131,28 +131,31 @@ TEST(QueryViewModel, RowEditsRewriteTheTextAndAnEmptiedRowIsRefused)
     dynamic_cast<CommandRow&>(*folder).setValue(1, std::string(""));
     model.commandChanged(folderCommand.get());
     EXPECT_TRUE(model.problem());
-    EXPECT_EQ(model.query().baseString(), "a : max depth 5 inside Documents");
+    EXPECT_EQ(model.query().baseString(), "a : max depth 5 modified today inside Documents");
     // The rows show the kept text again.
     const auto shown = model.commandRows()[rowOf(model, "inside Documents")]->commandRowEditorView();
     EXPECT_EQ(dynamic_cast<CommandRow&>(*shown).value(1), RowValue(std::string("Documents")));
 
     model.commandChanged(nullptr); // a change without a command is only logged
-    EXPECT_EQ(model.query().baseString(), "a : max depth 5 inside Documents");
+    EXPECT_EQ(model.query().baseString(), "a : max depth 5 modified today inside Documents");
     Logger::shouldLog = false;
 
-    // Each edit logs the query before it, and an edit taken the query after it.
+    // Each edit logs the query before it, and an edit taken the query after it, each with the text of
+    // every command it shows as a row.
     std::vector<std::string> logged;
     std::ifstream in(xdg.dir("cache") / "tarnivo" / "Today's Log.txt");
     for (std::string line; std::getline(in, line);)
         for (const char* start : {"initial: ", "result: ", "Empty command?"})
             if (const auto at = line.find(start); at != std::string::npos)
-                logged.push_back(line.substr(at, line.find("Commands:") == std::string::npos
-                                                     ? std::string::npos
-                                                     : line.find("Commands:") - at + 10));
-    const std::vector<std::string> expected{"initial: a : max depth 3 inside Documents  Commands:[",
-                                            "result: a : max depth 5 inside Documents Commands:[",
-                                            "initial: a : max depth 5 inside Documents  Commands:[",
-                                            "Empty command?"};
+                logged.push_back(line.substr(at));
+    const std::vector<std::string> expected{
+        "initial: a : max depth 3 modified today inside Documents  Commands:[modified today, inside Documents, "
+        "max depth 5]",
+        "result: a : max depth 5 modified today inside Documents Commands:[modified today, inside Documents, "
+        "max depth 5]",
+        "initial: a : max depth 5 modified today inside Documents  Commands:[modified today, inside \"\", "
+        "max depth 5]",
+        "Empty command?"};
     EXPECT_EQ(logged, expected);
 }
 

@@ -55,8 +55,13 @@ TEST(SentenceComponentTokenizer, CutsTextIntoTokens)
         {"foo*bar", false, {{"foo", 0, 3, false, false, W::prefix}, {"bar", 4, 7}}},
         {"\"rep*\"", false, {{"rep*", 1, 5, true}}},
         {"*\"big report\"", false, {{"big report", 2, 12, true, false, W::suffix}}},
-        {"say \\\"hi\\\"", false, {{"say", 0, 3}, {"\"hi\"", 6, 10}}},
-        {"\\\"\\\"", false, {}},
+        // An escape is the quote or backslash it escapes, and the token's range covers it; a backslash
+        // before anything else is itself.
+        {"say \\\"hi\\\"", false, {{"say", 0, 3}, {"\"hi\"", 4, 10}}},
+        {"\\\"\\\"", false, {{"\"\"", 0, 4}}},
+        {"\"two words\\\\\"", false, {{"two words\\", 1, 12, true}}},
+        {"\"\\\"\" \\\\", false, {{"\"", 1, 3, true}, {"\\", 5, 7}}},
+        {"a\\b \\d+\\", false, {{"a\\b", 0, 3}, {"\\d+\\", 4, 8}}},
         {"\"   \"", false, {}},
         {"ab\"cd ef\"gh", false, {{"abcd ef", 0, 8, true}, {"gh", 9, 11}}},
         {"\"open end", false, {{"open end", 1, 9, true}}},
@@ -165,8 +170,8 @@ TEST(SentenceComponentToString, WritesTokensBack)
     for (const auto& c : cases)
         EXPECT_EQ(toString(SentenceWords(c.input)), c.expected) << c.input;
     // Round trip: the written text tokenizes to the same texts and flags.
-    for (const std::string input :
-         {"photos : date \"last week\"", "x \"a b\" : y", "a: b c", "\"a \\\"b\\\"\" : c"}) {
+    for (const std::string input : {"photos : date \"last week\"", "x \"a b\" : y", "a: b c",
+                                    "\"a \\\"b\\\"\" : c", "\"two words\\\\\" : c\\", "\"\\\\\" \"\\\"\""}) {
         const auto tokens = SentenceWords(input);
         const auto again = SentenceWords(toString(tokens));
         ASSERT_EQ(again.size(), tokens.size()) << input;

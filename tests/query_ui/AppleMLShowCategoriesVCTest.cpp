@@ -55,6 +55,11 @@ TEST(AppleMLShowCategoriesVC, OneWindowWhoseFilterNarrowsTheList)
     AppleMLShowCategoriesVC::show();
     EXPECT_EQ(AppleMLShowCategoriesVC::shown(), window); // brought forward, not opened again
     EXPECT_EQ(window->windowTitle(), "Image Recognition Categories");
+    // Its title bar closes and maximises it, and has no minimize button.
+    const auto flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     const int all = window->table()->topLevelItemCount();
     EXPECT_GT(all, 0);
     window->filterField()->setText("FACE");

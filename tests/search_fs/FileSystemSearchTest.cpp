@@ -85,6 +85,29 @@ class FileSystemSearchTest : public testing::FileEngineFixture {
         return relativePaths(results, root, SearchResultSupplier::fileSystem);
     }
 
+    // The paths below the tree that the manager hands over for `text`, parsed with the program's templates
+    // and searched over the real engine, relative to the tree and sorted.
+    std::vector<std::string> managerFinds(const std::string& text)
+    {
+        const QueryParseContext templates{&defaults, {}};
+        auto owner = std::make_shared<testing::RecordingOwner>();
+        SearchManager::Environment environment;
+        environment.engines = SearchEngines{{}, {engine()}};
+        environment.defaults = &defaults;
+        environment.clock = clock;
+        environment.fsUtilities = std::make_shared<FSUtilities>(PathProfile::linuxProfile({"/"}));
+        auto manager = SearchManager::create(
+            SearchQuery(text, SearchLocation::fromURLs({root.string()}, "tree"), false, templates), false,
+            owner, environment);
+        manager->search();
+        EXPECT_TRUE(loop->runUntil([&] { return owner->finishedCount >= 1; })) << text;
+        std::vector<std::string> paths;
+        for (const auto& path : owner->foundPaths)
+            paths.push_back(fs::path(path).lexically_relative(root).string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
     std::shared_ptr<ActivityController> activities = ActivityController::make();
 };
 
@@ -382,33 +405,33 @@ namespace {
 
 TEST_F(FileSystemSearchTest, ShowInvisibleItemsLetsDotFilesThroughAWholeSearch)
 {
-    // Parsed with the program's templates, searched by the manager over the real engine.
-    const QueryParseContext templates{&defaults, {}};
-    const auto found = [&](const std::string& text) {
-        auto owner = std::make_shared<testing::RecordingOwner>();
-        SearchManager::Environment environment;
-        environment.engines = SearchEngines{{}, {engine()}};
-        environment.defaults = &defaults;
-        environment.clock = clock;
-        environment.fsUtilities = std::make_shared<FSUtilities>(PathProfile::linuxProfile({"/"}));
-        auto manager = SearchManager::create(
-            SearchQuery(text, SearchLocation::fromURLs({root.string()}, "tree"), false, templates), false,
-            owner, environment);
-        manager->search();
-        EXPECT_TRUE(loop->runUntil([&] { return owner->finishedCount >= 1; }));
-        std::vector<std::string> paths;
-        for (const auto& path : owner->foundPaths)
-            paths.push_back(fs::path(path).lexically_relative(root).string());
-        std::sort(paths.begin(), paths.end());
-        return paths;
-    };
-    const auto plain = found("alpha");
-    const auto all = found("alpha : show invisible items");
+    const auto plain = managerFinds("alpha");
+    const auto all = managerFinds("alpha : show invisible items");
     EXPECT_NE(std::find(plain.begin(), plain.end(), "alpha.txt"), plain.end());
     for (const char* hidden : {"sub/.alpha-dot", ".hidden/alpha-hidden"}) {
         EXPECT_EQ(std::find(plain.begin(), plain.end(), hidden), plain.end()) << hidden;
         EXPECT_NE(std::find(all.begin(), all.end(), hidden), all.end()) << hidden;
     }
+}
+
+// An asterisk word places its own word in the name; what another branch of an "or" matched stays.
+TEST_F(FileSystemSearchTest, AsteriskWordsJudgeOnlyTheirOwnBranchOfAnOr)
+{
+    for (const char* file : {"report 2024.pdf", "annual report.pdf", "invoice.txt", "annual invoice.txt"})
+        tree.file(std::string("tree/words/") + file, "x");
+    using Paths = std::vector<std::string>;
+    const struct {
+        const char* text;
+        Paths found;
+    } cases[] = {
+        {"report*", {"words/report 2024.pdf"}},
+        {"report* OR invoice", {"words/annual invoice.txt", "words/invoice.txt", "words/report 2024.pdf"}},
+        {"invoice OR report*", {"words/annual invoice.txt", "words/invoice.txt", "words/report 2024.pdf"}},
+        {"(report* 2024) OR annual",
+         {"words/annual invoice.txt", "words/annual report.pdf", "words/report 2024.pdf"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(managerFinds(c.text), c.found) << c.text;
 }
 
 } // namespace

@@ -241,17 +241,23 @@ TEST(QueryField, WhatKeepsATextFromBeingSearchedAsTyped)
         const char* text;
         std::vector<TextRange> problems; // UTF-16
     } cases[] = {
-        {"report AND (", {{11, 1}}},
+        {"report AND (", {{7, 3}}},
         {"report AND", {{7, 3}}},
         {"x NOT", {{2, 3}}},
+        {"x NOT ( )", {{2, 3}}},
         {"a ) b", {}}, // the words after an unmatched ")" take no part, which is no fault
-        {"(a OR (b) ", {{0, 1}}},
+        // A "(" that nothing closes is closed at the end.
+        {"(a OR (b) ", {}},
+        {"bilq (2023", {}},
+        {"bilq (2023 OR 2024", {}},
+        {"bilq AND (2023", {}},
         {"notes : qqqq", {{8, 4}}},
         {"(a OR b) and c : is pdf", {}},
         {"\"(\" report and \"x\"", {}},
         {"report : is pdf", {}},
         {"x : regex \"^(a|b)$\"", {}},
-        {"𝄞 ( x", {{3, 1}}},
+        {"𝄞 ( x", {}},
+        {"𝄞 NOT", {{3, 3}}},
     };
     Fixture f;
     for (const auto& c : cases) {
@@ -264,9 +270,9 @@ TEST(QueryField, WhatKeepsATextFromBeingSearchedAsTyped)
     row.type("report AND (");
     EXPECT_TRUE(row.view.redRanges().empty());
     row.field->showQueryProblems();
-    EXPECT_EQ(row.view.redRanges(), (std::vector<TextRange>{{11, 1}}));
+    EXPECT_EQ(row.view.redRanges(), (std::vector<TextRange>{{7, 3}}));
     f.wait(4);
-    EXPECT_EQ(row.view.redRanges(), (std::vector<TextRange>{{11, 1}}));
+    EXPECT_EQ(row.view.redRanges(), (std::vector<TextRange>{{7, 3}}));
 }
 
 TEST(QueryField, PastedLinesAreJoined)

@@ -209,10 +209,15 @@ TEST(QueryWindowSearch, ATextThatWouldNotBeSearchedAsTypedIsNamedAndMarkedButNot
     f.managers[1]->finish();
     EXPECT_EQ(f.status(), "No items found. Search complete.");
 
-    // An unmatched ")" ends the expression, which leaves a text to search.
-    f.type("bilq ) 2023");
-    EXPECT_EQ(f.managers.size(), 3u);
-    EXPECT_FALSE(f.search->progressViewModel()->showsError());
+    // An unmatched ")" ends the expression, and a "(" that nothing closes ends with the text: each leaves
+    // a text to search.
+    std::size_t managers = 2;
+    for (const char* text : {"bilq ) 2023", "bilq (2023", "bilq (2023 OR 2024"}) {
+        SCOPED_TRACE(text);
+        f.type(text);
+        EXPECT_EQ(f.managers.size(), ++managers);
+        EXPECT_FALSE(f.search->progressViewModel()->showsError());
+    }
 }
 
 TEST(QueryWindowSearch, AStoppedSearchSaysItWasStopped)
