@@ -259,13 +259,17 @@ class OtherProgramSavesTest : public RecentDocumentsTest {
         ++saves;
     }
 
+    static constexpr int untraceable = 77;
+
     // Runs `notes` in a traced child; at each fsync of a note's temporary file, `atFsync` is given how
-    // many the note made so far (from 1). The child's exit status.
+    // many the note made so far (from 1). The child's exit status, `untraceable` where tracing is not
+    // permitted.
     int traced(const std::function<int()>& notes, const std::function<void(int)>& atFsync)
     {
         const pid_t child = ::fork();
         if (child == 0) {
-            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(untraceable);
             ::raise(SIGSTOP);
             ::_exit(notes());
         }
@@ -333,6 +337,8 @@ TEST_F(OtherProgramSavesTest, ASaveBetweenTheReadAndTheRenameIsMergedNotLost)
             if (fsyncOfNote == 1) // the first round of each note
                 otherProgramSaves(saves);
         });
+    if (status == untraceable)
+        GTEST_SKIP() << "processes may not be traced here";
     EXPECT_EQ(status, 0) << "a note failed";
     EXPECT_EQ(saves, notesMade);
     EXPECT_EQ(listedOf("/elsewhere/theirs-", saves), saves);
@@ -348,6 +354,8 @@ TEST_F(OtherProgramSavesTest, AListSavedAtEveryRoundStopsTheNoteAfterABoundedNum
             rounds = fsyncOfNote;
             otherProgramSaves(saves);
         });
+    if (status == untraceable)
+        GTEST_SKIP() << "processes may not be traced here";
     EXPECT_EQ(status, 0) << "the note answered that it wrote";
     EXPECT_EQ(rounds, RecentDocuments::maxWriteRounds);
     EXPECT_EQ(listedOf("/elsewhere/theirs-", saves), saves);
