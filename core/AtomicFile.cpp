@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -226,12 +227,36 @@ std::optional<Error> Writer::finish(const Version* readAs)
     fd = -1;
     if (closed)
         return fail(closed, "close", temporary);
-    if (readAs && versionOf(path) != *readAs) {
-        Error changed = fail(changedMeanwhile, "write", path.string());
-        changed.message = path.string() + " changed while it was written";
-        return changed;
+    auto changed = [&] {
+        Error error = fail(changedMeanwhile, "write", path.string());
+        error.message = path.string() + " changed while it was written";
+        return error;
+    };
+    bool placed = false;
+    if (readAs) {
+        if (versionOf(path) != *readAs)
+            return changed();
+        // Exchanged rather than renamed, so the file displaced is seen: a save another program made since
+        // the look above is put back, and only one landing between the two exchanges can still be lost.
+        const unsigned how = readAs->exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), how) == 0) {
+            if (readAs->exists) {
+                const Version displaced = versionOf(temporary); // its change time moved with the exchange
+                if (displaced.device != readAs->device || displaced.inode != readAs->inode ||
+                    displaced.size != readAs->size || displaced.modifiedNanos != readAs->modifiedNanos) {
+                    ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+                    return changed(); // ours, back under the temporary name, goes
+                }
+                ::unlink(temporary.c_str()); // the version read
+            }
+            placed = true;
+        } else if (errno == EEXIST || errno == ENOENT) {
+            return changed(); // made or removed meanwhile
+        } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return fail(errno, "rename", path.string());
+        } // else a file system without these renames: the plain one
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
+    if (!placed && ::rename(temporary.c_str(), path.c_str()) != 0)
         return fail(errno, "rename", path.string());
     ::close(held);
     // Make the rename itself durable.

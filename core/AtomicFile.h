@@ -70,9 +70,10 @@ class Writer {
     // append or of these steps is the error, and the temporary file is removed.
     std::optional<Error> commit();
     // commit(), unless `path` is no longer `readAs`, the version the new content was made from: looked
-    // at just before the rename, so that another program's save of `path` since then is not replaced
-    // (only one landing in the rename itself can still be). Then nothing is renamed, the temporary file
-    // is removed and the error's code is `changedMeanwhile`: read again and make the content anew.
+    // at just before the rename, and the file the rename displaced looked at after it (the two names
+    // exchanged where the file system can), so that another program's save of `path` since then is kept
+    // or put back. Then the temporary file is removed and the error's code is `changedMeanwhile`: read
+    // again and make the content anew.
     std::optional<Error> commitIfUnchanged(const Version& readAs);
     static constexpr int changedMeanwhile = EAGAIN;
 

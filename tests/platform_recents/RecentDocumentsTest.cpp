@@ -8,6 +8,7 @@
 #include <future>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <glib.h>
@@ -261,10 +262,13 @@ class OtherProgramSavesTest : public RecentDocumentsTest {
 
     static constexpr int untraceable = 77;
 
-    // Runs `notes` in a traced child; at each fsync of a note's temporary file, `atFsync` is given how
-    // many the note made so far (from 1). The child's exit status, `untraceable` where tracing is not
-    // permitted.
-    int traced(const std::function<int()>& notes, const std::function<void(int)>& atFsync)
+    // Where the traced note stands: making its temporary file durable, or about to give it the list's name.
+    enum class Step { fsync, rename };
+
+    // Runs `notes` in a traced child; at each fsync of a note's temporary file and at the first rename
+    // after it, `at` is given the step and the round of the note (from 1). The child's exit status,
+    // `untraceable` where tracing is not permitted.
+    int traced(const std::function<int()>& notes, const std::function<void(Step, int)>& at)
     {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -282,6 +286,7 @@ class OtherProgramSavesTest : public RecentDocumentsTest {
         });
         int status = -1;
         int fsyncsOfNote = 0;
+        bool renamed = false;
         bool started = false;
         while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
             int signal = 0;
@@ -291,14 +296,22 @@ class OtherProgramSavesTest : public RecentDocumentsTest {
             } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
                 __ptrace_syscall_info info {};
                 if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 &&
-                    info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_fsync) {
-                    std::error_code ec;
-                    const auto file = std::filesystem::read_symlink(
-                        "/proc/" + std::to_string(child) + "/fd/" + std::to_string(info.entry.args[0]), ec);
-                    if (file.filename().string().starts_with(".recently-used.xbel."))
-                        atFsync(++fsyncsOfNote);
-                    else if (std::filesystem::is_directory(file, ec))
-                        fsyncsOfNote = 0; // renamed: the note is done
+                    info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                    if (info.entry.nr == SYS_fsync) {
+                        std::error_code ec;
+                        const auto file = std::filesystem::read_symlink(
+                            "/proc/" + std::to_string(child) + "/fd/" + std::to_string(info.entry.args[0]), ec);
+                        if (file.filename().string().starts_with(".recently-used.xbel.")) {
+                            renamed = false;
+                            at(Step::fsync, ++fsyncsOfNote);
+                        } else if (std::filesystem::is_directory(file, ec)) {
+                            fsyncsOfNote = 0; // renamed: the note is done
+                        }
+                    } else if ((info.entry.nr == SYS_rename || info.entry.nr == SYS_renameat ||
+                                info.entry.nr == SYS_renameat2) &&
+                               fsyncsOfNote > 0 && !std::exchange(renamed, true)) {
+                        at(Step::rename, fsyncsOfNote);
+                    }
                 }
             } else {
                 signal = WSTOPSIG(status);
@@ -333,8 +346,8 @@ TEST_F(OtherProgramSavesTest, ASaveBetweenTheReadAndTheRenameIsMergedNotLost)
                 noted += RecentDocuments::noteUses(list, {{"/notes/ours-" + std::to_string(i), at(firstOfMarch + i)}});
             return noted == notesMade ? 0 : 1;
         },
-        [&](int fsyncOfNote) {
-            if (fsyncOfNote == 1) // the first round of each note
+        [&](Step step, int round) {
+            if (step == Step::fsync && round == 1) // the first round of each note
                 otherProgramSaves(saves);
         });
     if (status == untraceable)
@@ -345,14 +358,42 @@ TEST_F(OtherProgramSavesTest, ASaveBetweenTheReadAndTheRenameIsMergedNotLost)
     EXPECT_EQ(listedOf("/notes/ours-", notesMade), notesMade);
 }
 
+// The other program's save lands after the note's last look, as its rename begins: the file that rename
+// displaced is seen, put back and merged.
+TEST_F(OtherProgramSavesTest, ASaveAtTheRenameItselfIsPutBackAndMerged)
+{
+    constexpr int notesMade = 20;
+    const int status = traced(
+        [&] {
+            int noted = 0;
+            for (int i = 0; i < notesMade; ++i)
+                noted += RecentDocuments::noteUses(list, {{"/notes/ours-" + std::to_string(i), at(firstOfMarch + i)}});
+            return noted == notesMade ? 0 : 1;
+        },
+        [&](Step step, int round) {
+            if (step == Step::rename && round == 1)
+                otherProgramSaves(saves);
+        });
+    if (status == untraceable)
+        GTEST_SKIP() << "processes may not be traced here";
+    EXPECT_EQ(status, 0) << "a note failed";
+    EXPECT_EQ(saves, notesMade);
+    EXPECT_EQ(listedOf("/elsewhere/theirs-", saves), saves);
+    EXPECT_EQ(listedOf("/notes/ours-", notesMade), notesMade);
+    for (const auto& entry : std::filesystem::directory_iterator(xdg.dir("data")))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".recently-used.xbel.")) << entry.path();
+}
+
 TEST_F(OtherProgramSavesTest, AListSavedAtEveryRoundStopsTheNoteAfterABoundedNumber)
 {
     int rounds = 0;
     const int status = traced(
         [&] { return RecentDocuments::noteUses(list, {{notes.string(), at(firstOfMarch)}}) ? 1 : 0; },
-        [&](int fsyncOfNote) {
-            rounds = fsyncOfNote;
-            otherProgramSaves(saves);
+        [&](Step step, int round) {
+            if (step == Step::fsync) {
+                rounds = round;
+                otherProgramSaves(saves);
+            }
         });
     if (status == untraceable)
         GTEST_SKIP() << "processes may not be traced here";
