@@ -244,7 +244,8 @@ std::optional<Error> Writer::finish(const Version* readAs)
                 const Version displaced = versionOf(temporary); // its change time moved with the exchange
                 if (displaced.device != readAs->device || displaced.inode != readAs->inode ||
                     displaced.size != readAs->size || displaced.modifiedNanos != readAs->modifiedNanos) {
-                    ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+                    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+                        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
                     return changed(); // ours, back under the temporary name, goes
                 }
                 ::unlink(temporary.c_str()); // the version read

@@ -36,9 +36,9 @@ inline constexpr int maxWriteRounds = 8;
 // listed one takes the date only when it is later than the entry's own, so an entry keeps the date of its
 // last use. Other programs write the list too: the read, the merge and the atomic write happen under a
 // lock ("<list>.lock", flock), so no two of ours interleave, and a link is written through. Programs
-// that take no lock are not lost either: when the list is no longer the one read just before the
-// rename, it is read and merged again, at most `maxWriteRounds` times (then false, the list as they
-// left it). Temporary files of notes killed mid-write are removed. A list that is no regular file,
+// that take no lock are not lost either: when the list is no longer the one read, just before the
+// rename or by what the rename displaced (put back then), it is read and merged again, at most
+// `maxWriteRounds` times (then false, the list as they left it). Temporary files of notes killed mid-write are removed. A list that is no regular file,
 // holds more than `maxListSize` bytes, is not UTF-8 text (a NUL byte included), can't be parsed, or is
 // read-only (which users set to stop the recording) is left as it was: false. True when the list holds
 // the uses.
