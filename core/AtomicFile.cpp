@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,19 +126,53 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+std::int64_t nanos(const struct timespec& t)
+{
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool namesFile(const std::string& path, int fd)
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
 } // namespace
+
+Version versionOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
+}
 
 Result<Writer> Writer::create(const std::filesystem::path& path, std::optional<mode_t> mode)
 {
     const auto folder = path.parent_path();
-    std::string temp = (folder / (temporaryPrefix(path) + std::string(temporarySuffixLength, 'X'))).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Error::posix(errno, "create " + temp);
-    Writer writer(path, std::move(temp), fd);
-    if (::fchmod(fd, mode.value_or(newFileMode())) != 0)
-        return Error::posix(errno, "chmod " + writer.temporary);
-    return writer;
+    const std::string pattern = (folder / (temporaryPrefix(path) + std::string(temporarySuffixLength, 'X'))).string();
+    // Another writer's sweep may take a file just made for abandoned before it is locked, and remove it:
+    // then another name. Only a sweep holds a new file's lock, and only for a moment.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = pattern;
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            return Error::posix(errno, "create " + temp);
+        // Held by a sweep, which removes it, or removed already. Where the file system has no locks
+        // (ENOLCK), no sweep can take it either.
+        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !namesFile(temp, fd)) {
+            ::close(fd);
+            continue;
+        }
+        Writer writer(path, std::move(temp), fd);
+        if (::fchmod(fd, mode.value_or(newFileMode())) != 0)
+            return Error::posix(errno, "chmod " + writer.temporary);
+        return writer;
+    }
+    return Error::posix(EAGAIN, "create " + pattern);
 }
 
 Writer::Writer(Writer&& other) noexcept
@@ -148,8 +184,8 @@ Writer::Writer(Writer&& other) noexcept
 Writer::~Writer()
 {
     if (fd >= 0) {
+        ::unlink(temporary.c_str()); // before the lock goes with the descriptor
         ::close(fd);
-        ::unlink(temporary.c_str());
     }
 }
 
@@ -160,28 +196,70 @@ int Writer::append(std::string_view bytes)
     return failure;
 }
 
-std::optional<Error> Writer::commit()
+std::optional<Error> Writer::commit() { return finish(nullptr); }
+
+std::optional<Error> Writer::commitIfUnchanged(const Version& readAs) { return finish(&readAs); }
+
+std::optional<Error> Writer::finish(const Version* readAs)
 {
     if (fd < 0)
         return Error::posix(EBADF, "write " + temporary);
+    // Keeps the temporary file locked from the close of `fd`, which reports a late write error, to the rename.
+    int held = -1;
     // `code` is an errno value taken right after the failed call.
     auto fail = [&](int code, std::string_view step, const std::string& name) {
+        ::unlink(temporary.c_str());
         if (fd >= 0)
             ::close(fd);
+        if (held >= 0)
+            ::close(held);
         fd = -1;
-        ::unlink(temporary.c_str());
         return Error::posix(code, std::string(step) + " " + name);
     };
     if (failure)
         return fail(failure, "write", temporary);
     if (::fsync(fd) != 0)
         return fail(errno, "fsync", temporary);
+    held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0)
+        return fail(errno, "dup", temporary);
     const int closed = ::close(fd) == 0 ? 0 : errno;
     fd = -1;
     if (closed)
         return fail(closed, "close", temporary);
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
+    auto changed = [&] {
+        Error error = fail(changedMeanwhile, "write", path.string());
+        error.message = path.string() + " changed while it was written";
+        return error;
+    };
+    bool placed = false;
+    if (readAs) {
+        if (versionOf(path) != *readAs)
+            return changed();
+        // Exchanged rather than renamed, so the file displaced is seen: a save another program made since
+        // the look above is put back, and only one landing between the two exchanges can still be lost.
+        const unsigned how = readAs->exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), how) == 0) {
+            if (readAs->exists) {
+                const Version displaced = versionOf(temporary); // its change time moved with the exchange
+                if (displaced.device != readAs->device || displaced.inode != readAs->inode ||
+                    displaced.size != readAs->size || displaced.modifiedNanos != readAs->modifiedNanos) {
+                    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+                        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+                    return changed(); // ours, back under the temporary name, goes
+                }
+                ::unlink(temporary.c_str()); // the version read
+            }
+            placed = true;
+        } else if (errno == EEXIST || errno == ENOENT) {
+            return changed(); // made or removed meanwhile
+        } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return fail(errno, "rename", path.string());
+        } // else a file system without these renames: the plain one
+    }
+    if (!placed && ::rename(temporary.c_str(), path.c_str()) != 0)
         return fail(errno, "rename", path.string());
+    ::close(held);
     // Make the rename itself durable.
     const auto folder = path.parent_path();
     int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -215,9 +293,18 @@ void removeAbandonedTemporaries(const std::filesystem::path& path)
                                  name.compare(0, prefix.size(), prefix) == 0 &&
                                  std::all_of(name.begin() + prefix.size(), name.end(),
                                              [](char c) { return std::isalnum(c & 0xff); });
-        std::error_code ignored;
-        if (isTemporary && entry.is_regular_file(ignored))
-            std::filesystem::remove(entry.path(), ignored);
+        if (!isTemporary)
+            continue;
+        const std::string temporary = entry.path().string();
+        const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Locked only while no writer holds it; still under its name once locked (not renamed meanwhile).
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(temporary, fd))
+            ::unlink(temporary.c_str());
+        ::close(fd);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,9 +36,25 @@ std::filesystem::path linkTarget(const std::filesystem::path& path);
 // Makes `folder` and its missing parents, each 0700.
 std::optional<Error> makeFolders(const std::filesystem::path& folder);
 
+// What a file is at one moment: which file (device, inode) and which version of it (size, modification
+// and change times to the nanosecond). Two looks give equal versions only when nothing replaced or
+// wrote the file in between. `exists` is false when there is no file.
+struct Version {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNanos = 0;
+    std::int64_t changedNanos = 0;
+    bool operator==(const Version&) const = default;
+};
+// The version of the file `path` names, links followed.
+Version versionOf(const std::filesystem::path& path);
+
 // A file written in pieces in a temporary file beside `path`, which takes the name `path` only at
 // commit(): until then (and for good when a write fails) `path` keeps what it held, and a writer
-// dropped without commit() removes its temporary file.
+// dropped without commit() removes its temporary file. The writer holds its temporary file locked
+// (flock) until it has taken its name, so removeAbandonedTemporaries() tells it from one whose writer died.
 class Writer {
   public:
     // The temporary file, with `mode`; none means what a new file gets (0666 less the umask). The folder
@@ -51,8 +69,16 @@ class Writer {
     // fsync, close, rename onto `path`, fsync of the folder; absent on success. The first failure of an
     // append or of these steps is the error, and the temporary file is removed.
     std::optional<Error> commit();
+    // commit(), unless `path` is no longer `readAs`, the version the new content was made from: looked
+    // at just before the rename, and the file the rename displaced looked at after it (the two names
+    // exchanged where the file system can), so that another program's save of `path` since then is kept
+    // or put back. Then the temporary file is removed and the error's code is `changedMeanwhile`: read
+    // again and make the content anew.
+    std::optional<Error> commitIfUnchanged(const Version& readAs);
+    static constexpr int changedMeanwhile = EAGAIN;
 
   private:
+    std::optional<Error> finish(const Version* readAs);
     Writer(std::filesystem::path path, std::string temporary, int fd)
         : path(std::move(path)), temporary(std::move(temporary)), fd(fd)
     {
@@ -67,9 +93,9 @@ class Writer {
 // a Writer. Missing folders are made 0700. Absent on success.
 std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
-// Removes the temporary files that write() of `path` left behind when its process died before the
-// rename. Only for callers holding a lock that every writer of `path` holds while writing: then no
-// temporary file of `path` belongs to a live writer.
+// Removes the temporary files that a Writer of `path` left behind when its process died before the
+// rename: regular files of this user under the Writer's names that no one holds locked. A live
+// writer's, in this process or another, holds its lock, and stays.
 void removeAbandonedTemporaries(const std::filesystem::path& path);
 
 } // namespace tarnivo::AtomicFile

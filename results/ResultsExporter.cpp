@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -86,6 +87,9 @@ Result<ExportTarget> exportTarget(const std::string& output)
                                : Result<ExportTarget>(Error::posix(errno, output));
     if (!S_ISREG(st.st_mode))
         return Error{"POSIX", EINVAL, output + ": not a regular file"};
+    // Replacing needs only the folder's permission; a file the user may not write is kept as it is.
+    if (::access(path.c_str(), W_OK) != 0)
+        return Error::posix(errno, output);
     return ExportTarget{path, st.st_mode & 07777};
 }
 
@@ -195,6 +199,7 @@ std::optional<Error> ResultsExporter::exportResults(Format format, const std::ve
     const auto target = exportTarget(output);
     if (!target)
         return target.error();
+    AtomicFile::removeAbandonedTemporaries(target->path); // of exports killed mid-write
     auto file = AtomicFile::Writer::create(target->path, target->mode);
     if (!file)
         return file.error();

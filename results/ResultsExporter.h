@@ -54,7 +54,8 @@ class ResultsExporter : public std::enable_shared_from_this<ResultsExporter> {
 
     Format currentFormat = Format::csv;
 
-    // Writes the file, replacing one that is there; absent on success.
+    // Writes the file, replacing one that is there unless the user may not write it (EACCES), and
+    // removes what exports killed mid-write left beside it; absent on success.
     static std::optional<Error> exportResults(Format format, const std::vector<UINode::Ptr>& results,
                                               const std::string& output);
 

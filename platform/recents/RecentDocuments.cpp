@@ -12,6 +12,7 @@
 #include "core/AtomicFile.h"
 #include "core/FileLock.h"
 #include "core/SerialQueue.h"
+#include "core/StringUtils.h"
 #include "platform/desktop/DesktopSettings.h"
 
 namespace tarnivo::RecentDocuments {
@@ -117,30 +118,46 @@ bool noteUses(const std::filesystem::path& list, const std::vector<Use>& uses)
     auto lockFile = target;
     lockFile += ".lock";
     FileLock lock(lockFile);
-    // Read again under the lock: what another program noted since is kept.
-    const auto read = AtomicFile::readRegular(target, maxListSize);
-    mode_t mode = 0600;
-    Bookmarks bookmarks(g_bookmark_file_new());
-    if (read.outcome == AtomicFile::ReadOutcome::read) {
-        struct stat st {};
-        if (::stat(target.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR))
-            return false; // read-only: the user keeps the list as it is
-        mode = st.st_mode & 07777;
-        if (!g_bookmark_file_load_from_data(bookmarks.get(), read.text.data(), read.text.size(), nullptr))
-            return false; // damaged: not overwritten
-    } else if (read.outcome != AtomicFile::ReadOutcome::missing) {
-        return false;
+    AtomicFile::removeAbandonedTemporaries(target); // of notes killed mid-write
+    // Other programs take no lock: a list saved since it was read is read and merged again.
+    for (int round = 0; round < maxWriteRounds; ++round) {
+        const auto version = AtomicFile::versionOf(target);
+        const auto read = AtomicFile::readRegular(target, maxListSize);
+        mode_t mode = 0600;
+        Bookmarks bookmarks(g_bookmark_file_new());
+        if (read.outcome == AtomicFile::ReadOutcome::read) {
+            struct stat st {};
+            if (::stat(target.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR))
+                return false; // read-only: the user keeps the list as it is
+            mode = st.st_mode & 07777;
+            // The parser takes a NUL for the end of a text and would cut the entry there.
+            if (read.text.find('\0') != std::string::npos || !isUTF8(read.text) ||
+                !g_bookmark_file_load_from_data(bookmarks.get(), read.text.data(), read.text.size(), nullptr))
+                return false; // damaged: not overwritten
+        } else if (read.outcome != AtomicFile::ReadOutcome::missing) {
+            return false;
+        }
+        bool changed = false;
+        for (const auto& use : uses)
+            changed = note(bookmarks.get(), use) || changed;
+        if (!changed)
+            return true;
+        gsize length = 0;
+        Text text(g_bookmark_file_to_data(bookmarks.get(), &length, nullptr));
+        if (!text)
+            return false;
+        auto writer = AtomicFile::Writer::create(target, mode);
+        if (!writer)
+            return false;
+        AtomicFile::Writer file = std::move(writer).value();
+        file.append(std::string_view(text.get(), length));
+        const auto error = file.commitIfUnchanged(version);
+        if (!error)
+            return true;
+        if (error->code != AtomicFile::Writer::changedMeanwhile)
+            return false;
     }
-    bool changed = false;
-    for (const auto& use : uses)
-        changed = note(bookmarks.get(), use) || changed;
-    if (!changed)
-        return true;
-    gsize length = 0;
-    Text text(g_bookmark_file_to_data(bookmarks.get(), &length, nullptr));
-    if (!text)
-        return false;
-    return !AtomicFile::write(target, std::string_view(text.get(), length), mode).has_value();
+    return false; // the list kept changing: this note is left out rather than another program's save
 }
 
 void noteUsesInBackground(std::vector<Use> uses)

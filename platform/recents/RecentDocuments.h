@@ -29,12 +29,19 @@ struct Use {
 // `schemaFolder` when one is given, else where the system keeps them.
 bool desktopRemembersRecentFiles(const std::filesystem::path& schemaFolder = {});
 
+// How often one note reads, merges and writes a list that other programs keep saving meanwhile.
+inline constexpr int maxWriteRounds = 8;
+
 // Notes the uses in `list`: a file not listed yet is added with its type and the date of its use; a
 // listed one takes the date only when it is later than the entry's own, so an entry keeps the date of its
 // last use. Other programs write the list too: the read, the merge and the atomic write happen under a
-// lock ("<list>.lock", flock), so no two of ours interleave, and a link is written through. A list that
-// is no regular file, holds more than `maxListSize` bytes, can't be parsed, or is read-only (which users
-// set to stop the recording) is left as it was: false. True when the list holds the uses.
+// lock ("<list>.lock", flock), so no two of ours interleave, and a link is written through. Programs
+// that take no lock are not lost either: when the list is no longer the one read, just before the
+// rename or by what the rename displaced (put back then), it is read and merged again, at most
+// `maxWriteRounds` times (then false, the list as they left it). Temporary files of notes killed mid-write are removed. A list that is no regular file,
+// holds more than `maxListSize` bytes, is not UTF-8 text (a NUL byte included), can't be parsed, or is
+// read-only (which users set to stop the recording) is left as it was: false. True when the list holds
+// the uses.
 bool noteUses(const std::filesystem::path& list, const std::vector<Use>& uses);
 
 // noteUses on the desktop's list, on a serial queue of its own, unless the desktop is set not to remember.

@@ -5,11 +5,21 @@
 #include <fstream>
 #include <iterator>
 
+#include <future>
+#include <set>
+#include <thread>
+#include <utility>
+
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "core/AtomicFile.h"
 
 #include "platform/recents/RecentlyUsedFiles.h"
 #include "tests/core/ProcessTestSupport.h"
@@ -103,8 +113,18 @@ TEST_F(RecentDocumentsTest, AListThatIsNoPlainWritableFileIsLeftAsItIs)
     };
     const auto textStays = [&](std::string text) { return [this, text] { return textOf(list) == text; }; };
     const auto fifo = xdg.dir("data") / "fifo";
+    const auto titled = [&](const std::string& title) {
+        std::string text = otherProgramsList(notes);
+        text.insert(text.find("<info>"), "<title>" + title + "</title>");
+        return text;
+    };
     const Case cases[] = {
         {"damaged", [&] { std::ofstream(list) << damaged; }, textStays(damaged)},
+        // Another program's title, which the parser would cut at the NUL, and a byte that is no UTF-8.
+        {"holding a NUL", [&] { std::ofstream(list) << titled(std::string("Quar\0terly report", 18)); },
+         textStays(titled(std::string("Quar\0terly report", 18)))},
+        {"not UTF-8", [&] { std::ofstream(list) << titled("Quarterly \xff report"); },
+         textStays(titled("Quarterly \xff report"))},
         {"read-only",
          [&] {
              std::ofstream(list) << otherProgramsList(notes);
@@ -191,6 +211,198 @@ TEST_F(RecentDocumentsTest, TwoProgramsNotingAtOnceKeepEveryEntry)
         for (int i = 0; i < notesEach; ++i)
             listed += recent.lastUsedDate("/notes/" + std::string(prefix) + std::to_string(i)).has_value();
     EXPECT_EQ(listed, 2 * notesEach);
+}
+
+// A note killed before its rename leaves its temporary file (of megabytes, for a long list); the next
+// note removes it, but not the one of a note still writing.
+TEST_F(RecentDocumentsTest, ANoteRemovesTheTemporariesOfNotesKilledMidWrite)
+{
+    std::ofstream(list) << otherProgramsList(notes);
+    const auto dead = xdg.dir("data") / ".recently-used.xbel.Ab3xYz";
+    std::ofstream(dead) << std::string(1 << 20, 'x');
+    auto writing = AtomicFile::Writer::create(list, 0600);
+    ASSERT_TRUE(writing);
+    std::set<std::string> temporaries;
+    const auto temporariesNow = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(xdg.dir("data")))
+            if (entry.path().filename().string().starts_with(".recently-used.xbel."))
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const auto before = temporariesNow();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(RecentDocuments::noteUses(list, {{folder.string(), at(firstOfMarch)}}));
+    const auto after = temporariesNow();
+    EXPECT_FALSE(after.contains(dead.filename().string()));
+    EXPECT_EQ(after.size(), 1u) << "the live note's temporary went";
+    EXPECT_EQ(RecentlyUsedFiles(list).lastUsedDate(folder), at(firstOfMarch));
+}
+
+// Another program saving the list with GLib's bookmark file, which takes no lock, while a note is between
+// its read and its rename: the note reads and merges again, so neither loses an entry. The other program
+// saves exactly there, as this test traces the note's process and saves while it makes its temporary
+// file durable.
+class OtherProgramSavesTest : public RecentDocumentsTest {
+  protected:
+    // The other program's save of one entry of its own.
+    void otherProgramSaves(int index)
+    {
+        GBookmarkFile* bookmarks = g_bookmark_file_new();
+        g_bookmark_file_load_from_file(bookmarks, list.c_str(), nullptr); // none at first
+        const std::string uri = "file:///elsewhere/theirs-" + std::to_string(index);
+        g_bookmark_file_set_mime_type(bookmarks, uri.c_str(), "text/plain");
+        g_bookmark_file_add_application(bookmarks, uri.c_str(), "viewer", "viewer %u");
+        GError* error = nullptr;
+        EXPECT_TRUE(g_bookmark_file_to_file(bookmarks, list.c_str(), &error)) << (error ? error->message : "");
+        g_clear_error(&error);
+        g_bookmark_file_free(bookmarks);
+        ++saves;
+    }
+
+    static constexpr int untraceable = 77;
+
+    // Where the traced note stands: making its temporary file durable, or about to give it the list's name.
+    enum class Step { fsync, rename };
+
+    // Runs `notes` in a traced child; at each fsync of a note's temporary file and at the first rename
+    // after it, `at` is given the step and the round of the note (from 1). The child's exit status,
+    // `untraceable` where tracing is not permitted.
+    int traced(const std::function<int()>& notes, const std::function<void(Step, int)>& at)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(untraceable);
+            ::raise(SIGSTOP);
+            ::_exit(notes());
+        }
+        EXPECT_GT(child, 0);
+        // A note that waits for ever ends the test instead of hanging it.
+        std::promise<void> ended;
+        std::thread watchdog([child, done = ended.get_future()] {
+            if (done.wait_for(test::safetyLimit) == std::future_status::timeout)
+                ::kill(child, SIGKILL);
+        });
+        int status = -1;
+        int fsyncsOfNote = 0;
+        bool renamed = false;
+        bool started = false;
+        while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+            int signal = 0;
+            if (!started) {
+                started = true;
+                ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+            } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+                __ptrace_syscall_info info {};
+                if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 &&
+                    info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                    if (info.entry.nr == SYS_fsync) {
+                        std::error_code ec;
+                        const auto file = std::filesystem::read_symlink(
+                            "/proc/" + std::to_string(child) + "/fd/" + std::to_string(info.entry.args[0]), ec);
+                        if (file.filename().string().starts_with(".recently-used.xbel.")) {
+                            renamed = false;
+                            at(Step::fsync, ++fsyncsOfNote);
+                        } else if (std::filesystem::is_directory(file, ec)) {
+                            fsyncsOfNote = 0; // renamed: the note is done
+                        }
+                    } else if ((info.entry.nr == SYS_rename || info.entry.nr == SYS_renameat ||
+                                info.entry.nr == SYS_renameat2) &&
+                               fsyncsOfNote > 0 && !std::exchange(renamed, true)) {
+                        at(Step::rename, fsyncsOfNote);
+                    }
+                }
+            } else {
+                signal = WSTOPSIG(status);
+            }
+            ::ptrace(PTRACE_SYSCALL, child, nullptr, signal);
+        }
+        ended.set_value();
+        watchdog.join();
+        EXPECT_TRUE(WIFEXITED(status)) << "the traced notes did not end: " << status;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int listedOf(const char* prefix, int count)
+    {
+        RecentlyUsedFiles recent(list);
+        int listed = 0;
+        for (int i = 0; i < count; ++i)
+            listed += recent.lastUsedDate(prefix + std::to_string(i)).has_value();
+        return listed;
+    }
+
+    int saves = 0;
+};
+
+TEST_F(OtherProgramSavesTest, ASaveBetweenTheReadAndTheRenameIsMergedNotLost)
+{
+    constexpr int notesMade = 50;
+    const int status = traced(
+        [&] {
+            int noted = 0;
+            for (int i = 0; i < notesMade; ++i)
+                noted += RecentDocuments::noteUses(list, {{"/notes/ours-" + std::to_string(i), at(firstOfMarch + i)}});
+            return noted == notesMade ? 0 : 1;
+        },
+        [&](Step step, int round) {
+            if (step == Step::fsync && round == 1) // the first round of each note
+                otherProgramSaves(saves);
+        });
+    if (status == untraceable)
+        GTEST_SKIP() << "processes may not be traced here";
+    EXPECT_EQ(status, 0) << "a note failed";
+    EXPECT_EQ(saves, notesMade);
+    EXPECT_EQ(listedOf("/elsewhere/theirs-", saves), saves);
+    EXPECT_EQ(listedOf("/notes/ours-", notesMade), notesMade);
+}
+
+// The other program's save lands after the note's last look, as its rename begins: the file that rename
+// displaced is seen, put back and merged.
+TEST_F(OtherProgramSavesTest, ASaveAtTheRenameItselfIsPutBackAndMerged)
+{
+    constexpr int notesMade = 20;
+    const int status = traced(
+        [&] {
+            int noted = 0;
+            for (int i = 0; i < notesMade; ++i)
+                noted += RecentDocuments::noteUses(list, {{"/notes/ours-" + std::to_string(i), at(firstOfMarch + i)}});
+            return noted == notesMade ? 0 : 1;
+        },
+        [&](Step step, int round) {
+            if (step == Step::rename && round == 1)
+                otherProgramSaves(saves);
+        });
+    if (status == untraceable)
+        GTEST_SKIP() << "processes may not be traced here";
+    EXPECT_EQ(status, 0) << "a note failed";
+    EXPECT_EQ(saves, notesMade);
+    EXPECT_EQ(listedOf("/elsewhere/theirs-", saves), saves);
+    EXPECT_EQ(listedOf("/notes/ours-", notesMade), notesMade);
+    for (const auto& entry : std::filesystem::directory_iterator(xdg.dir("data")))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".recently-used.xbel.")) << entry.path();
+}
+
+TEST_F(OtherProgramSavesTest, AListSavedAtEveryRoundStopsTheNoteAfterABoundedNumber)
+{
+    int rounds = 0;
+    const int status = traced(
+        [&] { return RecentDocuments::noteUses(list, {{notes.string(), at(firstOfMarch)}}) ? 1 : 0; },
+        [&](Step step, int round) {
+            if (step == Step::fsync) {
+                rounds = round;
+                otherProgramSaves(saves);
+            }
+        });
+    if (status == untraceable)
+        GTEST_SKIP() << "processes may not be traced here";
+    EXPECT_EQ(status, 0) << "the note answered that it wrote";
+    EXPECT_EQ(rounds, RecentDocuments::maxWriteRounds);
+    EXPECT_EQ(listedOf("/elsewhere/theirs-", saves), saves);
+    EXPECT_FALSE(RecentlyUsedFiles(list).lastUsedDate(notes));
+    for (const auto& entry : std::filesystem::directory_iterator(xdg.dir("data")))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".recently-used.xbel.")) << entry.path();
 }
 
 TEST_F(RecentDocumentsTest, TheDesktopsPrivacySettingDecidesWhetherItRemembers)

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/AtomicFile.h"
 #include "core/StringUtils.h"
 #include "tests/platform_fs/TempTree.h"
 
@@ -195,6 +196,54 @@ TEST_F(ResultsExporterTest, FailuresReachTheCompletion)
     std::ofstream(path) << std::string(1000, 'x');
     EXPECT_EQ(ResultsExporter::exportResults(Format::text, {}, path), std::nullopt);
     EXPECT_EQ(read(path), ResultsExporter::headerLine(Format::text));
+}
+
+// An export killed before its rename leaves its temporary file; the next export to that name removes it,
+// but not the file of an export still writing.
+TEST_F(ResultsExporterTest, AnExportRemovesWhatExportsKilledMidWriteLeft)
+{
+    const auto out = folder.path / "out.csv";
+    std::ofstream(folder.path / ".out.csv.Ab3xYz") << std::string(100000, 'x');
+    std::ofstream(folder.path / ".out.csv.backup.txt") << "the user's";
+    auto writing = AtomicFile::Writer::create(out, std::nullopt);
+    ASSERT_TRUE(writing);
+    ASSERT_EQ(names(folder.path).size(), 3u);
+    ASSERT_EQ(ResultsExporter::exportResults(Format::csv, rows(2), out.string()), std::nullopt);
+    const auto left = names(folder.path);
+    EXPECT_EQ(left.size(), 3u) << "the live export's file went, or the dead one stayed";
+    EXPECT_TRUE(left.contains("out.csv"));
+    EXPECT_FALSE(left.contains(".out.csv.Ab3xYz"));
+    EXPECT_TRUE(left.contains(".out.csv.backup.txt"));
+}
+
+// Replacing a file needs only the folder's permission, but a file the user may not write is theirs to
+// keep, as the desktop's own tools keep it.
+TEST_F(ResultsExporterTest, AFileTheUserMayNotWriteIsRefusedAndKept)
+{
+    const auto mine = folder.path / "mine";
+    std::filesystem::create_directory(mine);
+    const auto out = mine / "out.csv";
+    std::ofstream(out) << "kept";
+    ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    if (::geteuid() == 0) { // the export runs as the user 65534, whose folder it is
+        ASSERT_EQ(::chmod(folder.path.c_str(), 0711), 0);
+        ASSERT_EQ(::chown(mine.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+    }
+    const auto answer = tarnivo::testing::runUnprivileged([&] {
+        const auto error = ResultsExporter::exportResults(Format::csv, rows(2), out.string());
+        if (!error)
+            return 1;
+        return error->code == EACCES && error->message == out.string() + ": Permission denied" ? 0 : 2;
+    });
+    if (!answer)
+        GTEST_SKIP() << "privileges can't be dropped";
+    EXPECT_EQ(*answer, 0) << "1: the file was replaced, 2: another error";
+    EXPECT_EQ(read(out.string()), "kept");
+    EXPECT_EQ(names(mine), std::set<std::string>{"out.csv"});
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST_F(ResultsExporterTest, ThePanelRemembersTheLastNameAndFormat)
