@@ -202,6 +202,15 @@ TEST(ToolbarItems, TheSavedChoiceKeepsOnlyAllowedItemsOnce)
             store.set("QueryWindowToolbar", *c.saved);
         EXPECT_EQ(toolbarIdentifiers(store), c.shown) << (c.saved ? c.saved->dump() : "none");
     }
+    // Spaces by the hundred thousand: the first few are kept, and every item after them.
+    std::vector<std::string> manySpaces(100'000, "space");
+    manySpaces.push_back("help");
+    manySpaces.insert(manySpaces.end(), 100'000, "flexibleSpace");
+    DefaultsStore store("");
+    store.set("QueryWindowToolbar", DefaultsValue(manySpaces));
+    std::vector<std::string> kept(maxToolbarSpaces, "space");
+    kept.push_back("help");
+    EXPECT_EQ(toolbarIdentifiers(store), kept);
     EXPECT_EQ(allowedToolbarIdentifiers().size(), 12u);
 }
 
