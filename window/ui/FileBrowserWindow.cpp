@@ -1,4 +1,4 @@
-#include "actions/ui/FileBrowserWindow.h"
+#include "window/ui/FileBrowserWindow.h"
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
