@@ -10,6 +10,8 @@ namespace tarnivo::SharingServices {
 namespace {
 
 constexpr const char* deviceLister = "kdeconnect-cli";
+// A list of devices is a few lines; a lister past these limits lists none.
+constexpr ProcessLimits listerLimits{std::chrono::seconds(5), 64 * 1024};
 
 std::string trimmed(std::string text)
 {
@@ -35,8 +37,8 @@ std::vector<SharingService> available()
     const auto lister = findProgram(deviceLister);
     if (!lister)
         return services;
-    const auto listed = runProcess(*lister, {"--list-available", "--id-name-only"});
-    if (!listed || listed->exitStatus != 0)
+    const auto listed = runProcess(*lister, {"--list-available", "--id-name-only"}, listerLimits);
+    if (!listed || listed->stopped || listed->exitStatus != 0)
         return services;
     // One device a line: its id, a space, its name.
     std::istringstream lines(listed->standardOutput);

@@ -22,7 +22,8 @@ namespace SharingServices {
 
 // What the desktop offers now, in menu order: "Mail" (a new message with the file attached, through
 // xdg-email) always, "Bluetooth…" where bluetooth-sendto is installed, and each device KDE Connect
-// reaches (kdeconnect-cli) by name. Listing the devices runs a program: not on the main thread.
+// reaches (kdeconnect-cli) by name. Listing the devices runs a program for at most a few seconds (one
+// that takes longer or writes more than a list lists none): not on the main thread.
 std::vector<SharingService> available();
 // The part of `available()` that runs no program: what a menu shows before the first listing is in.
 std::vector<SharingService> withoutDevices();

@@ -23,19 +23,24 @@ int main(int argc, char** argv)
     MainQueue::bind(std::make_shared<QtMainQueue>());
 
     auto bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        // Served before the name is held: whoever finds the name can ask it to quit.
-        CompanionBusObject::serve(bus, [] { QCoreApplication::quit(); }, &app);
-        // One companion per session: the application starts one whenever it finds none by this name.
-        if (bus.interface()->registerService(CompanionLoginItem::identifier,
-                                             QDBusConnectionInterface::DontQueueService,
-                                             QDBusConnectionInterface::DontAllowReplacement) !=
-            QDBusConnectionInterface::ServiceRegistered)
-            return 0;
-        // It ends with its session.
-        bus.connect({}, "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local", "Disconnected", &app,
-                    SLOT(quit()));
+    // Without its session it has nothing to serve, and the end of the session, the end it waits for, would
+    // never come.
+    if (!bus.isConnected()) {
+        companionLog("The companion ends: the session bus can't be reached (" +
+                     bus.lastError().message().toStdString() + ").");
+        return 1;
     }
+    // Served before the name is held: whoever finds the name can ask it to quit.
+    CompanionBusObject::serve(bus, [] { QCoreApplication::quit(); }, &app);
+    // One companion per session: the application starts one whenever it finds none by this name.
+    if (bus.interface()->registerService(CompanionLoginItem::identifier,
+                                         QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement) !=
+        QDBusConnectionInterface::ServiceRegistered)
+        return 0;
+    // It ends with its session.
+    bus.connect({}, "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local", "Disconnected", &app,
+                SLOT(quit()));
 
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -14,8 +14,6 @@
 #include "actions/CopyContents.h"
 #include "actions/Scripter.h"
 #include "actions/ui/ClipboardContents.h"
-#include "actions/ui/DiskActivityWindow.h"
-#include "actions/ui/FileBrowserWindow.h"
 #include "actions/ui/RenameDialog.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
@@ -55,6 +53,8 @@
 #include "shell/ui/LogWindowController.h"
 #include "sidebar/GroupStore.h"
 #include "sidebar/ui/GroupsWindow.h"
+#include "window/ui/DiskActivityWindow.h"
+#include "window/ui/FileBrowserWindow.h"
 #include "window/ui/FolderChooser.h"
 #include "window/ui/QueryWindowController.h"
 

@@ -7,13 +7,13 @@ std::string queryWindowTitle(int number)
     return number < 2 ? "Find" : "Find #" + std::to_string(number);
 }
 
-WindowFrame staggeredFrame(const WindowFrame& reference, const std::optional<WindowFrame>& availableScreen)
+ScreenRect staggeredFrame(const ScreenRect& reference, const std::optional<ScreenRect>& availableScreen)
 {
     constexpr int offset = 40;
-    WindowFrame frame{reference.x + offset, reference.y + offset, reference.width, reference.height};
+    ScreenRect frame{reference.x + offset, reference.y + offset, reference.width, reference.height};
     if (!availableScreen)
         return frame;
-    const WindowFrame& screen = *availableScreen;
+    const ScreenRect& screen = *availableScreen;
     frame.x = std::max(std::min(frame.x, screen.x + screen.width - frame.width), screen.x);
     frame.y = std::max(std::min(frame.y, screen.y + screen.height - frame.height), screen.y);
     return frame;

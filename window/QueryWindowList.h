@@ -10,19 +10,20 @@ namespace tarnivo {
 // "Find" for the first window, "Find #<number>" after it.
 std::string queryWindowTitle(int number);
 
-// A window's outer rectangle in screen coordinates whose y grows downwards.
-struct WindowFrame {
+// A rectangle of the desktop (a window's outer frame, a screen's available area) in screen coordinates
+// whose y grows downwards.
+struct ScreenRect {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    bool operator==(const WindowFrame&) const = default;
+    bool operator==(const ScreenRect&) const = default;
 };
 
 // Where a new window goes beside the window the user works in: that window's size, its origin 40 points
 // right and 40 down, pulled back so the right and bottom edges stay inside the available screen area, and
 // never above or left of it. Without a screen the moved origin stays as it is.
-WindowFrame staggeredFrame(const WindowFrame& reference, const std::optional<WindowFrame>& availableScreen);
+ScreenRect staggeredFrame(const ScreenRect& reference, const std::optional<ScreenRect>& availableScreen);
 
 // The open query windows in the order they were made, the numbers in their titles (never given twice,
 // not even after a window closed) and the one the user works in: the last one activated that is still

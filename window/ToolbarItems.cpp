@@ -58,6 +58,7 @@ std::vector<std::string> toolbarIdentifiers(const DefaultsStore& defaults)
 {
     const auto allowed = allowedToolbarIdentifiers();
     std::vector<std::string> identifiers;
+    std::size_t spaces = 0;
     const auto stored = defaults.array(std::string(queryWindowToolbarIdentifier));
     if (stored)
         for (const auto& value : *stored) {
@@ -66,8 +67,10 @@ std::vector<std::string> toolbarIdentifiers(const DefaultsStore& defaults)
             const auto identifier = value.template get<std::string>();
             if (std::ranges::find(allowed, identifier) == allowed.end())
                 continue;
-            if (!isSpace(identifier) && std::ranges::find(identifiers, identifier) != identifiers.end())
+            if (isSpace(identifier) ? spaces == maxToolbarSpaces
+                                    : std::ranges::find(identifiers, identifier) != identifiers.end())
                 continue;
+            spaces += isSpace(identifier);
             identifiers.push_back(identifier);
         }
     if (!stored)

@@ -2,6 +2,7 @@
 
 #include "core/DefaultsStore.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,8 +30,11 @@ std::optional<ToolbarItem> toolbarItem(std::string_view identifier);
 std::span<const std::string_view> defaultToolbarIdentifiers();
 // What the user may put in the toolbar, in the order the customisation offers it.
 std::span<const std::string_view> allowedToolbarIdentifiers();
-// The user's toolbar, saved under the toolbar's identifier: identifiers that are not allowed and second
-// copies of an item (not of a space) are left out; the default set when none is saved.
+// A toolbar holds each item once and at most this many spaces of either kind.
+inline constexpr std::size_t maxToolbarSpaces = 10;
+// The user's toolbar, saved under the toolbar's identifier: identifiers that are not allowed, second
+// copies of an item and the spaces past `maxToolbarSpaces` are left out; the default set when none is
+// saved.
 std::vector<std::string> toolbarIdentifiers(const DefaultsStore& defaults);
 void saveToolbarIdentifiers(DefaultsStore& defaults, const std::vector<std::string>& identifiers);
 

@@ -1,6 +1,8 @@
 #include "platform/spawn/ProcessRun.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <sys/stat.h>
@@ -33,7 +35,8 @@ struct Pipe {
 
 } // namespace
 
-Result<ProcessOutput> runProcess(const std::string& program, const std::vector<std::string>& arguments)
+Result<ProcessOutput> runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                 const ProcessLimits& limits)
 {
     Pipe out, err;
     if (::pipe2(out.ends, O_CLOEXEC) != 0 || ::pipe2(err.ends, O_CLOEXEC) != 0)
@@ -61,8 +64,23 @@ Result<ProcessOutput> runProcess(const std::string& program, const std::vector<s
     std::string* into[2] = {&output.standardOutput, &output.standardError};
     int open = 2;
     char buffer[65536];
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = limits.time ? std::optional(Clock::now() + *limits.time) : std::nullopt;
+    std::size_t written = 0;
+    // Until both outputs close: a child that exits while a program it started holds them open is
+    // waited for within the limits too.
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int wait = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0) {
+                output.stopped = true;
+                break;
+            }
+            wait = int(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+        }
+        const int ready = ::poll(fds, 2, wait);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -70,15 +88,26 @@ Result<ProcessOutput> runProcess(const std::string& program, const std::vector<s
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            std::size_t room = sizeof buffer;
+            if (limits.outputBytes)
+                room = std::min(room, *limits.outputBytes - written + 1);
+            const ssize_t n = ::read(fds[i].fd, buffer, room);
             if (n > 0) {
+                written += std::size_t(n);
                 into[i]->append(buffer, std::size_t(n));
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open;
             }
         }
+        if (limits.outputBytes && written > *limits.outputBytes) {
+            output.stopped = true;
+            break;
+        }
     }
+    // Not reaped yet, so the PID is still the child's own.
+    if (output.stopped)
+        ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

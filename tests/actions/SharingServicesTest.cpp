@@ -1,12 +1,16 @@
 #include "actions/SharingServices.h"
 
+#include "tests/core/SafetyLimit.h"
 #include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace tarnivo {
 namespace {
@@ -49,6 +53,39 @@ TEST_F(SharingServicesTest, MailAlwaysAndTheDevicesTheListerReaches)
     }
     program("bluetooth-sendto", "");
     EXPECT_EQ(SharingServices::withoutDevices().back().title, "Bluetooth\u2026");
+}
+
+// A lister that never ends, quietly or writing without end, lists no device, and is ended by its PID (the
+// fixture's PATH holds the fakes alone).
+TEST_F(SharingServicesTest, AListerPastItsLimitsIsEndedAndListsNoDevice)
+{
+    const fs::path pidFile = programs.path / "lister.pid";
+    const char* const listers[] = {"exec /bin/sleep 600", "exec /usr/bin/yes 'a1b2 My Phone'",
+                                   "echo 'a1b2 My Phone'; exec /bin/sleep 600"};
+    for (const char* body : listers) {
+        fs::remove(pidFile);
+        program("kdeconnect-cli", "echo $$ > '" + pidFile.string() + "'\n" + body + "\n");
+        auto listing = std::async(std::launch::async, [] { return SharingServices::available(); });
+        const bool ended = listing.wait_for(test::safetyLimit) == std::future_status::ready;
+        pid_t pid = 0;
+        std::ifstream(pidFile) >> pid;
+        if (!ended) {
+            // Frees the waiting listing, so the test fails instead of hanging.
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+            ADD_FAILURE() << body << ": the listing waits for ever";
+            listing.wait();
+            continue;
+        }
+        std::vector<std::string> titles;
+        for (const auto& service : listing.get())
+            titles.push_back(service.title);
+        EXPECT_EQ(titles, std::vector<std::string>{"Mail"}) << body;
+        ASSERT_GT(pid, 0) << body;
+        errno = 0;
+        EXPECT_EQ(::kill(pid, 0), -1) << body << ": the lister still runs";
+        EXPECT_EQ(errno, ESRCH) << body;
+    }
 }
 
 TEST_F(SharingServicesTest, ADeviceGetsTheFileByItsIdAsOneArgument)

@@ -9,7 +9,6 @@
 
 #include <fstream>
 
-#include "actions/ui/DiskActivityWindow.h"
 #include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
@@ -32,6 +31,7 @@
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ExamplesViewModel.h"
+#include "window/ui/DiskActivityWindow.h"
 #include "window/ui/QueryWindowController.h"
 
 namespace tarnivo {

@@ -144,5 +144,18 @@ TEST_F(CompanionProgramTest, TheHotKeyLaunchesTheApplicationThenBringsItsWindowF
     EXPECT_EQ(requests, 1);
 }
 
+TEST_F(CompanionProgramTest, ACompanionThatCannotReachItsBusEnds)
+{
+    // The bus of the session it was started for is gone: its socket no longer exists.
+    auto gone = environment();
+    gone["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (root.path / "run/gone-bus").string();
+    helper = test::spawn({TARNIVO_PROGRAM_DIR "/tarnivo-helper"}, gone);
+    ASSERT_GT(helper, 0);
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return waitpid(helper, &status, WNOHANG) == helper; })) << "it stays";
+    helper = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+}
+
 } // namespace
 } // namespace tarnivo

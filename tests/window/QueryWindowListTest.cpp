@@ -49,11 +49,11 @@ TEST(QueryWindowList, TheMainWindowIsTheLastActivatedOneStillOpen)
 
 TEST(QueryWindowList, NewWindowsStepDownRightAndStayOnTheScreen)
 {
-    const WindowFrame screen{0, 25, 1920, 1055}; // a panel at the top
+    const ScreenRect screen{0, 25, 1920, 1055}; // a panel at the top
     const struct {
-        WindowFrame reference;
-        std::optional<WindowFrame> available;
-        WindowFrame expected;
+        ScreenRect reference;
+        std::optional<ScreenRect> available;
+        ScreenRect expected;
     } cases[] = {
         {{100, 500, 800, 400}, screen, {140, 540, 800, 400}},
         {{1100, 100, 800, 400}, screen, {1120, 140, 800, 400}},  // right edge pulled back

@@ -12,10 +12,12 @@
 #include "inspector/ui/PreviewPanel.h"
 #include "tests/core/TempFolder.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace tarnivo {
@@ -141,6 +143,49 @@ TEST_F(WindowsTest, TheToolbarHoldsTheDefaultItemsAndEachActs)
     EXPECT_EQ(scriptsMenu->actions().at(1)->text().toStdString(), "Show Sample Scripts\u2026");
 }
 
+// Assistive technology presses each item, a menu button too, and reads a menu button's menu as its child.
+TEST_F(WindowsTest, EveryToolbarItemIsPressedThroughAccessibilityAndItsMenuIsRead)
+{
+    test::TempFolder scripts;
+    environment->scripter = std::make_shared<Scripter>(Scripter::Environment{.folder = scripts.path});
+    auto* window = QueryWindowController::newQueryWindow(environment);
+    window->show();
+    runUntil([&] { return window->isVisible(); });
+    QueryWindowToolbar& toolbar = *window->toolbar();
+    const auto accessible = [&](const char* identifier) {
+        return QAccessible::queryAccessibleInterface(toolbar.widgetForAction(toolbar.item(identifier)));
+    };
+    // Hover Previews is disabled here: no hover preview.
+    for (const char* identifier : {"quicklook", "columns", "actions", "scripts", "sharing", "inspector"}) {
+        QAccessibleInterface* item = accessible(identifier);
+        ASSERT_TRUE(item && item->actionInterface()) << identifier;
+        EXPECT_TRUE(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            << identifier;
+        QMenu* menu = toolbar.item(identifier)->menu();
+        ASSERT_EQ(item->childCount(), menu ? 1 : 0) << identifier;
+        if (menu) {
+            EXPECT_EQ(item->child(0)->object(), menu) << identifier;
+        }
+    }
+
+    // A press opens the menu once the call has answered; its items are read through the button.
+    QMenu* columns = toolbar.item("columns")->menu();
+    std::vector<std::string> read;
+    QObject::connect(columns, &QMenu::aboutToShow, columns, [&] {
+        QTimer::singleShot(0, columns, [&] {
+            QAccessibleInterface* menu = accessible("columns")->child(0);
+            for (int i = 0; i < menu->childCount(); ++i)
+                read.push_back(menu->child(i)->text(QAccessible::Name).toStdString());
+            columns->hide();
+        });
+    });
+    accessible("columns")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(read.empty());
+    runUntil([&] { return !read.empty() && !columns->isVisible(); });
+    EXPECT_EQ(read, (std::vector<std::string>{"Date Modified", "Date Created", "Date Last Opened", "Size", "Kind",
+                                              "Inside", "Tags", "Path"}));
+}
+
 TEST_F(WindowsTest, TheToolbarChosenIsSavedForEveryWindowAndComesBack)
 {
     auto* first = QueryWindowController::newQueryWindow(environment);
@@ -202,6 +247,15 @@ TEST(ToolbarItems, TheSavedChoiceKeepsOnlyAllowedItemsOnce)
             store.set("QueryWindowToolbar", *c.saved);
         EXPECT_EQ(toolbarIdentifiers(store), c.shown) << (c.saved ? c.saved->dump() : "none");
     }
+    // Spaces by the hundred thousand: the first few are kept, and every item after them.
+    std::vector<std::string> manySpaces(100'000, "space");
+    manySpaces.push_back("help");
+    manySpaces.insert(manySpaces.end(), 100'000, "flexibleSpace");
+    DefaultsStore store("");
+    store.set("QueryWindowToolbar", DefaultsValue(manySpaces));
+    std::vector<std::string> kept(maxToolbarSpaces, "space");
+    kept.push_back("help");
+    EXPECT_EQ(toolbarIdentifiers(store), kept);
     EXPECT_EQ(allowedToolbarIdentifiers().size(), 12u);
 }
 

@@ -41,7 +41,7 @@ namespace {
 constexpr const char* frameKey = "AutoSaveQueryWindow";
 constexpr QSize contentSize(1150, 600);
 
-WindowFrame frameOf(const QRect& rect)
+ScreenRect rectOf(const QRect& rect)
 {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
@@ -279,14 +279,14 @@ void QueryWindowController::placeBesideReferenceWindow()
         return;
     QueryWindowController* other = *reference;
     QScreen* screen = other->screen() ? other->screen() : QGuiApplication::primaryScreen();
-    std::optional<WindowFrame> available;
+    std::optional<ScreenRect> available;
     if (screen)
-        available = frameOf(screen->availableGeometry());
+        available = rectOf(screen->availableGeometry());
     resize(other->size());
-    WindowFrame outer = frameOf(other->frameGeometry());
+    ScreenRect outer = rectOf(other->frameGeometry());
     outer.width = frameGeometry().width();
     outer.height = frameGeometry().height();
-    const WindowFrame placed = staggeredFrame(outer, available);
+    const ScreenRect placed = staggeredFrame(outer, available);
     move(placed.x, placed.y);
 }
 

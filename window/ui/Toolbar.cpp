@@ -7,6 +7,8 @@
 #include "results/ui/SmallControls.h"
 #include "window/ui/SharingMenu.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -51,7 +53,80 @@ QIcon symbolOf(const std::string& identifier)
     return item ? Images::loadSymbol(item->symbol) : QIcon();
 }
 
+// A toolbar button with a menu, as assistive technology sees it. Qt offers a button whose menu opens on
+// a press no action, and leaves the menu, a pop-up, out of the tree: here it is pressed like any other
+// button, and its menu is its child.
+class MenuButtonAccessible final : public QAccessibleWidget {
+  public:
+    explicit MenuButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+    QString text(QAccessible::Text which) const override
+    {
+        if (which == QAccessible::Name && button()->accessibleName().isEmpty())
+            return button()->text().remove('&');
+        return QAccessibleWidget::text(which);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.pressed = button()->isDown();
+        return state;
+    }
+    int childCount() const override { return menu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && menu() ? QAccessible::queryAccessibleInterface(menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && menu() && child->object() == menu() ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{pressAction(), showMenuAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override
+    {
+        if (!button()->isEnabled() || (name != pressAction() && name != showMenuAction()))
+            return;
+        // A press of a button that pops up at once opens its menu, as a click does. The menu runs a loop
+        // of its own until it closes: after this call has answered.
+        if (name == pressAction() && button()->popupMode() != QToolButton::InstantPopup)
+            QMetaObject::invokeMethod(button(), &QToolButton::click, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(button(), &QToolButton::showMenu, Qt::QueuedConnection);
+    }
+
+  private:
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+    QMenu* menu() const
+    {
+        const QAction* action = button()->defaultAction();
+        return action ? action->menu() : nullptr;
+    }
+};
+
+// The buttons of a toolbar's actions that hold a menu when the button is made.
+QAccessibleInterface* menuButtonAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QToolButton"))
+        return nullptr;
+    auto* button = static_cast<QToolButton*>(object);
+    if (!qobject_cast<QToolBar*>(button->parentWidget()) || !button->defaultAction() ||
+        !button->defaultAction()->menu())
+        return nullptr;
+    return new MenuButtonAccessible(button);
+}
+
 } // namespace
+
+void installMenuButtonAccessibility()
+{
+    // Qt keeps one list of accessibility factories, each entry once, and empties it when its application
+    // object goes.
+    QAccessible::installFactory(menuButtonAccessible);
+}
 
 void popUpAtOnce(QToolBar& toolbar, QAction* action, bool plain)
 {
@@ -73,6 +148,7 @@ QMenu* buttonMenu(const QString& title, QWidget* parent)
 QueryWindowToolbar::QueryWindowToolbar(QueryWindowToolbarActions parts, DefaultsStore& defaults, QWidget* parent)
     : QToolBar(parent), parts(std::move(parts)), defaults(defaults)
 {
+    installMenuButtonAccessibility();
     setObjectName(qs(queryWindowToolbarIdentifier));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setMovable(false);

@@ -25,6 +25,11 @@ class UINodeSelectionDelegate;
 // filled as it opens keeps that item.
 QMenu* buttonMenu(const QString& title, QWidget* parent);
 
+// Lets assistive technology press a toolbar's menu button and read its menu as the button's child: for the
+// buttons made after this call of actions that held their menu when they were added (Qt may settle how it
+// presents a widget as soon as the widget is made).
+void installMenuButtonAccessibility();
+
 // Makes the toolbar's button of `action` open its menu at once; `plain`: a button that acts on its menu's
 // first item shows no menu arrow.
 void popUpAtOnce(QToolBar& toolbar, QAction* action, bool plain = false);

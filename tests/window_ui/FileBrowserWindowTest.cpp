@@ -1,5 +1,5 @@
-#include "actions/ui/DiskActivityWindow.h"
-#include "actions/ui/FileBrowserWindow.h"
+#include "window/ui/DiskActivityWindow.h"
+#include "window/ui/FileBrowserWindow.h"
 
 #include "actions/Scripter.h"
 

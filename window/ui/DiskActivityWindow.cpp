@@ -1,4 +1,4 @@
-#include "actions/ui/DiskActivityWindow.h"
+#include "window/ui/DiskActivityWindow.h"
 
 #include "core/MainQueue.h"
 #include "core/ui/Alert.h"

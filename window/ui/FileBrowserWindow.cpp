@@ -1,4 +1,4 @@
-#include "actions/ui/FileBrowserWindow.h"
+#include "window/ui/FileBrowserWindow.h"
 
 #include "core/LogFunc.h"
 #include "core/MainQueue.h"
@@ -21,6 +21,7 @@
 #include "window/ui/Toolbar.h"
 #include "window/ui/SelectionCommandsMenu.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -188,14 +189,17 @@ void FileBrowserWindow::addSelectionCommands()
         list->resultsOutlineView(), this);
     list->setMenu(selectionCommands);
 
+    installMenuButtonAccessibility();
     auto* toolbar = addToolBar("Browser");
     toolbar->setObjectName("fileBrowserToolbar");
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const auto menuButton = [toolbar](const char* symbol, const QString& title, const char* name, QMenu* menu) {
-        auto* button = toolbar->addAction(Images::loadSymbol(symbol), title);
+        // The menu before the button is made, which makes the button's accessibility.
+        auto* button = new QAction(Images::loadSymbol(symbol), title, toolbar);
         button->setObjectName(name);
         button->setMenu(menu);
+        toolbar->addAction(button);
         popUpAtOnce(*toolbar, button, std::string_view(name) == "quicklook");
         return button;
     };

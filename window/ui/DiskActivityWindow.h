@@ -1,7 +1,7 @@
 #pragma once
 
 #include "actions/DiskActivityFeed.h"
-#include "actions/ui/FileBrowserWindow.h"
+#include "window/ui/FileBrowserWindow.h"
 #include "platform/fsevents/FSEventStream.h"
 
 #include <memory>
