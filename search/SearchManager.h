@@ -168,6 +168,20 @@ class SearchManager final : public SearchDataSourceDelegate,
     // judged on the match threads carry the place their result had among the engines' results.
     void handOver(std::vector<SearchResult> found, std::optional<std::uint64_t> sequence = std::nullopt);
     bool candidatePasses(SearchResult& candidate, const std::vector<std::shared_ptr<Command>>& commands);
+    // The asterisk-word and minus-word commands describe the name words, so they are not applied with
+    // the other commands; the asterisk words still judge the name where no command stands under an
+    // "or". Told once per search, not for every result.
+    struct CommandKind {
+        bool wordCommand = false;
+        bool wildcard = false;
+    };
+    static CommandKind commandKindOf(const Command& command);
+    static std::vector<CommandKind> commandKindsOf(const std::vector<std::shared_ptr<Command>>& commands);
+    CommandKind commandKindAt(const std::vector<std::shared_ptr<Command>>& list, std::size_t index) const;
+    bool isWordCommandAt(const std::vector<std::shared_ptr<Command>>& list, std::size_t index) const
+    {
+        return commandKindAt(list, index).wordCommand;
+    }
     void reportProgressIfDue();
     void countDownQueue(std::int64_t by);
     // Runs fn with the owner on the main queue, unless the owner is gone by then.
@@ -178,6 +192,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     // The volumes as the search began, for every result's location test.
     const std::shared_ptr<const VolumeModel> volumes = query_.parsed().volumes();
     std::vector<std::shared_ptr<Command>> queryCommands;
+    const std::vector<CommandKind> queryCommandKinds = commandKindsOf(queryCommands);
     std::vector<std::shared_ptr<Command>> fastQueueCommands;
     std::vector<std::shared_ptr<Command>> filterQueueCommands;
     Clock::Date created;

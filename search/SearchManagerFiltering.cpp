@@ -28,13 +28,6 @@ bool goesToFastQueue(SearchResultSupplier supplier)
            supplier == SearchResultSupplier::spotlightContent;
 }
 
-// The asterisk-word and minus-word commands describe the name words, so they are not applied with the
-// other commands; the asterisk words still judge the name where no command stands under an "or".
-bool isWordCommand(const Command& command)
-{
-    return dynamic_cast<const WildcardWords*>(&command) || dynamic_cast<const NotIncludingWords*>(&command);
-}
-
 // The text's code points, case-folded one to one, with the byte offset at which each starts.
 void foldedCodePoints(std::string_view text, std::vector<UChar32>& points, std::vector<std::size_t>* offsets)
 {
@@ -342,6 +335,29 @@ bool SearchManager::candidatePasses(SearchResult& candidate,
     return alreadyIncludedInDisplay.insert(checksum);
 }
 
+SearchManager::CommandKind SearchManager::commandKindOf(const Command& command)
+{
+    const bool wildcard = dynamic_cast<const WildcardWords*>(&command) != nullptr;
+    return {wildcard || dynamic_cast<const NotIncludingWords*>(&command), wildcard};
+}
+
+std::vector<SearchManager::CommandKind>
+SearchManager::commandKindsOf(const std::vector<std::shared_ptr<Command>>& commands)
+{
+    std::vector<CommandKind> kinds;
+    kinds.reserve(commands.size());
+    for (const auto& command : commands)
+        kinds.push_back(commandKindOf(*command));
+    return kinds;
+}
+
+SearchManager::CommandKind SearchManager::commandKindAt(const std::vector<std::shared_ptr<Command>>& list,
+                                                        std::size_t index) const
+{
+    // Every list judged with is the query's commands or copies of them, in their order.
+    return list.size() == queryCommandKinds.size() ? queryCommandKinds[index] : commandKindOf(*list[index]);
+}
+
 bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
                                                 SearchDataSourceDelegate* feedback,
                                                 const std::vector<std::shared_ptr<Command>>* commands)
@@ -363,7 +379,7 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
 
     if (commandUnderOr) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (isWordCommand(*list[i]) || commandLeaves.contains(static_cast<int>(i)))
+            if (isWordCommandAt(list, i) || commandLeaves.contains(static_cast<int>(i)))
                 continue;
             if (stopped() || apply(*list[i]) == CommandApplyResult::exclude)
                 return false;
@@ -383,10 +399,10 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
     }
 
     bool excluded = false;
-    for (const auto& command : list) {
-        if (isWordCommand(*command))
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (isWordCommandAt(list, i))
             continue;
-        if (stopped() || apply(*command) == CommandApplyResult::exclude) {
+        if (stopped() || apply(*list[i]) == CommandApplyResult::exclude) {
             excluded = true;
             break;
         }
@@ -398,9 +414,9 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
     } else {
         nameMatches = query_.nameMatcher().fsItemNameStringIncludesWordsFromQuery(name, diacriticInsensitive);
         // The expression finds an asterisk word at any word of the name; its command places it exactly.
-        for (const auto& command : list)
-            if (nameMatches && dynamic_cast<const WildcardWords*>(command.get()))
-                nameMatches = apply(*command) != CommandApplyResult::exclude;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (nameMatches && commandKindAt(list, i).wildcard)
+                nameMatches = apply(*list[i]) != CommandApplyResult::exclude;
         if (list.empty())
             return nameMatches;
     }
