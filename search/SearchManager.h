@@ -200,7 +200,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     SerialQueue filterQueue;
     SerialQueue fastQueue;
     // Verdicts that read files: results are then judged on several threads, each with command
-    // copies of its own (made on the filter queue, used by one thread at a time, kept for the next).
+    // copies of its own (made one at a time, used by one thread at a time, kept for the next).
     const bool matchesInParallel;
     struct MatchWork {
         struct Waiting {

@@ -49,6 +49,12 @@ void SearchManager::supplySearchResult(SearchResult result, const SearchDataSour
 {
     const bool fast = goesToFastQueue(fromDataSource.type());
     ++itemsInQueue;
+    if (!fast && matchesInParallel) {
+        std::vector<SearchResult> one;
+        one.push_back(std::move(result));
+        judgeOnMatchThreads(one);
+        return;
+    }
     if ((fast ? fastInbox : filterInbox).add([&](auto& pending) { pending.push_back(std::move(result)); }))
         queueDrain(fast);
 }
@@ -61,6 +67,10 @@ void SearchManager::supplySearchResults(std::vector<SearchResult> results,
     const bool fast = goesToFastQueue(fromDataSource.type());
     const auto count = static_cast<std::int64_t>(results.size());
     itemsInQueue += count;
+    if (!fast && matchesInParallel) {
+        judgeOnMatchThreads(results);
+        return;
+    }
     if ((fast ? fastInbox : filterInbox).add([&](auto& pending) {
             pending.insert(pending.end(), std::make_move_iterator(results.begin()),
                            std::make_move_iterator(results.end()));
@@ -94,10 +104,6 @@ void SearchManager::queueDrain(bool fast)
 void SearchManager::filterResults(std::vector<SearchResult>& results,
                                   const std::vector<std::shared_ptr<Command>>& commands)
 {
-    if (matchesInParallel && &commands == &filterQueueCommands) {
-        judgeOnMatchThreads(results);
-        return;
-    }
     std::vector<SearchResult> found;
     for (auto& result : results) {
         if (shouldStop())
@@ -155,8 +161,10 @@ void SearchManager::handOver(std::vector<SearchResult> found, std::optional<std:
 void SearchManager::judgeOnMatchThreads(std::vector<SearchResult>& results)
 {
     // Verdicts that read files wait for them on the match queue's threads alone, each judging the next
-    // waiting result with command copies of its own (made here, on the filter queue): a long file holds
-    // its own thread and the hand-over of what follows it, never the judging of the rest.
+    // waiting result with command copies of its own (made one at a time, under the idle copies' lock): a
+    // long file holds its own thread and the hand-over of what follows it, never the judging of the rest.
+    // The engines' threads queue their results here themselves: a hop through the filter queue, whose
+    // gathering waits and wake-ups are paid again on a loaded machine, would only delay the readers.
     const auto width = static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount());
     const std::size_t starting = matchWork.access([&](MatchWork& work) {
         for (auto& result : results)
