@@ -110,6 +110,8 @@ class SearchManager final : public SearchDataSourceDelegate,
     // many have gathered already.
     static constexpr std::chrono::milliseconds drainGatheringTime{1};
     static constexpr std::size_t drainGatheredEnough = 64;
+    // Results a judging thread takes at once while many wait.
+    static constexpr std::size_t maxMatchesTakenAtOnce = 8;
 
   private:
     // Results handed over and not yet taken by their filter queue. One drain operation at a time takes

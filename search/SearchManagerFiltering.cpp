@@ -182,22 +182,34 @@ void SearchManager::judgeOnMatchThreads(std::vector<SearchResult>& results)
             idle.pop_back();
             return kept;
         });
-        matchQueue.addOperation([this, commands = std::move(commands)]() mutable {
+        matchQueue.addOperation([this, width, commands = std::move(commands)]() mutable {
+            std::vector<MatchWork::Waiting> taken;
             for (;;) {
-                auto next = matchWork.access([&](MatchWork& work) -> std::optional<MatchWork::Waiting> {
+                // While many wait, a thread takes a few at a time: every judging thread and the engines
+                // take this lock for every result, and on a loaded machine a holder put off the processor
+                // holds them all up. A few only, so that a long file holds up little behind it.
+                const bool more = matchWork.access([&](MatchWork& work) {
                     if (work.waiting.empty() || shouldStop()) {
                         --work.running;
-                        return std::nullopt;
+                        return false;
                     }
-                    auto waiting = std::move(work.waiting.front());
-                    work.waiting.pop_front();
-                    return waiting;
+                    const std::size_t count =
+                        std::clamp<std::size_t>(work.waiting.size() / (2 * width), 1, maxMatchesTakenAtOnce);
+                    for (std::size_t i = 0; i < count; ++i) {
+                        taken.push_back(std::move(work.waiting.front()));
+                        work.waiting.pop_front();
+                    }
+                    return true;
                 });
-                if (!next)
+                if (!more)
                     break;
-                auto accepted = expandAndFilter(std::move(next->result), commands);
-                countDownQueue(1);
-                handOver(std::move(accepted), next->sequence);
+                for (auto& next : taken) {
+                    auto accepted = shouldStop() ? std::vector<SearchResult>()
+                                                 : expandAndFilter(std::move(next.result), commands);
+                    countDownQueue(1);
+                    handOver(std::move(accepted), next.sequence);
+                }
+                taken.clear();
             }
             idleMatchCommands.access([&](auto& idle) { idle.push_back(std::move(commands)); });
         });
