@@ -1,6 +1,6 @@
-// A content search for a rare and a common word over the generated text corpus against `rg -l` on the
-// same files, both timed as whole programs and their files compared; and how soon a stopped content
-// search ends its work in the extraction service.
+// A content search for a rare, a middling and a common word over the generated text corpus against
+// `rg -l` on the same files, both timed as whole programs and their files compared; and how soon a
+// stopped content search ends its work in the extraction service.
 #include "bench/ExtractionDocuments.h"
 #include "bench/PeerTiming.h"
 #include "bench/TextCorpus.h"
@@ -95,7 +95,8 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
     for (auto _ : state) {
         std::printf("corpus: %d documents of %d words in %s\n", corpus.documents, corpus.wordsPerDocument,
                     root.c_str());
-        for (const std::string word : {std::string(bench::TextCorpus::rareWord), corpus.commonWord()}) {
+        for (const std::string word :
+             {std::string(bench::TextCorpus::rareWord), corpus.middlingWord(), corpus.commonWord()}) {
             const std::vector<std::string> rg{"rg", "-l", word, folder};
             const std::vector<std::string> search{ours, word, folder};
             // Both read from a warm page cache; the runs alternate so that a change of load meets both.
@@ -122,7 +123,9 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
             std::printf("  rg -l: median %.3f s of 7 (%.3f-%.3f), %s\n", rgSeconds, rgRuns.front(), rgRuns.back(),
                         rgUsage.text().c_str());
             std::printf("  ours / rg = %.2f (goal: at most 1.0)\n", ratio);
-            const std::string key = word == bench::TextCorpus::rareWord ? "rare" : "common";
+            const std::string key = word == bench::TextCorpus::rareWord ? "rare"
+                                    : word == corpus.middlingWord()     ? "middling"
+                                                                        : "common";
             state.counters[key + "OursSeconds"] = ourSeconds;
             state.counters[key + "RgSeconds"] = rgSeconds;
             state.counters[key + "OursOverRg"] = ratio;

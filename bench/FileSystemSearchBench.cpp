@@ -1,7 +1,8 @@
 // A whole word search through the search manager against fdfind and `find -name` on generated trees
-// in three shapes, the repeated search answered from the live name cache against `plocate -b` (names
-// only, as ours), and the cache's memory against its budget. Every ratio is printed with both result
-// counts and whether the two sets of paths are equal.
+// in three shapes (the first search and fdfind in turn, five rounds, medians compared), the repeated
+// search answered from the live name cache against `plocate -b` (names only, as ours), and the cache's
+// memory against its budget. Every ratio is printed with both result counts and whether the two sets of
+// paths are equal.
 #include "bench/PeerTiming.h"
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
@@ -18,9 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,7 @@ namespace tarnivo {
 namespace {
 
 constexpr const char* searchWord = "alpha";
+constexpr int firstSearchRounds = 5;
 
 // The trees the search runs over:
 // - shallow: 10 x 10 x 100 folders, each of the 10,000 leaves holding 99 files (1,000,110 entries), one
@@ -249,9 +253,8 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape, lo
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : -1; };
 
     for (auto _ : state) {
-        auto liveCaches = std::make_shared<FSCILiveManager>();
+        std::shared_ptr<FSCILiveManager> liveCaches;
         FileSystemSearch::Environment engineEnvironment;
-        engineEnvironment.liveCaches = liveCaches;
 
         // Every program starts from the same warm folder cache. Each peer is timed with its output
         // thrown away, and run once more for what it found.
@@ -261,13 +264,33 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape, lo
         };
         bench::secondsOfProgram({"find", generated.root, "-name", "*alpha*"});
         const auto [findSeconds, findPaths] = peer({"find", generated.root, "-name", "*alpha*"});
-        const auto [fdSeconds, fdPaths] = peer({"fdfind", "-u", searchWord, generated.root});
+        const auto [fdFirstSeconds, fdPaths] = peer({"fdfind", "-u", searchWord, generated.root});
 
-        SearchEngines full;
-        full.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches),
-                                            std::make_shared<FileSystemSearch>(engineEnvironment)};
+        // The first search (with live caches of its own each time) and fdfind in turn, so that a change
+        // of the machine's load meets both; the medians are compared.
+        double load[3] = {-1, -1, -1};
+        ::getloadavg(load, 3);
+        std::vector<double> fdRuns{fdFirstSeconds};
         std::vector<std::string> firstPaths;
-        const Timed first = searchThroughManager(*loop, query, std::move(full), defaults, firstPaths);
+        std::vector<Timed> firstRuns;
+        for (int round = 0; round < firstSearchRounds; ++round) {
+            if (round > 0)
+                fdRuns.push_back(bench::secondsOfProgram({"fdfind", "-u", searchWord, generated.root}));
+            liveCaches = std::make_shared<FSCILiveManager>();
+            engineEnvironment.liveCaches = liveCaches;
+            SearchEngines full;
+            full.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches),
+                                                std::make_shared<FileSystemSearch>(engineEnvironment)};
+            firstRuns.push_back(searchThroughManager(*loop, query, std::move(full), defaults, firstPaths));
+        }
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const double fdSeconds = median(fdRuns);
+        std::sort(firstRuns.begin(), firstRuns.end(),
+                  [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+        const Timed first = firstRuns[firstRuns.size() / 2];
 
         SearchEngines fromCache;
         fromCache.fileSystemSearchDataSources = {std::make_shared<FSCILiveSearch>(liveCaches)};
@@ -293,9 +316,14 @@ void BM_FileSystemSearchVersusFdAndFind(benchmark::State& state, Shape shape, lo
 
         std::printf("%s tree: %ld entries in %s\n", generated.name.c_str(), generated.entries,
                     generated.root.c_str());
-        std::printf("first search through the search manager: %.3f s, %zu results (CPU: user %.3f s, system %.3f s)\n",
-                    first.seconds, firstPaths.size(), first.userSeconds, first.systemSeconds);
-        std::printf("  fdfind -u: %.3f s, %zu results (%s)   ours / fdfind = %.3f\n", fdSeconds, fdPaths.size(),
+        std::printf("first search through the search manager (load %.1f): median %.3f s of %d (%.3f-%.3f), "
+                    "%zu results (CPU: user %.3f s, system %.3f s)\n",
+                    load[0], first.seconds, firstSearchRounds, firstRuns.front().seconds,
+                    firstRuns.back().seconds, firstPaths.size(), first.userSeconds, first.systemSeconds);
+        std::sort(fdRuns.begin(), fdRuns.end());
+        std::printf("  fdfind -u: median %.3f s of %zu (%.3f-%.3f), %zu results (%s)   ours / fdfind = %.3f "
+                    "(goal: at most 0.5)\n",
+                    fdSeconds, fdRuns.size(), fdRuns.front(), fdRuns.back(), fdPaths.size(),
                     bench::comparison(firstPaths, fdPaths).c_str(), ratio(first.seconds, fdSeconds));
         std::printf("  find -name: %.3f s, %zu results (%s)   ours / find = %.3f\n", findSeconds,
                     findPaths.size(), bench::comparison(firstPaths, findPaths).c_str(),

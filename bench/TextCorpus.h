@@ -41,6 +41,8 @@ class TextCorpus {
 
     // The most frequent word of the vocabulary, in nearly every document.
     const std::string& commonWord() const { return vocabulary.front(); }
+    // A word of middling frequency, in about a quarter of the documents (4,691 of the 20,000).
+    const std::string& middlingWord() const { return vocabulary[100]; }
 
     // The words of document `index`, the same on every run.
     std::vector<std::string> documentWords(int index) const

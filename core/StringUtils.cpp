@@ -93,11 +93,19 @@ namespace {
 // The length of the text's leading run of ASCII, found eight bytes at a time.
 std::size_t asciiPrefixLength(std::string_view text)
 {
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
     std::size_t at = 0;
+    // 32 bytes a step while they are all ASCII (whole texts mostly are), then 8, then one.
+    for (; at + 32 <= text.size(); at += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, text.data() + at, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & highBits)
+            break;
+    }
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
-        if (word & 0x8080808080808080u)
+        if (word & highBits)
             break;
     }
     while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)

@@ -110,6 +110,8 @@ class SearchManager final : public SearchDataSourceDelegate,
     // many have gathered already.
     static constexpr std::chrono::milliseconds drainGatheringTime{1};
     static constexpr std::size_t drainGatheredEnough = 64;
+    // Results a judging thread takes at once while many wait.
+    static constexpr std::size_t maxMatchesTakenAtOnce = 8;
 
   private:
     // Results handed over and not yet taken by their filter queue. One drain operation at a time takes
@@ -168,6 +170,19 @@ class SearchManager final : public SearchDataSourceDelegate,
     // judged on the match threads carry the place their result had among the engines' results.
     void handOver(std::vector<SearchResult> found, std::optional<std::uint64_t> sequence = std::nullopt);
     bool candidatePasses(SearchResult& candidate, const std::vector<std::shared_ptr<Command>>& commands);
+    // The asterisk-word and minus-word commands describe the name words, so they are not applied with
+    // the other commands: the name test places each asterisk word where it is found, and the expression
+    // holds the minus words. Told once per search, not for every result.
+    struct CommandKind {
+        bool wordCommand = false;
+    };
+    static CommandKind commandKindOf(const Command& command);
+    static std::vector<CommandKind> commandKindsOf(const std::vector<std::shared_ptr<Command>>& commands);
+    CommandKind commandKindAt(const std::vector<std::shared_ptr<Command>>& list, std::size_t index) const;
+    bool isWordCommandAt(const std::vector<std::shared_ptr<Command>>& list, std::size_t index) const
+    {
+        return commandKindAt(list, index).wordCommand;
+    }
     void reportProgressIfDue();
     void countDownQueue(std::int64_t by);
     // Runs fn with the owner on the main queue, unless the owner is gone by then.
@@ -178,6 +193,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     // The volumes as the search began, for every result's location test.
     const std::shared_ptr<const VolumeModel> volumes = query_.parsed().volumes();
     std::vector<std::shared_ptr<Command>> queryCommands;
+    const std::vector<CommandKind> queryCommandKinds = commandKindsOf(queryCommands);
     std::vector<std::shared_ptr<Command>> fastQueueCommands;
     std::vector<std::shared_ptr<Command>> filterQueueCommands;
     Clock::Date created;
@@ -185,7 +201,7 @@ class SearchManager final : public SearchDataSourceDelegate,
     SerialQueue filterQueue;
     SerialQueue fastQueue;
     // Verdicts that read files: results are then judged on several threads, each with command
-    // copies of its own (made on the filter queue, used by one thread at a time, kept for the next).
+    // copies of its own (made one at a time, used by one thread at a time, kept for the next).
     const bool matchesInParallel;
     struct MatchWork {
         struct Waiting {

@@ -28,14 +28,6 @@ bool goesToFastQueue(SearchResultSupplier supplier)
            supplier == SearchResultSupplier::spotlightContent;
 }
 
-// The asterisk-word and minus-word commands describe the name words, so they are not applied with the
-// other commands: the name test places each asterisk word where it is found, and the expression holds
-// the minus words.
-bool isWordCommand(const Command& command)
-{
-    return dynamic_cast<const WildcardWords*>(&command) || dynamic_cast<const NotIncludingWords*>(&command);
-}
-
 // The text's code points, case-folded one to one, with the byte offset at which each starts.
 void foldedCodePoints(std::string_view text, std::vector<UChar32>& points, std::vector<std::size_t>* offsets)
 {
@@ -57,6 +49,12 @@ void SearchManager::supplySearchResult(SearchResult result, const SearchDataSour
 {
     const bool fast = goesToFastQueue(fromDataSource.type());
     ++itemsInQueue;
+    if (!fast && matchesInParallel) {
+        std::vector<SearchResult> one;
+        one.push_back(std::move(result));
+        judgeOnMatchThreads(one);
+        return;
+    }
     if ((fast ? fastInbox : filterInbox).add([&](auto& pending) { pending.push_back(std::move(result)); }))
         queueDrain(fast);
 }
@@ -69,6 +67,10 @@ void SearchManager::supplySearchResults(std::vector<SearchResult> results,
     const bool fast = goesToFastQueue(fromDataSource.type());
     const auto count = static_cast<std::int64_t>(results.size());
     itemsInQueue += count;
+    if (!fast && matchesInParallel) {
+        judgeOnMatchThreads(results);
+        return;
+    }
     if ((fast ? fastInbox : filterInbox).add([&](auto& pending) {
             pending.insert(pending.end(), std::make_move_iterator(results.begin()),
                            std::make_move_iterator(results.end()));
@@ -102,10 +104,6 @@ void SearchManager::queueDrain(bool fast)
 void SearchManager::filterResults(std::vector<SearchResult>& results,
                                   const std::vector<std::shared_ptr<Command>>& commands)
 {
-    if (matchesInParallel && &commands == &filterQueueCommands) {
-        judgeOnMatchThreads(results);
-        return;
-    }
     std::vector<SearchResult> found;
     for (auto& result : results) {
         if (shouldStop())
@@ -163,8 +161,10 @@ void SearchManager::handOver(std::vector<SearchResult> found, std::optional<std:
 void SearchManager::judgeOnMatchThreads(std::vector<SearchResult>& results)
 {
     // Verdicts that read files wait for them on the match queue's threads alone, each judging the next
-    // waiting result with command copies of its own (made here, on the filter queue): a long file holds
-    // its own thread and the hand-over of what follows it, never the judging of the rest.
+    // waiting result with command copies of its own (made one at a time, under the idle copies' lock): a
+    // long file holds its own thread and the hand-over of what follows it, never the judging of the rest.
+    // The engines' threads queue their results here themselves: a hop through the filter queue, whose
+    // gathering waits and wake-ups are paid again on a loaded machine, would only delay the readers.
     const auto width = static_cast<std::size_t>(matchQueue.maxConcurrentOperationCount());
     const std::size_t starting = matchWork.access([&](MatchWork& work) {
         for (auto& result : results)
@@ -182,22 +182,34 @@ void SearchManager::judgeOnMatchThreads(std::vector<SearchResult>& results)
             idle.pop_back();
             return kept;
         });
-        matchQueue.addOperation([this, commands = std::move(commands)]() mutable {
+        matchQueue.addOperation([this, width, commands = std::move(commands)]() mutable {
+            std::vector<MatchWork::Waiting> taken;
             for (;;) {
-                auto next = matchWork.access([&](MatchWork& work) -> std::optional<MatchWork::Waiting> {
+                // While many wait, a thread takes a few at a time: every judging thread and the engines
+                // take this lock for every result, and on a loaded machine a holder put off the processor
+                // holds them all up. A few only, so that a long file holds up little behind it.
+                const bool more = matchWork.access([&](MatchWork& work) {
                     if (work.waiting.empty() || shouldStop()) {
                         --work.running;
-                        return std::nullopt;
+                        return false;
                     }
-                    auto waiting = std::move(work.waiting.front());
-                    work.waiting.pop_front();
-                    return waiting;
+                    const std::size_t count =
+                        std::clamp<std::size_t>(work.waiting.size() / (2 * width), 1, maxMatchesTakenAtOnce);
+                    for (std::size_t i = 0; i < count; ++i) {
+                        taken.push_back(std::move(work.waiting.front()));
+                        work.waiting.pop_front();
+                    }
+                    return true;
                 });
-                if (!next)
+                if (!more)
                     break;
-                auto accepted = expandAndFilter(std::move(next->result), commands);
-                countDownQueue(1);
-                handOver(std::move(accepted), next->sequence);
+                for (auto& next : taken) {
+                    auto accepted = shouldStop() ? std::vector<SearchResult>()
+                                                 : expandAndFilter(std::move(next.result), commands);
+                    countDownQueue(1);
+                    handOver(std::move(accepted), next.sequence);
+                }
+                taken.clear();
             }
             idleMatchCommands.access([&](auto& idle) { idle.push_back(std::move(commands)); });
         });
@@ -343,6 +355,28 @@ bool SearchManager::candidatePasses(SearchResult& candidate,
     return alreadyIncludedInDisplay.insert(checksum);
 }
 
+SearchManager::CommandKind SearchManager::commandKindOf(const Command& command)
+{
+    return {dynamic_cast<const WildcardWords*>(&command) || dynamic_cast<const NotIncludingWords*>(&command)};
+}
+
+std::vector<SearchManager::CommandKind>
+SearchManager::commandKindsOf(const std::vector<std::shared_ptr<Command>>& commands)
+{
+    std::vector<CommandKind> kinds;
+    kinds.reserve(commands.size());
+    for (const auto& command : commands)
+        kinds.push_back(commandKindOf(*command));
+    return kinds;
+}
+
+SearchManager::CommandKind SearchManager::commandKindAt(const std::vector<std::shared_ptr<Command>>& list,
+                                                        std::size_t index) const
+{
+    // Every list judged with is the query's commands or copies of them, in their order.
+    return list.size() == queryCommandKinds.size() ? queryCommandKinds[index] : commandKindOf(*list[index]);
+}
+
 bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
                                                 SearchDataSourceDelegate* feedback,
                                                 const std::vector<std::shared_ptr<Command>>* commands)
@@ -364,7 +398,7 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
 
     if (commandUnderOr) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (isWordCommand(*list[i]) || commandLeaves.contains(static_cast<int>(i)))
+            if (isWordCommandAt(list, i) || commandLeaves.contains(static_cast<int>(i)))
                 continue;
             if (stopped() || apply(*list[i]) == CommandApplyResult::exclude)
                 return false;
@@ -384,10 +418,10 @@ bool SearchManager::searchResultPassesFiltering(SearchResult& searchResult,
     }
 
     bool excluded = false;
-    for (const auto& command : list) {
-        if (isWordCommand(*command))
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (isWordCommandAt(list, i))
             continue;
-        if (stopped() || apply(*command) == CommandApplyResult::exclude) {
+        if (stopped() || apply(*list[i]) == CommandApplyResult::exclude) {
             excluded = true;
             break;
         }

@@ -103,32 +103,127 @@ bool isSeparator(UChar32 c)
     return u_isUWhiteSpace(c) || u_ispunct(c);
 }
 
+// How often a byte turns up in text, roughly: a word is looked for by its rarest byte.
+constexpr std::array<std::uint8_t, 256> byteCommonness = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = c >= 0x80 ? 0 : 20;
+    const char* letters = "zqxjkvbpygfwmucldrhsnioate"; // rarest first
+    for (int i = 0; letters[i]; ++i)
+        table[static_cast<unsigned char>(letters[i])] = static_cast<std::uint8_t>(30 + i);
+    for (const char c : {' ', '\n', '.', ',', '\t', '\r'})
+        table[static_cast<unsigned char>(c)] = 100;
+    for (char c = '0'; c <= '9'; ++c)
+        table[static_cast<unsigned char>(c)] = 25;
+    return table;
+}();
+
+// The text the words are looked for in: an ASCII text as it stands (its case folded while comparing
+// where asked: no copy of it is made), any other text folded into a copy.
+class Haystack {
+  public:
+    Haystack(std::string_view text, bool caseSensitive) : text(text), caseSensitive(caseSensitive)
+    {
+        if (!isASCII(text))
+            folded.emplace(text, caseSensitive);
+    }
+
+    bool empty() const { return text.empty(); }
+    std::size_t size() const { return folded ? folded->folded.size() : text.size(); }
+    TextByteRange range(std::size_t at, std::size_t length) const
+    {
+        if (!folded)
+            return {at, at + length};
+        return {folded->originOf(at), folded->originOf(at + length)};
+    }
+
+    // The first occurrence at or after `from` of a folded word, npos when there is none.
+    std::size_t find(std::string_view needle, std::size_t from) const
+    {
+        if (folded)
+            return std::string_view(folded->folded).find(needle, from);
+        return findInASCII(needle, from);
+    }
+
+  private:
+    std::string_view text;
+    bool caseSensitive;
+    std::optional<FoldedText> folded;
+
+    std::size_t findInASCII(std::string_view needle, std::size_t from) const
+    {
+        if (needle.empty() || needle.size() > text.size() || !isASCII(needle))
+            return std::string_view::npos;
+        // The needle's rarest byte is looked for (in both cases, unless the case counts) with memchr,
+        // and the rest compared around it.
+        std::size_t anchor = 0;
+        for (std::size_t i = 1; i < needle.size(); ++i)
+            if (byteCommonness[static_cast<unsigned char>(needle[i])] <
+                byteCommonness[static_cast<unsigned char>(needle[anchor])])
+                anchor = i;
+        const char lower = needle[anchor];
+        const char upper = caseSensitive ? lower : asciiUppercased(lower);
+        const std::size_t last = text.size() - needle.size() + anchor; // the last place for the anchor
+        const char* const bytes = text.data();
+        for (std::size_t at = from + anchor; at <= last;) {
+            const std::size_t span = last + 1 - at;
+            const auto* hit = static_cast<const char*>(std::memchr(bytes + at, lower, span));
+            if (upper != lower) {
+                const std::size_t before = hit ? std::size_t(hit - (bytes + at)) : span;
+                if (const auto* other = static_cast<const char*>(std::memchr(bytes + at, upper, before)))
+                    hit = other;
+            }
+            if (!hit)
+                return std::string_view::npos;
+            const std::size_t start = std::size_t(hit - bytes) - anchor;
+            if (equalsFolded(text.substr(start, needle.size()), needle))
+                return start;
+            at = std::size_t(hit - bytes) + 1;
+        }
+        return std::string_view::npos;
+    }
+
+    bool equalsFolded(std::string_view piece, std::string_view needle) const
+    {
+        if (caseSensitive)
+            return piece == needle;
+        for (std::size_t i = 0; i < needle.size(); ++i)
+            if (asciiLowered(piece[i]) != needle[i])
+                return false;
+        return true;
+    }
+
+    static char asciiUppercased(char c)
+    {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+};
+
 // The occurrences of one folded word, whole-word rule and first-match limit applied.
-std::optional<std::vector<TextByteRange>> occurrences(std::string_view text, const FoldedText& folded,
+std::optional<std::vector<TextByteRange>> occurrences(std::string_view text, const Haystack& haystack,
                                                       const std::string& word, const Options& options,
                                                       bool stopAtFirst, const std::function<bool()>& skip)
 {
     std::vector<TextByteRange> ranges;
-    if (word.empty() || folded.folded.empty())
+    if (word.empty() || haystack.empty())
         return ranges;
     const std::string needle = FoldedText(word, options.caseSensitive).folded;
     if (needle.empty())
         return ranges;
     std::size_t position = 0;
-    while (position < folded.folded.size()) {
+    while (position < haystack.size()) {
         if (skip && skip())
             return std::nullopt;
-        const std::size_t at = folded.folded.find(needle, position);
+        const std::size_t at = haystack.find(needle, position);
         if (at == std::string::npos)
             break;
-        const std::size_t after = at + needle.size();
-        const TextByteRange range{folded.originOf(at), folded.originOf(after)};
+        const TextByteRange range = haystack.range(at, needle.size());
         if (!options.wholeWords || isWholeWord(range, text)) {
             ranges.push_back(range);
             if (stopAtFirst)
                 break;
         }
-        position = after;
+        position = at + needle.size();
     }
     return ranges;
 }
@@ -177,13 +272,13 @@ bool isWholeWord(TextByteRange range, std::string_view text)
 std::optional<WordRanges> match(std::string_view text, const Options& options,
                                 const std::function<bool()>& skipRequested)
 {
-    const FoldedText folded(text, options.caseSensitive);
+    const Haystack haystack(text, options.caseSensitive);
     WordRanges found;
     std::size_t total = 0;
     for (const auto& word : options.wordsOfInterest) {
         if (skipRequested && skipRequested())
             return std::nullopt;
-        auto ranges = occurrences(text, folded, word, options, options.stopAtFirstMatch, skipRequested);
+        auto ranges = occurrences(text, haystack, word, options, options.stopAtFirstMatch, skipRequested);
         if (!ranges)
             return std::nullopt;
         total += ranges->size();
@@ -194,7 +289,7 @@ std::optional<WordRanges> match(std::string_view text, const Options& options,
             if (ranges.empty())
                 return std::nullopt;
     for (const auto& word : options.wordsToExclude) {
-        const auto ranges = occurrences(text, folded, word, options, true, skipRequested);
+        const auto ranges = occurrences(text, haystack, word, options, true, skipRequested);
         if (!ranges)
             return std::nullopt;
         if (!ranges->empty())

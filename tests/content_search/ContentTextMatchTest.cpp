@@ -81,6 +81,34 @@ TEST(ContentTextMatch, RangesFirstMatchLimitAndSkip)
               (std::vector<std::pair<std::int64_t, std::int64_t>>{{11, 4}}));
 }
 
+// ASCII text is searched as it stands, any other text through its folded copy: the words found and
+// their ranges are the same either way (a trailing "é" sends the same text the other way).
+TEST(ContentTextMatch, ASCIITextFindsWhatItsFoldedCopyFinds)
+{
+    const std::string texts[] = {"Quasar quasarflux QUASARFLUX qUaSaRfLuX", "xq qx qq xx q", "zz", "abcabcab",
+                                 "pedro pedrodro Pedro, PEDRO."};
+    const std::string needles[] = {"quasarflux", "QuasarFlux", "q",     "qx",  "x",     "zz",   "zzz",
+                                   "abcab",      "cab",        "pedro", "dro", "PEDRO", "café", ""};
+    for (const std::string& text : texts)
+        for (const std::string& needle : needles)
+            for (const bool caseSensitive : {false, true})
+                for (const bool wholeWords : {false, true}) {
+                    auto options = words({needle});
+                    options.caseSensitive = caseSensitive;
+                    options.wholeWords = wholeWords;
+                    const auto ascii = ContentTextMatch::match(text, options);
+                    const auto folded = ContentTextMatch::match(text + " é", options);
+                    ASSERT_EQ(ascii.has_value(), folded.has_value()) << text << " / " << needle;
+                    if (ascii)
+                        EXPECT_EQ(ascii->at(needle), folded->at(needle)) << text << " / " << needle;
+                }
+    // A word whose folded form is ASCII finds its plain spelling in ASCII text.
+    EXPECT_EQ(ContentTextMatch::match("a CAFE here", words({"café"}))->at("café"),
+              (std::vector<TextByteRange>{{2, 6}}));
+    const auto cases = ContentTextMatch::match("Pedro pedro PEDRO", words({"pedro"}));
+    EXPECT_EQ(cases->at("pedro"), (std::vector<TextByteRange>{{0, 5}, {6, 11}, {12, 17}}));
+}
+
 TEST(ContentTextMatch, Snippets)
 {
     const std::string text = "first second\tthird\n\nfourth fifth";
