@@ -165,6 +165,8 @@ TEST_F(WindowsTest, EveryToolbarItemIsPressedThroughAccessibilityAndItsMenuIsRea
         ASSERT_EQ(item->childCount(), menu ? 1 : 0) << identifier;
         if (menu) {
             EXPECT_EQ(item->child(0)->object(), menu) << identifier;
+            EXPECT_EQ(item->child(0)->text(QAccessible::Name), item->text(QAccessible::Name))
+                << identifier << ": the menu is read under its button's name";
         }
     }
 

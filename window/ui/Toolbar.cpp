@@ -253,8 +253,12 @@ void QueryWindowToolbar::addItem(const std::string& identifier)
     }
     action->setEnabled(enabled);
     addAction(action);
-    if (action->menu())
+    if (QMenu* shown = action->menu()) {
         popUpAtOnce(*this, action, identifier == "quicklook");
+        // Assistive technology reads the menu under its button's name.
+        if (shown->accessibleName().isEmpty())
+            shown->setAccessibleName(qs(made->label));
+    }
 }
 
 void QueryWindowToolbar::updateHoverPreviewItem()
