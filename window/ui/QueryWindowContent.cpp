@@ -159,6 +159,8 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
 
     list->setDelegate(this);
     list->setModel(controller_->nodeModel());
+    list->resultsOutlineView()->setAccessibleName("Results");
+    grid->collectionView().setAccessibleName("Results");
     addSelectionCommands(std::move(actions));
     controller_->setViews(this);
     controller_->setQueryTextFields(fieldVC->field());
