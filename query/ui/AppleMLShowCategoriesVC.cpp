@@ -44,6 +44,7 @@ AppleMLShowCategoriesVC::AppleMLShowCategoriesVC() : content(listingClassifier()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Image Recognition Categories");
+    WindowFrame::closesWithCloseKey(*this);
     setObjectName("AppleMLShowCategoriesVC_1");
     resize(480, 640);
     // In the middle of the screen the first time, then where the user left it.

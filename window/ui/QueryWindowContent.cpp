@@ -8,6 +8,7 @@
 #include "results/ui/UINodeActions.h"
 #include "core/Preferences.h"
 #include "core/ui/Images.h"
+#include "core/ui/WindowFrame.h"
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/HoverPreviewView.h"
 #include "inspector/ui/InspectorView.h"
@@ -327,6 +328,8 @@ void QueryWindowContent::showEvent(QShowEvent* event)
     if (hasWindowSetupBeenDone)
         return;
     hasWindowSetupBeenDone = true;
+    // The desktop's close key closes the window as its title bar's button does.
+    WindowFrame::closesWithCloseKey(*window());
     list->setupVisibleItemsCheck();
     controller_->windowDidAppear();
 }
