@@ -122,6 +122,8 @@ void QueryTextFieldsVC::focusChanged(QWidget* now)
     else if (now)
         searchInput_->isFirstResponder = false;
     border_->update();
+    // A flat button shows no focus: the button Tab reached stands out as a button.
+    stopStartButton_->setFlat(now != stopStartButton_);
 }
 
 std::string QueryTextFieldsVC::text() const
