@@ -107,7 +107,8 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     item(bar, "New Window")->trigger();
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
     item(bar, "Activity")->trigger();
-    EXPECT_NE(ActivityWindowModern::instance(), nullptr);
+    ASSERT_NE(ActivityWindowModern::instance(), nullptr);
+    ActivityWindowModern::instance()->close();
     item(bar, "Log")->trigger();
     EXPECT_NE(LogWindowController::existing(), nullptr);
     item(bar, "Disk Activity")->trigger();
@@ -156,7 +157,8 @@ QWidget* shownWindowTitled(const QString& title)
 // the other windows open; a query window closes from its query field too.
 TEST_F(AppMenusTest, EveryWindowClosesWithTheCloseKey)
 {
-    // Disk Activity is a folder window's kind, which its own tests close.
+    // Disk Activity is a folder window's kind, which its own tests close; the Log window, which lives
+    // for the run, is closed with the key by its own test.
     const auto browsers = std::make_shared<FileBrowserWindow::Environment>();
     AppDelegate delegate(
         {.windows = QueryWindows::access(windows),
@@ -186,7 +188,6 @@ TEST_F(AppMenusTest, EveryWindowClosesWithTheCloseKey)
     } cases[] = {
         {"Activity", menu("Activity")},
         {"Cache Viewer", menu("Cache Viewer")},
-        {"Log", menu("Log")},
         {"Accessories", menu("Accessories")},
         {"Text Preview", menu("Show Text Preview")},
         {"Settings", menu("Settings…")},
