@@ -64,6 +64,7 @@ AccessoriesWindow::AccessoriesWindow()
     : QWidget(nullptr, Qt::Tool), popup_(new QComboBox(this)), container_(new QWidget(this))
 {
     setWindowTitle("Accessories");
+    WindowFrame::closesWithCloseKey(*this);
     popup_->setAccessibleName("Accessory");
     for (const auto& accessory : accessories())
         popup_->addItem(accessory.title, QString::fromStdString(accessory.identifier));

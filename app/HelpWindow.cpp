@@ -42,6 +42,7 @@ HelpWindow::HelpWindow(const QString& folder, const std::optional<std::string>& 
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Tarnivo Help");
+    WindowFrame::closesWithCloseKey(*this);
     tableView = new QListWidget;
     tableView->setMinimumWidth(220);
     tableView->setMaximumWidth(300);

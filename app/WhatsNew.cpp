@@ -141,6 +141,7 @@ WhatsNew::WhatsNew(QWidget& window) : QDialog(&window)
     window.installEventFilter(this);
     setWindowModality(Qt::WindowModal);
     setWindowTitle("What's New");
+    WindowFrame::closesWithCloseKey(*this);
     std::optional<int> screenHeight;
     if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
         screenHeight = screen->availableGeometry().height();

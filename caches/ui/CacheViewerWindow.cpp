@@ -210,6 +210,7 @@ CacheViewerWindow::CacheViewerWindow(std::function<CacheViewerModel::Caches()> c
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Cache Viewer");
+    WindowFrame::closesWithCloseKey(*this);
     setMinimumSize(600, 400);
     resize(1224, 612);
     if (QScreen* screen = QGuiApplication::primaryScreen())

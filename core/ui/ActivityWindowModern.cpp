@@ -198,6 +198,7 @@ ActivityWindowModern::ActivityWindowModern(ActivityController& registry, Default
     : registry(registry.shared_from_this()), store(store), list(new QVBoxLayout())
 {
     setWindowTitle("Activity");
+    WindowFrame::closesWithCloseKey(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget();
     auto* contentLayout = new QVBoxLayout(content);

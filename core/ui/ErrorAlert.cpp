@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "core/GuruMeditation.h"
 #include "core/LogFunc.h"
@@ -53,6 +54,8 @@ void showErrorAlert(const Error& error, GMTrace& trace, SourceLocation where)
         alertQueue().run([error, trace, file, line] {
             auto box = Alert::alert(error.message, "Copy Details To Clipboard", std::string("OK"));
             box->setIcon(QMessageBox::Warning);
+            // Return and Escape both dismiss: the clipboard is replaced only when the user asks.
+            box->setDefaultButton(qobject_cast<QPushButton*>(box->escapeButton()));
             if (Alert::runModal(*box) != Alert::Response::first)
                 return;
             QClipboard* clipboard = QGuiApplication::clipboard();

@@ -8,7 +8,7 @@ namespace tarnivo::GuruMeditation {
 
 // Shows `error` in an alert on the main thread, later; callable from any thread. Its "Copy Details
 // To Clipboard" button puts the report of errorToDetailedString() on the clipboard and logs it;
-// "OK" only closes it. A user cancellation shows nothing.
+// "OK", the default button (Return), only closes it. A user cancellation shows nothing.
 void showErrorAlert(const Error& error, GMTrace& trace = GMTrace::shared(),
                     SourceLocation where = SourceLocation::current());
 

@@ -101,6 +101,8 @@ QScrollArea* scrolling(QWidget* content)
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // Reached with Tab, to scroll the column with the keys.
+    area->setAccessibleName("Inspector");
     area->setWidget(content);
     return area;
 }

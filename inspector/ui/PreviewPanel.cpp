@@ -1,6 +1,7 @@
 #include "inspector/ui/PreviewPanel.h"
 
 #include "core/MainQueue.h"
+#include "core/ui/WindowFrame.h"
 #include "inspector/ui/FilePreviewView.h"
 
 #include <QFileInfo>
@@ -52,6 +53,7 @@ PreviewPanel::PreviewPanel(Source source) : source(std::move(source))
     setObjectName("previewPanel");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Preview");
+    WindowFrame::closesWithCloseKey(*this);
     resize(640, 520);
     auto* column = new QVBoxLayout(this);
     preview_ = new FilePreviewView(this);

@@ -67,6 +67,7 @@ TextPreviewWindow::TextPreviewWindow(Environment madeWith) : environment(std::mo
     auto window = std::make_unique<QWidget>();
     window->setObjectName("textPreview");
     window->setWindowTitle("Text Preview");
+    WindowFrame::closesWithCloseKey(*window);
     window->resize(720, 600);
     auto* column = new QVBoxLayout(window.get());
     auto* bar = new QHBoxLayout;

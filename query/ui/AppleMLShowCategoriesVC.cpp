@@ -47,6 +47,7 @@ AppleMLShowCategoriesVC::AppleMLShowCategoriesVC() : content(listingClassifier()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
     setWindowTitle("Image Recognition Categories");
+    WindowFrame::closesWithCloseKey(*this);
     setObjectName("AppleMLShowCategoriesVC_1");
     resize(480, 640);
     // In the middle of the screen the first time, then where the user left it.

@@ -132,6 +132,11 @@ void ResultsCollectionView::scrollContentsBy(int, int)
 
 bool ResultsCollectionView::event(QEvent* event)
 {
+    // Tab is the grid's key (it goes to the query field), not focus traversal.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
     // The pill's colour follows the window's key state without a reload.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         viewport()->update();
@@ -370,6 +375,7 @@ ResultsCollectionVC::ResultsCollectionVC(ResultsItemModel& items, QItemSelection
     slider->setRange(minimumIconSize, maximumIconSize);
     slider->setValue(static_cast<int>(collectionModel.layout.cellWidth()));
     slider->setFixedWidth(120);
+    slider->setAccessibleName("Icon size");
     connect(slider, &QSlider::valueChanged, this, &ResultsCollectionVC::sizeSliderAction);
     checkTimer.setSingleShot(true);
     checkTimer.setInterval(200);

@@ -76,6 +76,7 @@ LogWindowController* LogWindowController::show()
 LogWindowController::LogWindowController() : window_(new Window(*this)), logTextView_(new LogText())
 {
     window_->setWindowTitle("Log");
+    WindowFrame::closesWithCloseKey(*window_);
     window_->resize(560, 360);
     logTextView_->setReadOnly(true);
     auto* reveal = new QPushButton("Show in File Manager");

@@ -79,6 +79,7 @@ GroupsWindow::GroupsWindow(Environment environment)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("GroupsVC");
     setWindowTitle("Groups");
+    WindowFrame::closesWithCloseKey(*this);
     resize(740, 380);
     editor_.store().sort();
 

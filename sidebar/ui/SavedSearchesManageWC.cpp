@@ -44,6 +44,7 @@ SavedSearchesManageWC::SavedSearchesManageWC(DefaultsStore& store) : searches(st
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Manage Searches");
+    WindowFrame::closesWithCloseKey(*this);
     setObjectName("SavedSearchesDeleteWC");
     resize(520, 320);
     auto* layout = new QVBoxLayout(this);

@@ -60,6 +60,7 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, QWidget* parent)
 
     tree = new QTreeView(stack);
     tree->setHeaderHidden(true);
+    tree->setAccessibleName("Sidebar");
     // Long histories make long lists: rows of one height are laid out without asking each.
     tree->setUniformRowHeights(true);
     tree->setIconSize(QSize(16, 16));

@@ -9,29 +9,40 @@
 
 #include <fstream>
 
+#include <QPointer>
+#include <QTest>
+
 #include "app/AccessoriesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/HelpWindow.h"
 #include "app/QueryWindows.h"
 #include "app/SettingsWindow.h"
+#include "app/WhatsNew.h"
 #include "content/search/ArchiveBrowsers.h"
 #include "core/NotificationCenter.h"
 #include "core/Preferences.h"
 #include "core/ui/ActivityWindowModern.h"
 #include "inspector/ui/AdvancedInfoWindow.h"
+#include "inspector/ui/PreviewPanel.h"
 #include "platform/bookmarks/Security.h"
 #include "platform/desktop/ui/Workspace.h"
 #include "platform/tags/FileTags.h"
 #include "platform/tags/LabelTagManager.h"
+#include "platform/vision/ImageClassifier.h"
+#include "query/ui/AppleMLShowCategoriesVC.h"
 #include "shell/ui/LogWindowController.h"
 #include "sidebar/GroupStore.h"
 #include "sidebar/HistoryController.h"
+#include "sidebar/ui/GroupsWindow.h"
+#include "sidebar/ui/SavedSearchesManageWC.h"
 #include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "window/ExamplesViewModel.h"
 #include "window/ui/DiskActivityWindow.h"
+#include "window/ui/QueryTextFieldsVC.h"
+#include "window/ui/QueryWindowContent.h"
 #include "window/ui/QueryWindowController.h"
 
 namespace tarnivo {
@@ -96,7 +107,8 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     item(bar, "New Window")->trigger();
     ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
     item(bar, "Activity")->trigger();
-    EXPECT_NE(ActivityWindowModern::instance(), nullptr);
+    ASSERT_NE(ActivityWindowModern::instance(), nullptr);
+    ActivityWindowModern::instance()->close();
     item(bar, "Log")->trigger();
     EXPECT_NE(LogWindowController::existing(), nullptr);
     item(bar, "Disk Activity")->trigger();
@@ -124,6 +136,99 @@ TEST_F(AppMenusTest, EveryQueryWindowCarriesTheApplicationsCommandsAroundItsOwnM
     QueryWindowController::allQueryWindows().front()->close();
     runUntil([] { return QueryWindowController::allQueryWindows().empty(); });
     // The closed window goes now, and with it its observers of this test's store.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A classifier that only names its labels, for the categories window.
+struct Labels : ImageClassifier {
+    std::optional<ImageClassification> classify(const std::string&) const override { return {}; }
+    std::vector<std::string> knownLabels() const override { return {"dog"}; }
+};
+
+QWidget* shownWindowTitled(const QString& title)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == title)
+            return window;
+    return nullptr;
+}
+
+// Every window closes with the desktop's close key, as its title bar's button closes it, and leaves
+// the other windows open; a query window closes from its query field too.
+TEST_F(AppMenusTest, EveryWindowClosesWithTheCloseKey)
+{
+    // Disk Activity is a folder window's kind, which its own tests close; the Log window, which lives
+    // for the run, is closed with the key by its own test.
+    const auto browsers = std::make_shared<FileBrowserWindow::Environment>();
+    AppDelegate delegate(
+        {.windows = QueryWindows::access(windows),
+         .browserWindows = {.openDisksWindow = [&] { FileBrowserWindow::openDisksWindow(browsers); }},
+         .defaults = &store,
+         .settings = settings},
+        scriptRunner);
+    QMenuBar bar;
+    bar.addMenu("View");
+    installAppMenus(bar, delegate);
+    item(bar, "New Window")->trigger();
+    ASSERT_EQ(QueryWindowController::allQueryWindows().size(), 1u);
+    const QPointer<QueryWindowController> query = QueryWindowController::allQueryWindows().front();
+    const auto menu = [&](const char* title) { return [this, &bar, title] { item(bar, title)->trigger(); }; };
+    const auto inside = folder.path / "inside";
+    std::filesystem::create_directory(inside);
+    const auto file = folder.path / "file.txt";
+    std::ofstream(file) << "x";
+    const auto classifierBefore =
+        std::exchange(AppleMLShowCategoriesVC::makeClassifier, [] { return std::make_shared<Labels>(); });
+    // Numbered after the windows of the tests before.
+    const QString queryTitle = query->windowTitle();
+
+    const struct {
+        QString title;
+        std::function<void()> open;
+    } cases[] = {
+        {"Activity", menu("Activity")},
+        {"Cache Viewer", menu("Cache Viewer")},
+        {"Accessories", menu("Accessories")},
+        {"Text Preview", menu("Show Text Preview")},
+        {"Settings", menu("Settings…")},
+        {"Tarnivo Help", menu("Tarnivo Help")},
+        {"Disks", menu("New Disks Window")},
+        {"inside", [&] { FileBrowserWindow::open(browsers, inside.string()); }},
+        {"file.txt", [&] { AdvancedInfoWindow::show(file.string()); }},
+        {"Manage Searches", [&] { SavedSearchesManageWC::showSavedSearchesManageWindow(store); }},
+        {"Groups", [&] { GroupsWindow::show({.editor = {.store = &groups, .defaults = &store}}); }},
+        {"Image Recognition Categories", [] { AppleMLShowCategoriesVC::show(); }},
+        {"Preview",
+         [&] {
+             PreviewPanel::toggle(
+                 {.window = query.data(), .selectedRows = [] { return std::vector<UINode::Ptr>{}; }});
+         }},
+        {"What's New", [&] { WhatsNew::offer(*query, store); }},
+        {queryTitle, [&] { query->windowContent().queryTextFieldsVC().searchInput()->setFocus(); }},
+    };
+    for (const auto& window : cases) {
+        SCOPED_TRACE(window.title.toStdString());
+        window.open();
+        QPointer<QWidget> shown;
+        runUntil([&] {
+            runLoop.loop->runUntilIdle();
+            return (shown = shownWindowTitled(window.title)) != nullptr;
+        });
+        ASSERT_TRUE(shown);
+        shown->activateWindow();
+        runUntil([&] { return QApplication::activeWindow() == shown; });
+        QWidget* keyboard = QApplication::focusWidget();
+        QTest::keyClick(keyboard && keyboard->window() == shown ? keyboard : shown.data(), Qt::Key_W,
+                        Qt::ControlModifier);
+        runUntil([&] { return !shown || !shown->isVisible(); });
+        if (window.title != queryTitle) {
+            EXPECT_TRUE(query && query->isVisible()) << "the query window stays";
+        }
+    }
+    EXPECT_TRUE(QueryWindowController::allQueryWindows().empty());
+
+    AccessoriesWindow::closeShared();
+    AppleMLShowCategoriesVC::makeClassifier = classifierBefore;
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

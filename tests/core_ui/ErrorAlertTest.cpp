@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "core/AtomicFile.h"
 #include "core/Logger.h"
@@ -115,6 +117,39 @@ TEST_F(ErrorAlertTest, OkAndCancellationsLeaveTheClipboardAlone)
     EXPECT_EQ(answerer.seen, (std::vector<std::string>{"read failed", "write failed"}));
     EXPECT_EQ(answerer.mostOpenAtOnce, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_EQ(todaysLog().find("error details"), std::string::npos);
+}
+
+TEST_F(ErrorAlertTest, ReturnDismissesWithOkAndCopiesNothing)
+{
+    Logger::shouldLog = true;
+    QGuiApplication::clipboard()->setText("before");
+    // Presses Return where the keyboard is, once the alert is up, and notes what it offered.
+    QString defaultTitle;
+    QStringList titlesLeftToRight;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !QApplication::focusWidget())
+            return;
+        presser.stop();
+        defaultTitle = box->defaultButton() ? box->defaultButton()->text() : QString();
+        auto buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+        });
+        for (auto* button : buttons)
+            titlesLeftToRight << button->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    presser.start(5);
+    GuruMeditation::showErrorAlert(Error{"POSIX", EIO, "read failed"});
+    runUntil([&] { return !presser.isActive() && !QApplication::activeModalWidget(); });
+
+    EXPECT_EQ(defaultTitle.toStdString(), "OK");
+    // The buttons keep their places: copying is still offered first.
+    EXPECT_EQ(titlesLeftToRight.join(", ").toStdString(), "Copy Details To Clipboard, OK");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");
     EXPECT_EQ(todaysLog().find("error details"), std::string::npos);
 }
 

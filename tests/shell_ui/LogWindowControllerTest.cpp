@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 #include "core/LogFunc.h"
@@ -43,6 +44,12 @@ TEST_F(LogWindowControllerTest, TheWindowSwitchesLoggingAndRevealsTheLogsInOneFi
     EXPECT_FALSE(Logger::shouldLog);
     EXPECT_EQ(LogWindowController::show(), controller);
     EXPECT_TRUE(Logger::shouldLog);
+    // The desktop's close key closes it as the title bar's button does.
+    runUntil([&] { return QApplication::activeWindow() == controller->window(); });
+    QTest::keyClick(controller->logTextView(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(controller->window()->isVisible());
+    EXPECT_FALSE(Logger::shouldLog);
+    EXPECT_EQ(LogWindowController::show(), controller);
     auto* text = controller->logTextView();
     EXPECT_EQ(occurrences(text->toPlainText(), LogWindowController::notice), 1u);
     EXPECT_TRUE(text->toPlainText().startsWith(QString("\n") + LogWindowController::notice + "\n"));

@@ -246,6 +246,33 @@ TEST_F(QueryRowTest, BorderShowsTheFocusAndTheModeButtonCycles)
         titles << rows[0]->modeButton()->text();
     }
     EXPECT_EQ(titles, (QStringList{"content", "any", "name"}));
+
+    // The buttons that Tab reaches show the keyboard focus: the mode button's outline thickens, the
+    // flat start/stop button stands out as a button.
+    const auto outline = [](QWidget* button) {
+        const QImage image = button->grab().toImage();
+        const QColor highlight = button->palette().color(QPalette::Highlight);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == highlight;
+        return count;
+    };
+    auto* mode = rows[0]->modeButton();
+    const int unfocused = outline(mode);
+    mode->setFocus();
+    QApplication::processEvents();
+    EXPECT_GT(outline(mode), unfocused + 10);
+    rows[0]->field()->searchStarted();
+    wait(0);
+    auto* button = rows[0]->stopStartButton();
+    EXPECT_TRUE(button->isFlat());
+    button->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(button->isFlat());
+    input()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(button->isFlat());
 }
 
 TEST_F(QueryRowTest, TheStopButtonLiesInTheInputWithTheArrowPointer)

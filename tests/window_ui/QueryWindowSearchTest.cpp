@@ -12,9 +12,11 @@
 #include "window/ui/QueryTextFieldsVC.h"
 #include "window/ui/QueryWindowContent.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QScreen>
+#include <QTest>
 
 #include <algorithm>
 
@@ -197,6 +199,100 @@ TEST_F(SearchedWindowTest, DownGoesToTheResultsAndTheFindKeyBackToTheQuery)
         runUntil([&] { return input->hasFocus(); });
     }
     EXPECT_EQ(grid.selectedItems(), controller().nodeModel()->displayItems()) << "the grid selects its first item";
+}
+
+// A control as assistive technology names it.
+QString accessibleName(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Tab in the results, list or grid, gives the keyboard back to the query field.
+TEST_F(SearchedWindowTest, TabInTheResultsGoesToTheQueryField)
+{
+    window->activateWindow();
+    auto* input = content().queryTextFieldsVC().searchInput();
+    const struct {
+        int style;
+        QWidget* results;
+    } cases[] = {
+        {1, content().resultsOutlineViewVC().resultsOutlineView()},
+        {0, &content().resultsCollectionVC().collectionView()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        defaults->set("resultsViewStyle", c.style);
+        search("report", "Search complete.");
+        runUntil([&] { return controller().nodeModel()->displayItems().size() == 2; });
+        // The field's Tab, with nothing to complete, goes to the results.
+        input->setFocus();
+        runUntil([&] { return input->hasFocus(); });
+        QTest::keyClick(input, Qt::Key_Tab);
+        runUntil([&] { return c.results->hasFocus(); });
+        QTest::keyClick(c.results, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), input)
+            << "then " << accessibleName(QApplication::focusWidget()).toStdString();
+    }
+}
+
+// Every control the keyboard reaches with Tab and Shift+Tab is named for what it does, and the ring
+// comes back to the query field; the query row's controls are on it in their order on screen, and
+// Tab from the last of them goes on to the results.
+TEST_F(SearchedWindowTest, TabAndShiftTabReachEveryNamedControlAndComeBackToTheField)
+{
+    defaults->set("startSearchesAutomatically", false);
+    defaults->set("resultsViewStyle", 1);
+    controller().setShowsInspector(true);
+    search("report", "Search complete.");
+    auto& list = *content().resultsOutlineViewVC().resultsOutlineView();
+    runUntil([&] { return list.model()->rowCount() == 2; });
+    list.selectionModel()->select(list.model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->activateWindow();
+    auto& row = content().queryTextFieldsVC();
+    auto* input = row.searchInput();
+    ASSERT_TRUE(row.stopStartButton()->isVisible());
+    EXPECT_EQ(accessibleName(input).toStdString(), "Search field");
+
+    // From a control round to the field, by one key.
+    const auto ring = [&](QWidget* from, Qt::Key key) {
+        from->setFocus();
+        runUntil([&] { return from->hasFocus(); });
+        QStringList names;
+        for (int step = 0; step < 40; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* now = QApplication::focusWidget();
+            if (now == input)
+                return names;
+            names << accessibleName(now);
+            EXPECT_FALSE(names.back().isEmpty())
+                << "a " << now->metaObject()->className() << " after " << names.join(", ").toStdString();
+            EXPECT_FALSE(qobject_cast<QLabel*>(now)) << names.join(", ").toStdString();
+        }
+        ADD_FAILURE() << "never back to the field: " << names.join(", ").toStdString();
+        return names;
+    };
+    // The location pop-up is named by the location it shows.
+    const QString location = QString::fromStdString(std::filesystem::path(tree.root).filename().string());
+    const QStringList rowAfterTheButton{"Search mode: name", "Add Criteria", "Edit", "History", location};
+    EXPECT_EQ(ring(row.stopStartButton(), Qt::Key_Tab).join(", ").toStdString(),
+              (rowAfterTheButton + QStringList{"Results"}).join(", ").toStdString());
+    const QStringList backward = ring(input, Qt::Key_Backtab);
+    ASSERT_GE(backward.size(), 8);
+    EXPECT_EQ(backward.front().toStdString(), "Sidebar");
+    QStringList rowBackwards{"Results"};
+    for (auto name = rowAfterTheButton.rbegin(); name != rowAfterTheButton.rend(); ++name)
+        rowBackwards << *name;
+    rowBackwards << "Search";
+    EXPECT_EQ(backward.mid(backward.size() - rowBackwards.size()).join(", ").toStdString(),
+              rowBackwards.join(", ").toStdString());
+
+    // While a search runs the button stops it, and says so.
+    row.field()->searchStarted();
+    runUntil([&] { return accessibleName(row.stopStartButton()) == "Stop"; });
+    row.modeButton()->click();
+    EXPECT_EQ(accessibleName(row.modeButton()).toStdString(), "Search mode: content");
 }
 
 } // namespace

@@ -79,6 +79,9 @@ PathBarView::PathBarView(QWidget* parent) : QTextBrowser(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Clicks follow links only: the text is never selected, and a right click offers nothing.
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // Nothing in it answers a key: Tab passes it by.
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName("Path");
     setContextMenuPolicy(Qt::NoContextMenu);
     setViewportMargins(0, 0, 0, 0);
     document()->setDocumentMargin(4);

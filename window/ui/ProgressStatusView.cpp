@@ -71,6 +71,7 @@ ProgressStatusView::ProgressStatusView(std::shared_ptr<ProgressViewModel> model,
     skipButton_->setAutoRaise(true);
     skipButton_->setIcon(Images::loadSymbol("xmark.circle.fill"));
     skipButton_->setIconSize(QSize(12, 12));
+    skipButton_->setAccessibleName("Skip file");
     connect(skipButton_, &QToolButton::clicked, this, [skip = std::move(skipCurrentFile)] {
         if (skip)
             skip();

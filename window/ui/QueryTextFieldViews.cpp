@@ -205,7 +205,8 @@ void BlobButton::paintEvent(QPaintEvent* event)
     QPushButton::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+    // The outline is always there: it thickens to show the keyboard focus.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), hasFocus() ? 3.0 : 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(event->rect()), 6, 6);
 }

@@ -61,7 +61,9 @@ QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidge
 
     // The button lies in the input, whose pointer is the I-beam; over the button it is the arrow.
     stopStartButton_->setFlat(true);
-    stopStartButton_->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (a click leaves the focus in the input); Return and Space press it.
+    stopStartButton_->setFocusPolicy(Qt::TabFocus);
+    stopStartButton_->setAutoDefault(true);
     stopStartButton_->setFixedSize(22, 22);
     auto* inInput = new QHBoxLayout(searchInput_);
     // The input keeps its own size; the layout only places the button.
@@ -69,9 +71,10 @@ QueryTextFieldsVC::QueryTextFieldsVC(QueryField::Environment environment, QWidge
     inInput->setContentsMargins(0, 0, 2, 0);
     inInput->addStretch(1);
     inInput->addWidget(stopStartButton_, 0, Qt::AlignVCenter);
-    modeButton_->setFocusPolicy(Qt::NoFocus);
-    modeButton_->setProperty("tag", qlonglong(0));
-    modeButton_->setText(easySearchModeTitle(EasySearchMode::name));
+    modeButton_->setFocusPolicy(Qt::TabFocus);
+    modeButton_->setAutoDefault(true);
+    showMode(EasySearchMode::name);
+    searchInput_->setAccessibleName(QStringLiteral("Search field"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -99,9 +102,16 @@ QueryTextFieldsVC::~QueryTextFieldsVC()
 
 void QueryTextFieldsVC::switchModeAction()
 {
-    const auto mode = nextEasySearchMode(modeButton_->property("tag").toLongLong());
+    showMode(nextEasySearchMode(modeButton_->property("tag").toLongLong()));
+}
+
+void QueryTextFieldsVC::showMode(EasySearchMode mode)
+{
     modeButton_->setProperty("tag", qlonglong(static_cast<std::int64_t>(mode)));
-    modeButton_->setText(easySearchModeTitle(mode));
+    const QString title = QString::fromUtf8(easySearchModeTitle(mode));
+    modeButton_->setText(title);
+    // The title alone ("name") does not say that pressing it switches the search mode.
+    modeButton_->setAccessibleName(QStringLiteral("Search mode: ") + title);
 }
 
 void QueryTextFieldsVC::focusChanged(QWidget* now)
@@ -112,6 +122,8 @@ void QueryTextFieldsVC::focusChanged(QWidget* now)
     else if (now)
         searchInput_->isFirstResponder = false;
     border_->update();
+    // A flat button shows no focus: the button Tab reached stands out as a button.
+    stopStartButton_->setFlat(now != stopStartButton_);
 }
 
 std::string QueryTextFieldsVC::text() const
@@ -186,10 +198,12 @@ void QueryTextFieldsVC::showButton(QueryFieldButton button)
         stopStartButton_->setText({});
         stopStartButton_->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
                                                    style()->standardIcon(QStyle::SP_BrowserStop)));
+        stopStartButton_->setAccessibleName(QStringLiteral("Stop"));
         break;
     case QueryFieldButton::returnSymbol:
         stopStartButton_->setIcon({});
         stopStartButton_->setText(QStringLiteral("\u23CE"));
+        stopStartButton_->setAccessibleName(QStringLiteral("Search"));
         break;
     }
     stopStartButton_->show();

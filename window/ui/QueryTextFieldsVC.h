@@ -46,6 +46,8 @@ class QueryTextFieldsVC final : public QWidget, private QueryFieldView {
     void showBelowText(const QueryFieldBelowText& below) override;
     void showButton(QueryFieldButton button) override;
     void focusChanged(QWidget* now);
+    // The mode button's tag, title and name.
+    void showMode(EasySearchMode mode);
     // Keeps the typed text and the completion clear of the start/stop button while it shows.
     void reserveButtonRoom(bool shown);
 

@@ -8,6 +8,7 @@
 #include "results/ui/UINodeActions.h"
 #include "core/Preferences.h"
 #include "core/ui/Images.h"
+#include "core/ui/WindowFrame.h"
 #include "inspector/HoverPreview.h"
 #include "inspector/ui/HoverPreviewView.h"
 #include "inspector/ui/InspectorView.h"
@@ -159,6 +160,8 @@ QueryWindowContent::QueryWindowContent(std::shared_ptr<QueryWindowContentControl
 
     list->setDelegate(this);
     list->setModel(controller_->nodeModel());
+    list->resultsOutlineView()->setAccessibleName("Results");
+    grid->collectionView().setAccessibleName("Results");
     addSelectionCommands(std::move(actions));
     controller_->setViews(this);
     controller_->setQueryTextFields(fieldVC->field());
@@ -325,6 +328,8 @@ void QueryWindowContent::showEvent(QShowEvent* event)
     if (hasWindowSetupBeenDone)
         return;
     hasWindowSetupBeenDone = true;
+    // The desktop's close key closes the window as its title bar's button does.
+    WindowFrame::closesWithCloseKey(*window());
     list->setupVisibleItemsCheck();
     controller_->windowDidAppear();
 }
