@@ -6,6 +6,16 @@ namespace tarnivo {
 
 namespace {
 
+// The desktop's settings backend watches its values over the process's shared session-bus connection,
+// which by default ends the process when the bus goes: a read must not tie our life to the bus.
+void keepRunningWhenTheBusCloses()
+{
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(bus, false);
+        g_object_unref(bus);
+    }
+}
+
 // Calls `read` with the key's settings object when the schema has the key with that value type.
 template <typename Read>
 auto readSetting(const char* schemaId, const char* key, const std::filesystem::path& schemaFolder,
@@ -32,6 +42,7 @@ auto readSetting(const char* schemaId, const char* key, const std::filesystem::p
             GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
             value = read(settings);
             g_object_unref(settings);
+            keepRunningWhenTheBusCloses();
         }
         g_settings_schema_key_unref(found);
     }
