@@ -28,6 +28,7 @@
 #include "shell/ui/LogWindowController.h"
 #include "sidebar/GroupStore.h"
 #include "sidebar/HistoryController.h"
+#include "tests/core/DefaultsTestSupport.h"
 #include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
@@ -188,7 +189,7 @@ TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)
     for (QAction* size : sizes->actions())
         if (size->text() == "14")
             size->trigger();
-    EXPECT_EQ(DefaultsStore(store.fileURL()).integer("listTextSize"), 14);
+    EXPECT_EQ(test::readBack(store).integer("listTextSize"), 14);
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(checked(), "14");
     store.set("listTextSize", 25);
@@ -212,7 +213,7 @@ TEST_F(AppMenusTest, TheSidebarSwitchSaysWhatItDoesAndTellsTheWindows)
     view->aboutToShow();
     EXPECT_EQ(sidebar->text(), "Show Sidebar");
     sidebar->trigger();
-    EXPECT_TRUE(DefaultsStore(store.fileURL()).boolValue("sidebarShouldShowSidebar"));
+    EXPECT_TRUE(test::readBack(store).boolValue("sidebarShouldShowSidebar"));
     EXPECT_EQ(posts, 1);
     view->aboutToShow();
     EXPECT_EQ(sidebar->text(), "Hide Sidebar");
