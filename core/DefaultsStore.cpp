@@ -1,5 +1,6 @@
 #include "core/DefaultsStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <utility>
 
 #include "core/AppFolders.h"
@@ -426,10 +426,10 @@ DefaultsStore::FileRead DefaultsStore::readFile(bool mayWait) const
                                  std::chrono::steady_clock::now() - sameSince >= settleTime;
             if (settled) {
                 const bool copied = !AtomicFile::write(badCopyURL(), read.text).has_value();
-                Logger::shared().log("Damaged defaults file " + file.string() + ": read " +
-                                     std::to_string(parsed->stored.size()) + " keys" +
-                                     (copied ? ", kept a copy in " + badCopyURL().string()
-                                             : ", could not keep a copy"));
+                Logger::shared().log(
+                    "Damaged defaults file " + file.string() + ": read " +
+                    std::to_string(parsed->stored.size()) + " keys" +
+                    (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
                 return {Kind::damaged, now, std::move(parsed->stored), copied};
             }
         }
@@ -540,8 +540,8 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
                 s.stored[name] = std::move(*before);
             else
                 s.stored.erase(name);
-            Logger::shared().log("Did not store \"" + shownName(name) + "\" in defaults file " + file.string() +
-                                 ": " + *why);
+            Logger::shared().log("Did not store \"" + shownName(name) + "\" in defaults file " +
+                                 file.string() + ": " + *why);
             return false;
         }
         ++changes;

@@ -29,12 +29,12 @@ using DefaultsData = std::vector<std::uint8_t>;
 // The user's defaults: one JSON object in a file, shared with other processes of the application.
 // Lookups see the stored value first and the registered default second; registered defaults live in
 // memory only and are never written. A change is this process's at once and reaches the file a moment
-// later, off the calling thread, together with every change made meanwhile (the write delay), so a burst of
-// changes costs one write. Every write reads the file again and replaces it atomically under an advisory
-// lock, so concurrent writers in several processes neither tear the file nor lose each other's keys.
+// later, off the calling thread, together with every change made meanwhile (the write delay), so a
+// burst of changes costs one write. Every write reads the file again and replaces it atomically under an
+// advisory lock, so concurrent writers in several processes neither tear the file nor lose each other's keys.
 // A change made by another process is picked up by the next read: each access compares the file's
 // identity (device, inode, size, modification and change times) with the one last read or written; the
-// changes not written yet stay on top of what it shows.
+// changes not written yet stay on top of what it shows, unless that process changed the key later.
 // A file that reads damaged is not judged while it changes (another program may be rewriting it in
 // place): only once it has stood still for `settleTime` is it kept aside as damaged. A file holding
 // settings this store could not read (unreadable, still changing, not kept aside) is never replaced.
@@ -44,7 +44,8 @@ class DefaultsStore {
     static constexpr std::chrono::milliseconds defaultWriteDelay{1000};
 
     // An empty path makes a store that lives in memory only (its writes answer false).
-    explicit DefaultsStore(std::filesystem::path file, std::chrono::milliseconds writeDelay = defaultWriteDelay);
+    explicit DefaultsStore(std::filesystem::path file,
+                           std::chrono::milliseconds writeDelay = defaultWriteDelay);
     // Writes what is still pending.
     ~DefaultsStore();
     DefaultsStore(const DefaultsStore&) = delete;
@@ -77,8 +78,9 @@ class DefaultsStore {
     std::optional<DefaultsValue> dictionary(std::string_view key) const;
 
     // Store, and write soon after. A null value removes the key; a value equal to the stored one writes
-    // nothing. Answers false, and changes nothing, when the file would hold more than a read takes
-    // (`maxValueSize`, `maxFileSize`; one log line says why), and in a store that lives in memory only.
+    // nothing. Answers false when the file would hold more than a read takes (`maxValueSize`,
+    // `maxFileSize`): then nothing changes and one log line says why; and in a store that lives in
+    // memory only, which keeps the value.
     // A write that fails keeps the value in memory for this process, says why in one log line, and is
     // tried again at the next change or flush. A file that is a link is written through it, keeping the
     // mode of the file it names; one that is no regular file (a FIFO) is neither read nor replaced.
@@ -137,8 +139,9 @@ class DefaultsStore {
         bool firstRead = true;              // the first read waits for a file being rewritten
         std::map<std::string, Pending, std::less<>> pending;
         std::uint64_t serial = 0;
-        bool unwritten = false; // the file lacks what `stored` holds beyond `pending` (a failed write, a damaged file)
-        bool keepFile = false;  // the file holds settings that could not be read: it is not replaced
+        bool unwritten =
+            false; // the file lacks what `stored` holds beyond `pending` (a failed write, a damaged file)
+        bool keepFile = false;        // the file holds settings that could not be read: it is not replaced
         std::string lastWriteFailure; // logged once until a write succeeds
     };
     struct FileRead;

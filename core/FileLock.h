@@ -15,7 +15,8 @@ class FileLock {
   public:
     static constexpr std::chrono::milliseconds defaultPatience{2000};
 
-    explicit FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds patience = defaultPatience);
+    explicit FileLock(const std::filesystem::path& lockFile,
+                      std::chrono::milliseconds patience = defaultPatience);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -10,8 +10,8 @@
 
 #include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -181,8 +181,9 @@ TEST_F(DefaultsStoreTest, SeesChangesMadeThroughAnotherStoreOfTheSameFile)
     ASSERT_TRUE(application.flush());
     EXPECT_FALSE(companion.boolValue("showInMenuBar"));
     // Each write merges what the other wrote before.
-    EXPECT_EQ(fileJSON(defaultsFile(folder)),
-              (nlohmann::json{{"showInMenuBar", false}, {"bringToFrontHotKey", false}, {"listTextSize", 14}}));
+    EXPECT_EQ(
+        fileJSON(defaultsFile(folder)),
+        (nlohmann::json{{"showInMenuBar", false}, {"bringToFrontHotKey", false}, {"listTextSize", 14}}));
 
     // A change the other store made and wrote after ours was made wins over ours.
     application.set("listTextSize", 15);
@@ -208,7 +209,8 @@ TEST_F(DefaultsStoreTest, ChangesAreWrittenTogetherOffTheCallersThreadAndAtTheEn
         EXPECT_EQ(store.integer("key4"), 19);
         ASSERT_TRUE(store.flush());
         EXPECT_EQ(counter.writes(), 1);
-        EXPECT_EQ(fileJSON(file), (nlohmann::json{{"key0", 15}, {"key1", 16}, {"key2", 17}, {"key3", 18}, {"key4", 19}}));
+        EXPECT_EQ(fileJSON(file),
+                  (nlohmann::json{{"key0", 15}, {"key1", 16}, {"key2", 17}, {"key3", 18}, {"key4", 19}}));
         store.set("last", true); // written when the store goes
     }
     EXPECT_EQ(counter.writes(), 2);
@@ -574,9 +576,14 @@ TEST_F(DefaultsStoreTest, ALockHeldOrPlantedDelaysAWriteOnlyBriefly)
              holder = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
              ASSERT_EQ(::flock(holder, LOCK_EX), 0);
          }},
-        {"a dangling link", [](const std::filesystem::path& lockFile) { std::filesystem::create_symlink("made-by-lock", lockFile); }},
-        {"a FIFO", [](const std::filesystem::path& lockFile) { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }},
-        {"a folder", [](const std::filesystem::path& lockFile) { std::filesystem::create_directory(lockFile); }},
+        {"a dangling link",
+         [](const std::filesystem::path& lockFile) {
+             std::filesystem::create_symlink("made-by-lock", lockFile);
+         }},
+        {"a FIFO",
+         [](const std::filesystem::path& lockFile) { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }},
+        {"a folder",
+         [](const std::filesystem::path& lockFile) { std::filesystem::create_directory(lockFile); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,15 +1,15 @@
 #include "platform/recents/RecentDocuments.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
-
-#include <atomic>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,7 +241,9 @@ TEST_F(RecentDocumentsTest, ALockHeldOrPlantedDelaysANoteOnlyBriefly)
              ASSERT_EQ(::flock(holder, LOCK_EX), 0);
          }},
         {"a dangling link",
-         [](const std::filesystem::path& lockFile) { std::filesystem::create_symlink("made-by-lock", lockFile); }},
+         [](const std::filesystem::path& lockFile) {
+             std::filesystem::create_symlink("made-by-lock", lockFile);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
