@@ -160,7 +160,10 @@ void AppDelegate::applicationDidFinishLaunching()
         // Asked at each activation, the first one included.
         FinderSelection::shared().setSource(&Workspace::fileManagerOpenWindowFolders);
         RecentItems::startup(defaults());
-        CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(defaults(), environment.companion);
+        // The companion reads the settings file: it is started once what the launch stored is written.
+        defaults().synchronize([&store = defaults(), companion = environment.companion] {
+            CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(store, companion);
+        });
         environment.browserWindows.restoreOpenWindows();
 
         Workspace::setOpenFailureHandler([](const std::filesystem::path& file, const std::string& message) {

@@ -36,7 +36,6 @@
 #include "companion/CompanionSettings.h"
 #include "content/search/ContentSearchType.h"
 #include "core/ActivityController.h"
-#include "core/GCDAdditions.h"
 #include "core/Preferences.h"
 #include "core/ui/Alert.h"
 #include "core/ui/Images.h"
@@ -218,13 +217,15 @@ SettingsWindow::SettingsWindow(Environment environment)
         this->environment.tags = &LabelTagManager::shared();
     if (!this->environment.companionChanged)
         this->environment.companionChanged = [store = this->environment.defaults] {
-            CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(*store);
-            CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged();
+            // The companion reads the settings file: it is told once the change is written.
+            store->synchronize([store] {
+                CompanionLoginItem::activateOrQuitHotKeyStatusMenuSupportApp(*store);
+                CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged();
+            });
         };
     if (!this->environment.shortcutChanged)
-        this->environment.shortcutChanged = [] {
-            GCDAdditions::perform(0.01, std::nullopt,
-                                  [] { CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged(); });
+        this->environment.shortcutChanged = [store = this->environment.defaults] {
+            store->synchronize([] { CompanionLoginItem::tellHotKeyStatusMenuSupportAppPrefsChanged(); });
         };
     if (!this->environment.choosePaths)
         this->environment.choosePaths = choosePathsInDialog;

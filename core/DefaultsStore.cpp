@@ -1,19 +1,22 @@
 #include "core/DefaultsStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <utility>
 
 #include "core/AppFolders.h"
 #include "core/AtomicFile.h"
 #include "core/FileLock.h"
 #include "core/Logger.h"
+#include "core/MainQueue.h"
 
 namespace tarnivo {
 
@@ -243,10 +246,28 @@ std::int64_t nanos(const struct timespec& t)
     return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// Reading a file stops keeping pace with the other processes while it is rewritten in place; a few
-// looks spread over a fifth of a second see the writer through before the file is judged damaged.
-constexpr int damagedRereads = 10;
-constexpr useconds_t damagedRereadPauseMicros = 20'000;
+// How long a write or a read that waits pauses between two looks at a file being rewritten.
+constexpr auto settlePause = std::chrono::milliseconds(20);
+
+// Nanoseconds since 1970 on the clock that file times are taken from (the coarse one: a file written
+// after this call is never dated before it).
+std::int64_t realtimeNanos()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanos(now);
+}
+
+// A name too long for a log line is cut on a character boundary.
+std::string shownName(const std::string& name)
+{
+    if (name.size() <= 64)
+        return name;
+    std::size_t cut = 64;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80)
+        --cut;
+    return name.substr(0, cut) + "…";
+}
 
 // The longest text (key or value) in a stored value.
 std::size_t longestText(const json& value)
@@ -290,7 +311,41 @@ std::int64_t saturatedInteger(double d)
 
 } // namespace
 
-DefaultsStore::DefaultsStore(std::filesystem::path file) : file(std::move(file)), state(State{}) {}
+// What one look at the file found.
+struct DefaultsStore::FileRead {
+    enum class Kind {
+        missing,
+        good,       // read whole
+        damaged,    // judged damaged: `stored` holds what could be read
+        tooLarge,   // not read
+        notRegular, // a FIFO or a device
+        unreadable, // for now (permissions, vanished while read): tried again at the next access
+        changing,   // damaged while another program rewrites it: not judged yet
+    };
+    Kind kind = Kind::missing;
+    FileIdentity identity;
+    DefaultsValue stored = DefaultsValue::object();
+    bool keptAside = false; // damaged or too large, and its copy is kept as the bad copy
+};
+
+DefaultsStore::DefaultsStore(std::filesystem::path file, std::chrono::milliseconds writeDelay)
+    : file(std::move(file)), writeDelay(writeDelay), state(State{})
+{
+}
+
+DefaultsStore::~DefaultsStore()
+{
+    {
+        std::lock_guard lock(queueMutex);
+        stopping = true;
+    }
+    queueChanged.notify_all();
+    if (writer.joinable())
+        writer.join();
+    writePending();
+    for (auto& then : afterWrite)
+        MainQueue::post(std::move(then));
+}
 
 DefaultsStore& DefaultsStore::standard()
 {
@@ -301,6 +356,9 @@ DefaultsStore& DefaultsStore::standard()
                                  folder.error().message);
             return new DefaultsStore({});
         }
+        // Made first, so the log outlives the last write at exit.
+        Logger::shared();
+        std::atexit([] { standard().flush(); });
         return new DefaultsStore(*folder / "defaults.json");
     }();
     return *store;
@@ -321,23 +379,15 @@ DefaultsStore::FileIdentity DefaultsStore::identityOf(const std::filesystem::pat
     return {true, st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
 }
 
-void DefaultsStore::reloadIfChanged(State& s) const
+DefaultsStore::FileRead DefaultsStore::readFile(bool mayWait) const
 {
-    if (file.empty())
-        return;
+    using Kind = FileRead::Kind;
     FileIdentity now = identityOf(file);
-    if (s.loaded && *s.loaded == now)
-        return;
-    ++changes;
-    s.loaded = now;
-    if (!now.exists) {
-        s.stored = json::object();
-        s.unwritten = false;
-        return;
-    }
+    if (!now.exists)
+        return {Kind::missing, now};
     if (static_cast<std::uintmax_t>(now.size) > maxFileSize) {
         // Not read: it would take its size in memory several times over, and every write would copy
-        // it. What we knew stays; the file is kept aside by a second name, as writes replace it.
+        // it. The file is kept aside by a second name, as writes replace it.
         const auto bad = badCopyURL();
         const auto isThisFile = [&](const FileIdentity& other) {
             return other.exists && other.device == now.device && other.inode == now.inode;
@@ -350,85 +400,120 @@ void DefaultsStore::reloadIfChanged(State& s) const
         }
         // The new link changed the file's change time; the file stays judged unless it was replaced.
         const bool kept = isThisFile(keptAs);
-        s.unwritten = true;
-        if (kept)
-            s.loaded = keptAs;
         Logger::shared().log("Damaged defaults file " + file.string() + ": " + std::to_string(now.size) +
                              " bytes, more than settings take, not read" +
                              (kept ? ", kept it as " + bad.string() : ", could not keep it"));
-        return;
+        return {Kind::tooLarge, kept ? keptAs : now, DefaultsValue::object(), kept};
     }
-    auto read = AtomicFile::readRegular(file, maxFileSize);
-    if (read.outcome == AtomicFile::ReadOutcome::notRegular) {
-        // A FIFO or a device: reading it could wait for ever. What we knew stays until it is replaced.
-        Logger::shared().log("Defaults file " + file.string() + " is not a regular file, not read");
-        return;
-    }
-    if (read.outcome != AtomicFile::ReadOutcome::read) {
-        // Unreadable for now (permissions, a vanished or just grown file): keep what we have and try
-        // again later.
-        s.loaded.reset();
-        return;
-    }
-    std::string text = std::move(read.text);
-    ParsedFile parsed = parseDefaults(text);
-    // Another program may be rewriting the file in place: look again for a while before judging it.
-    for (int look = 0; parsed.damaged && look < damagedRereads; ++look) {
-        ::usleep(damagedRereadPauseMicros);
-        auto again = AtomicFile::readRegular(file, maxFileSize);
-        if (again.outcome != AtomicFile::ReadOutcome::read) {
-            s.loaded.reset();
-            return;
+    // A file that fails to parse while it changes is caught mid-write by another program: it is judged
+    // only once it has stood still for the settle time, by its own date or by our looking.
+    const auto start = std::chrono::steady_clock::now();
+    auto sameSince = start;
+    for (;;) {
+        auto read = AtomicFile::readRegular(file, maxFileSize);
+        if (read.outcome == AtomicFile::ReadOutcome::notRegular) {
+            // A FIFO or a device: reading it could wait for ever.
+            Logger::shared().log("Defaults file " + file.string() + " is not a regular file, not read");
+            return {Kind::notRegular, now};
         }
-        if (again.text != text) {
-            text = std::move(again.text);
-            parsed = parseDefaults(text);
+        std::optional<ParsedFile> parsed;
+        if (read.outcome == AtomicFile::ReadOutcome::read) {
+            parsed = parseDefaults(read.text);
+            if (!parsed->damaged)
+                return {Kind::good, now, std::move(parsed->stored)};
+            const auto settle = std::chrono::duration_cast<std::chrono::nanoseconds>(settleTime).count();
+            const bool settled = realtimeNanos() - now.modifiedNanos >= settle ||
+                                 std::chrono::steady_clock::now() - sameSince >= settleTime;
+            if (settled) {
+                const bool copied = !AtomicFile::write(badCopyURL(), read.text).has_value();
+                Logger::shared().log(
+                    "Damaged defaults file " + file.string() + ": read " +
+                    std::to_string(parsed->stored.size()) + " keys" +
+                    (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
+                return {Kind::damaged, now, std::move(parsed->stored), copied};
+            }
         }
+        const Kind notNow = parsed ? Kind::changing : Kind::unreadable;
+        if (!mayWait || std::chrono::steady_clock::now() - start >= settleWaitLimit)
+            return {notNow, now};
+        std::this_thread::sleep_for(settlePause);
+        const FileIdentity next = identityOf(file);
+        if (!next.exists)
+            return {Kind::missing, next};
+        if (next != now)
+            sameSince = std::chrono::steady_clock::now();
+        now = next;
     }
-    if (parsed.damaged) {
-        // Keys we knew and the damaged file no longer shows are kept; what it still shows wins.
-        for (auto it = s.stored.begin(); it != s.stored.end(); ++it)
-            if (!parsed.stored.contains(it.key()))
-                parsed.stored[it.key()] = it.value();
-        bool copied = !AtomicFile::write(badCopyURL(), text).has_value();
-        Logger::shared().log(
-            "Damaged defaults file " + file.string() + ": read " + std::to_string(parsed.stored.size()) +
-            " keys" + (copied ? ", kept a copy in " + badCopyURL().string() : ", could not keep a copy"));
-    }
-    s.stored = std::move(parsed.stored);
-    s.unwritten = parsed.damaged;
 }
 
-bool DefaultsStore::writeLocked(State& s, const std::string& text) const
+void DefaultsStore::adopt(State& s, FileRead read) const
 {
-    // Through a link to the file it names, so the link stays; never over a FIFO or a device.
-    const auto target = AtomicFile::linkTarget(file);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        Logger::shared().log("Could not write defaults file " + file.string() + ": not a regular file");
+    using Kind = FileRead::Kind;
+    ++changes;
+    switch (read.kind) {
+    case Kind::missing:
+    case Kind::good:
+        s.stored = std::move(read.stored);
+        s.unwritten = false;
+        s.keepFile = false;
+        s.loaded = read.identity;
+        break;
+    case Kind::damaged:
+        // Keys we knew and the damaged file no longer shows are kept; what it still shows wins.
+        for (auto it = s.stored.begin(); it != s.stored.end(); ++it)
+            if (!read.stored.contains(it.key()))
+                read.stored[it.key()] = it.value();
+        s.stored = std::move(read.stored);
+        [[fallthrough]];
+    case Kind::tooLarge:
+        // What we knew stays. The file may be replaced once its copy is kept.
         s.unwritten = true;
-        return false;
+        s.keepFile = !read.keptAside;
+        s.loaded = read.identity;
+        break;
+    case Kind::notRegular:
+        // What we knew stays until it is replaced.
+        s.loaded = read.identity;
+        s.keepFile = true;
+        break;
+    case Kind::unreadable:
+    case Kind::changing:
+        // What we knew stays; the next access looks again.
+        s.keepFile = true;
+        if (read.kind == Kind::unreadable)
+            s.loaded.reset();
+        break;
     }
-    if (auto error = AtomicFile::write(target, text)) {
-        // The value stays in memory for this process; the file is as it was.
-        Logger::shared().log("Could not write defaults file " + file.string() + ": " + error->message);
-        s.unwritten = true;
-        return false;
+    s.firstRead = false;
+    if (read.kind == Kind::good || read.kind == Kind::damaged) {
+        // A key the other process changed after our change was made: the last change wins.
+        std::erase_if(s.pending, [&](const auto& entry) {
+            const auto& [key, change] = entry;
+            const auto it = s.stored.find(key);
+            const DefaultsValue theirs = it != s.stored.end() ? *it : DefaultsValue();
+            return theirs != change.base && read.identity.modifiedNanos >= change.madeAt;
+        });
     }
-    s.loaded = identityOf(file);
-    s.unwritten = false;
-    return true;
+    for (const auto& [key, change] : s.pending) {
+        if (change.value.is_null())
+            s.stored.erase(key);
+        else
+            s.stored[key] = change.value;
+    }
+}
+
+void DefaultsStore::reloadIfChanged(State& s) const
+{
+    if (file.empty())
+        return;
+    if (s.loaded && *s.loaded == identityOf(file))
+        return;
+    adopt(s, readFile(s.firstRead));
 }
 
 bool DefaultsStore::change(std::string_view key, DefaultsValue value)
 {
     const std::string name(key);
-    auto apply = [&](State& s) {
-        if (value.is_null())
-            s.stored.erase(name);
-        else
-            s.stored[name] = value;
-    };
     // Callers store what they already hold (a setting at every search): an equal value writes nothing,
     // once the file holds what this store holds.
     auto unchanged = [&](const State& s) {
@@ -437,32 +522,17 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
         auto it = s.stored.find(name);
         return value.is_null() ? it == s.stored.end() : it != s.stored.end() && *it == value;
     };
-    if (file.empty()) {
-        state.access(apply);
-        ++changes;
-        return false;
-    }
-    if (state.access([&](State& s) {
-            reloadIfChanged(s);
-            return unchanged(s);
-        }))
-        return true;
-    auto lockFile = file;
-    lockFile += ".lock";
-    AtomicFile::makeFolders(file.parent_path());
-    FileLock fileLock(lockFile);
-    // Every writer holds the lock while its temporary file exists: those found now are of writers
-    // that died before their rename, and would otherwise stay for ever.
-    if (fileLock.isLocked())
-        AtomicFile::removeAbandonedTemporaries(AtomicFile::linkTarget(file));
-    return state.access([&](State& s) {
+    const bool accepted = state.access([&](State& s) {
         reloadIfChanged(s);
         if (unchanged(s))
             return true;
         std::optional<DefaultsValue> before;
         if (auto it = s.stored.find(name); it != s.stored.end())
             before = *it;
-        apply(s);
+        if (value.is_null())
+            s.stored.erase(name);
+        else
+            s.stored[name] = value;
         std::string text;
         if (auto why = unreadableBecause(toStored(s.stored), text)) {
             // The next start would set the file aside: the change is refused whole.
@@ -470,20 +540,144 @@ bool DefaultsStore::change(std::string_view key, DefaultsValue value)
                 s.stored[name] = std::move(*before);
             else
                 s.stored.erase(name);
-            std::string shownName = name;
-            if (shownName.size() > 64) { // cut on a character boundary
-                std::size_t cut = 64;
-                while (cut > 0 && (static_cast<unsigned char>(shownName[cut]) & 0xc0) == 0x80)
-                    --cut;
-                shownName = shownName.substr(0, cut) + "…";
-            }
-            Logger::shared().log("Did not store \"" + shownName + "\" in defaults file " + file.string() + ": " +
-                                 *why);
+            Logger::shared().log("Did not store \"" + shownName(name) + "\" in defaults file " +
+                                 file.string() + ": " + *why);
             return false;
         }
         ++changes;
-        return writeLocked(s, text);
+        if (!file.empty()) {
+            const auto earlier = s.pending.find(name);
+            DefaultsValue base = earlier != s.pending.end() ? earlier->second.base : before.value_or(nullptr);
+            s.pending[name] = {value, ++s.serial, std::move(base), realtimeNanos()};
+        }
+        return true;
     });
+    if (!accepted || file.empty())
+        return false;
+    requestWrite(writeDelay);
+    return true;
+}
+
+bool DefaultsStore::writePending()
+{
+    std::lock_guard one(writing);
+    if (file.empty())
+        return false;
+    const auto known = state.access([](State& s) -> std::optional<std::optional<FileIdentity>> {
+        if (s.pending.empty() && !s.unwritten)
+            return std::nullopt;
+        return s.loaded;
+    });
+    if (!known)
+        return true; // nothing to write
+    auto lockFile = file;
+    lockFile += ".lock";
+    AtomicFile::makeFolders(file.parent_path());
+    FileLock fileLock(lockFile);
+    // Every writer holds the lock while its temporary file exists: those found now are of writers
+    // that died before their rename, and would otherwise stay for ever.
+    const auto target = AtomicFile::linkTarget(file);
+    if (fileLock.isLocked())
+        AtomicFile::removeAbandonedTemporaries(target);
+    // What the file holds now, read outside the state so readers go on while a rewrite settles.
+    std::optional<FileRead> read;
+    if (!*known || **known != identityOf(file))
+        read = readFile(true);
+
+    // Through a link to the file it names, so the link stays, with the mode that file has; never over a
+    // FIFO or a device.
+    struct stat st {};
+    const bool exists = ::lstat(target.c_str(), &st) == 0;
+
+    std::map<std::string, std::uint64_t> written; // the serial of each change this write carries
+    std::string text;
+    const auto failure = [&](const std::string& why) {
+        state.access([&](State& s) {
+            s.unwritten = true;
+            if (s.lastWriteFailure == why)
+                return;
+            s.lastWriteFailure = why;
+            // The values stay in memory for this process; the file is as it was.
+            Logger::shared().log("Could not write defaults file " + file.string() + ": " + why);
+        });
+        return false;
+    };
+    const auto refusal = state.access([&](State& s) -> std::optional<std::string> {
+        if (read)
+            adopt(s, std::move(*read));
+        if (exists && !S_ISREG(st.st_mode))
+            return std::string("not a regular file");
+        if (s.keepFile)
+            return std::string("it holds settings that could not be read, kept as they are");
+        if (auto why = unreadableBecause(toStored(s.stored), text))
+            return why;
+        for (const auto& [key, change] : s.pending)
+            written[key] = change.serial;
+        return std::nullopt;
+    });
+    if (refusal)
+        return failure(*refusal);
+    if (auto error = AtomicFile::write(target, text, exists ? st.st_mode & 0777 : 0600))
+        return failure(error->message);
+    const FileIdentity now = identityOf(file);
+    state.access([&](State& s) {
+        for (const auto& [key, serial] : written)
+            if (auto it = s.pending.find(key); it != s.pending.end() && it->second.serial == serial)
+                s.pending.erase(it);
+        s.loaded = now;
+        s.unwritten = false;
+        s.lastWriteFailure.clear();
+    });
+    return true;
+}
+
+void DefaultsStore::requestWrite(std::chrono::steady_clock::duration delay, std::function<void()> then)
+{
+    {
+        std::lock_guard lock(queueMutex);
+        if (then)
+            afterWrite.push_back(std::move(then));
+        const auto due = std::chrono::steady_clock::now() + delay;
+        if (!writeDue || due < dueAt)
+            dueAt = due;
+        writeDue = true;
+        if (!stopping && !writer.joinable())
+            writer = std::thread([this] { writerLoop(); });
+    }
+    queueChanged.notify_all();
+}
+
+void DefaultsStore::writerLoop()
+{
+    std::unique_lock lock(queueMutex);
+    for (;;) {
+        queueChanged.wait(lock, [&] { return stopping || writeDue; });
+        // Changes made meanwhile join this write.
+        while (!stopping && std::chrono::steady_clock::now() < dueAt)
+            queueChanged.wait_until(lock, dueAt);
+        if (stopping)
+            return; // the destructor writes the rest
+        writeDue = false;
+        auto then = std::exchange(afterWrite, {});
+        lock.unlock();
+        writePending();
+        for (auto& done : then)
+            MainQueue::post(std::move(done));
+        lock.lock();
+    }
+}
+
+bool DefaultsStore::flush()
+{
+    return writePending() && state.access([](State& s) { return s.pending.empty(); });
+}
+
+void DefaultsStore::synchronize(std::function<void()> then)
+{
+    if (file.empty())
+        MainQueue::post(std::move(then));
+    else
+        requestWrite(std::chrono::steady_clock::duration::zero(), std::move(then));
 }
 
 void DefaultsStore::registerDefaults(const DefaultsValue& defaults)

@@ -1,6 +1,7 @@
 #include "actions/AudioPlayerVC.h"
 
 #include "core/DefaultsStore.h"
+#include "tests/core/DefaultsTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,9 @@ struct AudioPlayerVCTest : ::testing::Test {
         EXPECT_NO_FATAL_FAILURE(settle());
         return vc->urlPlayer() ? players.back()->source : std::nullopt;
     }
-    std::vector<std::string> stored() const
+    std::vector<std::string> stored()
     {
-        const auto list = DefaultsStore(store.fileURL()).array(AudioPlayerVC::audioFilesKey);
+        const auto list = test::readBack(store).array(AudioPlayerVC::audioFilesKey);
         return list ? list->get<std::vector<std::string>>() : std::vector<std::string>{"(none)"};
     }
 };
@@ -261,12 +262,12 @@ TEST_F(AudioPlayerVCTest, VolumeIsStoredWhenAPlayerGoesAndOnlyAPositiveOneIsRest
     EXPECT_EQ(players[0]->volume, 1) << "nothing stored: the player's own";
     players[0]->volume = 0.25f;
     vc->nextAction();
-    EXPECT_DOUBLE_EQ(DefaultsStore(store.fileURL()).doubleValue(AudioPlayerVC::volumeKey), 0.25);
+    EXPECT_DOUBLE_EQ(test::readBack(store).doubleValue(AudioPlayerVC::volumeKey), 0.25);
     EXPECT_EQ(players[1]->volume, 0.25f);
 
     players[1]->volume = 0;
     vc->urlPlayer()->didPlayToEnd();
-    EXPECT_EQ(DefaultsStore(store.fileURL()).doubleValue(AudioPlayerVC::volumeKey), 0);
+    EXPECT_EQ(test::readBack(store).doubleValue(AudioPlayerVC::volumeKey), 0);
     vc->playPauseAction();
     EXPECT_EQ(players.size(), 3u);
     EXPECT_EQ(players.back()->volume, 1) << "a stored 0 leaves the player's own";

@@ -2,6 +2,7 @@
 
 #include "core/DefaultsStore.h"
 #include "core/ui/QtMainQueue.h"
+#include "tests/core/DefaultsTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "tests/platform_media/MediaTestSupport.h"
@@ -84,7 +85,7 @@ TEST_F(AudioPlayerViewTest, PlaysDroppedFilesFromTheKeysAndSurvivesADamagedOne)
     const std::unique_ptr<QMimeData> damaged(drag({broken}));
     ASSERT_TRUE(items->dropMimeData(damaged.get(), Qt::LinkAction, 0, 0, {}));
     EXPECT_EQ(view.vc().musicFiles(), (std::vector<std::string>{broken, tone, tagged}));
-    EXPECT_EQ(DefaultsStore(store.fileURL()).array(AudioPlayerVC::audioFilesKey)->size(), 3u);
+    EXPECT_EQ(test::readBack(store).array(AudioPlayerVC::audioFilesKey)->size(), 3u);
     for (auto* button : {view.previousButton(), view.playPauseButton(), view.nextButton()})
         EXPECT_TRUE(button->isEnabled());
 

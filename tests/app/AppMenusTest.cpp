@@ -36,6 +36,7 @@
 #include "sidebar/HistoryController.h"
 #include "sidebar/ui/GroupsWindow.h"
 #include "sidebar/ui/SavedSearchesManageWC.h"
+#include "tests/core/DefaultsTestSupport.h"
 #include "tests/content_search/ArchiveFixtures.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
@@ -293,7 +294,7 @@ TEST_F(AppMenusTest, TextSizeStoresTheChosenSizeAndChecksOnlyTheStoredOne)
     for (QAction* size : sizes->actions())
         if (size->text() == "14")
             size->trigger();
-    EXPECT_EQ(DefaultsStore(store.fileURL()).integer("listTextSize"), 14);
+    EXPECT_EQ(test::readBack(store).integer("listTextSize"), 14);
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(checked(), "14");
     store.set("listTextSize", 25);
@@ -317,7 +318,7 @@ TEST_F(AppMenusTest, TheSidebarSwitchSaysWhatItDoesAndTellsTheWindows)
     view->aboutToShow();
     EXPECT_EQ(sidebar->text(), "Show Sidebar");
     sidebar->trigger();
-    EXPECT_TRUE(DefaultsStore(store.fileURL()).boolValue("sidebarShouldShowSidebar"));
+    EXPECT_TRUE(test::readBack(store).boolValue("sidebarShouldShowSidebar"));
     EXPECT_EQ(posts, 1);
     view->aboutToShow();
     EXPECT_EQ(sidebar->text(), "Hide Sidebar");

@@ -17,6 +17,7 @@
 #include "network/peer/NetworkRequestKeys.h"
 #include "network/peer/TarnivoNetworking.h"
 #include "shell/ui/CompanionLoginItem.h"
+#include "tests/core/DefaultsTestSupport.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/SafetyLimit.h"
 #include "tests/core/TempFolder.h"
@@ -105,7 +106,7 @@ TEST_F(SettingsPanesTest, EachChangeIsStoredAndAnnouncedOnceTheWayItsControlSays
         const Control& toggle = control(c.pane, c.key);
         const bool was = model.isOn(toggle);
         model.setOn(toggle, !was);
-        EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(c.key), DefaultsValue(!was));
+        EXPECT_EQ(test::readBack(store).storedObject(c.key), DefaultsValue(!was));
         EXPECT_EQ(posts, c.posts);
         EXPECT_EQ(companionCalls, c.companionCalls);
     }
@@ -114,7 +115,7 @@ TEST_F(SettingsPanesTest, EachChangeIsStoredAndAnnouncedOnceTheWayItsControlSays
         SCOPED_TRACE(c.key);
         posts = 0;
         model.setNumber(control(c.pane, c.key), 15);
-        EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(c.key), DefaultsValue(15));
+        EXPECT_EQ(test::readBack(store).storedObject(c.key), DefaultsValue(15));
         EXPECT_EQ(posts, c.posts);
     }
 }
@@ -138,8 +139,8 @@ TEST_F(SettingsPanesTest, ValuesOfTheWrongTypeShowTheRegisteredDefaultAndStayUnt
     EXPECT_EQ(reread.storedObject("sizeIsVisible"), DefaultsValue("yes"));
 
     fresh.setNumber(control("General", "listTextSize"), 14);
-    EXPECT_EQ(DefaultsStore(file).storedObject("listTextSize"), DefaultsValue(14));
-    EXPECT_EQ(DefaultsStore(file).storedObject("sizeIsVisible"), DefaultsValue("yes"));
+    EXPECT_EQ(test::readBack(reread).storedObject("listTextSize"), DefaultsValue(14));
+    EXPECT_EQ(test::readBack(reread).storedObject("sizeIsVisible"), DefaultsValue("yes"));
 }
 
 TEST_F(SettingsPanesTest, HistoryItemsFollowKeepHistoryAndKeepTheirValue)
@@ -159,7 +160,7 @@ TEST_F(SettingsPanesTest, TheHotKeyIsStoredInTheCompanionsFormAndOtherFormsReadA
     using namespace CompanionSettings;
     EXPECT_EQ(hotKey(store), std::nullopt);
     setHotKey(store, HotKey{0x20, 0x0C000000});
-    EXPECT_EQ(DefaultsStore(store.fileURL()).dictionary(hotKeyShortcut),
+    EXPECT_EQ(test::readBack(store).dictionary(hotKeyShortcut),
               DefaultsValue({{"KeyCode", 0x20}, {"ModifierFlags", 0x0C000000}}));
     EXPECT_EQ(hotKey(store), (HotKey{0x20, 0x0C000000}));
     for (const DefaultsValue& other : {DefaultsValue("Ctrl+Space"), DefaultsValue({{"KeyCode", -1}, {"ModifierFlags", 0}}),
@@ -169,7 +170,7 @@ TEST_F(SettingsPanesTest, TheHotKeyIsStoredInTheCompanionsFormAndOtherFormsReadA
         EXPECT_EQ(hotKey(store), std::nullopt) << other.dump();
     }
     setHotKey(store, std::nullopt);
-    EXPECT_EQ(DefaultsStore(store.fileURL()).storedObject(hotKeyShortcut), std::nullopt);
+    EXPECT_EQ(test::readBack(store).storedObject(hotKeyShortcut), std::nullopt);
 }
 
 TEST_F(SettingsPanesTest, TheNetworkSwitchTellsThePeerServiceAndForgettingRemovesEveryPairing)

@@ -39,6 +39,7 @@
 #include "query/FavoriteFolders.h"
 #include "results/Column.h"
 #include "search/IgnoreItems.h"
+#include "tests/core/DefaultsTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core_ui/AlertTestSupport.h"
 #include "tests/platform_secret/PrivateSecretStore.h"
@@ -245,10 +246,10 @@ TEST_F(SettingsWindowTest, AChangeMadeHereIsStoredAndOneMadeElsewhereShowsAtOnce
     SettingsWindow::show(settings);
     auto* size = find<QComboBox>("General", "listTextSize");
     size->activated(size->findText("15"));
-    EXPECT_EQ(DefaultsStore(store.fileURL()).integer("listTextSize"), 15);
+    EXPECT_EQ(test::readBack(store).integer("listTextSize"), 15);
 
     find<QCheckBox>("Content Search", "Zip Contents")->click();
-    EXPECT_EQ(DefaultsStore(store.fileURL()).dictionary("contentSearchEnabledTypes"),
+    EXPECT_EQ(test::readBack(store).dictionary("contentSearchEnabledTypes"),
               DefaultsValue({{"zipContents", true}}));
 
     auto* tagsColumn = find<QCheckBox>("Columns", "tagsIsVisible");
@@ -277,7 +278,7 @@ TEST_F(SettingsWindowTest, TheRecorderRecordsOnlyWhileTheHotKeyIsOnAndKeepsWhatI
 
     recorder->setKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
     recorder->editingFinished();
-    EXPECT_EQ(CompanionSettings::hotKey(DefaultsStore(store.fileURL())),
+    EXPECT_EQ(CompanionSettings::hotKey(test::readBack(store)),
               (HotKey{Qt::Key_Space, int(Qt::ControlModifier | Qt::AltModifier)}));
     EXPECT_EQ(shortcutChanges, 1);
 
@@ -311,7 +312,7 @@ TEST_F(SettingsWindowTest, TheMenuBarIconAsksFirstAndCancelTurnsItOffAgain)
     test::AlertAnswerer answerer("Cancel");
     icon->click();
     runUntil([&] { return !answerer.seen.empty() && !icon->isChecked(); });
-    EXPECT_FALSE(DefaultsStore(store.fileURL()).boolValue("showInMenuBar"));
+    EXPECT_FALSE(test::readBack(store).boolValue("showInMenuBar"));
     EXPECT_EQ(companionCalls, 2) << "once when switched on, once when cancelled";
 }
 
@@ -342,7 +343,7 @@ TEST_F(SettingsWindowTest, TheIgnoreListAddsAFolderOnceAndDeletesTheSelectedEntr
     ASSERT_TRUE(remove->isEnabled());
     remove->click();
     EXPECT_EQ(rows(), (QStringList{"Extensions", ".TXT", "Files & Folders", "/data/alpha"}));
-    EXPECT_EQ(DefaultsStore(store.fileURL()).array("ignoreFolders"), DefaultsValue::array({"/data/alpha"}));
+    EXPECT_EQ(test::readBack(store).array("ignoreFolders"), DefaultsValue::array({"/data/alpha"}));
     EXPECT_FALSE(remove->isEnabled());
 }
 
@@ -375,7 +376,7 @@ TEST_F(SettingsWindowTest, FavoritesAddEachChosenFolderAndTheDownloadsButtonFoll
     table->selectRow(other);
     const std::string first = table->item(other, 0)->text().toStdString();
     downloads->click();
-    EXPECT_EQ(DefaultsStore(store.fileURL()).string("RememberedFoldersDownloadsFolderName"), first);
+    EXPECT_EQ(test::readBack(store).string("RememberedFoldersDownloadsFolderName"), first);
     table->selectRow(0);
     const std::string removed = table->item(0, 0)->text().toStdString();
     remove->click();
@@ -407,7 +408,7 @@ TEST_F(SettingsWindowTest, TheAddDialogsChooseSeveralFoldersOrSeveralItemsHidden
     answerPathsDialog(items, 2, R"("Zeta" "notes.txt")", QFileDialog::Directory,
                       QAbstractItemView::ExtendedSelection);
     SettingsWindow::shared()->paneView("Ignore List")->findChildren<QPushButton*>().at(0)->click();
-    EXPECT_EQ(DefaultsStore(store.fileURL()).array("ignoreFolders"),
+    EXPECT_EQ(test::readBack(store).array("ignoreFolders"),
               DefaultsValue::array({(items / "Zeta").string(), (items / "notes.txt").string()}));
     answerPathsDialog(items, 2, "notes.txt", QFileDialog::Directory, QAbstractItemView::SingleSelection);
     SettingsWindow::shared()->paneView("Ignore List")->findChildren<QPushButton*>().at(1)->click();
@@ -446,7 +447,7 @@ TEST_F(SettingsWindowTest, TheIgnoreListTakesADroppedFolderByPathAndAFileByExten
                                                           {folder.path / "README", true},
                                                           {folder.path / ".env", true}})
         EXPECT_EQ(drop(table, dropped), taken) << dropped;
-    EXPECT_EQ(DefaultsStore(store.fileURL()).array("ignoreFolders"),
+    EXPECT_EQ(test::readBack(store).array("ignoreFolders"),
               DefaultsValue::array({build.string(), (folder.path / ".env").string()}));
     QStringList rows;
     for (int row = 0; row < table->count(); ++row)
@@ -460,7 +461,7 @@ TEST_F(SettingsWindowTest, ClearEmptiesTheKnownTags)
 {
     SettingsWindow::show(settings);
     SettingsWindow::shared()->paneView("Utilities")->findChild<QPushButton*>()->click();
-    EXPECT_EQ(DefaultsStore(store.fileURL()).array("tags"), DefaultsValue::array());
+    EXPECT_EQ(test::readBack(store).array("tags"), DefaultsValue::array());
     EXPECT_EQ(find<QLabel>("Utilities", "tagCount")->text().toStdString(),
               "Clear the cache of known tags. There are 0 tag(s) in the cache.");
 }

@@ -638,6 +638,7 @@ TEST_F(TarnivoProgramTest, RememberedFolderShowAppsMailAndImageSearchesListTheir
     defaults.set("imageClassifierLabels", test::channelLabels());
     // Applications are looked for where their entries lie; the favourite and the mail anywhere.
     defaults.set("recentLocations", {(root.path / "home" / "Projects").string(), root.path.string()});
+    ASSERT_TRUE(defaults.flush());
     launch("SetLocation \"Projects\"\nSetViewStyle list\n"
            "Search \"needle : projects\"\nWaitForSearchIdle 60\nDumpVisibleRows\n"
            "Search \": mailsearch quarterly\"\nWaitForSearchIdle 60\nSetViewStyle list\nDumpVisibleRows\n"

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/DefaultsStore.h"
 #include "tests/core/UtilsTestSupport.h"
 
 namespace tarnivo::test {
@@ -23,6 +24,13 @@ inline nlohmann::json fileJSON(const std::filesystem::path& path)
     std::stringstream s;
     s << in.rdbuf();
     return nlohmann::json::parse(s.str());
+}
+
+// What another process reads once `store` has written what it holds.
+inline DefaultsStore readBack(DefaultsStore& store)
+{
+    store.flush();
+    return DefaultsStore(store.fileURL());
 }
 
 } // namespace tarnivo::test

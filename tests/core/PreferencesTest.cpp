@@ -25,6 +25,7 @@ class PreferencesTest : public ::testing::Test {
 TEST_F(PreferencesTest, FirstLaunchStoresOnlyTheCompanionKeys)
 {
     Preferences::startup(std::nullopt, store);
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(fileJSON(defaultsFile(folder)),
               (nlohmann::json{{"showInMenuBar", true}, {"bringToFrontHotKey", false}}));
 
@@ -57,6 +58,7 @@ TEST_F(PreferencesTest, FirstLaunchStoresOnlyTheCompanionKeys)
 TEST_F(PreferencesTest, FirstLaunchOfABuildAddsOnlyTheNewBuildKeys)
 {
     Preferences::startup("1299", store);
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(fileJSON(defaultsFile(folder)), (nlohmann::json{{"showInMenuBar", true},
                                                               {"bringToFrontHotKey", false},
                                                               {"lastVersion", 1299},
@@ -84,6 +86,7 @@ TEST_F(PreferencesTest, NewBuildDetection)
     for (const auto& launch : launches) {
         SCOPED_TRACE(launch.build);
         Preferences::startup(launch.build, store);
+        ASSERT_TRUE(store.flush());
         EXPECT_EQ(Preferences::boolValue(Preferences::Keys::isNewVersion, store), launch.isNewVersion);
         EXPECT_EQ(Preferences::integer(Preferences::Keys::lastVersion, store), launch.lastVersion);
         auto stored = fileJSON(defaultsFile(folder));
@@ -183,11 +186,13 @@ TEST_F(PreferencesTest, AKeptSettingFollowsWritesAndReloadsOfItsStore)
 
     store.set(key, true);
     EXPECT_TRUE(kept.value(store));
+    ASSERT_TRUE(store.flush());
     const std::uint64_t settled = store.changeCount();
     EXPECT_TRUE(kept.value(store));
     EXPECT_EQ(store.changeCount(), settled); // a kept value reads nothing
 
     elsewhere.set(key, false);
+    ASSERT_TRUE(elsewhere.flush());
     store.boolValue("anything"); // a read finds the file changed
     EXPECT_GT(store.changeCount(), settled);
     EXPECT_FALSE(kept.value(store));

@@ -16,8 +16,11 @@ def main(program, source_dir):
         desktop.wait_for(lambda: desktop.find("label", "What's New in Tarnivo v1.42", within=sheet), "its title")
         desktop.press_button("OK", sheet)
         desktop.wait_for(lambda: all(w is None or w.name != "What's New" for w in desktop.app), "the sheet gone")
-        with open(desktop.path("config", "tarnivo", "defaults.json")) as stored:
-            assert json.load(stored)["NewsUpdate"] == 142000
+        # The settings are written a moment after they change.
+        def news_stored():
+            with open(desktop.path("config", "tarnivo", "defaults.json")) as stored:
+                return json.load(stored).get("NewsUpdate") == 142000
+        desktop.wait_for(news_stored, "the news stored as seen")
         desktop.quit()
         print("passed")
     finally:

@@ -1,11 +1,11 @@
 #include "platform/recents/RecentDocuments.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <iterator>
-
 #include <future>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <utility>
@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -434,6 +435,48 @@ TEST_F(RecentDocumentsTest, BackgroundNotesReachTheDesktopsList)
     RecentDocuments::noteUsesInBackground({{notes.string(), at(firstOfMarch)}});
     ASSERT_TRUE(RecentDocuments::waitUntilNoted(test::safetyLimit));
     EXPECT_EQ(RecentlyUsedFiles(list).lastUsedDate(notes), at(firstOfMarch));
+}
+
+TEST_F(RecentDocumentsTest, ALockHeldOrPlantedDelaysANoteOnlyBriefly)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& lockFile)> plant;
+    };
+    int holder = -1; // another program's hold on the lock
+    const Case cases[] = {
+        {"held by another program",
+         [&](const std::filesystem::path& lockFile) {
+             holder = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+         }},
+        {"a dangling link",
+         [](const std::filesystem::path& lockFile) {
+             std::filesystem::create_symlink("made-by-lock", lockFile);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(list);
+        auto lockFile = list;
+        lockFile += ".lock";
+        std::filesystem::remove(lockFile);
+        ASSERT_NO_FATAL_FAILURE(c.plant(lockFile));
+        std::atomic<bool> done{false};
+        std::thread noter([&] {
+            EXPECT_TRUE(RecentDocuments::noteUses(list, {{notes.string(), at(firstOfMarch)}}));
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(done) << "the note waits for the lock";
+        if (holder >= 0)
+            ::close(std::exchange(holder, -1)); // lets a stuck note go, so a failure ends
+        noter.join();
+        EXPECT_EQ(RecentlyUsedFiles(list).lastUsedDate(notes), at(firstOfMarch));
+        EXPECT_FALSE(std::filesystem::exists(list.parent_path() / "made-by-lock"));
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@ struct IgnoreItemsFixture : ::testing::Test {
     std::vector<std::string> stored(const char* key)
     {
         // A second store reads what is in the file, as another instance or process would.
+        defaults.flush();
         DefaultsStore reader(folder.path / "defaults.json");
         std::vector<std::string> texts;
         if (auto value = reader.storedObject(key))
@@ -47,6 +48,7 @@ TEST_F(IgnoreItemsTest, RoundTripsThroughTheDefaults)
     EXPECT_EQ(stored("ignoreFolders"), (std::vector<std::string>{"/home/u/Pro", "node_modules"}));
     EXPECT_EQ(stored("ignoreExtensions"), (std::vector<std::string>{"rtf", "zip"}));
 
+    defaults.flush();
     DefaultsStore other(folder.path / "defaults.json");
     IgnoreItems again(other);
     EXPECT_EQ(texts(again.pathComponents()), (std::vector<std::string>{"/home/u/Pro", "node_modules"}));
@@ -61,6 +63,7 @@ TEST_F(IgnoreItemsTest, LoadingNeverRewritesTheStoredList)
 {
     defaults.set("ignoreFolders", DefaultsValue::array({"/Volumes/Backup/Photos", "tmp", "tmp"}));
     defaults.set("ignoreExtensions", DefaultsValue::array({"log", 3}));
+    ASSERT_TRUE(defaults.flush());
     auto before = std::filesystem::last_write_time(folder.path / "defaults.json");
 
     IgnoreItems list(defaults);

@@ -20,8 +20,13 @@ struct ListsFixture {
     ScopedRunLoop loop;
     testing::DateEnvironment dates{"en_US", "Europe/Berlin", "2026-03-10 12:00"};
 
-    // A second store on the same file, as another object of the same process would see it after a restart.
-    std::unique_ptr<DefaultsStore> reopened() const { return std::make_unique<DefaultsStore>(defaultsFile(folder)); }
+    // A second store on the same file, as another object of the same process would see it after a restart
+    // (once the first has written what it holds).
+    std::unique_ptr<DefaultsStore> reopened() const
+    {
+        store->flush();
+        return std::make_unique<DefaultsStore>(defaultsFile(folder));
+    }
 };
 
 } // namespace tarnivo::test

@@ -17,6 +17,7 @@
 #include "query/FavoriteFolders.h"
 #include "sidebar/RecentItems.h"
 #include "sidebar/SidebarNodeProvider.h"
+#include "tests/core/DefaultsTestSupport.h"
 #include "tests/core/UtilsTestSupport.h"
 #include "tests/core_ui/AlertTestSupport.h"
 
@@ -85,9 +86,10 @@ class SidebarViewTest : public test::WidgetsTest {
     test::ScopedRunLoop runLoop;
     DefaultsStore store{folder.path / "defaults.json"};
     std::vector<std::string> windows;
-    // The registered defaults, the recent items shown, one recorded: sections Changed, Downloads, Recent.
+    // The registered defaults, the recent items shown, one recorded (the settings file, once written):
+    // sections Changed, Downloads, Recent.
     bool shown =
-        (Preferences::startup(std::nullopt, store), store.set("sidebarShouldShowPopular", true)) &&
+        (Preferences::startup(std::nullopt, store), store.set("sidebarShouldShowPopular", true)) && store.flush() &&
         RecentItems(store).addPopularItem({(folder.path / "defaults.json").string()}, true).items.size();
     SidebarViewModel model{store, [this](const std::string& path) { windows.push_back(path); }};
     SidebarView view{model};
@@ -109,7 +111,7 @@ TEST_F(SidebarViewTest, SectionsDraggedInTheListMoveAndTheirOrderIsKept)
     // Below every row: to the front.
     ASSERT_TRUE(dropSection("contentPopular", {entryOf("Recent"), bottom()}));
     EXPECT_EQ(sections(), (QStringList{"Recent", "Downloads", "Changed"}));
-    const auto stored = DefaultsStore(store.fileURL()).array(SidebarNodeProvider::contentOrderKey);
+    const auto stored = test::readBack(store).array(SidebarNodeProvider::contentOrderKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->front(), "contentPopular");
 
