@@ -31,7 +31,13 @@ std::optional<Error> makeFolders(const std::filesystem::path& folder)
 namespace {
 
 // The temporary files of `path`: its name with a dot before and after, then mkostemp's six characters.
+// The marker keeps a user's own ".notes.txt.backup" beside an export from ever looking like ours.
 std::string temporaryPrefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".tarnivo-";
+}
+// What writers named their temporaries before the marker.
+std::string earlierTemporaryPrefix(const std::filesystem::path& path)
 {
     return "." + path.filename().string() + ".";
 }
@@ -160,7 +166,7 @@ Result<Writer> Writer::create(const std::filesystem::path& path, std::optional<m
         std::string temp = pattern;
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0)
-            return Error::posix(errno, "create " + temp);
+            return Error::posix(errno, "create " + path.string());
         // Held by a sweep, which removes it, or removed already. Where the file system has no locks
         // (ENOLCK), no sweep can take it either.
         if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !namesFile(temp, fd)) {
@@ -169,10 +175,10 @@ Result<Writer> Writer::create(const std::filesystem::path& path, std::optional<m
         }
         Writer writer(path, std::move(temp), fd);
         if (::fchmod(fd, mode.value_or(newFileMode())) != 0)
-            return Error::posix(errno, "chmod " + writer.temporary);
+            return Error::posix(errno, "chmod " + path.string());
         return writer;
     }
-    return Error::posix(EAGAIN, "create " + pattern);
+    return Error::posix(EAGAIN, "create " + path.string());
 }
 
 Writer::Writer(Writer&& other) noexcept
@@ -203,7 +209,7 @@ std::optional<Error> Writer::commitIfUnchanged(const Version& readAs) { return f
 std::optional<Error> Writer::finish(const Version* readAs)
 {
     if (fd < 0)
-        return Error::posix(EBADF, "write " + temporary);
+        return Error::posix(EBADF, "write " + path.string());
     // Keeps the temporary file locked from the close of `fd`, which reports a late write error, to the rename.
     int held = -1;
     // `code` is an errno value taken right after the failed call.
@@ -217,16 +223,16 @@ std::optional<Error> Writer::finish(const Version* readAs)
         return Error::posix(code, std::string(step) + " " + name);
     };
     if (failure)
-        return fail(failure, "write", temporary);
+        return fail(failure, "write", path.string());
     if (::fsync(fd) != 0)
-        return fail(errno, "fsync", temporary);
+        return fail(errno, "fsync", path.string());
     held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (held < 0)
-        return fail(errno, "dup", temporary);
+        return fail(errno, "dup", path.string());
     const int closed = ::close(fd) == 0 ? 0 : errno;
     fd = -1;
     if (closed)
-        return fail(closed, "close", temporary);
+        return fail(closed, "close", path.string());
     auto changed = [&] {
         Error error = fail(changedMeanwhile, "write", path.string());
         error.message = path.string() + " changed while it was written";
@@ -282,17 +288,19 @@ std::optional<Error> write(const std::filesystem::path& path, std::string_view b
     return file.commit();
 }
 
-void removeAbandonedTemporaries(const std::filesystem::path& path)
+void removeAbandonedTemporaries(const std::filesystem::path& path, EarlierNames earlier)
 {
-    const std::string prefix = temporaryPrefix(path);
+    const auto named = [](const std::string& name, const std::string& prefix) {
+        return name.size() == prefix.size() + temporarySuffixLength && name.compare(0, prefix.size(), prefix) == 0 &&
+               std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return std::isalnum(c & 0xff); });
+    };
+    const std::string prefix = temporaryPrefix(path), earlierPrefix = earlierTemporaryPrefix(path);
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        const bool isTemporary = name.size() == prefix.size() + temporarySuffixLength &&
-                                 name.compare(0, prefix.size(), prefix) == 0 &&
-                                 std::all_of(name.begin() + prefix.size(), name.end(),
-                                             [](char c) { return std::isalnum(c & 0xff); });
+        const bool isTemporary =
+            named(name, prefix) || (earlier == EarlierNames::remove && named(name, earlierPrefix));
         if (!isTemporary)
             continue;
         const std::string temporary = entry.path().string();

@@ -93,9 +93,13 @@ class Writer {
 // a Writer. Missing folders are made 0700. Absent on success.
 std::optional<Error> write(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
+// Whether the names writers used before theirs carried a marker (".<name>.XXXXXX") are swept too: only
+// beside files that are ours alone, never in a folder the user chose, where such a name may be theirs.
+enum class EarlierNames { leave, remove };
+
 // Removes the temporary files that a Writer of `path` left behind when its process died before the
-// rename: regular files of this user under the Writer's names that no one holds locked. A live
-// writer's, in this process or another, holds its lock, and stays.
-void removeAbandonedTemporaries(const std::filesystem::path& path);
+// rename: regular files of this user under the Writer's names (".<name>.tarnivo-XXXXXX") that no one
+// holds locked. A live writer's, in this process or another, holds its lock, and stays.
+void removeAbandonedTemporaries(const std::filesystem::path& path, EarlierNames earlier = EarlierNames::leave);
 
 } // namespace tarnivo::AtomicFile

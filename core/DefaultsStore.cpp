@@ -578,7 +578,7 @@ bool DefaultsStore::writePending()
     // that died before their rename, and would otherwise stay for ever.
     const auto target = AtomicFile::linkTarget(file);
     if (fileLock.isLocked())
-        AtomicFile::removeAbandonedTemporaries(target);
+        AtomicFile::removeAbandonedTemporaries(target, AtomicFile::EarlierNames::remove);
     // What the file holds now, read outside the state so readers go on while a rewrite settles.
     std::optional<FileRead> read;
     if (!*known || **known != identityOf(file))

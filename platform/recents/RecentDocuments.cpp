@@ -118,7 +118,7 @@ bool noteUses(const std::filesystem::path& list, const std::vector<Use>& uses)
     auto lockFile = target;
     lockFile += ".lock";
     FileLock lock(lockFile);
-    AtomicFile::removeAbandonedTemporaries(target); // of notes killed mid-write
+    AtomicFile::removeAbandonedTemporaries(target, AtomicFile::EarlierNames::remove); // of notes killed mid-write
     // Other programs take no lock: a list saved since it was read is read and merged again.
     for (int round = 0; round < maxWriteRounds; ++round) {
         const auto version = AtomicFile::versionOf(target);

@@ -47,18 +47,27 @@ TEST(AtomicFileTest, TheSweepRemovesOnlyTemporariesNoLiveWriterHolds)
             std::ofstream(folder.path / name) << "not ours";
     std::filesystem::create_directory(folder.path / ".list.xml.folder");
     std::filesystem::create_symlink("list.xml", folder.path / ".list.xml.linked");
-    std::ofstream(folder.path / ".list.xml.Dead01") << "a writer killed before its rename";
-    std::ofstream(folder.path / ".list.xml.dead02") << std::string(100000, 'x');
+    std::ofstream(folder.path / ".list.xml.tarnivo-Dead01") << "a writer killed before its rename";
+    std::ofstream(folder.path / ".list.xml.tarnivo-dead02") << std::string(100000, 'x');
+    // Named as writers named their files before the marker, or as a user may name a backup.
+    std::ofstream(folder.path / ".list.xml.backup") << "an earlier writer's, or the user's";
 
     AtomicFile::Writer live = writerOf(file, "new");
     const auto before = namesIn(folder.path);
     AtomicFile::removeAbandonedTemporaries(file);
     auto left = namesIn(folder.path);
-    EXPECT_FALSE(left.contains(".list.xml.Dead01"));
-    EXPECT_FALSE(left.contains(".list.xml.dead02"));
+    EXPECT_FALSE(left.contains(".list.xml.tarnivo-Dead01"));
+    EXPECT_FALSE(left.contains(".list.xml.tarnivo-dead02"));
+    EXPECT_TRUE(left.contains(".list.xml.backup")) << "a name without the marker is left unless asked";
     for (const auto& name : others)
         EXPECT_TRUE(left.contains(name)) << name;
     EXPECT_EQ(left.size(), before.size() - 2) << "the live writer's file went";
+
+    AtomicFile::removeAbandonedTemporaries(file, AtomicFile::EarlierNames::remove);
+    left = namesIn(folder.path);
+    EXPECT_FALSE(left.contains(".list.xml.backup")) << "beside a file of ours alone, earlier names go too";
+    for (const auto& name : others)
+        EXPECT_TRUE(left.contains(name)) << name;
 
     ASSERT_EQ(live.commit(), std::nullopt);
     EXPECT_EQ(textOf(file), "new");

@@ -203,17 +203,20 @@ TEST_F(ResultsExporterTest, FailuresReachTheCompletion)
 TEST_F(ResultsExporterTest, AnExportRemovesWhatExportsKilledMidWriteLeft)
 {
     const auto out = folder.path / "out.csv";
-    std::ofstream(folder.path / ".out.csv.Ab3xYz") << std::string(100000, 'x');
+    std::ofstream(folder.path / ".out.csv.tarnivo-Ab3xYz") << std::string(100000, 'x');
+    // The user's own files, one of them of a temporary's shape but without the marker.
     std::ofstream(folder.path / ".out.csv.backup.txt") << "the user's";
+    std::ofstream(folder.path / ".out.csv.backup") << "the user's";
     auto writing = AtomicFile::Writer::create(out, std::nullopt);
     ASSERT_TRUE(writing);
-    ASSERT_EQ(names(folder.path).size(), 3u);
+    ASSERT_EQ(names(folder.path).size(), 4u);
     ASSERT_EQ(ResultsExporter::exportResults(Format::csv, rows(2), out.string()), std::nullopt);
     const auto left = names(folder.path);
-    EXPECT_EQ(left.size(), 3u) << "the live export's file went, or the dead one stayed";
+    EXPECT_EQ(left.size(), 4u) << "the live export's file went, or the dead one stayed";
     EXPECT_TRUE(left.contains("out.csv"));
-    EXPECT_FALSE(left.contains(".out.csv.Ab3xYz"));
+    EXPECT_FALSE(left.contains(".out.csv.tarnivo-Ab3xYz"));
     EXPECT_TRUE(left.contains(".out.csv.backup.txt"));
+    EXPECT_TRUE(left.contains(".out.csv.backup"));
 }
 
 // Replacing a file needs only the folder's permission, but a file the user may not write is theirs to
