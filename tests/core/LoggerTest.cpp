@@ -132,6 +132,24 @@ TEST_F(LoggerTest, DeletedLogIsRecreatedWithoutRotating)
     EXPECT_FALSE(std::filesystem::exists(xdg.dir("cache") / "tarnivo" / "Previous Log.txt"));
 }
 
+TEST_F(LoggerTest, EntriesFollowThePathWhenTheLogIsMovedOrReplaced)
+{
+    const auto folder = xdg.dir("cache") / "tarnivo";
+    Logger logger(clock);
+    logger.log("one");
+    std::filesystem::rename(folder / "Today's Log.txt", folder / "moved.txt");
+    logger.log("two");
+    EXPECT_EQ(readFile(folder / "moved.txt"), stamp + "one\n") << "nothing more reaches a moved log";
+    EXPECT_EQ(today(), stamp + "two\n");
+    std::ofstream(folder / "other.txt") << "another writer\n";
+    std::filesystem::rename(folder / "other.txt", folder / "Today's Log.txt");
+    logger.log("three");
+    EXPECT_EQ(today(), "another writer\n" + stamp + "three\n") << "a replaced log is appended to";
+    std::filesystem::remove_all(folder);
+    logger.log("four");
+    EXPECT_EQ(today(), stamp + "four\n") << "the folder is made again";
+}
+
 TEST_F(LoggerTest, CreationDateFallsBackToModificationTime)
 {
     struct statx status {};
