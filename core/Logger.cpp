@@ -112,23 +112,39 @@ std::string Logger::timeString(Clock::Date date)
 {
     // Making a formatter takes ICU's process-wide locks and costs more than the rest of an entry, which
     // serialised every thread that logs; each thread keeps one while the default zone and locale stay.
+    const auto make = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("d/M Hmm:ss.SSS"), status);
+        return U_FAILURE(status) ? nullptr : std::move(made);
+    };
+    // Set once the thread's own is destroyed: entries written later (at exit) make a formatter each.
+    thread_local bool stamperGone = false;
     struct Stamper {
         std::unique_ptr<icu::SimpleDateFormat> formatter;
         std::unique_ptr<icu::TimeZone> zone;
         std::string locale;
+        ~Stamper() { stamperGone = true; }
     };
     thread_local Stamper stamper;
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    const char* locale = icu::Locale::getDefault().getName();
-    if (!stamper.formatter || !zone || !stamper.zone || *zone != *stamper.zone || stamper.locale != locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("d/M Hmm:ss.SSS"), status);
-        if (U_FAILURE(status))
-            return {};
-        stamper = Stamper{std::move(made), std::move(zone), locale};
+    std::unique_ptr<icu::SimpleDateFormat> once;
+    icu::SimpleDateFormat* formatter = nullptr;
+    if (stamperGone) {
+        once = make();
+        formatter = once.get();
+    } else {
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        const char* locale = icu::Locale::getDefault().getName();
+        if (!stamper.formatter || !zone || !stamper.zone || *zone != *stamper.zone || stamper.locale != locale) {
+            stamper.formatter = make();
+            stamper.zone = std::move(zone);
+            stamper.locale = locale;
+        }
+        formatter = stamper.formatter.get();
     }
+    if (!formatter)
+        return {};
     icu::UnicodeString text;
-    stamper.formatter->format(toUDate(date), text);
+    formatter->format(toUDate(date), text);
     std::string result;
     text.toUTF8String(result);
     return result;

@@ -66,6 +66,11 @@ TEST_F(LoggerTest, StampsInThePatternsFormat)
 {
     EXPECT_EQ(Logger::timeString(utc(2026, 12, 15, 9, 5, 7, 123)), "15/12 905:07.123");
     EXPECT_EQ(Logger::timeString(utc(2026, 4, 3, 14, 30, 0, 0)), "3/4 1430:00.000");
+    // A change of the default zone reaches the next stamp of the same thread.
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    EXPECT_EQ(Logger::timeString(utc(2026, 12, 15, 9, 5, 7, 123)), "15/12 1005:07.123");
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
+    EXPECT_EQ(Logger::timeString(utc(2026, 12, 15, 9, 5, 7, 123)), "15/12 905:07.123");
 }
 
 TEST_F(LoggerTest, WritesEntriesToTodaysLogInTheCachesFolder)
