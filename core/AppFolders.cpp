@@ -91,6 +91,14 @@ Result<std::filesystem::path> applicationSupportDirectory()
     return appFolder("XDG_DATA_HOME", ".local/share");
 }
 
+Result<std::filesystem::path> appCachesPath()
+{
+    auto b = base("XDG_CACHE_HOME", ".cache");
+    if (!b)
+        return b.error();
+    return *b / appFolderName;
+}
+
 Result<std::filesystem::path> appCachesDirectory()
 {
     return appFolder("XDG_CACHE_HOME", ".cache");

@@ -16,6 +16,8 @@ namespace tarnivo::AppFolders {
 Result<std::filesystem::path> applicationSupportDirectory();
 // $XDG_CACHE_HOME/tarnivo: logs and window state.
 Result<std::filesystem::path> appCachesDirectory();
+// Where appCachesDirectory() lies, not created: for a caller that makes it only when it is missing.
+Result<std::filesystem::path> appCachesPath();
 // $XDG_CONFIG_HOME/tarnivo: settings.
 Result<std::filesystem::path> configDirectory();
 // $XDG_CONFIG_HOME itself (~/.config by default), not created; the autostart folder lies in it.

@@ -3,14 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <unicode/calendar.h>
+#include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -27,6 +30,18 @@ namespace tarnivo {
 struct Logger::Shared {
     Locked<std::vector<std::string>> pendingLogStrings;
     Locked<std::vector<WeakObject<LogDelegate>>> delegates;
+    // Today's log as last opened, kept open while its path still names it; under fileMutex().
+    struct OpenLog {
+        std::filesystem::path path;
+        int fd = -1;
+        dev_t device = 0;
+        ino_t inode = 0;
+    } openLog;
+    ~Shared()
+    {
+        if (openLog.fd >= 0)
+            ::close(openLog.fd);
+    }
 };
 
 namespace {
@@ -95,12 +110,41 @@ Logger::Logger(std::shared_ptr<const Clock> clock)
 
 std::string Logger::timeString(Clock::Date date)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(icu::UnicodeString("d/M Hmm:ss.SSS"), status);
-    if (U_FAILURE(status))
+    // Making a formatter takes ICU's process-wide locks and costs more than the rest of an entry, which
+    // serialised every thread that logs; each thread keeps one while the default zone and locale stay.
+    const auto make = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("d/M Hmm:ss.SSS"), status);
+        return U_FAILURE(status) ? nullptr : std::move(made);
+    };
+    // Set once the thread's own is destroyed: entries written later (at exit) make a formatter each.
+    thread_local bool stamperGone = false;
+    struct Stamper {
+        std::unique_ptr<icu::SimpleDateFormat> formatter;
+        std::unique_ptr<icu::TimeZone> zone;
+        std::string locale;
+        ~Stamper() { stamperGone = true; }
+    };
+    thread_local Stamper stamper;
+    std::unique_ptr<icu::SimpleDateFormat> once;
+    icu::SimpleDateFormat* formatter = nullptr;
+    if (stamperGone) {
+        once = make();
+        formatter = once.get();
+    } else {
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        const char* locale = icu::Locale::getDefault().getName();
+        if (!stamper.formatter || !zone || !stamper.zone || *zone != *stamper.zone || stamper.locale != locale) {
+            stamper.formatter = make();
+            stamper.zone = std::move(zone);
+            stamper.locale = locale;
+        }
+        formatter = stamper.formatter.get();
+    }
+    if (!formatter)
         return {};
     icu::UnicodeString text;
-    formatter.format(toUDate(date), text);
+    formatter->format(toUDate(date), text);
     std::string result;
     text.toUTF8String(result);
     return result;
@@ -152,14 +196,20 @@ void Logger::log(std::string_view message)
 void Logger::appendToFile(const std::string& entry, Clock::Date now)
 {
     std::lock_guard guard(fileMutex());
-    auto urls = logUrls();
-    if (!urls)
+    // Opening, closing and making the folders again for every entry serialised every thread that logs
+    // behind them: the file stays open while the path names it, and the folders are made only to open it.
+    auto folder = AppFolders::appCachesPath();
+    if (!folder)
         return;
-    const auto& current = urls->currentLogURL;
-    const auto& yesterday = urls->yesterdayLogURL;
+    const auto current = *folder / "Today's Log.txt";
+    const auto yesterday = *folder / "Previous Log.txt";
+    auto& kept = shared_->openLog;
 
     struct statx status {};
-    if (statx(AT_FDCWD, current.c_str(), 0, STATX_BTIME | STATX_MTIME, &status) == 0) {
+    const bool exists =
+        statx(AT_FDCWD, current.c_str(), 0, STATX_BTIME | STATX_MTIME | STATX_INO, &status) == 0;
+    bool rotated = false;
+    if (exists) {
         auto created = creationDate(status);
         auto createdDay = created ? dayOf(*created) : std::nullopt;
         auto today = dayOf(now);
@@ -168,16 +218,35 @@ void Logger::appendToFile(const std::string& entry, Clock::Date now)
                 systemLog(std::string("Logger: Remove yesterday failed: ") + std::strerror(errno));
             if (::rename(current.c_str(), yesterday.c_str()) != 0)
                 systemLog(std::string("Logger: Rename current to yesterday failed: ") + std::strerror(errno));
+            rotated = true;
         }
     }
-
-    const int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        systemLog(std::string("Logger: Can't open log file: ") + std::strerror(errno));
-        return;
+    const bool same = exists && !rotated && kept.fd >= 0 && kept.path == current &&
+                      makedev(status.stx_dev_major, status.stx_dev_minor) == kept.device &&
+                      status.stx_ino == kept.inode;
+    if (!same && kept.fd >= 0) {
+        ::close(kept.fd);
+        kept = {};
     }
-    writeAll(fd, entry);
-    ::close(fd);
+    if (kept.fd < 0) {
+        if (!logUrls())
+            return;
+        const int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            systemLog(std::string("Logger: Can't open log file: ") + std::strerror(errno));
+            return;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0)
+            kept = {current, fd, opened.st_dev, opened.st_ino};
+        else
+            kept = {current, fd, 0, 0};
+    }
+    writeAll(kept.fd, entry);
+    if (kept.inode == 0) {
+        ::close(kept.fd);
+        kept = {};
+    }
 }
 
 void Logger::addDelegate(const std::shared_ptr<LogDelegate>& delegate)

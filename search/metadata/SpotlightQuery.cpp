@@ -53,7 +53,8 @@ std::shared_ptr<SpotlightQuery> SpotlightQuery::create(Environment environment)
 SpotlightQuery::SpotlightQuery(Environment environment)
     : clock(std::move(environment.clock)),
       defaults(environment.defaults ? environment.defaults : &DefaultsStore::standard()),
-      metadataSearch((environment.index ? environment.index : MetadataIndex::shared())->makeQuery())
+      index(environment.index ? std::move(environment.index) : MetadataIndex::shared()),
+      metadataSearch(index->makeQuery())
 {
     const auto now = clock->uptime();
     times.access([&](Times& t) { t = Times{farFuture, farFuture, now}; });
@@ -105,6 +106,10 @@ void SpotlightQuery::perform(const std::string& query, std::vector<std::string> 
     if (!parsed) {
         if (errorDelegate)
             errorDelegate->searchInvalidQuery();
+        stop();
+    } else if (!index->hasIndex()) {
+        // Nothing could ever answer: waiting for the watchdog would only hold the search open.
+        LogFunc("no metadata index");
         stop();
     } else {
         metadataSearch->setSearchScopes(std::move(scopes));

@@ -35,7 +35,7 @@ struct SpotlightQueryEnvironment {
 
 // One query against the metadata index for one engine. perform() blocks the engine's thread until the
 // query stops: by stop() (the engine's own stop), by the watchdog once results have gone quiet, or at
-// once when the query text cannot be parsed. Every pass over the index's results sends each item
+// once when the query text cannot be parsed or the session has no index to ask. Every pass over the index's results sends each item
 // again, one at a time; the end of the query is one call without a result.
 class SpotlightQuery : public std::enable_shared_from_this<SpotlightQuery> {
   public:
@@ -87,6 +87,7 @@ class SpotlightQuery : public std::enable_shared_from_this<SpotlightQuery> {
 
     std::shared_ptr<const Clock> clock;
     const DefaultsStore* defaults;
+    std::shared_ptr<MetadataIndex> index;
     std::shared_ptr<MetadataQuery> metadataSearch;
     Blocker block;
     // Guards the handler and its calls, so that the end signal is always the last call.

@@ -66,6 +66,11 @@ TEST_F(LoggerTest, StampsInThePatternsFormat)
 {
     EXPECT_EQ(Logger::timeString(utc(2026, 12, 15, 9, 5, 7, 123)), "15/12 905:07.123");
     EXPECT_EQ(Logger::timeString(utc(2026, 4, 3, 14, 30, 0, 0)), "3/4 1430:00.000");
+    // A change of the default zone reaches the next stamp of the same thread.
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    EXPECT_EQ(Logger::timeString(utc(2026, 12, 15, 9, 5, 7, 123)), "15/12 1005:07.123");
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
+    EXPECT_EQ(Logger::timeString(utc(2026, 12, 15, 9, 5, 7, 123)), "15/12 905:07.123");
 }
 
 TEST_F(LoggerTest, WritesEntriesToTodaysLogInTheCachesFolder)
@@ -130,6 +135,24 @@ TEST_F(LoggerTest, DeletedLogIsRecreatedWithoutRotating)
     logger.log("two");
     EXPECT_EQ(today(), stamp + "two\n");
     EXPECT_FALSE(std::filesystem::exists(xdg.dir("cache") / "tarnivo" / "Previous Log.txt"));
+}
+
+TEST_F(LoggerTest, EntriesFollowThePathWhenTheLogIsMovedOrReplaced)
+{
+    const auto folder = xdg.dir("cache") / "tarnivo";
+    Logger logger(clock);
+    logger.log("one");
+    std::filesystem::rename(folder / "Today's Log.txt", folder / "moved.txt");
+    logger.log("two");
+    EXPECT_EQ(readFile(folder / "moved.txt"), stamp + "one\n") << "nothing more reaches a moved log";
+    EXPECT_EQ(today(), stamp + "two\n");
+    std::ofstream(folder / "other.txt") << "another writer\n";
+    std::filesystem::rename(folder / "other.txt", folder / "Today's Log.txt");
+    logger.log("three");
+    EXPECT_EQ(today(), "another writer\n" + stamp + "three\n") << "a replaced log is appended to";
+    std::filesystem::remove_all(folder);
+    logger.log("four");
+    EXPECT_EQ(today(), stamp + "four\n") << "the folder is made again";
 }
 
 TEST_F(LoggerTest, CreationDateFallsBackToModificationTime)

@@ -3,12 +3,14 @@
 #include "core/DefaultsStore.h"
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
+#include "platform/metadata/NoMetadataIndex.h"
 #include "tests/core/TempFolder.h"
 #include "tests/search_metadata/SpotlightTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 namespace tarnivo {
@@ -243,6 +245,29 @@ TEST_F(SpotlightQueryTest, AStoppedQueryPerformsNothing)
     loop->runUntilIdle();
     EXPECT_EQ(index->last()->starts, 0);
     EXPECT_TRUE(handed.calls().empty());
+}
+
+TEST_F(SpotlightQueryTest, ASessionWithoutAnIndexEndsAtOnceAndStillReportsBadText)
+{
+    const auto none = std::make_shared<NoMetadataIndex>();
+    for (const std::string text : {"kMDItemTextContent like[cd] \"*word*\"", "kMDItemFSName =="}) {
+        auto q = SpotlightQuery::create({none, clock, &defaults});
+        RecordingDelegate errors;
+        HandedResults lists;
+        // The main queue is never run here, so no watchdog can end the query.
+        std::promise<void> done;
+        std::thread engine([&] {
+            q->perform(text, {}, SearchResultSupplier::spotlightContent, true, &errors,
+                       [&](std::optional<SearchResult> result) { lists.add(std::move(result)); });
+            done.set_value();
+        });
+        EXPECT_EQ(done.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready) << text;
+        q->stop();
+        engine.join();
+        EXPECT_EQ(lists.calls().size(), 1u) << text;
+        EXPECT_EQ(lists.endSignals(), 1) << text;
+        EXPECT_EQ(errors.invalidQueries, text.ends_with("==") ? 1 : 0) << text;
+    }
 }
 
 TEST_F(SpotlightQueryTest, ContentQueriesAskForSummaryLines)
