@@ -23,9 +23,28 @@
 #include "tests/core/DefaultsTestSupport.h"
 #include "tests/core/SafetyLimit.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define THREAD_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define THREAD_SANITIZED
+#endif
+#endif
+
 namespace tarnivo {
 
 namespace {
+
+// A store writes on a thread of its own, so a child forked from a test starts threads after a fork of a
+// process with threads, which ThreadSanitizer does not follow (the plain and AddressSanitizer builds do).
+bool forkedChildrenMayStartThreads()
+{
+#ifdef THREAD_SANITIZED
+    return false;
+#else
+    return true;
+#endif
+}
 
 using test::defaultsFile;
 using test::fileJSON;
@@ -231,6 +250,8 @@ TEST_F(DefaultsStoreTest, ChangesAreWrittenTogetherOffTheCallersThreadAndAtTheEn
     const auto standardFile = DefaultsStore::standard().fileURL();
     if (standardFile.empty())
         GTEST_SKIP() << "no settings folder";
+    if (!forkedChildrenMayStartThreads())
+        GTEST_SKIP() << "ThreadSanitizer: the write at exit is checked in the other builds";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -244,6 +265,8 @@ TEST_F(DefaultsStoreTest, ChangesAreWrittenTogetherOffTheCallersThreadAndAtTheEn
 
 TEST_F(DefaultsStoreTest, AnotherProcessReadsWhatWasWritten)
 {
+    if (!forkedChildrenMayStartThreads())
+        GTEST_SKIP() << "ThreadSanitizer: checked in the other builds";
     DefaultsStore store(defaultsFile(folder));
     store.set("showInMenuBar", true);
     store.set("listTextSize", 14);
