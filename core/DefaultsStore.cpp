@@ -373,10 +373,7 @@ std::filesystem::path DefaultsStore::badCopyURL() const
 
 DefaultsStore::FileIdentity DefaultsStore::identityOf(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
+    return AtomicFile::versionOf(path);
 }
 
 DefaultsStore::FileRead DefaultsStore::readFile(bool mayWait) const

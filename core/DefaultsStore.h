@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/types.h>
 
+#include "core/AtomicFile.h"
 #include "core/Locked.h"
 
 namespace tarnivo {
@@ -114,15 +115,8 @@ class DefaultsStore {
     static constexpr std::size_t maxFileSize = 16 << 20;
 
   private:
-    struct FileIdentity {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t modifiedNanos = 0;
-        std::int64_t changedNanos = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
+    // Which file the path named, and whether it changed since.
+    using FileIdentity = AtomicFile::Version;
     // A change not written yet: the value, or null for a removal, the order it was made in, and what the
     // file held under the key when it was made and when (file-time nanoseconds), so that a later change
     // by another process wins over it.
