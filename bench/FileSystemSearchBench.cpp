@@ -186,7 +186,7 @@ Timed searchThroughManager(RunLoop& loop, const SearchQuery& query, SearchEngine
                            DefaultsStore& defaults, std::vector<std::string>& paths)
 {
     auto owner = std::make_shared<bench::CountingOwner>();
-    owner->keepPaths = true;
+    owner->keepResults = true;
     SearchManager::Environment environment;
     environment.engines = std::move(engines);
     environment.defaults = &defaults;
@@ -199,7 +199,7 @@ Timed searchThroughManager(RunLoop& loop, const SearchQuery& query, SearchEngine
     const auto [userAfter, systemAfter] = processCPUSeconds();
     manager.reset();
     loop.runUntilIdle();
-    paths = std::move(owner->paths);
+    paths = owner->paths();
     return {seconds, owner->found, userAfter - userBefore, systemAfter - systemBefore};
 }
 

@@ -70,7 +70,7 @@ void BM_MailSearchAgainstGrep(benchmark::State& state)
     double ours = 0, grep = 0;
     for (auto _ : state) {
         auto owner = std::make_shared<bench::CountingOwner>();
-        owner->keepPaths = true;
+        owner->keepResults = true;
         SearchManager::Environment environment;
         environment.engines = SearchEngines{};
         const auto start = std::chrono::steady_clock::now();
@@ -80,7 +80,7 @@ void BM_MailSearchAgainstGrep(benchmark::State& state)
         ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         manager.reset();
         loop->runUntilIdle();
-        paths = std::move(owner->paths);
+        paths = owner->paths();
         grep = bench::secondsOfProgram(grepCommand);
     }
     DefaultsStore::standard().removeObject(MailSearchDataSource::mailFolderKey);

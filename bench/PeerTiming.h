@@ -95,19 +95,31 @@ class CountingOwner : public SearchManagerDelegate {
     void searchManagerFoundItems(std::vector<SearchResult> items, const SearchQuery&) override
     {
         found += items.size();
-        if (keepPaths)
-            for (const auto& item : items)
-                paths.push_back(item.path);
+        // Kept as the results list keeps them: freeing each batch here would put work on the main
+        // thread that the program does not do while it searches.
+        if (keepResults)
+            batches.push_back(std::move(items));
     }
     void searchManagerHasFinishedAllSearches(const SearchQuery&) override { finished = true; }
     void searchManagerProgress(const SearchManagerProgress&) override {}
     void searchingInsideFile(const std::string&, bool, float) override {}
     void searchInvalidQuery() override {}
 
+    // The paths of the results kept, in the order they came.
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> all;
+        all.reserve(found);
+        for (const auto& batch : batches)
+            for (const auto& item : batch)
+                all.push_back(item.path);
+        return all;
+    }
+
     std::size_t found = 0;
     bool finished = false;
-    bool keepPaths = false;
-    std::vector<std::string> paths; // with keepPaths
+    bool keepResults = false;
+    std::vector<std::vector<SearchResult>> batches; // with keepResults
 };
 
 // "equal", or how many paths only one side has; a trailing "/" (some tools mark folders so) is no

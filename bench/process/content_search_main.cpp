@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -38,12 +39,14 @@ int main(int argc, char** argv)
                                             .liveCaches = std::make_shared<FSCILiveManager>()})}};
     environment.defaults = &defaults;
     const auto owner = std::make_shared<bench::CountingOwner>();
-    owner->keepPaths = true;
+    owner->keepResults = true;
     const auto manager = SearchManager::create(query, false, owner, environment);
     manager->search();
     if (!loop->runUntil([&] { return owner->finished; }, std::chrono::minutes(30)))
         return 1;
-    for (const auto& path : owner->paths)
+    for (const auto& path : owner->paths())
         std::printf("%s\n", path.c_str());
-    return 0;
+    // Done once the paths are out: tearing down the results and the engines is no part of a search.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

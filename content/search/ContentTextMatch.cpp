@@ -10,6 +10,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnivo::ContentTextMatch {
 
 namespace {
@@ -154,13 +158,23 @@ class Haystack {
     {
         if (needle.empty() || needle.size() > text.size() || !isASCII(needle))
             return std::string_view::npos;
-        // The needle's rarest byte is looked for (in both cases, unless the case counts) with memchr,
-        // and the rest compared around it.
+        // The needle's rarest byte, and for a longer needle its next rarest, are looked for first and
+        // the rest compared around them.
+        const auto commonness = [&](std::size_t i) { return byteCommonness[static_cast<unsigned char>(needle[i])]; };
         std::size_t anchor = 0;
         for (std::size_t i = 1; i < needle.size(); ++i)
-            if (byteCommonness[static_cast<unsigned char>(needle[i])] <
-                byteCommonness[static_cast<unsigned char>(needle[anchor])])
+            if (commonness(i) < commonness(anchor))
                 anchor = i;
+#if defined(__SSE2__)
+        if (needle.size() > 1) {
+            std::size_t second = anchor == 0 ? 1 : 0;
+            for (std::size_t i = 0; i < needle.size(); ++i)
+                if (i != anchor && commonness(i) < commonness(second))
+                    second = i;
+            if (const auto found = findByPair(needle, from, anchor, second))
+                return *found;
+        }
+#endif
         const char lower = needle[anchor];
         const char upper = caseSensitive ? lower : asciiUppercased(lower);
         const std::size_t last = text.size() - needle.size() + anchor; // the last place for the anchor
@@ -182,6 +196,45 @@ class Haystack {
         }
         return std::string_view::npos;
     }
+
+#if defined(__SSE2__)
+    // Sixteen places at a time: where both anchor bytes stand at their distance, the needle is
+    // compared. Answers the first match or npos when there is none; or nothing, with `from` moved to
+    // where the blocks ended (every place before it tried), for the bytewise search to go on.
+    std::optional<std::size_t> findByPair(std::string_view needle, std::size_t& from, std::size_t first,
+                                          std::size_t second) const
+    {
+        const std::size_t reach = std::max(first, second) + 16; // bytes a block reads past its first place
+        const std::size_t lastStart = text.size() - needle.size();
+        // A letter matches in either case by setting the case bit of the byte (which gives no other
+        // ASCII byte that letter); any other byte matches as it is.
+        const auto pattern = [&](std::size_t i, __m128i& caseBit) {
+            const char c = needle[i];
+            const bool letter = !caseSensitive && c >= 'a' && c <= 'z';
+            caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
+            return _mm_set1_epi8(c);
+        };
+        __m128i firstCase, secondCase;
+        const __m128i firstByte = pattern(first, firstCase), secondByte = pattern(second, secondCase);
+        const char* const bytes = text.data();
+        std::size_t at = from;
+        for (; at + reach <= text.size(); at += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + first));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + second));
+            const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstCase), firstByte),
+                                               _mm_cmpeq_epi8(_mm_or_si128(b, secondCase), secondByte));
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+                const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(mask));
+                if (start > lastStart)
+                    return std::string_view::npos;
+                if (equalsFolded(text.substr(start, needle.size()), needle))
+                    return start;
+            }
+        }
+        from = at;
+        return std::nullopt;
+    }
+#endif
 
     bool equalsFolded(std::string_view piece, std::string_view needle) const
     {

@@ -85,10 +85,16 @@ TEST(ContentTextMatch, RangesFirstMatchLimitAndSkip)
 // their ranges are the same either way (a trailing "é" sends the same text the other way).
 TEST(ContentTextMatch, ASCIITextFindsWhatItsFoldedCopyFinds)
 {
-    const std::string texts[] = {"Quasar quasarflux QUASARFLUX qUaSaRfLuX", "xq qx qq xx q", "zz", "abcabcab",
-                                 "pedro pedrodro Pedro, PEDRO."};
+    std::vector<std::string> texts = {"Quasar quasarflux QUASARFLUX qUaSaRfLuX", "xq qx qq xx q", "zz", "abcabcab",
+                                      "pedro pedrodro Pedro, PEDRO."};
+    // Longer texts, searched in blocks: matches on both sides of every block edge, near the end, and
+    // bytes that differ from a letter by its case bit only.
+    for (const std::size_t shift : {0, 1, 14, 15, 16, 17, 30, 31, 32, 33, 47})
+        texts.push_back(std::string(shift, '@') + "qUaSaRfLuX pedrodro " + std::string(shift % 7, 'q') +
+                        "`PEDRO{ abcab ZZZ x" + std::string(40 - shift % 40, 'x') + "Pedro quasarflux");
     const std::string needles[] = {"quasarflux", "QuasarFlux", "q",     "qx",  "x",     "zz",   "zzz",
-                                   "abcab",      "cab",        "pedro", "dro", "PEDRO", "café", ""};
+                                   "abcab",      "cab",        "pedro", "dro", "PEDRO", "café", "",
+                                   "o{",         "@p",         "xp",    "flux"};
     for (const std::string& text : texts)
         for (const std::string& needle : needles)
             for (const bool caseSensitive : {false, true})
