@@ -151,7 +151,7 @@ std::string ScrivletResult::locator(std::size_t rangeStart, std::string_view inJ
             from = cursor->lineFeedsCountedTo;
             lineFeeds = cursor->lineFeedsBefore;
         }
-        lineFeeds += std::count(inJoinedText.begin() + std::ptrdiff_t(from), inJoinedText.begin() + std::ptrdiff_t(end), '\n');
+        lineFeeds += static_cast<std::int64_t>(byteCount(inJoinedText.substr(from, end - from), '\n'));
         if (cursor) {
             cursor->lineFeedsCountedTo = end;
             cursor->lineFeedsBefore = lineFeeds;

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 
@@ -90,18 +94,22 @@ bool hasContents(std::string_view text)
 
 namespace {
 
-// The length of the text's leading run of ASCII, found eight bytes at a time.
+// The length of the text's leading run of ASCII: every text a content search reads is tested so.
 std::size_t asciiPrefixLength(std::string_view text)
 {
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
     std::size_t at = 0;
-    // 32 bytes a step while they are all ASCII (whole texts mostly are), then 8, then one.
-    for (; at + 32 <= text.size(); at += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, text.data() + at, 32);
-        if ((words[0] | words[1] | words[2] | words[3]) & highBits)
+#if defined(__SSE2__)
+    // 64 bytes a step while they are all ASCII (whole texts mostly are): the high bits of four blocks
+    // taken together.
+    for (; at + 64 <= text.size(); at += 64) {
+        const auto* block = reinterpret_cast<const __m128i*>(text.data() + at);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+        if (_mm_movemask_epi8(any) != 0)
             break;
     }
+#endif
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
@@ -114,6 +122,22 @@ std::size_t asciiPrefixLength(std::string_view text)
 }
 
 } // namespace
+
+std::size_t byteCount(std::string_view text, char byte)
+{
+    std::size_t count = 0, at = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(byte);
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        count += static_cast<std::size_t>(__builtin_popcount(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)))));
+    }
+#endif
+    for (; at < text.size(); ++at)
+        count += text[at] == byte;
+    return count;
+}
 
 bool isASCII(std::string_view text)
 {

@@ -16,6 +16,8 @@ bool hasContents(std::string_view text);
 
 // Whether every byte is below 0x80.
 bool isASCII(std::string_view text);
+// How often `byte` stands in the text (a page's line feeds before a match, say).
+std::size_t byteCount(std::string_view text, char byte);
 // The end of the character that starts at `at` in ASCII text: each byte is a character of its own,
 // except CR LF, the one character of two bytes.
 constexpr std::size_t asciiCharacterEnd(std::string_view text, std::size_t at)

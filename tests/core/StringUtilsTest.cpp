@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <unicode/locid.h>
@@ -62,6 +63,23 @@ TEST(StringUtils, ScalarsAndASCII)
     EXPECT_TRUE(isASCII("Report 2024.txt"));
     EXPECT_TRUE(isASCII(""));
     EXPECT_FALSE(isASCII("caf\xC3\xA9"));
+    // Long texts are tested in blocks: one byte above 0x7F anywhere, and nothing else, is seen.
+    for (const std::size_t length : {1, 15, 16, 63, 64, 65, 130}) {
+        const std::string plain(length, 'a');
+        EXPECT_TRUE(isASCII(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text = plain;
+            text[at] = '\x80';
+            EXPECT_FALSE(isASCII(text)) << length << " at " << at;
+        }
+    }
+    // Line feeds are counted sixteen bytes at a time and then one at a time.
+    EXPECT_EQ(byteCount("", '\n'), 0u);
+    std::string lines;
+    for (int i = 0; i < 70; ++i)
+        lines += i % 3 ? "ab\n" : "c";
+    EXPECT_EQ(byteCount(lines, '\n'), std::size_t(std::count(lines.begin(), lines.end(), '\n')));
+    EXPECT_EQ(byteCount(std::string(40, '\n') + "x", '\n'), 40u);
     EXPECT_EQ(asciiLowered('Q'), 'q');
     EXPECT_EQ(asciiLowered('@'), '@');
     EXPECT_EQ(asciiLowered('\xC3'), '\xC3');
@@ -226,8 +244,9 @@ TEST(StringUtils, AsciiLoweredIntoLowersOnlyAToZAndRefusesOtherText)
         std::string out(text.size(), '\0');
         const bool ascii = asciiLoweredInto(text, out.data());
         EXPECT_EQ(ascii, lowered.has_value()) << text;
-        if (ascii && lowered)
+        if (ascii && lowered) {
             EXPECT_EQ(out, *lowered) << text;
+        }
     }
 }
 
