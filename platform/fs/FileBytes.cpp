@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -31,6 +33,50 @@ Error tooLarge(const std::filesystem::path& file, std::uint64_t limit)
 Error notRegular(const std::filesystem::path& file)
 {
     return Error{"POSIX", EINVAL, file.string() + ": not a regular file"};
+}
+
+std::size_t pageSize()
+{
+    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// One byte a page of the file's first `size` bytes, its low bit set where the page is in the cache;
+// none when that can't be told (no size, or no mapping). The mapping is never touched, so nothing is
+// read in and a file truncated meanwhile can't fault the reader.
+std::optional<std::vector<unsigned char>> residentPages(int fd, std::size_t size)
+{
+    if (size == 0)
+        return std::nullopt;
+    void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED)
+        return std::nullopt;
+    std::vector<unsigned char> pages((size + pageSize() - 1) / pageSize());
+    const bool told = ::mincore(mapped, size, pages.data()) == 0;
+    ::munmap(mapped, size);
+    if (!told)
+        return std::nullopt;
+    return pages;
+}
+
+// Drops from the cache the pages of the first `size` bytes that `resident` says were not there,
+// and every page past what it covers.
+void dropPagesNotIn(int fd, const std::vector<unsigned char>& resident, std::size_t size)
+{
+    const std::size_t page = pageSize();
+    const std::size_t pages = (size + page - 1) / page;
+    for (std::size_t at = 0; at < pages;) {
+        if (at < resident.size() && (resident[at] & 1)) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 1;
+        while (end < pages && !(end < resident.size() && (resident[end] & 1)))
+            ++end;
+        ::posix_fadvise(fd, static_cast<off_t>(at * page), static_cast<off_t>((end - at) * page),
+                        POSIX_FADV_DONTNEED);
+        at = end;
+    }
 }
 
 } // namespace
@@ -148,12 +194,16 @@ template <typename Buffer> Result<Buffer> readWhole(const std::filesystem::path&
     // Like an uncached read: pages the file already had in the cache stay there (another reader, or
     // writes not yet on disk), and only what this read brought in is dropped again.
     const ssize_t cached = readAt(fd, bytes.data(), bytes.size(), 0, RWF_NOWAIT);
-    const bool wasCached = cached >= 0;
     if (cached > 0)
         filled = std::size_t(cached);
     // The size found at the start, all of it from the cache: nothing more to ask for. (Files that
     // claim no size, as in /proc, are read to their end.)
-    for (bool complete = cached > 0 && filled == static_cast<std::size_t>(st.st_size); !complete;) {
+    const bool allCached = cached > 0 && filled == static_cast<std::size_t>(st.st_size);
+    // A wait-free read also fails now and then on pages that are in the cache (one locked by another
+    // reader a moment): what the cache holds is asked of it before the rest is read.
+    const std::optional<std::vector<unsigned char>> resident =
+        allCached ? std::nullopt : residentPages(fd, static_cast<std::size_t>(st.st_size));
+    for (bool complete = allCached; !complete;) {
         if (filled == bytes.size()) {
             if (bytes.size() > limit)
                 return tooLarge(file, limit);
@@ -169,7 +219,9 @@ template <typename Buffer> Result<Buffer> readWhole(const std::filesystem::path&
     if (filled > limit)
         return tooLarge(file, limit);
     bytes.resize(filled);
-    if (!wasCached)
+    if (resident)
+        dropPagesNotIn(fd, *resident, filled);
+    else if (cached < 0)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     return bytes;
 }

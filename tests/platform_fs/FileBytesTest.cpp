@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/mman.h>
@@ -110,6 +111,45 @@ TEST(FileBytes, AFileAlreadyInThePageCacheStaysThere)
     ASSERT_EQ(::mincore(mapped, length, resident.data()), 0);
     EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), 64);
     ::munmap(mapped, length);
+    ::close(fd);
+}
+
+// Where the cache holds part of a file, the read drops only the pages it brought in: a read that can't
+// take the file wholly from the cache must not evict the pages that were there.
+TEST(FileBytes, AFilePartlyInThePageCacheKeepsThePartThatWasThere)
+{
+    test::TempFolder folder;
+    const auto file = folder.path / "partly";
+    constexpr std::size_t pages = 16;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    writeFile(file, std::string(pages * page, 'y'));
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    // All but the first page in the cache: the file is written out and dropped, and its rest read back.
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::string rest((pages - 1) * page, '\0');
+    ASSERT_EQ(::pread(fd, rest.data(), rest.size(), static_cast<off_t>(page)), static_cast<ssize_t>(rest.size()));
+    const auto resident = [&] {
+        std::string marks;
+        void* mapped = ::mmap(nullptr, pages * page, PROT_READ, MAP_SHARED, fd, 0);
+        std::vector<unsigned char> answer(pages);
+        if (mapped == MAP_FAILED || ::mincore(mapped, pages * page, answer.data()) != 0)
+            marks = std::string("not told: ") + std::strerror(errno);
+        else
+            for (const unsigned char r : answer)
+                marks += (r & 1) ? '#' : '.';
+        if (mapped != MAP_FAILED)
+            ::munmap(mapped, pages * page);
+        return marks;
+    };
+    const std::string before = resident();
+    if (before != "." + std::string(pages - 1, '#')) {
+        ::close(fd);
+        GTEST_SKIP() << "the file system keeps its pages as they were: " << before;
+    }
+    ASSERT_TRUE(readFileBytes(file));
+    EXPECT_EQ(resident(), "." + std::string(pages - 1, '#'));
     ::close(fd);
 }
 
