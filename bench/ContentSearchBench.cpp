@@ -92,9 +92,31 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
     // Our search is a program of its own, started and timed as rg is.
     const std::string ours = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tarnivo-content-search").string();
 
+    // Each program's start-up alone, on an empty folder: ours loads ICU, GIO, SQLite and libmount
+    // with their dependencies, which the application pays once at launch and not for each search.
+    const std::string empty = (root / "empty").string();
+    std::filesystem::create_directories(empty);
+    const auto startUp = [&](const std::vector<std::string>& program) {
+        std::vector<double> runs;
+        for (int i = 0; i < 15; ++i) {
+            // rg -l fails when it finds nothing; the run is timed all the same.
+            const auto start = std::chrono::steady_clock::now();
+            bench::secondsOfProgram(program);
+            runs.push_back(Seconds(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    };
+
     for (auto _ : state) {
         std::printf("corpus: %d documents of %d words in %s\n", corpus.documents, corpus.wordsPerDocument,
                     root.c_str());
+        const double rgStart = startUp({"rg", "-l", "quasarflux", empty});
+        const double ourStart = startUp({ours, "quasarflux", empty});
+        std::printf("start-up (an empty folder): content search %.1f ms, rg -l %.1f ms\n", ourStart * 1e3,
+                    rgStart * 1e3);
+        state.counters["oursStartUpSeconds"] = ourStart;
+        state.counters["rgStartUpSeconds"] = rgStart;
         for (const std::string word :
              {std::string(bench::TextCorpus::rareWord), corpus.middlingWord(), corpus.commonWord()}) {
             const std::vector<std::string> rg{"rg", "-l", word, folder};
@@ -122,7 +144,9 @@ void BM_ContentSearchVersusRipgrep(benchmark::State& state)
                         ourRuns.front(), ourRuns.back(), ourUsage.text().c_str());
             std::printf("  rg -l: median %.3f s of 7 (%.3f-%.3f), %s\n", rgSeconds, rgRuns.front(), rgRuns.back(),
                         rgUsage.text().c_str());
-            std::printf("  ours / rg = %.2f (goal: at most 1.0)\n", ratio);
+            const double searching = ourSeconds - ourStart, rgSearching = rgSeconds - rgStart;
+            std::printf("  ours / rg = %.2f (goal: at most 1.0); after start-up: %.1f ms / %.1f ms = %.2f\n", ratio,
+                        searching * 1e3, rgSearching * 1e3, rgSearching > 0 ? searching / rgSearching : -1.0);
             const std::string key = word == bench::TextCorpus::rareWord ? "rare"
                                     : word == corpus.middlingWord()     ? "middling"
                                                                         : "common";

@@ -215,7 +215,9 @@ class SearchManager final : public SearchDataSourceDelegate,
     Locked<MatchWork> matchWork;
     Locked<std::vector<std::vector<std::shared_ptr<Command>>>> idleMatchCommands;
     struct HandOvers {
-        std::vector<SearchResult> ready; // for the main queue's next turn
+        // For the main queue's next turn, batch by batch: under the lock a batch only changes hands,
+        // and the main queue joins them.
+        std::vector<std::vector<SearchResult>> ready;
         std::uint64_t nextInOrder = 0;   // of the results judged on the match threads
         // Slot i holds what the result of sequence nextInOrder + i gave, once judged: results judged
         // before one given earlier wait there without a search or an allocation of their own.

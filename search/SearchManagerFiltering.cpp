@@ -124,7 +124,8 @@ void SearchManager::handOver(std::vector<SearchResult> found, std::optional<std:
     const bool post = handOvers.access([&](HandOvers& h) {
         const bool first = h.ready.empty();
         const auto take = [&](std::vector<SearchResult>& accepted) {
-            h.ready.insert(h.ready.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
+            if (!accepted.empty())
+                h.ready.push_back(std::move(accepted));
         };
         if (!sequence) {
             take(found);
@@ -148,10 +149,18 @@ void SearchManager::handOver(std::vector<SearchResult> found, std::optional<std:
         auto manager = weak.lock();
         if (!manager)
             return;
-        auto found = manager->handOvers.access([](HandOvers& h) { return std::exchange(h.ready, {}); });
+        auto batches = manager->handOvers.access([](HandOvers& h) { return std::exchange(h.ready, {}); });
         auto owner = manager->delegate.lock();
-        if (!owner || found.empty())
+        if (!owner || batches.empty())
             return;
+        std::vector<SearchResult> found = std::move(batches.front());
+        std::size_t total = 0;
+        for (const auto& batch : batches)
+            total += batch.size();
+        found.reserve(total);
+        for (std::size_t i = 1; i < batches.size(); ++i)
+            found.insert(found.end(), std::make_move_iterator(batches[i].begin()),
+                         std::make_move_iterator(batches[i].end()));
         owner->searchManagerFoundItems(std::move(found), manager->query_);
         if (manager->progressUpdateTimer.hasElapsed())
             owner->searchManagerProgress(manager->currentProgress());
