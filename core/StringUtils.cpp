@@ -127,11 +127,18 @@ std::size_t byteCount(std::string_view text, char byte)
 {
     std::size_t count = 0, at = 0;
 #if defined(__SSE2__)
+    // Each block's matches (-1 a byte) are taken off a running count per lane, summed every 255 blocks
+    // before a lane can wrap.
     const __m128i wanted = _mm_set1_epi8(byte);
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        count += static_cast<std::size_t>(__builtin_popcount(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)))));
+    while (at + 16 <= text.size()) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && at + 16 <= text.size(); ++blocks, at += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; at < text.size(); ++at)

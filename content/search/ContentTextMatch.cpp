@@ -122,6 +122,30 @@ constexpr std::array<std::uint8_t, 256> byteCommonness = [] {
     return table;
 }();
 
+// A folded word, with what the search of ASCII text for it needs worked out once: the word is looked
+// for by its rarest byte and, when it has more than one, its next rarest.
+struct Needle {
+    Needle(std::string folded, bool caseSensitive) : text(std::move(folded)), ascii(isASCII(text))
+    {
+        const auto commonness = [&](std::size_t i) { return byteCommonness[static_cast<unsigned char>(text[i])]; };
+        for (std::size_t i = 1; i < text.size(); ++i)
+            if (commonness(i) < commonness(anchor))
+                anchor = i;
+        second = anchor == 0 ? 1 : 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (i != anchor && commonness(i) < commonness(second))
+                second = i;
+        lower = text.empty() ? '\0' : text[anchor];
+        upper = caseSensitive || lower < 'a' || lower > 'z' ? lower : static_cast<char>(lower - 'a' + 'A');
+    }
+
+    std::string text;
+    bool ascii;
+    std::size_t anchor = 0;
+    std::size_t second = 0; // unused for a word of one byte
+    char lower = 0, upper = 0; // the anchor byte in both cases (the same when the case counts)
+};
+
 // The text the words are looked for in: an ASCII text as it stands (its case folded while comparing
 // where asked: no copy of it is made), any other text folded into a copy.
 class Haystack {
@@ -142,10 +166,10 @@ class Haystack {
     }
 
     // The first occurrence at or after `from` of a folded word, npos when there is none.
-    std::size_t find(std::string_view needle, std::size_t from) const
+    std::size_t find(const Needle& needle, std::size_t from) const
     {
         if (folded)
-            return std::string_view(folded->folded).find(needle, from);
+            return std::string_view(folded->folded).find(needle.text, from);
         return findInASCII(needle, from);
     }
 
@@ -154,43 +178,30 @@ class Haystack {
     bool caseSensitive;
     std::optional<FoldedText> folded;
 
-    std::size_t findInASCII(std::string_view needle, std::size_t from) const
+    std::size_t findInASCII(const Needle& needle, std::size_t from) const
     {
-        if (needle.empty() || needle.size() > text.size() || !isASCII(needle))
+        const std::string_view word = needle.text;
+        if (word.empty() || word.size() > text.size() || !needle.ascii)
             return std::string_view::npos;
-        // The needle's rarest byte, and for a longer needle its next rarest, are looked for first and
-        // the rest compared around them.
-        const auto commonness = [&](std::size_t i) { return byteCommonness[static_cast<unsigned char>(needle[i])]; };
-        std::size_t anchor = 0;
-        for (std::size_t i = 1; i < needle.size(); ++i)
-            if (commonness(i) < commonness(anchor))
-                anchor = i;
 #if defined(__SSE2__)
-        if (needle.size() > 1) {
-            std::size_t second = anchor == 0 ? 1 : 0;
-            for (std::size_t i = 0; i < needle.size(); ++i)
-                if (i != anchor && commonness(i) < commonness(second))
-                    second = i;
-            if (const auto found = findByPair(needle, from, anchor, second))
+        if (word.size() > 1)
+            if (const auto found = findByPair(needle, from))
                 return *found;
-        }
 #endif
-        const char lower = needle[anchor];
-        const char upper = caseSensitive ? lower : asciiUppercased(lower);
-        const std::size_t last = text.size() - needle.size() + anchor; // the last place for the anchor
+        const std::size_t last = text.size() - word.size() + needle.anchor; // the last place for the anchor
         const char* const bytes = text.data();
-        for (std::size_t at = from + anchor; at <= last;) {
+        for (std::size_t at = from + needle.anchor; at <= last;) {
             const std::size_t span = last + 1 - at;
-            const auto* hit = static_cast<const char*>(std::memchr(bytes + at, lower, span));
-            if (upper != lower) {
+            const auto* hit = static_cast<const char*>(std::memchr(bytes + at, needle.lower, span));
+            if (needle.upper != needle.lower) {
                 const std::size_t before = hit ? std::size_t(hit - (bytes + at)) : span;
-                if (const auto* other = static_cast<const char*>(std::memchr(bytes + at, upper, before)))
+                if (const auto* other = static_cast<const char*>(std::memchr(bytes + at, needle.upper, before)))
                     hit = other;
             }
             if (!hit)
                 return std::string_view::npos;
-            const std::size_t start = std::size_t(hit - bytes) - anchor;
-            if (equalsFolded(text.substr(start, needle.size()), needle))
+            const std::size_t start = std::size_t(hit - bytes) - needle.anchor;
+            if (equalsFolded(text.substr(start, word.size()), word))
                 return start;
             at = std::size_t(hit - bytes) + 1;
         }
@@ -201,15 +212,16 @@ class Haystack {
     // Sixteen places at a time: where both anchor bytes stand at their distance, the needle is
     // compared. Answers the first match or npos when there is none; or nothing, with `from` moved to
     // where the blocks ended (every place before it tried), for the bytewise search to go on.
-    std::optional<std::size_t> findByPair(std::string_view needle, std::size_t& from, std::size_t first,
-                                          std::size_t second) const
+    std::optional<std::size_t> findByPair(const Needle& needle, std::size_t& from) const
     {
+        const std::string_view word = needle.text;
+        const std::size_t first = needle.anchor, second = needle.second;
         const std::size_t reach = std::max(first, second) + 16; // bytes a block reads past its first place
-        const std::size_t lastStart = text.size() - needle.size();
+        const std::size_t lastStart = text.size() - word.size();
         // A letter matches in either case by setting the case bit of the byte (which gives no other
         // ASCII byte that letter); any other byte matches as it is.
         const auto pattern = [&](std::size_t i, __m128i& caseBit) {
-            const char c = needle[i];
+            const char c = word[i];
             const bool letter = !caseSensitive && c >= 'a' && c <= 'z';
             caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
             return _mm_set1_epi8(c);
@@ -227,7 +239,7 @@ class Haystack {
                 const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(mask));
                 if (start > lastStart)
                     return std::string_view::npos;
-                if (equalsFolded(text.substr(start, needle.size()), needle))
+                if (equalsFolded(text.substr(start, word.size()), word))
                     return start;
             }
         }
@@ -245,11 +257,6 @@ class Haystack {
                 return false;
         return true;
     }
-
-    static char asciiUppercased(char c)
-    {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
 };
 
 // The occurrences of one folded word, whole-word rule and first-match limit applied.
@@ -260,8 +267,8 @@ std::optional<std::vector<TextByteRange>> occurrences(std::string_view text, con
     std::vector<TextByteRange> ranges;
     if (word.empty() || haystack.empty())
         return ranges;
-    const std::string needle = FoldedText(word, options.caseSensitive).folded;
-    if (needle.empty())
+    const Needle needle(FoldedText(word, options.caseSensitive).folded, options.caseSensitive);
+    if (needle.text.empty())
         return ranges;
     std::size_t position = 0;
     while (position < haystack.size()) {
@@ -270,13 +277,13 @@ std::optional<std::vector<TextByteRange>> occurrences(std::string_view text, con
         const std::size_t at = haystack.find(needle, position);
         if (at == std::string::npos)
             break;
-        const TextByteRange range = haystack.range(at, needle.size());
+        const TextByteRange range = haystack.range(at, needle.text.size());
         if (!options.wholeWords || isWholeWord(range, text)) {
             ranges.push_back(range);
             if (stopAtFirst)
                 break;
         }
-        position = at + needle.size();
+        position = at + needle.text.size();
     }
     return ranges;
 }
@@ -284,6 +291,31 @@ std::optional<std::vector<TextByteRange>> occurrences(std::string_view text, con
 bool isBlankByte(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the text holds a tab, a line break or two spaces in a row past its first byte: what a
+// snippet's window must be rewritten for.
+bool hasBlanksToCollapse(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 1;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
+                  carriageReturn = _mm_set1_epi8('\r');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(here, tab), _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed),
+                                                                                      _mm_cmpeq_epi8(here, carriageReturn)));
+        const __m128i twoSpaces = _mm_and_si128(_mm_cmpeq_epi8(here, space), _mm_cmpeq_epi8(before, space));
+        if (_mm_movemask_epi8(_mm_or_si128(breaks, twoSpaces)) != 0)
+            return true;
+    }
+#endif
+    for (; at < text.size(); ++at)
+        if (bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r' || (bytes[at] == ' ' && bytes[at - 1] == ' '))
+            return true;
+    return false;
 }
 
 // Byte offset `count` code points before or after `from`, held inside the text.
@@ -374,11 +406,7 @@ void appendSnippet(std::string& to, std::string_view text, TextByteRange range, 
     to += "\u2026";
     // Words one space apart, the usual text, are copied as they stand, without the space before
     // the first and after the last.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(rest.data());
-    unsigned char collapse = !rest.empty() && rest.front() != ' ';
-    for (std::size_t i = 1; i < rest.size(); ++i) // on bytes, so that the compiler vectorizes it
-        collapse |= (bytes[i] == '\t') | (bytes[i] == '\n') | (bytes[i] == '\r') | ((bytes[i] == ' ') & (bytes[i - 1] == ' '));
-    if (!collapse) {
+    if ((rest.empty() || rest.front() == ' ') && !hasBlanksToCollapse(rest)) {
         std::string_view words = rest.empty() ? rest : rest.substr(1);
         if (!words.empty() && words.back() == ' ')
             words.remove_suffix(1);

@@ -80,6 +80,7 @@ TEST(StringUtils, ScalarsAndASCII)
         lines += i % 3 ? "ab\n" : "c";
     EXPECT_EQ(byteCount(lines, '\n'), std::size_t(std::count(lines.begin(), lines.end(), '\n')));
     EXPECT_EQ(byteCount(std::string(40, '\n') + "x", '\n'), 40u);
+    EXPECT_EQ(byteCount(std::string(255 * 16 * 2 + 7, '\n'), '\n'), 255u * 16 * 2 + 7); // past a lane's 255
     EXPECT_EQ(asciiLowered('Q'), 'q');
     EXPECT_EQ(asciiLowered('@'), '@');
     EXPECT_EQ(asciiLowered('\xC3'), '\xC3');
