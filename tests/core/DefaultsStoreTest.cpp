@@ -9,9 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <functional>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -21,6 +19,7 @@
 #include "core/MainQueue.h"
 #include "core/RunLoop.h"
 #include "tests/core/DefaultsTestSupport.h"
+#include "tests/core/PlantedLocks.h"
 #include "tests/core/SafetyLimit.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -588,53 +587,25 @@ TEST_F(DefaultsStoreTest, AFileRewrittenInPlaceIsReadAgainBeforeItIsJudged)
 
 TEST_F(DefaultsStoreTest, ALockHeldOrPlantedDelaysAWriteOnlyBriefly)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const std::filesystem::path& lockFile)> plant;
-    };
-    int holder = -1; // another process's hold on the lock
-    const Case cases[] = {
-        {"held by another process",
-         [&](const std::filesystem::path& lockFile) {
-             holder = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-             ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-         }},
-        {"a dangling link",
-         [](const std::filesystem::path& lockFile) {
-             std::filesystem::create_symlink("made-by-lock", lockFile);
-         }},
-        {"a FIFO",
-         [](const std::filesystem::path& lockFile) { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }},
-        {"a folder",
-         [](const std::filesystem::path& lockFile) { std::filesystem::create_directory(lockFile); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& way : test::PlantedLock::ways()) {
+        SCOPED_TRACE(way.name);
         test::TempFolder caseFolder;
         const auto file = defaultsFile(caseFolder);
         auto lockFile = file;
         lockFile += ".lock";
         std::filesystem::create_directories(file.parent_path());
-        ASSERT_NO_FATAL_FAILURE(c.plant(lockFile));
+        test::PlantedLock planted(way, lockFile);
+        ASSERT_FALSE(HasFatalFailure());
         const auto kind = std::filesystem::symlink_status(lockFile).type();
         const int withoutLock = logLinesContaining("Going on without the lock");
-        std::atomic<bool> done{false};
-        std::thread writer([&] {
+        EXPECT_TRUE(planted.endsWhileItStands([&] {
             DefaultsStore store(file);
             EXPECT_TRUE(store.set("written", true));
             EXPECT_TRUE(store.flush());
-            done = true;
-        });
-        const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
-        while (!done && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(done) << "the write waits for the lock";
-        if (holder >= 0)
-            ::close(std::exchange(holder, -1)); // lets a stuck writer go, so a failure ends
-        writer.join();
+        })) << "the write waits for the lock";
         EXPECT_TRUE(DefaultsStore(file).boolValue("written"));
         EXPECT_EQ(std::filesystem::symlink_status(lockFile).type(), kind);
-        EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "made-by-lock"));
+        EXPECT_FALSE(std::filesystem::exists(file.parent_path() / test::madeByLock));
         EXPECT_EQ(logLinesContaining("Going on without the lock"), withoutLock + 1);
     }
 }
@@ -691,8 +662,9 @@ TEST_F(DefaultsStoreTest, AFileRewrittenInPlaceWhileAKeyIsSetLosesNothing)
         const auto file = defaultsFile(caseFolder);
         writeText(file, good);
         DefaultsStore store(file);
-        if (knownBefore)
+        if (knownBefore) {
             ASSERT_EQ(store.string("key0"), hundred["key0"]);
+        }
         int watch = inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_CLOSE_NOWRITE | IN_ATTRIB), 0);

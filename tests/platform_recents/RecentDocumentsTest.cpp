@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -23,6 +22,7 @@
 #include "core/AtomicFile.h"
 
 #include "platform/recents/RecentlyUsedFiles.h"
+#include "tests/core/PlantedLocks.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/core/SafetyLimit.h"
 #include "tests/core/UtilsTestSupport.h"
@@ -439,43 +439,19 @@ TEST_F(RecentDocumentsTest, BackgroundNotesReachTheDesktopsList)
 
 TEST_F(RecentDocumentsTest, ALockHeldOrPlantedDelaysANoteOnlyBriefly)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const std::filesystem::path& lockFile)> plant;
-    };
-    int holder = -1; // another program's hold on the lock
-    const Case cases[] = {
-        {"held by another program",
-         [&](const std::filesystem::path& lockFile) {
-             holder = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-             ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-         }},
-        {"a dangling link",
-         [](const std::filesystem::path& lockFile) {
-             std::filesystem::create_symlink("made-by-lock", lockFile);
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& way : test::PlantedLock::ways()) {
+        SCOPED_TRACE(way.name);
         std::filesystem::remove(list);
         auto lockFile = list;
         lockFile += ".lock";
         std::filesystem::remove(lockFile);
-        ASSERT_NO_FATAL_FAILURE(c.plant(lockFile));
-        std::atomic<bool> done{false};
-        std::thread noter([&] {
+        test::PlantedLock planted(way, lockFile);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(planted.endsWhileItStands([&] {
             EXPECT_TRUE(RecentDocuments::noteUses(list, {{notes.string(), at(firstOfMarch)}}));
-            done = true;
-        });
-        const auto deadline = std::chrono::steady_clock::now() + test::safetyLimit;
-        while (!done && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(done) << "the note waits for the lock";
-        if (holder >= 0)
-            ::close(std::exchange(holder, -1)); // lets a stuck note go, so a failure ends
-        noter.join();
+        })) << "the note waits for the lock";
         EXPECT_EQ(RecentlyUsedFiles(list).lastUsedDate(notes), at(firstOfMarch));
-        EXPECT_FALSE(std::filesystem::exists(list.parent_path() / "made-by-lock"));
+        EXPECT_FALSE(std::filesystem::exists(list.parent_path() / test::madeByLock));
     }
 }
 

@@ -116,6 +116,17 @@ struct SearchedWindowTest : test::WindowsTest {
                    content().statusView().text().endsWith(QString::fromStdString(statusEnd));
         });
     }
+    // With the inspector shown: "report" found in the tree's two reports, the first row selected.
+    ResultsOutlineView& searchReportsWithTheFirstSelected()
+    {
+        controller().setShowsInspector(true);
+        search("report", "Search complete.");
+        auto& list = *content().resultsOutlineViewVC().resultsOutlineView();
+        runUntil([&] { return list.model()->rowCount() == 2; });
+        list.selectionModel()->select(list.model()->index(0, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return list;
+    }
 };
 
 TEST_F(WindowsTest, TheFirstWindowOpensAtItsSizeWithNothingToReportAndItsModeButton)
@@ -153,12 +164,7 @@ TEST_F(SearchedWindowTest, ATextThatWouldNotBeSearchedAsTypedIsMarkedAndNamedBut
 
 TEST_F(SearchedWindowTest, TheInspectorLetsGoOfARowANewSearchTookAway)
 {
-    controller().setShowsInspector(true);
-    search("report", "Search complete.");
-    auto& list = *content().resultsOutlineViewVC().resultsOutlineView();
-    runUntil([&] { return list.model()->rowCount() == 2; });
-    list.selectionModel()->select(list.model()->index(0, 0),
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    searchReportsWithTheFirstSelected();
     const auto& inspector = *controller().inspectorViewModel();
     EXPECT_TRUE(std::holds_alternative<InspectorViewModel::Item>(inspector.state()));
     search("notes", "Search complete.");
@@ -243,12 +249,7 @@ TEST_F(SearchedWindowTest, TabAndShiftTabReachEveryNamedControlAndComeBackToTheF
 {
     defaults->set("startSearchesAutomatically", false);
     defaults->set("resultsViewStyle", 1);
-    controller().setShowsInspector(true);
-    search("report", "Search complete.");
-    auto& list = *content().resultsOutlineViewVC().resultsOutlineView();
-    runUntil([&] { return list.model()->rowCount() == 2; });
-    list.selectionModel()->select(list.model()->index(0, 0),
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    searchReportsWithTheFirstSelected();
     window->activateWindow();
     auto& row = content().queryTextFieldsVC();
     auto* input = row.searchInput();
