@@ -149,7 +149,9 @@ TEST(FileBytes, AFilePartlyInThePageCacheKeepsThePartThatWasThere)
         GTEST_SKIP() << "the file system keeps its pages as they were: " << before;
     }
     ASSERT_TRUE(readFileBytes(file));
-    EXPECT_EQ(resident(), "." + std::string(pages - 1, '#'));
+    // Dropping the page the read brought in is a request the kernel may put off (a page just read can
+    // still be on its way to the lists it drops from); the pages that were there must stay.
+    EXPECT_EQ(resident().substr(1), std::string(pages - 1, '#'));
     ::close(fd);
 }
 
