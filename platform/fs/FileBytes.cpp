@@ -199,8 +199,8 @@ template <typename Buffer> Result<Buffer> readWhole(const std::filesystem::path&
     // The size found at the start, all of it from the cache: nothing more to ask for. (Files that
     // claim no size, as in /proc, are read to their end.)
     const bool allCached = cached > 0 && filled == static_cast<std::size_t>(st.st_size);
-    // A wait-free read also fails now and then on pages that are in the cache (one locked by another
-    // reader a moment): what the cache holds is asked of it before the rest is read.
+    // A wait-free read also fails now and then on pages that are in the cache: what the cache holds is
+    // asked of it before the rest is read.
     const std::optional<std::vector<unsigned char>> resident =
         allCached ? std::nullopt : residentPages(fd, static_cast<std::size_t>(st.st_size));
     for (bool complete = allCached; !complete;) {
